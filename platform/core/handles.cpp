@@ -1,0 +1,125 @@
+#include "core/handles.h"
+
+namespace plat {
+
+namespace {
+constexpr std::uint16_t kIndexMask = HandleTable::kMaxSlots - 1;
+constexpr std::uint8_t kGenerationMask = 0x0F;
+
+std::uint16_t MakeHandle(unsigned index, std::uint8_t generation) {
+  return static_cast<std::uint16_t>((generation & kGenerationMask) << HandleTable::kIndexBits |
+                                    index);
+}
+}  // namespace
+
+const char* KindName(Kind kind) {
+  static constexpr const char* kNames[] = {
+      "none",   "windows", "dcs",    "bitmaps", "palettes", "brushes",      "pens",
+      "fonts",  "regions", "global", "local",   "files",    "menus",        "accelerators",
+      "icons",  "cursors", "procinstances"};
+  static_assert(std::size(kNames) == static_cast<std::size_t>(Kind::Count));
+  return kNames[static_cast<std::size_t>(kind)];
+}
+
+bool KindIsCounted(Kind kind) {
+  switch (kind) {
+    case Kind::Menu:
+    case Kind::Accel:
+    case Kind::Icon:
+    case Kind::Cursor:
+    case Kind::ProcInstance:
+    case Kind::None:
+    case Kind::Count:
+      return false;
+    default:
+      return true;
+  }
+}
+
+std::uint16_t HandleTable::Add(Kind kind, std::unique_ptr<Object> object) {
+  unsigned index = 0;
+  if (!freeList_.empty()) {
+    index = freeList_.front();
+    freeList_.pop_front();
+  } else if (nextUnused_ < kMaxSlots) {
+    index = nextUnused_++;
+  } else {
+    return 0;
+  }
+  Slot& slot = slots_[index];
+  slot.kind = kind;
+  slot.object = std::move(object);
+  return MakeHandle(index, slot.generation);
+}
+
+Object* HandleTable::Get(std::uint16_t handle, Kind kind) {
+  unsigned index = handle & kIndexMask;
+  auto generation = static_cast<std::uint8_t>(handle >> kIndexBits);
+  if (index == 0) return nullptr;
+  Slot& slot = slots_[index];
+  if (slot.kind != kind || (slot.generation & kGenerationMask) != generation) {
+    ++refused_;
+    return nullptr;
+  }
+  return slot.object.get();
+}
+
+Kind HandleTable::KindOf(std::uint16_t handle) const {
+  unsigned index = handle & kIndexMask;
+  auto generation = static_cast<std::uint8_t>(handle >> kIndexBits);
+  if (index == 0) return Kind::None;
+  const Slot& slot = slots_[index];
+  if ((slot.generation & kGenerationMask) != generation) return Kind::None;
+  return slot.kind;
+}
+
+std::unique_ptr<Object> HandleTable::Release(std::uint16_t handle, Kind kind) {
+  if (Get(handle, kind) == nullptr) return nullptr;
+  unsigned index = handle & kIndexMask;
+  Slot& slot = slots_[index];
+  std::unique_ptr<Object> object = std::move(slot.object);
+  slot.kind = Kind::None;
+  slot.generation = static_cast<std::uint8_t>((slot.generation + 1) & kGenerationMask);
+  freeList_.push_back(static_cast<std::uint16_t>(index));
+  return object;
+}
+
+bool HandleTable::Remove(std::uint16_t handle, Kind kind) {
+  // The object is destroyed after its slot is free, so a destructor may use the table.
+  std::unique_ptr<Object> object = Release(handle, kind);
+  return object != nullptr;
+}
+
+int HandleTable::LiveCount(Kind kind) const {
+  int count = 0;
+  for (unsigned i = 1; i < nextUnused_; ++i) {
+    const Slot& slot = slots_[i];
+    if (slot.kind == kind && slot.object && !slot.object->stock && !slot.object->clipboardOwned)
+      ++count;
+  }
+  return count;
+}
+
+std::vector<std::uint16_t> HandleTable::Handles(Kind kind) const {
+  std::vector<std::uint16_t> result;
+  for (unsigned i = 1; i < nextUnused_; ++i)
+    if (slots_[i].kind == kind) result.push_back(MakeHandle(i, slots_[i].generation));
+  return result;
+}
+
+void HandleTable::Clear() {
+  for (auto& slot : slots_) {
+    slot.object.reset();
+    slot.kind = Kind::None;
+  }
+  freeList_.clear();
+  nextUnused_ = 1;
+  refused_ = 0;
+}
+
+HandleTable& Handles() {
+  static HandleTable table;
+  return table;
+}
+
+}  // namespace plat

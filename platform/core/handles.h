@@ -1,0 +1,92 @@
+// Typed handle tables. Every platform object (window, DC, bitmap, palette, brush, font,
+// global and local block, file, menu, ...) lives in one table and is named by a 16-bit
+// handle: a slot index in the low 12 bits and a reuse generation in the high 4, so 0 is
+// never a live handle and a stale or wrong-typed handle is refused instead of dereferenced.
+#pragma once
+
+#include <array>
+#include <deque>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace plat {
+
+enum class Kind : std::uint8_t {
+  None,
+  Window,
+  DC,
+  Bitmap,
+  Palette,
+  Brush,
+  Pen,
+  Font,
+  Region,
+  Global,
+  Local,
+  File,
+  Menu,
+  Accel,
+  Icon,
+  Cursor,
+  ProcInstance,
+  Count
+};
+
+const char* KindName(Kind kind);
+
+// Kinds that an owner is expected to release; the others (menus, accelerators, icons,
+// cursors, procedure instances) are kept for the task's life on purpose.
+bool KindIsCounted(Kind kind);
+
+// Base of every object stored in a table.
+struct Object {
+  virtual ~Object() = default;
+  bool stock = false;            // stock objects are never counted nor deleted
+  bool clipboardOwned = false;   // handed to the clipboard: not the task's to release
+};
+
+class HandleTable {
+ public:
+  static constexpr unsigned kIndexBits = 12;
+  static constexpr unsigned kMaxSlots = 1u << kIndexBits;  // slot 0 is never used
+
+  // Stores the object and returns its handle, or 0 when every slot is taken.
+  std::uint16_t Add(Kind kind, std::unique_ptr<Object> object);
+  // The object behind a live handle of this kind, or nullptr (counted as a refusal).
+  Object* Get(std::uint16_t handle, Kind kind);
+  Kind KindOf(std::uint16_t handle) const;  // Kind::None for a dead or zero handle
+  // Destroys the object and frees the slot; false for a dead or wrong-typed handle.
+  bool Remove(std::uint16_t handle, Kind kind);
+  // Takes the object out of the table without destroying it.
+  std::unique_ptr<Object> Release(std::uint16_t handle, Kind kind);
+
+  template <typename T>
+  T* As(std::uint16_t handle, Kind kind) {
+    return static_cast<T*>(Get(handle, kind));
+  }
+
+  // Live objects of a kind, without stock and clipboard-owned ones.
+  int LiveCount(Kind kind) const;
+  int RefusedCount() const { return refused_; }
+  // Visits every live handle of a kind (for example to destroy the rest at exit).
+  std::vector<std::uint16_t> Handles(Kind kind) const;
+  void Clear();
+
+ private:
+  struct Slot {
+    Kind kind = Kind::None;
+    std::uint8_t generation = 0;  // 4 bits are used
+    std::unique_ptr<Object> object;
+  };
+  std::array<Slot, kMaxSlots> slots_{};
+  std::deque<std::uint16_t> freeList_;  // oldest freed slot first, so generations cycle slowly
+  unsigned nextUnused_ = 1;
+  int refused_ = 0;
+};
+
+// The one table of the process.
+HandleTable& Handles();
+
+}  // namespace plat

@@ -1,0 +1,76 @@
+// The platform's own controls, outside the Windows API: start-up configuration, batch mode,
+// leak accounting and fault injection. Used by the host start-up and by tests; the
+// application calls only the batch-mode queries.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <map>
+#include <string>
+
+#include "win16/types.h"
+
+namespace plat {
+
+enum class BackendKind { Headless, Sdl };
+
+struct Config {
+  BackendKind backend = BackendKind::Headless;
+  int screenWidth = 640;   // headless only; SDL reports the real display
+  int screenHeight = 480;
+  int depth = 24;          // 8, 16 or 24
+  std::map<char, std::string> drives;  // drive letter (upper case) -> host directory
+  std::string windowsDir;              // where qw.ini and the instance state live
+  std::size_t memoryBudget = std::size_t{512} << 20;  // bytes, all live bitmaps and blocks
+  std::string scriptPath;              // headless script, empty for none
+  std::string tracePath;               // trace output, empty for none
+  std::string batchOutput;             // --to-bmp: the DOS path of the BMP, empty otherwise
+  bool takeInstanceLock = true;        // false in batch conversion
+};
+
+// Sets the platform up from scratch (tests call it before each case) and tears it down.
+void Initialize(const Config& config);
+void Shutdown();
+const Config& CurrentConfig();
+
+// Batch conversion: the DOS path of the BMP to write, or nullptr outside batch mode.
+LPCSTR BatchOutputPath();
+bool InBatchMode();
+
+// Live objects that an owner should have released, by kind name ("bitmaps", "global", ...).
+std::map<std::string, int> LiveObjectCounts();
+// Objects kept on purpose for the task's life (menus, icons, procedure instances, ...).
+std::map<std::string, int> KeptObjectCounts();
+int TotalLeaks();
+
+// ---- Fault injection -----------------------------------------------------------------------
+enum class Fault {
+  GlobalAlloc,             // also GlobalReAlloc growing a block
+  GlobalReAlloc,
+  LocalAlloc,
+  CreateCompatibleBitmap,
+  CreateCompatibleDC,
+  CreatePalette,
+  CreateFont,
+  LRead,                   // _lread returns 0xFFFF
+  LWrite,                  // _lwrite writes nothing
+  ShortWrite,              // _lwrite writes half of what it is given
+  OpenFile,
+  WriteProfile,            // WritePrivateProfileString fails
+  Count
+};
+// The nth call from now (1 = the very next) of that operation fails once.
+void FailNth(Fault fault, int n);
+// Every call from the nth on fails, until ClearFaults.
+void FailFrom(Fault fault, int n);
+void ClearFaults();
+// Whether the operation should fail now; advances the operation's call counter. For use
+// inside the platform.
+bool ShouldFail(Fault fault);
+// Calls of the operation made since Initialize (to find how many a scenario makes).
+int CallCount(Fault fault);
+
+}  // namespace plat
+
+// The application's entry routine, called by the platform's start-up.
+int WinMain(HINSTANCE instance, HINSTANCE previous, LPSTR commandLine, int showState);
