@@ -1,0 +1,40 @@
+// The DOS view of the host file system: drive letters mapped to host directories (by default
+// C: is the host root), a current directory per drive, case-insensitive resolution of DOS
+// names to host names, and generated short aliases (mypict~1.gif) for host names that a DOS
+// list could not carry or that lower-casing would change.
+#pragma once
+
+#include <map>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace plat::dosfs {
+
+// Replaces the drive table (letter -> host directory). C: defaults to "/" when absent.
+void SetDrives(const std::map<char, std::string>& drives);
+// Makes the drive that holds hostDir current and sets its current directory to hostDir.
+// Returns false when no drive maps it.
+bool SetCurrentFromHost(const std::string& hostDir);
+
+// A full DOS path (drive, colon, backslash, ...) for an absolute host path, with aliases for
+// names DOS cannot carry; nullopt when no drive maps the path.
+std::optional<std::string> DosPathFromHost(std::string_view hostPath);
+// The host path for a DOS path, relative ones taken against the drive's current directory;
+// the final component need not exist (for OF_CREATE). nullopt when the drive or a directory
+// on the way does not exist.
+std::optional<std::string> HostPathFromDos(std::string_view dosPath);
+// The full DOS path (upper-case drive, backslashes, . and .. resolved) of a possibly relative
+// DOS path; nullopt for an unknown drive.
+std::optional<std::string> FullDosPath(std::string_view dosPath);
+
+struct DirEntry {
+  std::string dosName;  // the name as a DOS list shows it (lower case, or an alias)
+  bool isDirectory;
+  bool readOnly;
+};
+// The entries of a DOS directory (without . and ..), or nullopt when it does not exist.
+std::optional<std::vector<DirEntry>> ListDirectory(std::string_view dosDir);
+
+}  // namespace plat::dosfs
