@@ -416,8 +416,10 @@ std::optional<std::vector<DirEntry>> ListDirectory(std::string_view dosDir) {
     if (!HostStat(path, &info)) continue;  // a dangling link
     bool directory = S_ISDIR(info.st_mode);
     if (!directory && !S_ISREG(info.st_mode)) continue;  // devices, sockets, pipes
-    entries.push_back(
-        DirEntry{dos[i], directory, ::access(path.c_str(), W_OK) != 0, (*names)[i].front() == '.'});
+    // Read-only is a property of the file, as DOS's attribute is: no write permission bit
+    // set for anyone, whoever looks.
+    bool readOnly = (info.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0;
+    entries.push_back(DirEntry{dos[i], directory, readOnly, (*names)[i].front() == '.'});
   }
   return entries;
 }

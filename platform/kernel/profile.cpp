@@ -54,6 +54,10 @@ std::string_view Trim(std::string_view text) {
   return text.substr(begin, end - begin + 1);
 }
 
+std::string_view CutAtNul(std::string_view text) {
+  return text.substr(0, text.find('\0'));
+}
+
 bool EqualNoCase(std::string_view a, std::string_view b) {
   if (a.size() != b.size()) return false;
   for (std::size_t i = 0; i < a.size(); ++i) {
@@ -204,7 +208,7 @@ bool Save(const std::string& path, const Profile& profile) {
 int CopyList(const std::vector<std::string_view>& names, LPSTR buffer, int capacity) {
   std::string flat;
   for (std::string_view name : names) {
-    flat += std::string_view(name.data(), ::strnlen(name.data(), name.size()));
+    flat += CutAtNul(name);
     flat += '\0';
   }
   auto size = static_cast<std::size_t>(capacity);
@@ -294,7 +298,7 @@ std::optional<std::string> LookUp(const Profile& profile, LPCSTR section, LPCSTR
   std::size_t found = profile.FindKey(header, Trim(key));
   if (found == std::string::npos) return std::nullopt;
   std::string_view value = KeyValue(profile.lines[found].text)->second;
-  return std::string(value.substr(0, ::strnlen(value.data(), value.size())));
+  return std::string(CutAtNul(value));
 }
 
 void TraceText(plat::trace::Event& event, std::string_view name, LPCSTR text) {

@@ -1,7 +1,5 @@
 // The DOS view of a temporary directory mapped as C: (and part of it as D:): resolution
 // without regard to case, aliases, current directories per drive.
-#include <unistd.h>
-
 #include <algorithm>
 #include <cctype>
 #include <map>
@@ -130,7 +128,6 @@ TEST_F(DosfsTest, ListsNamesAsDosShowsThemWithStableAliases) {
 }
 
 TEST_F(DosfsTest, ReadOnlyFilesAreMarked) {
-  if (::geteuid() == 0) GTEST_SKIP() << "every file is writable for root";
   std::filesystem::permissions(temp / "gifs/a.gif", std::filesystem::perms::owner_read);
   auto names = List("C:\\gifs");
   EXPECT_TRUE(names["a.gif"].readOnly);
