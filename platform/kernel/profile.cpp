@@ -163,9 +163,10 @@ Profile Load(const std::optional<std::string>& path) {
     profile.unreadable = ::stat(path->c_str(), &info) == 0;
     return profile;
   }
-  std::string content(kMaxProfileBytes + 1, '\0');
-  in.read(content.data(), static_cast<std::streamsize>(content.size()));
-  content.resize(static_cast<std::size_t>(in.gcount()));
+  std::string content;
+  char chunk[65536];
+  while (content.size() <= kMaxProfileBytes && in.read(chunk, sizeof chunk).gcount() > 0)
+    content.append(chunk, static_cast<std::size_t>(in.gcount()));
   if (content.size() > kMaxProfileBytes) {
     content.resize(kMaxProfileBytes);
     profile.truncated = true;
