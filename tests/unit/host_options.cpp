@@ -9,6 +9,8 @@
 #include <vector>
 
 #include "host/host.h"
+#include "kernel/dosfs.h"
+#include "kernel/kernel.h"
 
 namespace {
 
@@ -270,6 +272,33 @@ TEST(HostCommandLine, OutputPathOfBatchConversion) {
   EXPECT_FALSE(plat::host::ConvertOutputPath("missing/o.bmp", tmp.path(), ToDos, error));
   EXPECT_FALSE(error.empty());
   EXPECT_FALSE(plat::host::ConvertOutputPath("out", tmp.path(), ToDos, error));
+}
+
+// Through the real DOS view: a host name DOS cannot carry reaches the list as an alias, so the
+// list form still splits at its blanks and every joined path resolves back to the file.
+TEST(HostCommandLine, AliasesKeepTheListForm) {
+  TempDir tmp;
+  plat::kernel::Initialize();
+  plat::dosfs::SetDrives({{'C', tmp.path()}});
+  std::string a = tmp.Make("pics/My Pict.gif");
+  std::string b = tmp.Make("pics/b.gif");
+  plat::host::DosMapper toDos = [](std::string_view p) { return plat::dosfs::DosPathFromHost(p); };
+  CommandLine r = ConvertArguments({a, b}, tmp.path(), toDos);
+  ASSERT_TRUE(r.ok) << r.error;
+  auto first = r.text.find(' ');
+  auto second = r.text.find(' ', first + 1);
+  ASSERT_NE(second, std::string::npos) << r.text;
+  EXPECT_EQ(r.text.find(' ', second + 1), std::string::npos) << r.text;
+  std::string dir = r.text.substr(0, first);
+  EXPECT_EQ(dir, "C:\\pics");
+  EXPECT_EQ(plat::dosfs::HostPathFromDos(dir + "\\" + r.text.substr(first + 1, second - first - 1)), a);
+  EXPECT_EQ(plat::dosfs::HostPathFromDos(dir + "\\" + r.text.substr(second + 1)), b);
+
+  std::string error;
+  auto out = plat::host::ConvertOutputPath("pics/new.bmp", tmp.path(), toDos, error);
+  ASSERT_TRUE(out) << error;
+  EXPECT_EQ(plat::dosfs::HostPathFromDos(*out), tmp.path() + "/pics/new.bmp");
+  plat::kernel::Shutdown();
 }
 
 // ---- Windows directory and instance lock ------------------------------------------------------------

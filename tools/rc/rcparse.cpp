@@ -569,8 +569,9 @@ class Parser {
     lex_.Next();
     return true;
   }
+  // A missing comma is reported where the comma belonged: after the last token read.
   void ExpectComma() {
-    if (!AcceptPunct(',')) Error("expected ','" + Found());
+    if (!AcceptPunct(',')) Fail(lex_.File(), lex_.Line(), "expected ','" + Found());
   }
   std::string Found() {
     const Token& t = lex_.Peek();
