@@ -44,8 +44,7 @@ void LoadBits(Surface& s, const std::uint8_t* bits) {
         case 8: v = src[x]; break;
         case 16: v = std::uint32_t(src[2 * x]) | std::uint32_t(src[2 * x + 1]) << 8; break;
         default:
-          v = std::uint32_t(src[3 * x + 2]) << 16 | std::uint32_t(src[3 * x + 1]) << 8 |
-              src[3 * x];
+          v = std::uint32_t(src[3 * x + 2]) << 16 | std::uint32_t(src[3 * x + 1]) << 8 | src[3 * x];
           break;
       }
       WritePixel(s, x, y, v);

@@ -12,9 +12,15 @@ namespace {
 
 // The raster operation's index byte: bit i is the result for pattern, source and
 // destination bits taken from bit i of 0xF0, 0xCC and 0xAA.
-inline std::uint8_t RopCode(DWORD rop) { return static_cast<std::uint8_t>(rop >> 16); }
-inline bool UsesSource(std::uint8_t code) { return ((code >> 2) & 0x33) != (code & 0x33); }
-inline bool UsesPattern(std::uint8_t code) { return ((code >> 4) & 0x0F) != (code & 0x0F); }
+inline std::uint8_t RopCode(DWORD rop) {
+  return static_cast<std::uint8_t>(rop >> 16);
+}
+inline bool UsesSource(std::uint8_t code) {
+  return ((code >> 2) & 0x33) != (code & 0x33);
+}
+inline bool UsesPattern(std::uint8_t code) {
+  return ((code >> 4) & 0x0F) != (code & 0x0F);
+}
 
 std::uint32_t Rop3(std::uint8_t code, std::uint32_t p, std::uint32_t s, std::uint32_t d) {
   switch (code) {

@@ -72,8 +72,7 @@ HGDIOBJ SelectInto(DcObj& dc, HDC hdc, HGDIOBJ obj) {
       Count<FontObj>(obj, Kind::Font, +1);
       return std::exchange(dc.state.font, obj);
     }
-    default:
-      return 0;  // palettes go through SelectPalette
+    default: return 0;  // palettes go through SelectPalette
   }
 }
 
@@ -105,8 +104,7 @@ DrawTarget ResolveTarget(DcObj& dc) {
         t.clip = RECT{0, 0, 0, 0};
       return t;
     }
-    case DcType::Screen:
-      return t;
+    case DcType::Screen: return t;
   }
   return t;
 }
@@ -127,7 +125,9 @@ HWND WindowOfDC(HDC hdc) {
   return dc && dc->type == DcType::Window ? dc->owner : 0;
 }
 
-HDC CreateScreenDC() { return AddDC(DcType::Screen, 0, nullptr); }
+HDC CreateScreenDC() {
+  return AddDC(DcType::Screen, 0, nullptr);
+}
 
 }  // namespace plat::gdi
 
@@ -189,10 +189,8 @@ BOOL DeleteObject(HGDIOBJ obj) {
       selected = font && font->selectCount > 0;
       break;
     }
-    case Kind::Region:
-      return Handles().Remove(obj, kind) ? TRUE : FALSE;
-    default:
-      return FALSE;
+    case Kind::Region: return Handles().Remove(obj, kind) ? TRUE : FALSE;
+    default: return FALSE;
   }
   if (!base) return FALSE;
   if (base->stock) return TRUE;  // stock objects stay; deleting one is harmless
@@ -230,8 +228,7 @@ int GetObject(HGDIOBJ obj, int size, void* out) {
       std::memcpy(out, &count, std::size_t(n));
       return n;
     }
-    default:
-      return 0;
+    default: return 0;
   }
 }
 
@@ -245,8 +242,7 @@ int GetDeviceCaps(HDC hdc, int index) {
     case PLANES: return 1;
     case NUMCOLORS: return depth == 8 ? 20 : -1;
     case RASTERCAPS: {
-      constexpr int kBitBlt = 0x0001, kBitmap64 = 0x0008, kDiBitmap = 0x0080,
-                    kDibToDevice = 0x0200;
+      constexpr int kBitBlt = 0x0001, kBitmap64 = 0x0008, kDiBitmap = 0x0080, kDibToDevice = 0x0200;
       return kBitBlt | kBitmap64 | kDiBitmap | kDibToDevice | (depth == 8 ? RC_PALETTE : 0);
     }
     case SIZEPALETTE: return depth == 8 ? 256 : 0;

@@ -28,7 +28,9 @@ struct DibFormat {
   const std::uint8_t* table = nullptr;
 };
 
-std::size_t StrideOf(int width, int bpp) { return (std::size_t(width) * bpp + 31) / 32 * 4; }
+std::size_t StrideOf(int width, int bpp) {
+  return (std::size_t(width) * bpp + 31) / 32 * 4;
+}
 
 bool ParseHeader(const BITMAPINFO* info, DibFormat& f) {
   if (!info) return false;
@@ -134,9 +136,9 @@ void ConvertRow(const std::uint8_t* src, const DibFormat& f, int first, int coun
       for (int i = 0, x = first; i < count; ++i, ++x) {
         unsigned v = unsigned(src[2 * x]) | unsigned(src[2 * x + 1]) << 8;
         unsigned r = (v >> 10) & 31, g = (v >> 5) & 31, b = v & 31;
-        out[i] = static_cast<T>(memo(RGB(static_cast<BYTE>(r << 3 | r >> 2),
-                                          static_cast<BYTE>(g << 3 | g >> 2),
-                                          static_cast<BYTE>(b << 3 | b >> 2))));
+        out[i] = static_cast<T>(
+            memo(RGB(static_cast<BYTE>(r << 3 | r >> 2), static_cast<BYTE>(g << 3 | g >> 2),
+                     static_cast<BYTE>(b << 3 | b >> 2))));
       }
       break;
     case 24:
@@ -151,8 +153,7 @@ void ConvertRow(const std::uint8_t* src, const DibFormat& f, int first, int coun
         out[i] = static_cast<T>(memo(RGB(p[2], p[1], p[0])));
       }
       break;
-    default:
-      break;
+    default: break;
   }
 }
 
@@ -166,9 +167,7 @@ void ConvertInto(Surface& s, int y, int x, const std::uint8_t* src, const DibFor
     case 24:
       ConvertRow(src, f, first, count, table, memo, reinterpret_cast<std::uint32_t*>(row) + x);
       break;
-    default:
-      ConvertRow(src, f, first, count, table, memo, row + x);
-      break;
+    default: ConvertRow(src, f, first, count, table, memo, row + x); break;
   }
 }
 
@@ -195,9 +194,8 @@ class IndexMapper {
       owner.fill(-1);
       for (std::size_t i = count_; i-- > 0;) owner[map[i]] = int(i);
       for (unsigned s8 = 0; s8 < 256; ++s8)
-        inverse_[s8] = owner[s8] >= 0
-                           ? std::uint8_t(owner[s8])
-                           : std::uint8_t(NearestEntry(table_, count_, SystemColor(s8)));
+        inverse_[s8] = owner[s8] >= 0 ? std::uint8_t(owner[s8])
+                                      : std::uint8_t(NearestEntry(table_, count_, SystemColor(s8)));
     }
   }
   const std::vector<PALETTEENTRY>& Table() const { return table_; }
@@ -206,8 +204,8 @@ class IndexMapper {
     if (surfaceBpp_ == 8) return inverse_[pixel & 0xFF];
     auto it = memo_.find(pixel);
     if (it != memo_.end()) return it->second;
-    auto index = static_cast<std::uint8_t>(
-        NearestEntry(table_, count_, PixelToRgb(surfaceBpp_, pixel)));
+    auto index =
+        static_cast<std::uint8_t>(NearestEntry(table_, count_, PixelToRgb(surfaceBpp_, pixel)));
     memo_.emplace(pixel, index);
     return index;
   }
@@ -292,8 +290,7 @@ int GetDIBits(HDC hdc, HBITMAP hbitmap, UINT startLine, UINT lines, void* bits, 
               UINT usage) {
   DcObj* dc = LookupDC(hdc);
   auto* bmp = Lookup<BitmapObj>(hbitmap, Kind::Bitmap);
-  if (!bmp || !bmp->surface || !info || info->bmiHeader.biSize < sizeof(BITMAPINFOHEADER))
-    return 0;
+  if (!bmp || !bmp->surface || !info || info->bmiHeader.biSize < sizeof(BITMAPINFOHEADER)) return 0;
   if (usage != DIB_PAL_COLORS && usage != DIB_RGB_COLORS) return 0;
   const Surface& s = *bmp->surface;
   BITMAPINFOHEADER& h = info->bmiHeader;

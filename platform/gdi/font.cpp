@@ -201,8 +201,8 @@ class FaceBuilder {
     double advUnits = std::max<double>(1, double(face->glyph->advance.x));
     int natural = std::max(1, int(std::lround(emY * advUnits / units)));
     double emX = width > 0 ? emY * width / natural : emY;
-    FT_Set_Char_Size(face, FT_F26Dot6(std::lround(emX * 64)), FT_F26Dot6(std::lround(emY * 64)),
-                     72, 72);
+    FT_Set_Char_Size(face, FT_F26Dot6(std::lround(emX * 64)), FT_F26Dot6(std::lround(emY * 64)), 72,
+                     72);
     auto f = std::make_shared<FontFace>();
     f->library = TheLibrary();
     f->face = face;
@@ -280,7 +280,9 @@ std::unique_ptr<FontObj> MakeFont(const FontRequest& request) {
   return font;
 }
 
-void ResetFonts() { FaceCache().clear(); }
+void ResetFonts() {
+  FaceCache().clear();
+}
 
 }  // namespace plat::gdi
 

@@ -15,11 +15,11 @@ struct FT_FaceRec_;
 namespace plat::gdi {
 
 struct Glyph {
-  int left = 0;     // from the pen position to the first column
-  int top = 0;      // from the baseline up to the first row
+  int left = 0;  // from the pen position to the first column
+  int top = 0;   // from the baseline up to the first row
   int width = 0;
   int height = 0;
-  int advance = 0;  // pen movement in pixels
+  int advance = 0;                   // pen movement in pixels
   std::vector<std::uint8_t> pixels;  // width x height, 1 = ink
 };
 
@@ -34,7 +34,7 @@ struct FontFace {
   int internalLeading = 0;
   int aveWidth = 0;
   int maxWidth = 0;
-  int cellWidth = 0;                 // fixed pitch: every character's advance; 0 otherwise
+  int cellWidth = 0;  // fixed pitch: every character's advance; 0 otherwise
   int weight = 400;
   bool italic = false;
   BYTE pitchAndFamily = 0;

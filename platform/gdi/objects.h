@@ -19,7 +19,9 @@ namespace plat::gdi {
 // palette index), 16 (RGB 5-6-5 in a uint16) or 24 (0x00RRGGBB in a uint32) bits per pixel.
 constexpr int kMono = 1;
 
-inline int BytesPerPixel(int bpp) { return bpp == 24 ? 4 : bpp == 16 ? 2 : 1; }
+inline int BytesPerPixel(int bpp) {
+  return bpp == 24 ? 4 : bpp == 16 ? 2 : 1;
+}
 // The bits a pixel value may have, so raster operations keep values in range.
 inline std::uint32_t PixelMask(int bpp) {
   switch (bpp) {
@@ -31,15 +33,21 @@ inline std::uint32_t PixelMask(int bpp) {
 }
 std::shared_ptr<Surface> NewSurfaceOf(int width, int height, int bpp);
 
-inline std::uint8_t* Row(Surface& s, int y) { return s.bits.data() + std::size_t(y) * s.stride; }
+inline std::uint8_t* Row(Surface& s, int y) {
+  return s.bits.data() + std::size_t(y) * s.stride;
+}
 inline const std::uint8_t* Row(const Surface& s, int y) {
   return s.bits.data() + std::size_t(y) * s.stride;
 }
 std::uint32_t ReadPixel(const Surface& s, int x, int y);
 void WritePixel(Surface& s, int x, int y, std::uint32_t value);
 
-inline COLORREF Rgb(std::uint8_t r, std::uint8_t g, std::uint8_t b) { return RGB(r, g, b); }
-inline COLORREF EntryRgb(const PALETTEENTRY& e) { return RGB(e.peRed, e.peGreen, e.peBlue); }
+inline COLORREF Rgb(std::uint8_t r, std::uint8_t g, std::uint8_t b) {
+  return RGB(r, g, b);
+}
+inline COLORREF EntryRgb(const PALETTEENTRY& e) {
+  return RGB(e.peRed, e.peGreen, e.peBlue);
+}
 inline std::uint16_t To565(COLORREF c) {
   return static_cast<std::uint16_t>(((GetRValue(c) >> 3) << 11) | ((GetGValue(c) >> 2) << 5) |
                                     (GetBValue(c) >> 3));
@@ -80,6 +88,10 @@ struct PaletteObj : Object {
   bool realised = false;
   std::uint32_t mappedGeneration = 0;  // system palette generation of toSystem, 0 = stale
   std::uint32_t mappingStamp = 0;      // changes whenever toSystem does (process-unique)
+  // The system palette generation and entry version of the last foreground realisation:
+  // while both still hold, realising again changes nothing and costs nothing.
+  std::uint32_t foregroundGeneration = 0;
+  std::uint32_t foregroundVersion = 0;
   // The device pixel of each index 0..255 (black beyond the entries), for DIB conversion,
   // valid while the three keys match.
   std::array<std::uint32_t, 256> deviceTable{};
@@ -139,7 +151,9 @@ template <typename T>
 T* Lookup(std::uint16_t handle, Kind kind) {
   return Handles().As<T>(handle, kind);
 }
-inline DcObj* LookupDC(HDC dc) { return Lookup<DcObj>(dc, Kind::DC); }
+inline DcObj* LookupDC(HDC dc) {
+  return Lookup<DcObj>(dc, Kind::DC);
+}
 
 // ---- Where a DC draws --------------------------------------------------------------------------
 // device = logical + offset; everything outside clip (surface coordinates) is left alone.

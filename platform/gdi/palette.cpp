@@ -24,7 +24,9 @@ constexpr PALETTEENTRY kStaticColors[20] = {
     {0x80, 0x80, 0x80, 0}, {0xFF, 0x00, 0x00, 0}, {0x00, 0xFF, 0x00, 0}, {0xFF, 0xFF, 0x00, 0},
     {0x00, 0x00, 0xFF, 0}, {0xFF, 0x00, 0xFF, 0}, {0x00, 0xFF, 0xFF, 0}, {0xFF, 0xFF, 0xFF, 0}};
 
-bool IsStatic(unsigned i) { return i < kStaticLow || i >= kStaticHigh; }
+bool IsStatic(unsigned i) {
+  return i < kStaticLow || i >= kStaticHigh;
+}
 
 struct SystemPalette {
   std::array<PALETTEENTRY, kSystemSize> colors{};
@@ -71,6 +73,11 @@ void Remap(PaletteObj& pal, std::vector<std::uint8_t> mapping) {
 // static and already used entries of the same colour and claiming free ones (or, when none
 // is free, entries other palettes set) for the rest. Returns the entries changed.
 unsigned RealizeForeground(PaletteObj& pal) {
+  // The decoder realises its palette for every row it draws: a palette whose entries are
+  // in the system palette as it left them is done at once.
+  if (pal.realised && pal.foregroundGeneration == g_system.generation &&
+      pal.foregroundVersion == pal.version && pal.toSystem.size() == pal.entries.size())
+    return 0;
   std::array<bool, kSystemSize> claimed{};
   std::vector<std::uint8_t> mapping(pal.entries.size(), 0);
   SystemPalette next = g_system;
@@ -88,8 +95,7 @@ unsigned RealizeForeground(PaletteObj& pal) {
     int s = -1;
     if (!(e.peFlags & (PC_RESERVED | PC_NOCOLLAPSE))) {
       s = find([&](unsigned k) { return IsStatic(k) && SameColor(next.colors[k], e); });
-      if (s < 0)
-        s = find([&](unsigned k) { return claimed[k] && SameColor(next.colors[k], e); });
+      if (s < 0) s = find([&](unsigned k) { return claimed[k] && SameColor(next.colors[k], e); });
       if (s < 0)
         s = find([&](unsigned k) {
           return !IsStatic(k) && next.used[k] && SameColor(next.colors[k], e);
@@ -130,6 +136,8 @@ unsigned RealizeForeground(PaletteObj& pal) {
   }
   Remap(pal, std::move(mapping));
   pal.realised = true;
+  pal.foregroundGeneration = g_system.generation;
+  pal.foregroundVersion = pal.version;
   return changed;
 }
 
@@ -141,9 +149,12 @@ void RealizeBackground(PaletteObj& pal) {
                      : NearestSystemIndex(EntryRgb(pal.entries[i]));
   Remap(pal, std::move(mapping));
   pal.realised = true;
+  pal.foregroundGeneration = 0;
 }
 
-PaletteObj* LookupPalette(HPALETTE pal) { return Lookup<PaletteObj>(pal, Kind::Palette); }
+PaletteObj* LookupPalette(HPALETTE pal) {
+  return Lookup<PaletteObj>(pal, Kind::Palette);
+}
 
 std::uint32_t RgbToPixel(COLORREF rgb, int bpp) {
   switch (bpp) {
@@ -156,9 +167,13 @@ std::uint32_t RgbToPixel(COLORREF rgb, int bpp) {
 
 }  // namespace
 
-void ResetPalettes(int /*depth*/) { ResetSystem(); }
+void ResetPalettes(int /*depth*/) {
+  ResetSystem();
+}
 
-COLORREF SystemColor(unsigned index) { return EntryRgb(g_system.colors[index & 0xFF]); }
+COLORREF SystemColor(unsigned index) {
+  return EntryRgb(g_system.colors[index & 0xFF]);
+}
 
 std::unique_ptr<PaletteObj> NewPalette(const PALETTEENTRY* entries, std::size_t count) {
   auto pal = std::make_unique<PaletteObj>();

@@ -87,9 +87,15 @@ void CreateStockObjects() {
   g_monoBitmap = CreateStockBitmap();
 }
 
-HBITMAP StockMonoBitmap() { return g_monoBitmap; }
-HFONT StockSystemFont() { return g_stock[SYSTEM_FONT]; }
-HPALETTE StockDefaultPalette() { return g_stock[DEFAULT_PALETTE]; }
+HBITMAP StockMonoBitmap() {
+  return g_monoBitmap;
+}
+HFONT StockSystemFont() {
+  return g_stock[SYSTEM_FONT];
+}
+HPALETTE StockDefaultPalette() {
+  return g_stock[DEFAULT_PALETTE];
+}
 
 }  // namespace plat::gdi
 

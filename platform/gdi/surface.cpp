@@ -12,15 +12,23 @@ int g_screenWidth = 640;
 int g_screenHeight = 480;
 }  // namespace
 
-void SetDisplayDepth(int depth) { g_depth = (depth == 8 || depth == 16) ? depth : 24; }
-int DisplayDepth() { return g_depth; }
+void SetDisplayDepth(int depth) {
+  g_depth = (depth == 8 || depth == 16) ? depth : 24;
+}
+int DisplayDepth() {
+  return g_depth;
+}
 
 void SetScreenSize(int width, int height) {
   g_screenWidth = std::max(1, width);
   g_screenHeight = std::max(1, height);
 }
-int ScreenWidth() { return g_screenWidth; }
-int ScreenHeight() { return g_screenHeight; }
+int ScreenWidth() {
+  return g_screenWidth;
+}
+int ScreenHeight() {
+  return g_screenHeight;
+}
 
 std::shared_ptr<Surface> NewSurfaceOf(int width, int height, int bpp) {
   auto surface = std::make_shared<Surface>();

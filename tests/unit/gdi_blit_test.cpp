@@ -5,7 +5,9 @@
 namespace gdi_test {
 namespace {
 
-COLORREF SourceColor(int x, int y) { return RGB(static_cast<BYTE>(10 + x), static_cast<BYTE>(20 + y), 99); }
+COLORREF SourceColor(int x, int y) {
+  return RGB(static_cast<BYTE>(10 + x), static_cast<BYTE>(20 + y), 99);
+}
 
 TEST_F(GdiTest, BitBltClipsToBothBitmaps) {
   const int sw = 4, sh = 3, dw = 6, dh = 5;
@@ -15,8 +17,8 @@ TEST_F(GdiTest, BitBltClipsToBothBitmaps) {
   struct Case {
     int x, y, w, h, sx, sy;
   } cases[] = {
-      {0, 0, 4, 3, 0, 0},     {-2, -1, 4, 3, 0, 0}, {4, 3, 4, 3, 0, 0},  {1, 1, 9, 9, -2, -1},
-      {0, 0, 6, 5, 2, 1},     {5, 4, 1, 1, 3, 2},   {-9, 0, 4, 3, 0, 0}, {2, 2, 3, 3, 3, 2},
+      {0, 0, 4, 3, 0, 0}, {-2, -1, 4, 3, 0, 0}, {4, 3, 4, 3, 0, 0},  {1, 1, 9, 9, -2, -1},
+      {0, 0, 6, 5, 2, 1}, {5, 4, 1, 1, 3, 2},   {-9, 0, 4, 3, 0, 0}, {2, 2, 3, 3, 3, 2},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(::testing::Message() << c.x << "," << c.y << " " << c.w << "x" << c.h << " from "
@@ -26,8 +28,8 @@ TEST_F(GdiTest, BitBltClipsToBothBitmaps) {
     for (int y = 0; y < dh; ++y)
       for (int x = 0; x < dw; ++x) {
         int u = x - c.x + c.sx, v = y - c.y + c.sy;
-        bool inside = x >= c.x && x < c.x + c.w && y >= c.y && y < c.y + c.h && u >= 0 &&
-                      u < sw && v >= 0 && v < sh;
+        bool inside = x >= c.x && x < c.x + c.w && y >= c.y && y < c.y + c.h && u >= 0 && u < sw &&
+                      v >= 0 && v < sh;
         ASSERT_EQ(GetPixel(dst.dc, x, y), inside ? SourceColor(u, v) : RGB(255, 255, 255))
             << "at " << x << "," << y;
       }
@@ -52,8 +54,10 @@ TEST_F(GdiTest, RasterOperationsCombinePatternSourceAndDestination) {
     DWORD rop;
     COLORREF expected;
   } cases[] = {
-      {SRCCOPY, s},           {SRCPAINT, s | d},     {SRCAND, s & d},    {SRCINVERT, s ^ d},
-      {DSTINVERT, invert(d)}, {PATCOPY, p},          {PATINVERT, p ^ d}, {BLACKNESS, 0},
+      {SRCCOPY, s},           {SRCPAINT, s | d},
+      {SRCAND, s & d},        {SRCINVERT, s ^ d},
+      {DSTINVERT, invert(d)}, {PATCOPY, p},
+      {PATINVERT, p ^ d},     {BLACKNESS, 0},
       {WHITENESS, 0xFFFFFF},  {0x00BB0226, invert(s) | d},  // MERGEPAINT
   };
   MemDC src = MakeMemDC(1, 1, s);

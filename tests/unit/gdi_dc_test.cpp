@@ -57,8 +57,8 @@ TEST_F(GdiTest, StockObjectsSurviveDeletionAndDrawTheirColours) {
     EXPECT_TRUE(PatBlt(m.dc, 0, 0, 1, 1, PATCOPY));
     EXPECT_EQ(GetPixel(m.dc, 0, 0), c.expected) << c.stock;
   }
-  for (int font : {OEM_FIXED_FONT, ANSI_FIXED_FONT, ANSI_VAR_FONT, SYSTEM_FONT,
-                   DEVICE_DEFAULT_FONT, SYSTEM_FIXED_FONT})
+  for (int font : {OEM_FIXED_FONT, ANSI_FIXED_FONT, ANSI_VAR_FONT, SYSTEM_FONT, DEVICE_DEFAULT_FONT,
+                   SYSTEM_FIXED_FONT})
     EXPECT_EQ(plat::Handles().KindOf(GetStockObject(font)), plat::Kind::Font) << font;
   for (int pen : {WHITE_PEN, BLACK_PEN, NULL_PEN})
     EXPECT_EQ(plat::Handles().KindOf(GetStockObject(pen)), plat::Kind::Pen) << pen;

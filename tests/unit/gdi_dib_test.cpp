@@ -126,7 +126,7 @@ TEST_P(DibTest, GetDibitsGivesBackThePaletteIndicesItWasGiven) {
 TEST_P(DibTest, GetDibitsAt24BitsWritesBottomUpPaddedRows) {
   const int width = 5, height = 3;
   MemDC m = MakeMemDC(width, height, RGB(0, 0, 0));
-  SetPixel(m.dc, 0, 0, RGB(255, 0, 0));           // top-left
+  SetPixel(m.dc, 0, 0, RGB(255, 0, 0));                   // top-left
   SetPixel(m.dc, width - 1, height - 1, RGB(0, 0, 255));  // bottom-right
   SelectObject(m.dc, m.previous);
   DibHeader dib(width, height, 24);
@@ -140,9 +140,9 @@ TEST_P(DibTest, GetDibitsAt24BitsWritesBottomUpPaddedRows) {
   // Row 0 of the DIB is the bitmap's bottom row; pixels are blue, green, red.
   const std::uint8_t* bottom = bits.data();
   const std::uint8_t* top = bits.data() + 2 * stride;
-  EXPECT_EQ(bottom[3 * (width - 1)], 255);      // blue
+  EXPECT_EQ(bottom[3 * (width - 1)], 255);  // blue
   EXPECT_EQ(bottom[3 * (width - 1) + 2], 0);
-  EXPECT_EQ(top[2], 255);                       // red
+  EXPECT_EQ(top[2], 255);  // red
   EXPECT_EQ(top[0], 0);
   for (int y = 0; y < height; ++y) EXPECT_EQ(bits[stride * y + 15], 0) << "padding of row " << y;
   DeleteDC(screen);

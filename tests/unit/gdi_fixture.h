@@ -35,8 +35,8 @@ class GdiTest : public ::testing::Test {
     log->palVersion = 0x300;
     log->palNumEntries = static_cast<WORD>(colors.size());
     for (std::size_t i = 0; i < colors.size(); ++i)
-      log->palPalEntry[i] = PALETTEENTRY{GetRValue(colors[i]), GetGValue(colors[i]),
-                                         GetBValue(colors[i]), 0};
+      log->palPalEntry[i] =
+          PALETTEENTRY{GetRValue(colors[i]), GetGValue(colors[i]), GetBValue(colors[i]), 0};
     return CreatePalette(log);
   }
 
@@ -83,8 +83,12 @@ struct DibHeader {
   }
 };
 
-inline COLORREF EntryColor(const PALETTEENTRY& e) { return RGB(e.peRed, e.peGreen, e.peBlue); }
+inline COLORREF EntryColor(const PALETTEENTRY& e) {
+  return RGB(e.peRed, e.peGreen, e.peBlue);
+}
 
-inline std::size_t Stride(int width, int bpp) { return (std::size_t(width) * bpp + 31) / 32 * 4; }
+inline std::size_t Stride(int width, int bpp) {
+  return (std::size_t(width) * bpp + 31) / 32 * 4;
+}
 
 }  // namespace gdi_test

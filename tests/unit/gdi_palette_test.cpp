@@ -44,17 +44,16 @@ TEST_P(PaletteTest, IndexBeyondTheEntriesDrawsBlack) {
 INSTANTIATE_TEST_SUITE_P(Depths, PaletteTest, ::testing::Values(8, 24));
 
 TEST_F(GdiTest, NearestPaletteIndexTakesTheLowestOnATie) {
-  HPALETTE pal = MakePalette({RGB(0, 0, 0), RGB(10, 0, 0), RGB(20, 0, 0), RGB(10, 0, 0),
-                              RGB(0, 0, 200)});
+  HPALETTE pal =
+      MakePalette({RGB(0, 0, 0), RGB(10, 0, 0), RGB(20, 0, 0), RGB(10, 0, 0), RGB(0, 0, 200)});
   struct Case {
     COLORREF color;
     UINT expected;
   } cases[] = {
-      {RGB(15, 0, 0), 1},     // 1 and 2 both at distance 25
-      {RGB(10, 0, 0), 1},     // exact at 1 and 3
-      {RGB(5, 0, 0), 0},      // 0 and 1 tie
-      {RGB(16, 0, 0), 2},
-      {RGB(0, 0, 150), 4},
+      {RGB(15, 0, 0), 1},  // 1 and 2 both at distance 25
+      {RGB(10, 0, 0), 1},  // exact at 1 and 3
+      {RGB(5, 0, 0), 0},   // 0 and 1 tie
+      {RGB(16, 0, 0), 2},      {RGB(0, 0, 150), 4},
       {RGB(255, 255, 255), 4},  // 200^2 + ... : blue is nearer than red 20
   };
   for (const Case& c : cases)
@@ -74,8 +73,8 @@ TEST_F(GdiTest, RealizePaletteCountsTheSystemEntriesItChanges) {
   plat::gdi::SetPaletteChangedHook([&](HWND w) { notified.push_back(w); });
   // Red and white are static colours; the other three need entries of their own, and the
   // duplicate shares one.
-  HPALETTE pal = MakePalette({RGB(255, 0, 0), RGB(1, 2, 3), RGB(4, 5, 6), RGB(255, 255, 255),
-                              RGB(7, 8, 9), RGB(4, 5, 6)});
+  HPALETTE pal = MakePalette(
+      {RGB(255, 0, 0), RGB(1, 2, 3), RGB(4, 5, 6), RGB(255, 255, 255), RGB(7, 8, 9), RGB(4, 5, 6)});
   SelectPalette(dc, pal, FALSE);
   EXPECT_EQ(RealizePalette(dc), 3u);
   EXPECT_EQ(notified.size(), 1u);
@@ -169,6 +168,9 @@ TEST_F(GdiTest, UpdateColorsKeepsWhatAWindowShowedWhenItsEntriesAreTaken) {
   UpdateColors(win);
   plat::gdi::SurfaceToRgb(*surface, rgb);
   EXPECT_EQ(rgb[0], 0x040101u);  // the nearest colour still in the system palette
+  // Realising the first palette again takes its entry back: one change.
+  EXPECT_EQ(RealizePalette(win), 1u);
+  EXPECT_EQ(RealizePalette(win), 0u);
   DeleteDC(other);
   DeleteDC(win);
 }
