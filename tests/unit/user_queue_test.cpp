@@ -9,13 +9,8 @@ class QueueTest : public UserTest {
  protected:
   void Configure(plat::Config& config) override {
     // A script that types one key at once, so input arrives from the backend.
-    script_ = testing::TempDir() + "queue_script.txt";
-    std::FILE* f = std::fopen(script_.c_str(), "w");
-    std::fputs("key RETURN\nwait 100000\n", f);
-    std::fclose(f);
-    config.scriptPath = script_;
+    config.scriptPath = WriteScript("key RETURN\nwait 100000\n");
   }
-  std::string script_;
 };
 
 TEST_F(QueueTest, ServesPostedThenInputThenPaintThenQuit) {
@@ -118,12 +113,8 @@ TEST_F(QueueTest, TranslateMessageGivesCharactersForPrintableAndEditingKeys) {
 
 TEST_F(QueueTest, KeyStateFollowsTheModifiersOfTheMessageTaken) {
   plat::backend::Shutdown();
-  std::string path = testing::TempDir() + "mods.txt";
-  std::FILE* f = std::fopen(path.c_str(), "w");
-  std::fputs("key shift+a\nkey ctrl+b\n", f);
-  std::fclose(f);
   plat::Config config;
-  config.scriptPath = path;
+  config.scriptPath = WriteScript("key shift+a\nkey ctrl+b\nwait 100000\n");
   ASSERT_TRUE(plat::backend::Initialize(config));
   HWND main = MakeMain();
   ShowWindow(main, SW_SHOW);
