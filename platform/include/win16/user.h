@@ -570,3 +570,16 @@ constexpr UINT HELP_QUIT = 0x0002;
 constexpr UINT HELP_INDEX = 0x0003;
 constexpr UINT HELP_HELPONHELP = 0x0004;
 BOOL WinHelp(HWND wnd, LPCSTR helpFile, UINT command, DWORD data);
+
+// ---- Addresses in messages -----------------------------------------------------------------------
+// lParam keeps its 32-bit width, so a message that carries the address of a record or a text
+// (WM_GETMINMAXINFO's MINMAXINFO, a string for LB_ADDSTRING, a buffer for LB_GETTEXT) carries a
+// 32-bit token for that address instead: the sender makes it with PtrToLParam and the
+// receiver gets the address back with LParamToPtr. A null address is the token 0. A token
+// stays valid while at least 4096 later tokens have not been made.
+LPARAM PtrToLParam(const void* address);
+void* LParamToPtr(LPARAM token);
+template <typename T>
+T* LParamTo(LPARAM token) {
+  return static_cast<T*>(LParamToPtr(token));
+}
