@@ -5,6 +5,7 @@
 
 #include "backend/headless/headless.h"
 #include "core/trace.h"
+#include "gdi/surface.h"
 #include "win16/kernel.h"
 
 namespace plat::backend {
@@ -44,6 +45,8 @@ bool Initialize(const Config& config) {
   }
   // The SDL backend is chosen here once it exists; until then every run is headless.
   Instance() = MakeHeadlessBackend(std::move(options));
+  SIZE screen = Instance()->ScreenSize();
+  gdi::SetScreenSize(screen.cx, screen.cy);
   return true;
 }
 

@@ -188,8 +188,8 @@ using namespace plat::user;
 
 HDC GetDC(HWND hwnd) {
   if (hwnd == 0) {
-    // The screen: a context that draws nowhere but knows the display (palettes, bitmaps).
-    HDC dc = plat::gdi::CreateWindowDC(0, [] { return plat::gdi::WindowTarget{}; });
+    // The screen: a context that knows the display (palettes, bitmaps) and draws nowhere.
+    HDC dc = plat::gdi::CreateScreenDC();
     if (dc != 0) HandedOut().push_back(dc);
     return dc;
   }

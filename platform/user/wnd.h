@@ -11,20 +11,17 @@
 #include <vector>
 
 #include "backend/backend.h"
+#include "core/bounded.h"
 #include "core/handles.h"
 #include "gdi/surface.h"
 #include "win16/windows.h"
 
 namespace plat::user {
 
-// The one bounded copy of a text into a caller's buffer: at most capacity - 1 characters,
-// always terminated (nothing is written for a null buffer or a capacity below 1).
+// Copies a text into a caller's buffer through the platform's one bounded copy: at most
+// capacity - 1 characters, always terminated. Returns the characters copied.
 inline int CopyText(char* dest, int capacity, std::string_view text) {
-  if (dest == nullptr || capacity <= 0) return 0;
-  std::size_t count = std::min(text.size(), static_cast<std::size_t>(capacity - 1));
-  if (count > 0) std::memcpy(dest, text.data(), count);
-  dest[count] = '\0';
-  return static_cast<int>(count);
+  return static_cast<int>(CopyBounded(dest, capacity, text));
 }
 
 // A resource name as Windows passes it: a text, or a number made with MAKEINTRESOURCE.
