@@ -50,9 +50,13 @@ bool Initialize(const Config& config) {
   return true;
 }
 
-void Shutdown() { Instance().reset(); }
+void Shutdown() {
+  Instance().reset();
+}
 
-void SetExitHandler(std::function<void(int)> handler) { ExitHandler() = std::move(handler); }
+void SetExitHandler(std::function<void(int)> handler) {
+  ExitHandler() = std::move(handler);
+}
 
 void RequestExit(int status) {
   if (ExitHandler()) {
@@ -66,4 +70,6 @@ void RequestExit(int status) {
 
 }  // namespace plat::backend
 
-DWORD GetTickCount() { return plat::backend::Current().Ticks(); }
+DWORD GetTickCount() {
+  return plat::backend::Current().Ticks();
+}
