@@ -1,6 +1,7 @@
 // Backend events: host and script input becomes queued input messages for the window it is
 // meant for; script actions (commands, menu choices, snapshots) are carried out.
 
+#include "user/clipboard_internal.h"
 #include <cstdio>
 
 #include "backend/backend.h"
@@ -209,8 +210,9 @@ void HandleBackendEvent(const backend::Event& e) {
       break;
     }
     case backend::EventKind::Clipboard:
-      std::fprintf(stderr, "qwviewer: script: the clipboard cannot be written yet (%s)\n",
-                   e.path.c_str());
+      if (!WriteClipboardDib(e.path))
+        std::fprintf(stderr, "qwviewer: script: the clipboard holds no CF_DIB for %s\n",
+                     e.path.c_str());
       break;
   }
 }
