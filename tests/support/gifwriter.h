@@ -34,9 +34,9 @@ struct LzwOptions {
   int clearEvery = 0;        // also send a clear code after every N data codes (0: never)
   // When not empty, exactly these codes are sent (kClearCode and kEndCode stand for the clear
   // and end codes), each at the width a decoder expects at that point; the pixels are ignored.
-  std::vector<int> codes;
+  std::vector<int> codes{};
   bool endCode = true;                  // send the end code after the pixels
-  std::vector<uint8_t> afterEnd;        // bytes kept in the sub-blocks behind the end code
+  std::vector<uint8_t> afterEnd{};      // bytes kept in the sub-blocks behind the end code
   std::vector<int> subBlockSizes{255};  // sizes of the data sub-blocks, repeated in turn
   bool terminator = true;               // close the data with a zero-size block
 };
@@ -52,7 +52,7 @@ std::vector<uint8_t> PackSubBlocks(const std::vector<uint8_t>& data, const std::
 
 struct ScreenDesc {
   uint16_t width = 1, height = 1;
-  std::vector<Rgb> globalTable;  // empty: no global colour table
+  std::vector<Rgb> globalTable{};// empty: no global colour table
   int sizeField = -1;            // bits 2..0 of the packed byte; -1: from the table's size
   int colorResolution = 7;       // bits 6..4
   bool sortFlag = false;         // bit 3
@@ -62,13 +62,13 @@ struct ScreenDesc {
 
 struct ImageDesc {
   uint16_t left = 0, top = 0, width = 1, height = 1;
-  std::vector<Rgb> localTable;  // empty: no local colour table
+  std::vector<Rgb> localTable{};// empty: no local colour table
   int sizeField = -1;           // bits 2..0 of the packed byte; -1: from the table's size
   bool interlace = false;       // the writer sends the rows in interlace order itself
   bool sortFlag = false;
-  std::vector<uint8_t> pixels;  // colour indices in picture order, row by row
-  LzwOptions lzw;
-  std::optional<std::vector<uint8_t>> rawData;  // replaces the whole image data when set
+  std::vector<uint8_t> pixels{};// colour indices in picture order, row by row
+  LzwOptions lzw{};
+  std::optional<std::vector<uint8_t>> rawData{};// replaces the whole image data when set
 };
 
 struct ControlExt {
@@ -85,7 +85,7 @@ struct PlainTextExt {
   uint16_t left = 0, top = 0, width = 0, height = 0;  // the text grid
   uint8_t cellWidth = 8, cellHeight = 8;
   uint8_t foreground = 1, background = 0;
-  std::string text;
+  std::string text{};
   int blockSize = 12;
   std::vector<int> subBlockSizes{255};
 };
