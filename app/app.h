@@ -9,6 +9,11 @@ constexpr char kResourceName[] = "VIEWER";  // menu, accelerator table and icon
 // The main window's procedure (exported).
 LRESULT CALLBACK GIFWINPROC(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
 
+// Registers the class qwviewer (the first instance does); FALSE when it cannot.
+BOOL RegisterViewerClass();
+// Creates the main window hidden at the size of the screen, with the class menu; sets
+// hwndMain and returns it (0 on failure).
+HWND CreateMainWindow();
 // Loads the start-up texts into their buffers, in their order; the filters are converted.
 // Leaves the settings key of the default path (string 1511) in workBuffer.
 void LoadStartupTexts();

@@ -54,21 +54,6 @@ bool HasChar(LPCSTR text, char c) {
   return false;
 }
 
-BOOL RegisterViewerClass() {
-  WNDCLASS wc = {};
-  wc.style = 0;
-  wc.lpfnWndProc = GIFWINPROC;
-  wc.cbClsExtra = 0;
-  wc.cbWndExtra = 0;
-  wc.hInstance = hInst;
-  wc.hIcon = LoadIcon(hInst, kResourceName);
-  wc.hCursor = LoadCursor(0, IDC_ARROW);
-  wc.hbrBackground = static_cast<HBRUSH>(GetStockObject(BLACK_BRUSH));
-  wc.lpszMenuName = kResourceName;
-  wc.lpszClassName = kClassName;
-  return RegisterClass(&wc) != 0;
-}
-
 void ShowStartupNotice() {
   const FARPROC proc = MakeProcInstance(&ABOUTDLGPROC, hInst);
   DialogBox(hInst, kNoticeTemplate, hwndMain, proc);
@@ -96,6 +81,28 @@ void EnableNextAndStop() {
 }
 
 }  // namespace
+
+BOOL RegisterViewerClass() {
+  WNDCLASS wc = {};
+  wc.style = 0;
+  wc.lpfnWndProc = GIFWINPROC;
+  wc.cbClsExtra = 0;
+  wc.cbWndExtra = 0;
+  wc.hInstance = hInst;
+  wc.hIcon = LoadIcon(hInst, kResourceName);
+  wc.hCursor = LoadCursor(0, IDC_ARROW);
+  wc.hbrBackground = static_cast<HBRUSH>(GetStockObject(BLACK_BRUSH));
+  wc.lpszMenuName = kResourceName;
+  wc.lpszClassName = kClassName;
+  return RegisterClass(&wc) != 0;
+}
+
+HWND CreateMainWindow() {
+  hwndMain = CreateWindow(kClassName, "", WS_OVERLAPPEDWINDOW, 0, 0,
+                          GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN), 0, 0,
+                          hInst, nullptr);
+  return hwndMain;
+}
 
 void LoadStartupTexts() {
   for (const StartupText& text : kStartupTexts) {
@@ -176,10 +183,7 @@ int WinMain(HINSTANCE instance, HINSTANCE previous, LPSTR commandLine, int /*sho
   const HACCEL accelerators = LoadAccelerators(hInst, kResourceName);
   LoadString(hInst, kStrLongTitle, captionText, kCaptionTextSize);
 
-  hwndMain = CreateWindow(kClassName, "", WS_OVERLAPPEDWINDOW, 0, 0,
-                          GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN), 0, 0,
-                          hInst, nullptr);
-  if (hwndMain == 0) return startFailed;
+  if (CreateMainWindow() == 0) return startFailed;
   ShowWindow(hwndMain, SW_HIDE);
   ViewerFlags.imageShown = 0;
   if (batch) return RunBatchConversion(commandLine);

@@ -36,6 +36,10 @@ WORD DibColorTableSize(const void* header) {
   return static_cast<WORD>(DibColorCount(header) * entrySize);
 }
 
+DWORD DibImageSize(DWORD bitsPerPixel, DWORD width, DWORD height) {
+  return ((bitsPerPixel * width + 31u) / 32u * 4u) * height;  // rows padded to 4 bytes
+}
+
 HBITMAP CopyBitmap(HBITMAP bitmap) {
   if (bitmap == 0) return 0;
   BITMAP bm;
@@ -125,8 +129,8 @@ HGLOBAL MakePackedDib() {
     GlobalUnlock(result);
 
     if (header.biSizeImage == 0) {
-      const DWORD bits = static_cast<DWORD>(bm.bmPlanes) * bm.bmBitsPixel;
-      header.biSizeImage = ((bits * bm.bmWidth + 31u) / 32u * 4u) * bm.bmHeight;
+      header.biSizeImage = DibImageSize(static_cast<DWORD>(bm.bmPlanes) * bm.bmBitsPixel,
+                                        bm.bmWidth, bm.bmHeight);
     }
     const DWORD fullSize = header.biSize + DibColorTableSize(&header) + header.biSizeImage;
     const HGLOBAL grown = GlobalReAlloc(result, fullSize, 0);

@@ -17,6 +17,10 @@ int DibColorCount(const void* header);
 // Colour table size in bytes: RGBTRIPLEs for a core header, RGBQUADs otherwise.
 WORD DibColorTableSize(const void* header);
 
+// Bytes of the bits of a DIB whose rows are padded to 4 bytes, for a driver that leaves
+// biSizeImage at 0.
+DWORD DibImageSize(DWORD bitsPerPixel, DWORD width, DWORD height);
+
 // Writes the picture as a BMP file into `file`, which it closes on every path: 1 when the
 // whole file was written, else 0 (message 1502 with the path in workBuffer on a short write).
 int SaveAsBmp(HFILE file);
