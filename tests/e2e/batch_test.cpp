@@ -424,6 +424,8 @@ std::vector<WriterCase> WriterCases() {
   return cases;
 }
 
+void PrintTo(const WriterCase& c, std::ostream* os) { *os << c.name; }
+
 class WriterFile : public ::testing::TestWithParam<WriterCase> {};
 
 TEST_P(WriterFile, ConvertsToTheReferencePicture) {
@@ -539,6 +541,8 @@ std::vector<DamagedCase> DamagedCases() {
        true},
   };
 }
+
+void PrintTo(const DamagedCase& c, std::ostream* os) { *os << c.name; }
 
 class DamagedFile : public ::testing::TestWithParam<DamagedCase> {};
 
