@@ -62,6 +62,13 @@ void ExpectMatchesReference(const TempDir& dir, const std::string& gif) {
   ASSERT_TRUE(c.bmp) << (c.bmpExists ? c.bmpProblem : "no BMP written") << "; "
                      << c.run.Describe();
   EXPECT_EQ(c.bmp->offBits, 54u);
+  // The file is the 14-byte header and the whole memory block of the packed DIB, whose size
+  // the platform rounds up to a multiple of 32 bytes.
+  const std::size_t rows =
+      ((static_cast<std::size_t>(c.bmp->picture.width) * 3 + 3) & ~std::size_t{3}) *
+      static_cast<std::size_t>(c.bmp->picture.height);
+  EXPECT_EQ((c.bmp->fileLength - 14) % 32, 0u) << "file of " << c.bmp->fileLength << " bytes";
+  EXPECT_LT(c.bmp->fileLength - 14 - 40 - rows, 32u) << "file of " << c.bmp->fileLength;
   EXPECT_EQ(DescribeDifference(ref.picture, c.bmp->picture), "");
 }
 
