@@ -211,6 +211,48 @@ std::string ComparePictures(const fs::path& got_path, const fs::path& want_path)
   return text;
 }
 
+// Compares the pictures in a child process and returns its verdict. A child's peak resident
+// memory, as wait4 reports it, starts from the memory of the parent it was forked from, so
+// the driver never holds the pictures itself: that would inflate every later measurement.
+std::string ComparePicturesApart(const fs::path& got_path, const fs::path& want_path) {
+  int fds[2];
+  if (pipe(fds) != 0) return "cannot compare: no pipe";
+  pid_t pid = fork();
+  if (pid < 0) {
+    close(fds[0]);
+    close(fds[1]);
+    return "cannot compare: no process";
+  }
+  if (pid == 0) {
+    close(fds[0]);
+    std::string verdict = ComparePictures(got_path, want_path);
+    size_t done = 0;
+    while (done < verdict.size()) {
+      ssize_t n = write(fds[1], verdict.data() + done, verdict.size() - done);
+      if (n <= 0) break;
+      done += static_cast<size_t>(n);
+    }
+    _exit(verdict.empty() ? 0 : 1);
+  }
+  close(fds[1]);
+  std::string verdict;
+  char buffer[256];
+  for (ssize_t n; (n = read(fds[0], buffer, sizeof buffer)) != 0;) {
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      break;
+    }
+    verdict.append(buffer, static_cast<size_t>(n));
+  }
+  close(fds[0]);
+  int status = 0;
+  while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+  }
+  if (!WIFEXITED(status)) return "cannot compare: the comparing process crashed";
+  if (WEXITSTATUS(status) != 0 && verdict.empty()) return "cannot compare";
+  return verdict;
+}
+
 // The logical screen size from the GIF header, or nothing when the file is not a GIF.
 std::optional<std::pair<uint32_t, uint32_t>> GifScreenSize(const fs::path& path) {
   std::ifstream in(path, std::ios::binary);
@@ -262,7 +304,8 @@ bool BenchInput(const Options& opt, const fs::path& input, InputReport& report) 
 
   std::array<fs::path, kToolCount> out, err;
   for (int t = 0; t < kToolCount; ++t) {
-    std::string stem = input.stem().string() + "." + kToolNames[t];
+    // One dot only: the viewer sees its output path as a DOS name.
+    std::string stem = input.stem().string() + "-" + kToolNames[t];
     out[t] = opt.out_dir / (stem + ".bmp");
     err[t] = opt.out_dir / (stem + ".stderr");
   }
@@ -280,7 +323,7 @@ bool BenchInput(const Options& opt, const fs::path& input, InputReport& report) 
   }
   bool agree = true;
   for (int t : {kViewer, kStb}) {
-    std::string diff = ComparePictures(out[t], out[kGiflib]);
+    std::string diff = ComparePicturesApart(out[t], out[kGiflib]);
     std::printf("  pixels %s vs giflib: %s\n", kToolNames[t],
                 diff.empty() ? "identical" : diff.c_str());
     if (!diff.empty()) agree = false;
