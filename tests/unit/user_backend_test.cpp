@@ -64,12 +64,12 @@ TEST_F(BackendTest, AScriptCommandLandsInsideAPollingLoop) {
   EXPECT_EQ(m.time, 20u);
 }
 
-class BatchTest : public UserTest {
+class HeadlessBatchTest : public UserTest {
  protected:
   void Configure(plat::Config& config) override { config.batchOutput = "C:\\out.bmp"; }
 };
 
-TEST_F(BatchTest, EnterIsPressedAfterEachIdleVirtualSecond) {
+TEST_F(HeadlessBatchTest, EnterIsPressedAfterEachIdleVirtualSecond) {
   HWND main = MakeMain();
   ShowWindow(main, SW_SHOW);
   std::vector<DWORD> enters;
@@ -92,7 +92,7 @@ TEST_F(BatchTest, EnterIsPressedAfterEachIdleVirtualSecond) {
   EXPECT_LE(enters[1] - enters[0], 1010u);
 }
 
-TEST_F(BatchTest, MessageBoxWritesItsTextToStandardErrorAndAnswersAtOnce) {
+TEST_F(HeadlessBatchTest, MessageBoxWritesItsTextToStandardErrorAndAnswersAtOnce) {
   std::string path = testing::TempDir() + "msgbox_trace.jsonl";
   plat::trace::Open(path);
   HWND main = MakeMain();
