@@ -3,6 +3,7 @@
 // stream (images, Graphic Control and Plain Text Extensions, other extensions, the trailer),
 // honouring each frame's wait and disposal. It decides which failures the user is told
 // about, and it always gives the decoding surfaces back before it returns.
+#include "app/commands.h"
 #include "app/strings.h"
 #include "display/display.h"
 #include "gif/gif.h"
@@ -10,11 +11,6 @@
 FrameControlRecord FrameControl;
 
 namespace {
-
-constexpr UINT kStringGifError = 1507;         // "Gif File error! "
-constexpr UINT kStringNoDisplayMemory = 4015;  // "Not Enough Free Global Memory to Display! "
-constexpr UINT kCommandSaveAsBmp = 201;
-constexpr UINT kCommandCopy = 202;
 
 constexpr BYTE kImageSeparator = 0x2C;
 constexpr BYTE kExtensionIntroducer = 0x21;
@@ -32,7 +28,7 @@ constexpr BYTE kEnterPressed = 10;
 constexpr std::uint16_t kLongDelay = 200;  // hundredths: a user-input wait beyond this beeps
 constexpr DWORD kIdleStep = 100;           // how far a delay of 0 pushes its deadline
 
-void ShowGifError() { ShowMessage(hwndMain, 0, kStringGifError, nullptr); }
+void ShowGifError() { ShowMessage(hwndMain, 0, kStrGifFileError, nullptr); }
 
 // When a block could not be read because the user closed the window or asked for the next
 // picture, that command is the cause, not a damaged file: no error box, and the stream ends
@@ -157,13 +153,18 @@ bool InterpretExtension(DecodeStatus* result) {
 
 DecodeStatus InterpretGifStream() {
   ViewerFlags.nextRequested = 0;
+  // On these two failures everything is given back; the decode surfaces (the LineDib among
+  // them) explicitly, since a Close has cleared decoding, which ReleaseAllSurfaces asks.
   if (!ReadScreenHeader()) {
-    ShowGifError();
+    DecodeStatus user = UserCommandStatus();
+    if (user == StatusDone) ShowGifError();
+    ReleaseDecodeSurfaces();
     ReleaseAllSurfaces();
-    return StatusReadError;
+    return user != StatusDone ? user : StatusReadError;
   }
   if (!CreateSurfaces()) {
-    ShowMessage(hwndMain, 0, kStringNoDisplayMemory, nullptr);
+    ShowMessage(hwndMain, 0, kStrNoMemoryDisplay, nullptr);
+    ReleaseDecodeSurfaces();
     ReleaseAllSurfaces();
     return StatusReadError;
   }
@@ -181,8 +182,8 @@ DecodeStatus InterpretGifStream() {
       case kTrailer: {
         // Only a stream that reaches its trailer can be saved or copied.
         HMENU menu = GetMenu(hwndMain);
-        EnableMenuItem(menu, kCommandSaveAsBmp, MF_ENABLED);
-        EnableMenuItem(menu, kCommandCopy, MF_ENABLED);
+        EnableMenuItem(menu, kCmdSaveAs, MF_ENABLED);
+        EnableMenuItem(menu, kCmdCopy, MF_ENABLED);
         DrawMenuBar(hwndMain);
         more = false;
         break;
