@@ -229,16 +229,10 @@ std::vector<WriterCase> WriterCases() {
          w.Image(With(NoiseImage(3, 3, 256, 5), [](ImageDesc& i) { i.top = 5; }));
          return std::move(w.Trailer());
        }},
-      {"PixelsBeyondTheLastRowAreDropped",
+      {"PixelsPastTheLastPassAreDropped",
        [] {
          GifWriter w;
          w.Screen({.width = 12, .height = 12, .globalTable = kGlobal16, .backgroundIndex = 1});
-         // 3 rows of data for an image of 2 rows.
-         w.Image(With(NoiseImage(6, 2, 16, 6), [](ImageDesc& i) {
-           i.left = 2;
-           i.top = 2;
-           i.pixels = Noise(18, 16, 6);
-         }));
          w.Image(With(NoiseImage(6, 3, 16, 7), [](ImageDesc& i) {
            i.top = 7;
            i.interlace = true;
@@ -444,6 +438,33 @@ TEST_P(WriterFile, ConvertsToTheReferencePicture) {
 
 INSTANTIATE_TEST_SUITE_P(Writer, WriterFile, ::testing::ValuesIn(WriterCases()),
                          [](const auto& info) { return info.param.name; });
+
+// A non-interlaced image whose data goes on past its last row keeps drawing on the rows
+// below it (clipped only by the picture), so it shows exactly what an image one row taller
+// with the same data shows.
+TEST(BatchRows, DataPastTheLastRowContinuesBelowTheImage) {
+  TempDir dir;
+  auto build = [](int declaredHeight) {
+    GifWriter w;
+    w.Screen({.width = 12, .height = 12, .globalTable = kGlobal16, .backgroundIndex = 1});
+    w.Image(With(NoiseImage(6, declaredHeight, 16, 6), [](ImageDesc& i) {
+      i.left = 2;
+      i.top = 2;
+      i.pixels = Noise(18, 16, 6);  // three rows of data
+    }));
+    return std::move(w.Trailer());
+  };
+  const std::string shortImage = dir.File("short.gif");
+  const std::string tallImage = dir.File("tall.gif");
+  ASSERT_TRUE(build(2).WriteFile(shortImage));
+  ASSERT_TRUE(build(3).WriteFile(tallImage));
+  const Composite ref = ComposeWithGiflib(tallImage);
+  ASSERT_TRUE(ref.comparable) << ref.whyNotComparable;
+  const Conversion c = Convert(dir, shortImage);
+  EXPECT_EQ(c.run.exitCode, 0) << c.run.Describe();
+  ASSERT_TRUE(c.bmp) << c.bmpProblem;
+  EXPECT_EQ(DescribeDifference(ref.picture, c.bmp->picture), "");
+}
 
 // A plain text is drawn with a font, which giflib cannot reproduce: everything outside its
 // grid must be the reference, and inside the grid the text's colours must show.
