@@ -206,7 +206,8 @@ TEST_F(LzwStreamTest, TrailingDataAfterEndCodeLeavesTheNextImageReadable) {
   first.width = 8;
   first.height = 2;
   first.pixels = RandomIndices(16, 8, 1);
-  first.lzw.afterEnd = {9, 9, 9};
+  // More than the code window takes in, so some of it is still in the stream at the end code.
+  first.lzw.afterEnd = std::vector<std::uint8_t>(200, 9);
   qwtest::ImageDesc second = first;
   second.top = 2;
   second.pixels = RandomIndices(16, 8, 2);
