@@ -87,10 +87,12 @@ class GifFixture : public ::testing::Test {
     DisplaySurfaces = DisplaySurfacesRecord{};
     hLineDib = 0;
     CopyText(gifSignature, kSignatureSize, "GIF87a");
+    hInst = 1;  // any instance: the resources are the module's own
     WNDCLASS wc{};
     wc.lpfnWndProc = TestWindowProc;
     wc.hInstance = hInst;
     wc.lpszClassName = "giftest";
+    wc.lpszMenuName = "VIEWER";  // the viewer's own menu, for the items a decode changes
     RegisterClass(&wc);
     hwndMain = CreateWindow("giftest", "gif test", WS_OVERLAPPEDWINDOW, 0, 0, 640, 480, 0, 0,
                             hInst, nullptr);
@@ -179,6 +181,12 @@ class GifFixture : public ::testing::Test {
     for (const auto& e : qwtest::ReadTrace(dir_.File("trace.jsonl")))
       if (e.Ev() == "msgbox") texts.push_back(e.Str("text"));
     return texts;
+  }
+  // Whether Save As BMP (201) and Copy (202) are both enabled on the main window's menu.
+  static bool SaveAndCopyEnabled() {
+    HMENU menu = GetMenu(hwndMain);
+    return menu != 0 && (GetMenuState(menu, 201, MF_BYCOMMAND) & MF_GRAYED) == 0 &&
+           (GetMenuState(menu, 202, MF_BYCOMMAND) & MF_GRAYED) == 0;
   }
   int TraceCount(const std::string& ev) const {
     int n = 0;

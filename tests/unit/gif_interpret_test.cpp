@@ -36,6 +36,7 @@ TEST_F(InterpretTest, HeaderScreenAndTrailerPaintTheBackground) {
   const std::uint32_t background = ToRgb(qwtest::TestPalette(16)[9]);
   for (std::uint32_t rgb : Picture().pixels) ASSERT_EQ(rgb, background);
   EXPECT_TRUE(MessageTexts().empty());
+  EXPECT_TRUE(SaveAndCopyEnabled());
 }
 
 TEST_F(InterpretTest, ResultsAndMessagesOfEveryEnding) {
@@ -84,6 +85,8 @@ TEST_F(InterpretTest, ResultsAndMessagesOfEveryEnding) {
     EXPECT_EQ(RunStream(c.gif), c.result);
     EXPECT_EQ(MessageTexts(), c.gifError ? std::vector<std::string>{kGifError}
                                          : std::vector<std::string>{});
+    // Only a stream that reaches its trailer can be saved or copied.
+    EXPECT_FALSE(SaveAndCopyEnabled());
   }
 }
 
@@ -268,6 +271,40 @@ TEST_F(InterpretTest, CloseDuringTheWaitEndsTheStreamWithoutDisposal) {
   const auto palette = qwtest::TestPalette(16);
   for (int i = 0; i < 36; ++i)
     ASSERT_EQ(Picture().At(i % 6, i / 6), ToRgb(palette[image.pixels[i]])) << i;
+}
+
+TEST_F(InterpretTest, CloseOrNextInsideABlockEndsTheStreamWithoutAnErrorBox) {
+  // The block starts 4 bytes before the byte source's second refill, at which the command
+  // arrives: the block cannot be read, and the command, not the file, is the cause.
+  const std::string padding(952, 'p');  // header, table and this comment fill 1020 bytes
+  qwtest::PlainTextExt text;
+  text.width = 8;
+  text.height = 8;
+  text.text = "x";
+  const struct {
+    const char* what;
+    const char* script;
+    GifWriter gif;
+    DecodeStatus result;
+  } cases[] = {
+      {"close in a control block", "wait 2\nclose",
+       GifWriter().Screen(Screen(8, 8, 16)).Comment(padding).Control(Gce(0)), StatusAborted},
+      {"next in a plain text", "wait 2\ncommand 209",
+       GifWriter().Screen(Screen(8, 8, 16)).Comment(padding).PlainText(text), StatusNext},
+      {"next in a descriptor", "wait 2\ncommand 209",
+       GifWriter().Screen(Screen(8, 8, 16)).Comment(padding).Image(Img(0, 0, 8, 8, 1)),
+       StatusNext},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    Restart(c.script);
+    GifWriter gif = c.gif;
+    gif.Comment(std::string(2000, 'q')).Trailer();
+    const std::size_t size = gif.Bytes().size();
+    EXPECT_EQ(RunStream(gif), c.result);
+    EXPECT_EQ(GifReader.bytesLeftInFile, size - 2048) << "the command came at another refill";
+    EXPECT_TRUE(MessageTexts().empty());
+  }
 }
 
 TEST_F(InterpretTest, NextDuringTheImageDataEndsItWithoutAMessage) {
