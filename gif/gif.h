@@ -76,6 +76,7 @@ struct ImagePlacementRecord {
   std::uint16_t rowPixelsLeft;  // pixels still to come in the current row
   std::int16_t rowsDone;      // the image has no further visible rows: pixels are dropped
   std::uint16_t depth;        // bits per pixel of the LineDib for this image: 1, 4 or 8
+  std::int16_t plainBytes;    // 8 bits without transparency: a pixel is just one byte
 };
 extern ImagePlacementRecord ImagePlacement;
 
@@ -84,7 +85,10 @@ void SetUpImagePlacement();
 // PutPixel is inline in gif/scanline.h (it runs once per pixel). Draws the whole row
 // (wholeRow 1) or the pending opaque run (0) from the line buffer.
 void EmitLine(HWND hwnd, int wholeRow);
-// The row-end part of PutPixel: draws what the row still owes and advances to the next row.
+// The parts of PutPixel outside its common case: storing a pixel at 4 or 1 bit, or with
+// transparency, or dropping it outside the line; and the row end, which draws what the row
+// still owes and advances to the next row.
+void StorePixel(BYTE v);
 DecodeStatus EndImageRow();
 
 // ---- LZW decoder (lzw.cpp) ------------------------------------------------------------------------

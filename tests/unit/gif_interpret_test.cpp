@@ -124,6 +124,21 @@ TEST_F(InterpretTest, DisposalToBackgroundAndToPreviousMatchGiflib) {
                           .Trailer());
 }
 
+TEST_F(InterpretTest, ImagesReachingPastTheScreenAreClippedAtEveryDepth) {
+  for (int colours : {256, 16, 2}) {
+    SCOPED_TRACE(colours);
+    Restart();
+    auto interlaced = Img(1, 6, 5, 9, 3, colours);
+    interlaced.interlace = true;
+    ExpectMatchesGiflib(GifWriter()
+                            .Screen(Screen(10, 10, colours))
+                            .Image(Img(6, 3, 9, 4, 1, colours))
+                            .Image(Img(0, 0, 25, 2, 2, colours))
+                            .Image(interlaced)
+                            .Trailer());
+  }
+}
+
 TEST_F(InterpretTest, TransparencyOverEarlierImagesMatchesGiflib) {
   for (int colours : {256, 16, 2}) {
     SCOPED_TRACE(colours);
