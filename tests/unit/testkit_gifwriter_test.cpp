@@ -78,6 +78,8 @@ struct RoundTrip {
   bool keepsFullTable;       // codes are read while the table is full
 };
 
+void PrintTo(const RoundTrip& c, std::ostream* os) { *os << c.name; }
+
 class WriterRoundTrip : public ::testing::TestWithParam<RoundTrip> {};
 
 TEST_P(WriterRoundTrip, GiflibDecodesTheIndicesWritten) {

@@ -1,0 +1,109 @@
+// The backend under USER: the clock, host input, presentation of top-level windows, the beep
+// and the screen size. Two implementations: headless (virtual clock, input from a script) and
+// SDL (real windows). USER asks for input at every PeekMessage and GetMessage; the backend
+// hands back events, which USER turns into messages or carries out (script actions).
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "win16/platform.h"
+#include "win16/types.h"
+
+namespace plat::gdi {
+struct Surface;
+}
+
+namespace plat::backend {
+
+enum class EventKind : std::uint8_t {
+  KeyDown,     // vk, modifiers
+  KeyUp,       // vk, modifiers
+  Char,        // ch
+  MouseDown,   // button, x, y, modifiers, doubleClick
+  MouseUp,     // button, x, y, modifiers
+  MouseMove,   // x, y, modifiers
+  SysCommand,  // sysCommand (SC_CLOSE, SC_MINIMIZE, SC_MAXIMIZE, SC_RESTORE)
+  Command,     // script: WM_COMMAND id to the main window
+  Menu,        // script: choose menu item id as a user would
+  Snap,        // script: write the target window (or its client area) to path as PNG
+  Clipboard,   // script: write the clipboard's CF_DIB to path as BMP
+};
+
+// Modifier bits of input events.
+constexpr std::uint8_t kShift = 0x01;
+constexpr std::uint8_t kCtrl = 0x02;
+constexpr std::uint8_t kAlt = 0x04;
+
+enum class MouseButton : std::uint8_t { Left, Right };
+
+// Which window an event is for.
+enum class TargetKind : std::uint8_t {
+  Focus,    // keyboard input: the focus window (else the active window, else the main one)
+  Main,     // the main window (the first top-level window created)
+  Active,   // the active top-level window
+  Control,  // control `controlId` of the active window (a dialog)
+  Window,   // a host window: `window`, coordinates relative to its outer rectangle
+};
+
+struct Event {
+  EventKind kind = EventKind::KeyDown;
+  TargetKind target = TargetKind::Focus;
+  HWND window = 0;
+  int controlId = 0;
+  int vk = 0;
+  std::uint8_t modifiers = 0;
+  char ch = 0;
+  // Mouse position: client coordinates of the target for Main/Active/Control; outer
+  // rectangle coordinates of `window` for Window.
+  int x = 0;
+  int y = 0;
+  MouseButton button = MouseButton::Left;
+  bool doubleClick = false;
+  WPARAM sysCommand = 0;
+  int id = 0;               // Command, Menu
+  std::string path;         // Snap, Clipboard
+  bool clientOnly = false;  // Snap: the client area only
+};
+
+class Backend {
+ public:
+  virtual ~Backend() = default;
+
+  // Milliseconds since start, 32-bit.
+  virtual DWORD Ticks() = 0;
+  // One request for input (every PeekMessage and GetMessage). Appends the events to deliver
+  // now and never waits for them. `queueBusy`: USER still holds messages for the program;
+  // `emptyPolls`: how many requests in a row found nothing, so a real backend may rest a
+  // little once a polling loop has gone idle (a single empty request must never wait).
+  virtual void Poll(bool queueBusy, int emptyPolls, std::vector<Event>& out) = 0;
+  // GetMessage found nothing to return: let time pass until input may arrive.
+  virtual void WaitForInput() = 0;
+  // Whether Present is wanted now (a real backend limits the frame rate).
+  virtual bool WantsPresent() { return false; }
+  // Shows a top-level window's pixels; `rect` is its outer rectangle on the screen.
+  virtual void Present(HWND /*window*/, const gdi::Surface& /*surface*/, const RECT& /*rect*/,
+                       bool /*visible*/) {}
+  virtual void SetTitle(HWND /*window*/, const std::string& /*text*/) {}
+  virtual void WindowDestroyed(HWND /*window*/) {}
+  virtual void Beep() {}
+  virtual SIZE ScreenSize() = 0;
+};
+
+// The backend in use. Before Initialize this is a headless backend with default settings,
+// so a lone unit test can call into USER straight away.
+Backend& Current();
+// Builds the backend that `config` asks for (reading its script); false with a message on
+// standard error when the script cannot be read.
+bool Initialize(const Config& config);
+void Shutdown();
+
+// How the backend ends the program when a script has run out and the program keeps running
+// (status 3). Tests replace it; the default writes the trace's exit event and exits.
+void SetExitHandler(std::function<void(int status)> handler);
+void RequestExit(int status);
+
+}  // namespace plat::backend

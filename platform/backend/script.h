@@ -1,0 +1,73 @@
+// The input script (--script FILE): one command a line, `#` comments. Each command is due at
+// its own time, the time of the previous command plus the `wait`s between them, and is
+// delivered as backend events when the program asks for input at or after that time. Used
+// by both backends.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "backend/backend.h"
+
+namespace plat::backend {
+
+enum class ScriptOp : std::uint8_t {
+  Key,
+  Type,
+  Click,
+  Drag,
+  Menu,
+  Command,
+  Close,
+  Minimize,
+  Maximize,
+  Restore,
+  Snap,
+  SnapClient,
+  Clipboard,
+  Sleep
+};
+
+struct ScriptCommand {
+  ScriptOp op = ScriptOp::Key;
+  DWORD time = 0;  // when it is due
+  int line = 0;    // in the script file, for messages
+  int vk = 0;
+  std::uint8_t modifiers = 0;
+  std::string text;  // Type: the characters; Snap/Clipboard: the file
+  TargetKind target = TargetKind::Main;
+  int controlId = 0;
+  int x1 = 0, y1 = 0, x2 = 0, y2 = 0;
+  MouseButton button = MouseButton::Left;
+  bool doubleClick = false;
+  int id = 0;       // Menu, Command
+  int sleepMs = 0;  // Sleep (wall clock)
+};
+
+// The virtual key named in a `key` command (RETURN, F5, a letter, a digit...), or 0.
+int VirtualKeyByName(std::string_view name);
+
+class Script {
+ public:
+  // Parses a whole script; nullopt with `error` set ("line N: ...") on a bad line.
+  static std::optional<Script> Parse(std::string_view text, std::string* error);
+  static std::optional<Script> Load(const std::string& path, std::string* error);
+
+  bool UsedUp() const { return next_ >= commands_.size(); }
+  bool Due(DWORD now) const { return !UsedUp() && now >= commands_[next_].time; }
+  DWORD NextTime() const { return UsedUp() ? endTime_ : commands_[next_].time; }
+  // The time the script ends: its last command plus the waits after it.
+  DWORD EndTime() const { return endTime_; }
+  // Turns the next command into events and steps over it. A `sleep` sleeps here.
+  void Deliver(std::vector<Event>& out);
+  const std::vector<ScriptCommand>& Commands() const { return commands_; }
+
+ private:
+  std::vector<ScriptCommand> commands_;
+  std::size_t next_ = 0;
+  DWORD endTime_ = 0;
+};
+
+}  // namespace plat::backend

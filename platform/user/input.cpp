@@ -1,0 +1,220 @@
+// Backend events: host and script input becomes queued input messages for the window it is
+// meant for; script actions (commands, menu choices, snapshots) are carried out.
+
+#include "user/clipboard_internal.h"
+#include <cstdio>
+
+#include "backend/backend.h"
+#include "user/wnd.h"
+
+namespace plat::user {
+
+namespace {
+
+constexpr UINT kDoubleClickClassStyle = 0x0008;  // CS_DBLCLKS
+// Hit-test codes of WM_NCHITTEST and WM_NCLBUTTONDOWN.
+constexpr WPARAM kHitBorder = 18;
+constexpr WPARAM kHitCaption = 2;
+constexpr WPARAM kHitMenu = 5;
+constexpr WPARAM kHitHScroll = 6;
+constexpr WPARAM kHitVScroll = 7;
+
+POINT g_cursor{0, 0};  // screen coordinates of the last mouse event
+
+HWND KeyboardTarget() {
+  if (HWND focus = GetFocus(); focus != 0) return focus;
+  if (HWND active = GetActiveWindow(); active != 0) return active;
+  return MainWindow();
+}
+
+HWND FindControl(HWND parent, int id) {
+  Window* w = Find(parent);
+  if (w == nullptr) return 0;
+  for (HWND child : w->children) {
+    Window* c = Find(child);
+    if (c != nullptr && c->id == static_cast<WORD>(id)) return child;
+    if (HWND deeper = FindControl(child, id); deeper != 0) return deeper;
+  }
+  return 0;
+}
+
+// The window a script names: main, active, or a control of the active window.
+HWND ResolveTarget(const backend::Event& e) {
+  switch (e.target) {
+    case backend::TargetKind::Main: return MainWindow();
+    case backend::TargetKind::Active: {
+      HWND active = GetActiveWindow();
+      return active != 0 ? active : MainWindow();
+    }
+    case backend::TargetKind::Control: return FindControl(GetActiveWindow(), e.controlId);
+    case backend::TargetKind::Window: return Find(e.window) != nullptr ? e.window : 0;
+    case backend::TargetKind::Focus: return KeyboardTarget();
+  }
+  return 0;
+}
+
+void KeyEvent(const backend::Event& e) {
+  HWND target = KeyboardTarget();
+  if (target == 0) return;
+  bool alt = (e.modifiers & backend::kAlt) != 0;
+  bool down = e.kind == backend::EventKind::KeyDown;
+  UINT message = alt ? (down ? WM_SYSKEYDOWN : WM_SYSKEYUP) : (down ? WM_KEYDOWN : WM_KEYUP);
+  DWORD lp = 1;  // repeat count
+  if (alt) lp |= 1u << 29;
+  if (!down) lp |= 3u << 30;
+  PostInput(MSG{target, message, static_cast<WPARAM>(e.vk), static_cast<LPARAM>(lp), 0, g_cursor},
+            e.modifiers);
+}
+
+void CharEvent(const backend::Event& e) {
+  HWND target = KeyboardTarget();
+  if (target == 0) return;
+  PostInput(
+      MSG{target, WM_CHAR, static_cast<WPARAM>(static_cast<unsigned char>(e.ch)), 1, 0, g_cursor},
+      e.modifiers);
+}
+
+// The deepest shown, enabled child of `hwnd` whose rectangle holds the surface point.
+HWND ChildAt(HWND hwnd, POINT surfacePt) {
+  Window* w = Find(hwnd);
+  if (w == nullptr) return 0;
+  for (HWND child : w->children) {
+    Window* c = Find(child);
+    if (c == nullptr || !c->Visible() || (c->style & WS_DISABLED) != 0) continue;
+    POINT o = OriginInSurface(child);
+    RECT r{o.x, o.y, o.x + (c->rect.right - c->rect.left), o.y + (c->rect.bottom - c->rect.top)};
+    if (surfacePt.x >= r.left && surfacePt.x < r.right && surfacePt.y >= r.top &&
+        surfacePt.y < r.bottom)
+      return ChildAt(child, surfacePt) != 0 ? ChildAt(child, surfacePt) : child;
+  }
+  return 0;
+}
+
+WPARAM NonClientHit(HWND hwnd, POINT surfacePt) {
+  Window* w = Find(hwnd);
+  if (w == nullptr) return kHitBorder;
+  POINT o = OriginInSurface(hwnd);
+  POINT p{surfacePt.x - o.x, surfacePt.y - o.y};
+  RECT c = ClientInWindow(*w);
+  Frame f = FrameOf(*w);
+  if ((w->style & WS_VSCROLL) && p.x >= c.right && p.y >= c.top && p.y < c.bottom)
+    return kHitVScroll;
+  if ((w->style & WS_HSCROLL) && p.y >= c.bottom && p.x >= c.left && p.x < c.right)
+    return kHitHScroll;
+  if (f.menu > 0 && p.y >= f.border + f.caption && p.y < f.border + f.caption + f.menu)
+    return kHitMenu;
+  if (f.caption > 0 && p.y >= f.border && p.y < f.border + f.caption) return kHitCaption;
+  return kHitBorder;
+}
+
+WPARAM MouseKeys(std::uint8_t modifiers, bool left, bool right) {
+  WPARAM keys = 0;
+  if (left) keys |= MK_LBUTTON;
+  if (right) keys |= MK_RBUTTON;
+  if (modifiers & backend::kShift) keys |= MK_SHIFT;
+  if (modifiers & backend::kCtrl) keys |= MK_CONTROL;
+  return keys;
+}
+
+void MouseEvent(const backend::Event& e) {
+  HWND target = ResolveTarget(e);
+  if (target == 0) return;
+  HWND top = TopLevelOf(target);
+  // The point in the top-level window's surface.
+  POINT sp{e.x, e.y};
+  if (e.target != backend::TargetKind::Window) {
+    Window* tw = Find(target);
+    POINT o = OriginInSurface(target);
+    RECT c = ClientInWindow(*tw);
+    sp = POINT{o.x + c.left + e.x, o.y + c.top + e.y};
+  }
+  Window* topWindow = Find(top);
+  if (topWindow == nullptr) return;
+  g_cursor = POINT{topWindow->rect.left + sp.x, topWindow->rect.top + sp.y};
+  if ((topWindow->style & WS_DISABLED) != 0) return;  // a modal box owns the input
+  bool down = e.kind == backend::EventKind::MouseDown;
+  bool right = e.button == backend::MouseButton::Right;
+  if (down && GetActiveWindow() != top) SetActiveWindow(top);
+
+  HWND hit = GetCapture();
+  bool client = true;
+  if (hit == 0) {
+    hit = ChildAt(top, sp);
+    if (hit == 0) hit = top;
+    RECT cs = ClientInSurface(hit);
+    client = sp.x >= cs.left && sp.x < cs.right && sp.y >= cs.top && sp.y < cs.bottom;
+  }
+  Window* hw = Find(hit);
+  if (hw == nullptr) return;
+  UINT message;
+  if (!client) {
+    if (e.kind == backend::EventKind::MouseMove) return;
+    message = down ? (right ? 0x00A4u : WM_NCLBUTTONDOWN) : (right ? 0x00A5u : 0x00A2u);
+    PostInput(
+        MSG{hit, static_cast<UINT>(message), NonClientHit(hit, sp),
+            MAKELPARAM(static_cast<WORD>(g_cursor.x), static_cast<WORD>(g_cursor.y)), 0, g_cursor},
+        e.modifiers);
+    return;
+  }
+  switch (e.kind) {
+    case backend::EventKind::MouseMove: message = WM_MOUSEMOVE; break;
+    case backend::EventKind::MouseDown: {
+      bool dbl = e.doubleClick && hw->cls && (hw->cls->style & kDoubleClickClassStyle) != 0;
+      message = right ? (dbl ? WM_RBUTTONDBLCLK : WM_RBUTTONDOWN)
+                      : (dbl ? WM_LBUTTONDBLCLK : WM_LBUTTONDOWN);
+      break;
+    }
+    default: message = right ? WM_RBUTTONUP : WM_LBUTTONUP; break;
+  }
+  POINT cp = g_cursor;
+  ScreenToClient(hit, &cp);
+  bool leftHeld = !right && down;
+  bool rightHeld = right && down;
+  PostInput(MSG{hit, message, MouseKeys(e.modifiers, leftHeld, rightHeld),
+                MAKELPARAM(static_cast<WORD>(cp.x), static_cast<WORD>(cp.y)), 0, g_cursor},
+            e.modifiers);
+}
+
+void SysCommandEvent(const backend::Event& e) {
+  HWND target = e.target == backend::TargetKind::Window ? e.window : GetActiveWindow();
+  if (target == 0) target = MainWindow();
+  if (target == 0) return;
+  PostInput(MSG{target, WM_SYSCOMMAND, e.sysCommand, 0, 0, g_cursor}, 0);
+}
+
+}  // namespace
+
+void HandleBackendEvent(const backend::Event& e) {
+  switch (e.kind) {
+    case backend::EventKind::KeyDown:
+    case backend::EventKind::KeyUp: KeyEvent(e); break;
+    case backend::EventKind::Char: CharEvent(e); break;
+    case backend::EventKind::MouseDown:
+    case backend::EventKind::MouseUp:
+    case backend::EventKind::MouseMove: MouseEvent(e); break;
+    case backend::EventKind::SysCommand: SysCommandEvent(e); break;
+    case backend::EventKind::Command:
+      if (HWND main = MainWindow(); main != 0)
+        PostMessage(main, WM_COMMAND, static_cast<WPARAM>(e.id), 0);
+      break;
+    case backend::EventKind::Menu: {
+      HWND active = GetActiveWindow();
+      HWND owner = active != 0 && GetMenu(active) != 0 ? active : MainWindow();
+      ChooseMenuItem(owner, static_cast<UINT>(e.id));
+      break;
+    }
+    case backend::EventKind::Snap: {
+      HWND target = ResolveTarget(e);
+      if (target == 0 || !SnapWindow(target, e.clientOnly, e.path))
+        std::fprintf(stderr, "qwviewer: script: cannot write the snapshot %s\n", e.path.c_str());
+      break;
+    }
+    case backend::EventKind::Clipboard:
+      if (!WriteClipboardDib(e.path))
+        std::fprintf(stderr, "qwviewer: script: the clipboard holds no CF_DIB for %s\n",
+                     e.path.c_str());
+      break;
+  }
+}
+
+}  // namespace plat::user

@@ -1,0 +1,247 @@
+// The non-client area drawn in the Windows 3.1 manner: frame, caption bar with the system
+// menu box, the minimise and maximise boxes and the title, the menu bar and the window's
+// scroll bars. The same code draws for every backend.
+
+#include "user/wnd.h"
+
+namespace plat::user {
+
+namespace {
+
+void Fill(HDC dc, RECT r, COLORREF color) {
+  if (r.right <= r.left || r.bottom <= r.top) return;
+  HBRUSH brush = CreateSolidBrush(color);
+  FillRect(dc, &r, brush);
+  DeleteObject(brush);
+}
+
+void Frame1(HDC dc, RECT r, COLORREF color) {
+  Fill(dc, RECT{r.left, r.top, r.right, r.top + 1}, color);
+  Fill(dc, RECT{r.left, r.bottom - 1, r.right, r.bottom}, color);
+  Fill(dc, RECT{r.left, r.top, r.left + 1, r.bottom}, color);
+  Fill(dc, RECT{r.right - 1, r.top, r.right, r.bottom}, color);
+}
+
+// A solid triangle of `size` rows centred in r, pointing up, down, left or right.
+enum class Dir { Up, Down, Left, Right };
+void Arrow(HDC dc, RECT r, Dir dir, COLORREF color) {
+  int cx = (r.left + r.right) / 2;
+  int cy = (r.top + r.bottom) / 2;
+  int size = std::max(2, std::min(r.right - r.left, r.bottom - r.top) / 4);
+  for (int i = 0; i < size; ++i) {
+    switch (dir) {
+      case Dir::Up:
+        Fill(dc, RECT{cx - i, cy - size / 2 + i, cx + i + 1, cy - size / 2 + i + 1}, color);
+        break;
+      case Dir::Down:
+        Fill(dc, RECT{cx - i, cy + size / 2 - i, cx + i + 1, cy + size / 2 - i + 1}, color);
+        break;
+      case Dir::Left:
+        Fill(dc, RECT{cx - size / 2 + i, cy - i, cx - size / 2 + i + 1, cy + i + 1}, color);
+        break;
+      case Dir::Right:
+        Fill(dc, RECT{cx + size / 2 - i, cy - i, cx + size / 2 - i + 1, cy + i + 1}, color);
+        break;
+    }
+  }
+}
+
+// A raised box: face colour, white top-left edge, shadow bottom-right, black outline.
+void Button(HDC dc, RECT r) {
+  Fill(dc, r, SysColor(COLOR_BTNFACE));
+  Frame1(dc, r, SysColor(COLOR_WINDOWFRAME));
+  RECT in{r.left + 1, r.top + 1, r.right - 1, r.bottom - 1};
+  Fill(dc, RECT{in.left, in.top, in.right, in.top + 1}, SysColor(COLOR_BTNHIGHLIGHT));
+  Fill(dc, RECT{in.left, in.top, in.left + 1, in.bottom}, SysColor(COLOR_BTNHIGHLIGHT));
+  Fill(dc, RECT{in.left, in.bottom - 1, in.right, in.bottom}, SysColor(COLOR_BTNSHADOW));
+  Fill(dc, RECT{in.right - 1, in.top, in.right, in.bottom}, SysColor(COLOR_BTNSHADOW));
+}
+
+struct BarGeometry {
+  RECT bar{};     // window coordinates
+  RECT thumb{};   // empty when the range is empty
+  int arrow = 0;  // size of each arrow box along the bar
+};
+
+BarGeometry Geometry(const Window& w, int bar) {
+  BarGeometry g;
+  RECT c = ClientInWindow(w);
+  bool vertical = bar == SB_VERT;
+  if (vertical) {
+    g.bar = RECT{c.right, c.top, c.right + GetSystemMetrics(SM_CXVSCROLL), c.bottom};
+  } else {
+    g.bar = RECT{c.left, c.bottom, c.right, c.bottom + GetSystemMetrics(SM_CYHSCROLL)};
+  }
+  int length = vertical ? g.bar.bottom - g.bar.top : g.bar.right - g.bar.left;
+  int thickness = vertical ? g.bar.right - g.bar.left : g.bar.bottom - g.bar.top;
+  g.arrow = std::min(thickness, length / 2);
+  const ScrollBarState& s = w.bars[static_cast<std::size_t>(bar)];
+  int shaft = length - 2 * g.arrow - thickness;
+  if (s.max > s.min && shaft >= 0) {
+    int offset =
+        g.arrow + static_cast<int>(static_cast<long long>(s.pos - s.min) * shaft / (s.max - s.min));
+    if (vertical) {
+      g.thumb = RECT{g.bar.left, g.bar.top + offset, g.bar.right, g.bar.top + offset + thickness};
+    } else {
+      g.thumb = RECT{g.bar.left + offset, g.bar.top, g.bar.left + offset + thickness, g.bar.bottom};
+    }
+  }
+  return g;
+}
+
+void DrawBar(HDC dc, const Window& w, int bar) {
+  BarGeometry g = Geometry(w, bar);
+  bool vertical = bar == SB_VERT;
+  Fill(dc, g.bar, SysColor(COLOR_SCROLLBAR));
+  Frame1(dc, g.bar, SysColor(COLOR_WINDOWFRAME));
+  RECT first = g.bar, last = g.bar;
+  if (vertical) {
+    first.bottom = first.top + g.arrow;
+    last.top = last.bottom - g.arrow;
+  } else {
+    first.right = first.left + g.arrow;
+    last.left = last.right - g.arrow;
+  }
+  Button(dc, first);
+  Button(dc, last);
+  COLORREF ink = SysColor(COLOR_BTNTEXT);
+  Arrow(dc, first, vertical ? Dir::Up : Dir::Left, ink);
+  Arrow(dc, last, vertical ? Dir::Down : Dir::Right, ink);
+  if (g.thumb.right > g.thumb.left) Button(dc, g.thumb);
+}
+
+void DrawCaption(HDC dc, const Window& w, const Frame& f, bool active) {
+  int width = w.rect.right - w.rect.left;
+  RECT bar{f.border, f.border, width - f.border, f.border + f.caption};
+  COLORREF face = SysColor(active ? COLOR_ACTIVECAPTION : COLOR_INACTIVECAPTION);
+  COLORREF frame = SysColor(COLOR_WINDOWFRAME);
+  Fill(dc, bar, face);
+  Fill(dc, RECT{bar.left, bar.bottom - 1, bar.right, bar.bottom}, frame);
+  int box = GetSystemMetrics(SM_CXSIZE);
+  int boxHeight = f.caption - 1;
+  RECT title = RECT{bar.left, bar.top, bar.right, bar.bottom - 1};
+  if (w.style & WS_SYSMENU) {
+    RECT sys{bar.left, bar.top, bar.left + box, bar.top + boxHeight};
+    Fill(dc, sys, SysColor(COLOR_BTNFACE));
+    Fill(dc, RECT{sys.right, sys.top, sys.right + 1, sys.bottom}, frame);
+    // The system menu box: a bar with a shadow, as on the classic desktop.
+    int y = (sys.top + sys.bottom) / 2 - 1;
+    Fill(dc, RECT{sys.left + 4, y + 1, sys.right - 2, y + 3}, SysColor(COLOR_BTNSHADOW));
+    Fill(dc, RECT{sys.left + 3, y, sys.right - 3, y + 2}, SysColor(COLOR_BTNHIGHLIGHT));
+    Frame1(dc, RECT{sys.left + 3, y, sys.right - 3, y + 2}, frame);
+    title.left = sys.right + 1;
+  }
+  int right = bar.right;
+  if (w.style & WS_MAXIMIZEBOX && (w.style & WS_CHILD) == 0) {
+    RECT max{right - box, bar.top, right, bar.top + boxHeight};
+    Button(dc, max);
+    if (w.state == ShowState::Maximized) {
+      RECT up = max, down = max;
+      up.bottom = (max.top + max.bottom) / 2 + 1;
+      down.top = up.bottom - 2;
+      Arrow(dc, up, Dir::Up, SysColor(COLOR_BTNTEXT));
+      Arrow(dc, down, Dir::Down, SysColor(COLOR_BTNTEXT));
+    } else {
+      Arrow(dc, max, Dir::Up, SysColor(COLOR_BTNTEXT));
+    }
+    Fill(dc, RECT{max.left - 1, max.top, max.left, max.bottom}, frame);
+    right = max.left - 1;
+  }
+  if (w.style & WS_MINIMIZEBOX && (w.style & WS_CHILD) == 0) {
+    RECT min{right - box, bar.top, right, bar.top + boxHeight};
+    Button(dc, min);
+    Arrow(dc, min, Dir::Down, SysColor(COLOR_BTNTEXT));
+    Fill(dc, RECT{min.left - 1, min.top, min.left, min.bottom}, frame);
+    right = min.left - 1;
+  }
+  title.right = right;
+  if (w.title.empty() || title.right <= title.left) return;
+  HGDIOBJ oldFont = SelectObject(dc, GetStockObject(SYSTEM_FONT));
+  SetBkMode(dc, TRANSPARENT);
+  SetTextColor(dc, SysColor(active ? COLOR_CAPTIONTEXT : COLOR_INACTIVECAPTIONTEXT));
+  // The title is centred and cut to the characters that fit.
+  std::string text = w.title;
+  int available = title.right - title.left - 4;
+  DWORD extent = GetTextExtent(dc, text.c_str(), static_cast<int>(text.size()));
+  while (!text.empty() && LOWORD(extent) > available) {
+    text.pop_back();
+    extent = GetTextExtent(dc, text.c_str(), static_cast<int>(text.size()));
+  }
+  int x = title.left + (title.right - title.left - LOWORD(extent)) / 2;
+  int y = title.top + (title.bottom - title.top - HIWORD(extent)) / 2;
+  TextOut(dc, x, y, text.c_str(), static_cast<int>(text.size()));
+  SelectObject(dc, oldFont);
+}
+
+}  // namespace
+
+void DrawScrollBars(HWND hwnd) {
+  Window* w = Find(hwnd);
+  if (w == nullptr || (w->style & (WS_HSCROLL | WS_VSCROLL)) == 0) return;
+  HDC dc = MakeWindowDC(hwnd);
+  if (dc == 0) return;
+  if (w->style & WS_VSCROLL) DrawBar(dc, *w, SB_VERT);
+  if (w->style & WS_HSCROLL) DrawBar(dc, *w, SB_HORZ);
+  if ((w->style & WS_VSCROLL) && (w->style & WS_HSCROLL)) {
+    RECT c = ClientInWindow(*w);
+    Fill(dc,
+         RECT{c.right, c.bottom, c.right + GetSystemMetrics(SM_CXVSCROLL),
+              c.bottom + GetSystemMetrics(SM_CYHSCROLL)},
+         SysColor(COLOR_BTNFACE));
+  }
+  ReleaseInternalDC(dc);
+}
+
+void DrawNonClient(HWND hwnd) {
+  Window* w = Find(hwnd);
+  if (w == nullptr || w->state == ShowState::Minimized) return;
+  Frame f = FrameOf(*w);
+  int width = w->rect.right - w->rect.left;
+  int height = w->rect.bottom - w->rect.top;
+  if (f.border > 0 || f.caption > 0) {
+    HDC dc = MakeWindowDC(hwnd);
+    if (dc == 0) return;
+    COLORREF frame = SysColor(COLOR_WINDOWFRAME);
+    RECT outer{0, 0, width, height};
+    if (f.border > 1) {
+      // A sizing or dialog frame: outer line, a band in the border colour, inner line.
+      COLORREF band =
+          SysColor(GetActiveWindow() == hwnd ? COLOR_ACTIVEBORDER : COLOR_INACTIVEBORDER);
+      int b = f.border;
+      Fill(dc, RECT{0, 0, width, b}, band);
+      Fill(dc, RECT{0, height - b, width, height}, band);
+      Fill(dc, RECT{0, 0, b, height}, band);
+      Fill(dc, RECT{width - b, 0, width, height}, band);
+      Frame1(dc, outer, frame);
+      Frame1(dc, RECT{b - 1, b - 1, width - b + 1, height - b + 1}, frame);
+    } else if (f.border == 1) {
+      Frame1(dc, outer, frame);
+    }
+    if (f.caption > 0) DrawCaption(dc, *w, f, GetActiveWindow() == hwnd);
+    ReleaseInternalDC(dc);
+  }
+  DrawMenuBarRow(hwnd);
+  DrawScrollBars(hwnd);
+}
+
+// The scroll code a click at `pt` (window coordinates) on a bar gives: a line at the
+// arrows, a page on the shaft; -1 on the thumb or outside the bar.
+int ScrollBarHit(HWND hwnd, int bar, POINT pt) {
+  Window* w = Find(hwnd);
+  if (w == nullptr) return -1;
+  BarGeometry g = Geometry(*w, bar);
+  bool vertical = bar == SB_VERT;
+  int along = vertical ? pt.y - g.bar.top : pt.x - g.bar.left;
+  int length = vertical ? g.bar.bottom - g.bar.top : g.bar.right - g.bar.left;
+  if (along < 0 || along >= length) return -1;
+  if (along < g.arrow) return static_cast<int>(SB_LINEUP);
+  if (along >= length - g.arrow) return static_cast<int>(SB_LINEDOWN);
+  if (g.thumb.right <= g.thumb.left) return -1;
+  int thumbStart = vertical ? g.thumb.top - g.bar.top : g.thumb.left - g.bar.left;
+  int thumbEnd = vertical ? g.thumb.bottom - g.bar.top : g.thumb.right - g.bar.left;
+  if (along < thumbStart) return static_cast<int>(SB_PAGEUP);
+  if (along >= thumbEnd) return static_cast<int>(SB_PAGEDOWN);
+  return -1;
+}
+
+}  // namespace plat::user

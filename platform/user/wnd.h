@@ -1,0 +1,208 @@
+// USER's internal records: window classes and windows, and the calls the USER files make of
+// one another. Nothing here is seen by the application.
+#pragma once
+
+#include <algorithm>
+#include <array>
+#include <cstring>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "backend/backend.h"
+#include "core/bounded.h"
+#include "core/handles.h"
+#include "gdi/surface.h"
+#include "win16/windows.h"
+
+namespace plat::user {
+
+// Copies a text into a caller's buffer through the platform's one bounded copy: at most
+// capacity - 1 characters, always terminated. Returns the characters copied.
+inline int CopyText(char* dest, int capacity, std::string_view text) {
+  return static_cast<int>(CopyBounded(dest, capacity, text));
+}
+
+// A resource name as Windows passes it: a text, or a number made with MAKEINTRESOURCE.
+struct ResourceName {
+  std::string text;
+  WORD number = 0;  // used when text is empty
+  bool empty() const { return text.empty() && number == 0; }
+  LPCSTR get() const { return text.empty() ? MAKEINTRESOURCE(number) : text.c_str(); }
+  static ResourceName From(LPCSTR name);
+};
+
+// ---- Classes (class.cpp) ----------------------------------------------------------------------
+
+struct WindowClass {
+  std::string name;
+  UINT style = 0;
+  WNDPROC proc = nullptr;
+  std::string exportName;  // the procedure's name in the module's EXPORTS list, if listed
+  int clsExtra = 0;
+  int wndExtra = 0;
+  HINSTANCE instance = 0;
+  HICON icon = 0;
+  HCURSOR cursor = 0;
+  HBRUSH background = 0;
+  ResourceName menuName;
+  std::vector<BYTE> extra;
+};
+
+// Every lookup of a class by name goes through here (names compare case-insensitively).
+std::shared_ptr<WindowClass> FindClass(std::string_view name);
+void ClearClasses();
+
+// ---- Windows (window.cpp, winpos.cpp) ---------------------------------------------------------
+
+struct ScrollBarState {
+  int min = 0;
+  int max = 0;
+  int pos = 0;
+};
+
+enum class ShowState : std::uint8_t { Normal, Minimized, Maximized };
+
+struct Window : Object {
+  HWND self = 0;
+  std::shared_ptr<WindowClass> cls;
+  WNDPROC proc = nullptr;
+  DWORD style = 0;
+  DWORD exStyle = 0;
+  HWND parent = 0;             // child windows only
+  HWND owner = 0;              // top-level windows: the owner given at creation
+  std::vector<HWND> children;  // creation order, which is also the z-order (first on top)
+  RECT rect{};         // outer rectangle: screen coordinates, or the parent's client coordinates
+  RECT restoreRect{};  // while minimised or maximised: the rectangle to restore
+  ShowState state = ShowState::Normal;
+  std::string title;
+  HMENU menu = 0;  // top-level windows
+  WORD id = 0;     // child windows
+  HINSTANCE instance = 0;
+  std::array<ScrollBarState, 2> bars{};  // SB_HORZ, SB_VERT
+  bool hasUpdate = false;                // the update region, kept as its bounding rectangle
+  RECT update{};                         // client coordinates
+  bool eraseNeeded = false;
+  std::shared_ptr<gdi::Surface> surface;  // top-level windows: their own pixels
+  std::vector<HDC> dcs;                   // device contexts given out for this window
+  std::string traceName;  // "main", a dialog's template name, "msgbox"; "" is not traced
+  struct Traced {
+    bool valid = false;
+    RECT rect{};
+    bool visible = false;
+  } traced;
+  std::vector<BYTE> extra;  // cbWndExtra bytes
+  bool destroying = false;
+
+  bool IsChild() const { return (style & WS_CHILD) != 0; }
+  bool Visible() const { return (style & WS_VISIBLE) != 0; }
+};
+
+// The window behind a handle, or nullptr for a stale or wrong-typed one.
+Window* Find(HWND hwnd);
+HWND MainWindow();
+void SetMainWindow(HWND hwnd);
+HWND TopLevelOf(HWND hwnd);
+std::vector<HWND> TopLevelWindows();  // z-order, the top one first
+// True when the window and all its ancestors are visible (and none is minimised).
+bool IsShowing(HWND hwnd);
+
+// Frame sizes of a window: how far the client area lies inside the outer rectangle.
+struct Frame {
+  int left = 0, top = 0, right = 0, bottom = 0;
+  int border = 0;   // frame thickness on each side
+  int caption = 0;  // caption bar height (0 without caption)
+  int menu = 0;     // menu bar height (0 without menu)
+};
+Frame FrameOf(const Window& w);
+// The client rectangle relative to the window's outer top-left corner.
+RECT ClientInWindow(const Window& w);
+// The window's outer top-left corner in its top-level window's surface.
+POINT OriginInSurface(HWND hwnd);
+// The client rectangle in surface coordinates, clipped to every ancestor's client area.
+RECT ClientInSurface(HWND hwnd);
+
+// After something changed the client size without moving the outer rectangle (a scroll
+// bar or the menu appeared): sends WM_SIZE, invalidates the uncovered part, redraws the frame.
+void ClientChanged(HWND hwnd, const RECT& oldClient);
+// Emits the trace's `window` event when the rectangle or the visibility changed.
+void TraceWindow(HWND hwnd);
+// Sets the window's outer rectangle (in the parent's coordinates) and does what follows:
+// surface size, WM_SIZE, WM_MOVE, invalidation, frame, trace.
+void ApplyRect(HWND hwnd, const RECT& rect);
+void ClampTrackSize(HWND hwnd, int& width, int& height);
+MINMAXINFO MinMaxInfo(HWND hwnd);
+void DestroyAllWindows();  // quietly, at shutdown
+void ClearFocusState();
+
+// ---- Painting (paint.cpp, nonclient.cpp) -------------------------------------------------------
+
+void InvalidateClient(HWND hwnd, const RECT* rect, bool erase);
+// The first window (in tree order) that needs WM_PAINT and passes the filter, or 0.
+HWND FindPaintWindow(HWND filter);
+bool AnyPaintPending();
+// Redraws the frame, caption, menu bar and scroll bars of a window into its surface.
+void DrawNonClient(HWND hwnd);
+void DrawScrollBars(HWND hwnd);
+void DrawMenuBarRow(HWND hwnd);
+// Device contexts drawing into a window: the client area, or the whole outer rectangle.
+HDC MakeClientDC(HWND hwnd);
+HDC MakeWindowDC(HWND hwnd);
+void ReleaseWindowDCs(Window& w);
+void ReleaseInternalDC(HDC dc);  // a DC from MakeClientDC or MakeWindowDC
+// WM_ERASEBKGND's default: fills the client area with the class brush; false without one.
+bool DefaultErase(HWND hwnd, HDC dc);  // at destruction: every DC draws nowhere from now on
+// Moves the pixels of a client rectangle within the surface (ScrollWindow).
+void MoveClientPixels(HWND hwnd, const RECT& area, int dx, int dy);
+
+// ---- Menus (menu.cpp) ---------------------------------------------------------------------------
+
+struct MenuItem {
+  std::string text;
+  WORD id = 0;
+  UINT flags = 0;   // MF_GRAYED, MF_DISABLED, MF_CHECKED, MF_SEPARATOR, MF_POPUP
+  HMENU popup = 0;  // MF_POPUP items
+  int left = 0;     // menu bar items: the place laid out by the last DrawMenuBar
+  int right = 0;
+};
+struct Menu : Object {
+  std::vector<MenuItem> items;
+};
+Menu* FindMenu(HMENU menu);
+// The item with this command number, searched through the popups; its menu in `owner`.
+MenuItem* FindMenuItem(HMENU menu, UINT id, HMENU* owner = nullptr);
+// Whether choosing the command would do anything: the item and the popups above it are
+// neither grayed nor disabled. An id that is not in the menu counts as enabled.
+bool MenuCommandEnabled(HMENU menu, UINT id);
+void DestroyMenuTree(HMENU menu);
+// Chooses a menu item as a user would: WM_INITMENU, WM_INITMENUPOPUP, then WM_COMMAND
+// posted if the item is enabled. False when nothing was chosen.
+bool ChooseMenuItem(HWND hwnd, UINT id);
+
+// ---- Queue and input (queue.cpp, input.cpp)
+// ------------------------------------------------------
+
+void ClearQueue();
+void PostInput(const MSG& msg, std::uint8_t modifiers);
+// Turns backend events into queued input or carries out script actions.
+void HandleBackendEvent(const backend::Event& event);
+void UpdateKeyState(const MSG& msg, std::uint8_t modifiers);
+void ClearKeyState();
+// Sends a message to the window procedure, or returns 0 for a dead window.
+LRESULT Send(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp);
+
+// ---- Snapshots (snapshot.cpp) -----------------------------------------------------------------
+
+// The window as the platform draws it (frame, caption, menu bar, client area, scroll bars),
+// or its client area alone, as 0x00RRGGBB pixels.
+bool RenderWindow(HWND hwnd, bool clientOnly, int& width, int& height,
+                  std::vector<std::uint32_t>& rgb);
+bool SnapWindow(HWND hwnd, bool clientOnly, const std::string& path);
+
+// ---- Metrics (metrics.cpp)
+// ------------------------------------------------------------------------
+
+COLORREF SysColor(int index);
+
+}  // namespace plat::user
