@@ -87,8 +87,8 @@ DecodeStatus SkipTrailingImageData() {
   if (s.bitPos + s.codeSize > s.windowBits) return StatusEndOfFile;
   s.bitPos = static_cast<std::int16_t>(s.bitPos + s.codeSize);
   const BYTE* w = s.codeWindow + byteIndex;
-  std::uint32_t bits = w[0] | (static_cast<std::uint32_t>(w[1]) << 8) |
-                       (static_cast<std::uint32_t>(w[2]) << 16);
+  std::uint32_t bits =
+      w[0] | (static_cast<std::uint32_t>(w[1]) << 8) | (static_cast<std::uint32_t>(w[2]) << 16);
   return static_cast<int>((bits >> bitOffset) & codeMask[s.codeSize]);
 }
 
@@ -172,7 +172,9 @@ void ResetCodeSize(int minCodeSize) {
   s.codeLimit = static_cast<std::int16_t>(1 << (minCodeSize + 1));
 }
 
-int ReadCode() { return NextCode(); }
+int ReadCode() {
+  return NextCode();
+}
 
 DecodeStatus DecodeImageData() {
   HGLOBAL block = GlobalAlloc(GMEM_MOVEABLE | GMEM_ZEROINIT | GMEM_DISCARDABLE,

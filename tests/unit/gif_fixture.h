@@ -94,8 +94,8 @@ class GifFixture : public ::testing::Test {
     wc.lpszClassName = "giftest";
     wc.lpszMenuName = "VIEWER";  // the viewer's own menu, for the items a decode changes
     RegisterClass(&wc);
-    hwndMain = CreateWindow("giftest", "gif test", WS_OVERLAPPEDWINDOW, 0, 0, 640, 480, 0, 0,
-                            hInst, nullptr);
+    hwndMain = CreateWindow("giftest", "gif test", WS_OVERLAPPEDWINDOW, 0, 0, 640, 480, 0, 0, hInst,
+                            nullptr);
     ASSERT_NE(hwndMain, 0);
   }
 
@@ -207,7 +207,8 @@ class GifFixture : public ::testing::Test {
     ds.hdcImage = CreateCompatibleDC(0);
     imageKept_ = SelectObject(ds.hdcImage, ds.hbmImage);
     if (ds.hpalGlobal != 0) {
-      for (HDC dc : {ds.hdcLine, ds.hdcImage, ds.hdcWindow}) SelectPalette(dc, ds.hpalGlobal, FALSE);
+      for (HDC dc : {ds.hdcLine, ds.hdcImage, ds.hdcWindow})
+        SelectPalette(dc, ds.hpalGlobal, FALSE);
       RealizePalette(ds.hdcImage);
       ds.hpalCurrent = ds.hpalGlobal;
     }

@@ -68,8 +68,9 @@ TEST_F(InterpretTest, ResultsAndMessagesOfEveryEnding) {
        StatusDone, true},
       {"plain text block of size 11", GifWriter(withImage).PlainText(wrongText).Trailer(),
        StatusDone, true},
-      {"comment cut short", GifWriter(withImage).Comment(std::string(300, 'c')).TruncateAt(imageEnd + 100),
-       StatusDone, false},
+      {"comment cut short",
+       GifWriter(withImage).Comment(std::string(300, 'c')).TruncateAt(imageEnd + 100), StatusDone,
+       false},
       {"descriptor cut short", GifWriter(withImage).Image(image).TruncateAt(imageEnd + 6),
        StatusReadError, true},
       {"image data cut short", GifWriter(withImage).Image(image).TruncateAt(imageEnd + 20),
@@ -83,8 +84,8 @@ TEST_F(InterpretTest, ResultsAndMessagesOfEveryEnding) {
     SCOPED_TRACE(c.what);
     Restart();
     EXPECT_EQ(RunStream(c.gif), c.result);
-    EXPECT_EQ(MessageTexts(), c.gifError ? std::vector<std::string>{kGifError}
-                                         : std::vector<std::string>{});
+    EXPECT_EQ(MessageTexts(),
+              c.gifError ? std::vector<std::string>{kGifError} : std::vector<std::string>{});
     // Only a stream that reaches its trailer can be saved or copied.
     EXPECT_FALSE(SaveAndCopyEnabled());
   }
@@ -94,8 +95,7 @@ TEST_F(InterpretTest, SurfacesThatCannotBeMadeAreReported) {
   plat::FailNth(plat::Fault::CreateCompatibleBitmap, 1);
   EXPECT_EQ(RunStream(GifWriter().Screen(Screen(8, 8, 16)).Image(Img(0, 0, 8, 8, 1)).Trailer()),
             StatusReadError);
-  EXPECT_EQ(MessageTexts(),
-            std::vector<std::string>{"Not Enough Free Global Memory to Display! "});
+  EXPECT_EQ(MessageTexts(), std::vector<std::string>{"Not Enough Free Global Memory to Display! "});
 }
 
 TEST_F(InterpretTest, SkippedExtensionsAndSeveralImagesMatchGiflib) {
@@ -230,12 +230,10 @@ TEST_F(InterpretTest, PlainTextWithoutCellWidthIsSkipped) {
   text.height = 16;
   text.cellWidth = 0;
   text.text = "never drawn";
-  EXPECT_EQ(RunStream(GifWriter()
-                          .Screen(Screen(8, 8, 16))
-                          .PlainText(text)
-                          .Image(Img(0, 0, 8, 8, 4))
-                          .Trailer()),
-            StatusDone);
+  EXPECT_EQ(
+      RunStream(
+          GifWriter().Screen(Screen(8, 8, 16)).PlainText(text).Image(Img(0, 0, 8, 8, 4)).Trailer()),
+      StatusDone);
   EXPECT_TRUE(MessageTexts().empty());
   EXPECT_EQ(Picture().At(7, 7), ToRgb(qwtest::TestPalette(16)[RandomIndices(64, 16, 4)[63]]));
 }
@@ -307,8 +305,7 @@ TEST_F(InterpretTest, CloseOrNextInsideABlockEndsTheStreamWithoutAnErrorBox) {
       {"next in a plain text", "wait 2\ncommand 209",
        GifWriter().Screen(Screen(8, 8, 16)).Comment(padding).PlainText(text), StatusNext},
       {"next in a descriptor", "wait 2\ncommand 209",
-       GifWriter().Screen(Screen(8, 8, 16)).Comment(padding).Image(Img(0, 0, 8, 8, 1)),
-       StatusNext},
+       GifWriter().Screen(Screen(8, 8, 16)).Comment(padding).Image(Img(0, 0, 8, 8, 1)), StatusNext},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
@@ -325,11 +322,10 @@ TEST_F(InterpretTest, CloseOrNextInsideABlockEndsTheStreamWithoutAnErrorBox) {
 TEST_F(InterpretTest, NextDuringTheImageDataEndsItWithoutAMessage) {
   // The command arrives at the byte source's second refill, inside the image's data.
   Restart("wait 2\ncommand 209");
-  EXPECT_EQ(RunStream(GifWriter()
-                          .Screen(Screen(100, 100, 256))
-                          .Image(Img(0, 0, 100, 100, 8, 256))
-                          .Trailer()),
-            StatusNext);
+  EXPECT_EQ(
+      RunStream(
+          GifWriter().Screen(Screen(100, 100, 256)).Image(Img(0, 0, 100, 100, 8, 256)).Trailer()),
+      StatusNext);
   EXPECT_TRUE(MessageTexts().empty());
 }
 

@@ -27,7 +27,8 @@ class LzwTest : public GifFixture {
     const auto colours = qwtest::TestPalette(8);
     std::vector<int> out;
     for (int i = 0; i < n; ++i) {
-      std::uint32_t rgb = ImagePixel(i % DisplaySurfaces.screenWidth, i / DisplaySurfaces.screenWidth);
+      std::uint32_t rgb =
+          ImagePixel(i % DisplaySurfaces.screenWidth, i / DisplaySurfaces.screenWidth);
       int index = -1;
       for (int c = 0; c < 8; ++c)
         if (ToRgb(colours[c]) == rgb) index = c;
@@ -98,7 +99,7 @@ TEST_F(LzwTest, CodeWidthGrowsWhenNextFreeReachesEachLimitAndStopsAtTwelve) {
   const struct {
     int codes;
     int nextFree, codeSize;
-  } cases[] = {{254, 511, 9}, {255, 512, 10}, {767, 1024, 11}, {1791, 2048, 12},
+  } cases[] = {{254, 511, 9},    {255, 512, 10},   {767, 1024, 11}, {1791, 2048, 12},
                {3838, 4095, 12}, {3839, 4096, 12}, {5000, 4096, 12}};
   for (const auto& c : cases) {
     std::vector<int> codes{C};
