@@ -27,7 +27,7 @@ HBITMAP MakeBitmap(int width, int height, int bpp) {
   if (!budget::Reserve(std::size_t(bytes))) return 0;
   auto bmp = std::make_unique<BitmapObj>();
   bmp->reserved = std::size_t(bytes);
-  bmp->surface = NewSurfaceOf(width, height, bpp);
+  bmp->surface = NewIndexedSurfaceOf(width, height, bpp);
   return Handles().Add(Kind::Bitmap, std::move(bmp));
 }
 

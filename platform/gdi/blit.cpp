@@ -70,6 +70,7 @@ void ApplyRow(std::uint8_t* row, int x, int width, std::uint8_t code, std::uint3
 
 void ApplyRowAny(Surface& s, int y, int x, int width, std::uint8_t code, std::uint32_t pattern,
                  const std::uint32_t* source) {
+  Promote(s);  // mixing pixels needs their values
   std::uint8_t* row = Row(s, y);
   std::uint32_t mask = PixelMask(s.bitsPerPixel);
   switch (s.bitsPerPixel) {
@@ -105,6 +106,70 @@ struct SourceConverter {
   }
 };
 
+// Fills a rectangle of an indexed surface with one pixel value; false when the value does not
+// fit its table (the caller then promotes the surface). A fill of the whole surface starts
+// its table afresh.
+bool FillIndexed(Surface& s, const RECT& r, std::uint32_t pixel) {
+  pixel &= PixelMask(s.bitsPerPixel);
+  if (r.left == 0 && r.top == 0 && r.right == s.width && r.bottom == s.height) {
+    ResetColors(s, pixel);
+    return true;
+  }
+  int index = IndexOfColor(s, pixel);
+  if (index < 0) return false;
+  for (int y = r.top; y < r.bottom; ++y)
+    std::memset(Row(s, y) + r.left, index, std::size_t(r.right - r.left));
+  return true;
+}
+
+// One row of an indexed source into direct pixels of the same depth.
+void ExpandRow(std::uint32_t* d, const std::uint8_t* s, int w, const std::uint32_t* colors) {
+  for (int k = 0; k < w; ++k) d[k] = colors[s[k]];
+}
+void ExpandRow(std::uint16_t* d, const std::uint8_t* s, int w, const std::uint32_t* colors) {
+  for (int k = 0; k < w; ++k) d[k] = static_cast<std::uint16_t>(colors[s[k]]);
+}
+
+// SRCCOPY between surfaces of one depth of which at least one is indexed: indices are
+// carried over (through the destination's mapping of the source's colours), or looked up
+// into direct pixels. False when the destination is indexed and the source is not; a
+// destination whose table overflows part way is promoted and the copy goes on in pixels.
+bool CopyIndexed(Surface& ds, int dx, int dy, const Surface& ss, int sx, int sy, int w, int h,
+                 bool upward) {
+  if (IsIndexed(ds) && !IsIndexed(ss)) return false;
+  const bool same = &ds == &ss;
+  Surface::IndexCache& cache = ds.blitCache;
+  if (IsIndexed(ds) && !same && cache.key != ss.serial) {
+    cache.key = ss.serial;
+    cache.to.fill(Surface::IndexCache::kUnmapped);
+  }
+  const std::uint32_t* colors = ss.colors.data();
+  for (int i = 0; i < h; ++i) {
+    int r = upward ? h - 1 - i : i;
+    const std::uint8_t* s = Row(ss, sy + r) + sx;
+    if (IsIndexed(ds)) {
+      std::uint8_t* d = Row(ds, dy + r) + dx;
+      if (same) {
+        std::memmove(d, s, std::size_t(w));
+        continue;
+      }
+      int k = 0;
+      for (; k < w; ++k) {
+        int index = MapIndex(ds, cache, colors, s[k]);
+        if (index < 0) break;
+        d[k] = static_cast<std::uint8_t>(index);
+      }
+      if (k == w) continue;
+      Promote(ds);  // this row is then copied again in pixels, and so are the rest
+    }
+    if (ds.bitsPerPixel == 24)
+      ExpandRow(reinterpret_cast<std::uint32_t*>(Row(ds, dy + r)) + dx, s, w, colors);
+    else
+      ExpandRow(reinterpret_cast<std::uint16_t*>(Row(ds, dy + r)) + dx, s, w, colors);
+  }
+  return true;
+}
+
 std::vector<std::uint32_t>& Scratch() {
   static std::vector<std::uint32_t> buffer;
   return buffer;
@@ -128,6 +193,13 @@ BOOL PatBlt(HDC hdc, int x, int y, int width, int height, DWORD rop) {
   if (!ClipRect(r, t.clip)) return TRUE;
   std::uint32_t pattern = 0;
   if (UsesPattern(code) && !PatternPixel(*dc, t.surface->bitsPerPixel, pattern)) return TRUE;
+  if (IsIndexed(*t.surface)) {
+    // One colour over the whole rectangle keeps the table; anything else needs pixels.
+    bool solid = code == 0xF0 || code == 0x00 || code == 0xFF;
+    std::uint32_t pixel = code == 0xF0 ? pattern : Rop3(code, 0, 0, 0);
+    if (solid && FillIndexed(*t.surface, r, pixel)) return TRUE;
+    Promote(*t.surface);
+  }
   for (int row = r.top; row < r.bottom; ++row)
     ApplyRowAny(*t.surface, row, r.left, r.right - r.left, code, pattern, nullptr);
   return TRUE;
@@ -166,7 +238,15 @@ BOOL BitBlt(HDC hdest, int x, int y, int width, int height, HDC hsrc, int srcX, 
   bool upward = sameSurface && dy0 > sc.top;
   auto rowAt = [&](int i) { return upward ? h - 1 - i : i; };
 
-  if (code == 0xCC && ds.bitsPerPixel == ss.bitsPerPixel) {
+  if (code == 0xCC && ds.bitsPerPixel == ss.bitsPerPixel && (IsIndexed(ds) || IsIndexed(ss))) {
+    if (CopyIndexed(ds, dx0, dy0, ss, sc.left, sc.top, w, h, upward)) return TRUE;
+    Promote(ds);
+    if (IsIndexed(ss)) {
+      CopyIndexed(ds, dx0, dy0, ss, sc.left, sc.top, w, h, upward);
+      return TRUE;
+    }
+  }
+  if (code == 0xCC && ds.bitsPerPixel == ss.bitsPerPixel && !IsIndexed(ds) && !IsIndexed(ss)) {
     std::size_t bpp = std::size_t(BytesPerPixel(ds.bitsPerPixel));
     std::size_t bytes = std::size_t(w) * bpp;
     for (int i = 0; i < h; ++i) {

@@ -171,6 +171,105 @@ void ConvertInto(Surface& s, int y, int x, const std::uint8_t* src, const DibFor
   }
 }
 
+// DIBs of at most 8 bits into an indexed surface: each DIB value takes the surface index of
+// its device pixel, found the first time the value is drawn. Called before a call's rows;
+// a true-colour DIB converts the surface to direct pixels.
+void PrepareIndexed(Surface& s, const DibFormat& f, const std::array<std::uint32_t, 256>& table) {
+  if (!IsIndexed(s)) return;
+  if (f.bpp > 8) {
+    Promote(s);
+    return;
+  }
+  Surface::IndexCache& cache = s.dibCache;
+  if (cache.from != table) {
+    cache.from = table;
+    cache.to.fill(Surface::IndexCache::kUnmapped);
+  }
+}
+
+// One row into an indexed surface; false when its table overflowed (nothing is lost: what
+// was stored is in the table, and the caller promotes the surface and converts the row again).
+bool ConvertIndexedRow(Surface& s, int y, int x, const std::uint8_t* src, const DibFormat& f,
+                       int first, int count) {
+  Surface::IndexCache& cache = s.dibCache;
+  const std::uint32_t* pixels = cache.from.data();
+  std::uint8_t* out = Row(s, y) + x;
+  for (int i = 0, v = first; i < count; ++i, ++v) {
+    unsigned value;
+    switch (f.bpp) {
+      case 8: value = src[v]; break;
+      case 4: value = (src[v >> 1] >> ((v & 1) ? 0 : 4)) & 0x0F; break;
+      default: value = (src[v >> 3] >> (7 - (v & 7))) & 1; break;
+    }
+    int index = MapIndex(s, cache, pixels, value);
+    if (index < 0) return false;
+    out[i] = static_cast<std::uint8_t>(index);
+  }
+  return true;
+}
+
+// A row into whatever the surface holds.
+void ConvertAny(Surface& s, int y, int x, const std::uint8_t* src, const DibFormat& f, int first,
+                int count, const std::array<std::uint32_t, 256>& table, ColorMemo& memo) {
+  if (IsIndexed(s)) {
+    if (ConvertIndexedRow(s, y, x, src, f, first, count)) return;
+    Promote(s);
+  }
+  ConvertInto(s, y, x, src, f, first, count, table, memo);
+}
+
+// The bytes of one pixel of a DIB deeper than 8 bits, in the order they are stored.
+std::uint32_t DibValue(int bpp, COLORREF c) {
+  if (bpp == 16)
+    return unsigned(GetRValue(c) >> 3) << 10 | unsigned(GetGValue(c) >> 3) << 5 |
+           unsigned(GetBValue(c) >> 3);
+  return std::uint32_t(GetBValue(c)) | std::uint32_t(GetGValue(c)) << 8 |
+         std::uint32_t(GetRValue(c)) << 16;
+}
+
+// Writes n pixel values of a DIB row at bpp 8, 16, 24 or 32 and zeroes the padding after them.
+template <typename Value>
+void WriteDibRow(std::uint8_t* out, std::size_t stride, int bpp, int n, Value value) {
+  std::size_t used = 0;
+  switch (bpp) {
+    case 8:
+      for (int x = 0; x < n; ++x) out[x] = static_cast<std::uint8_t>(value(x));
+      used = std::size_t(n);
+      break;
+    case 16:
+      for (int x = 0; x < n; ++x) {
+        std::uint32_t v = value(x);
+        out[2 * x] = std::uint8_t(v);
+        out[2 * x + 1] = std::uint8_t(v >> 8);
+      }
+      used = std::size_t(n) * 2;
+      break;
+    case 24: {
+      // Four bytes stored per pixel, each overlapping the next pixel's first byte; the
+      // last pixel is stored in its three.
+      int x = 0;
+      for (; x + 1 < n; ++x) {
+        std::uint32_t v = value(x);
+        std::memcpy(out + 3 * x, &v, 4);
+      }
+      if (x < n) {
+        std::uint32_t v = value(x);
+        std::memcpy(out + 3 * x, &v, 3);
+      }
+      used = std::size_t(n) * 3;
+      break;
+    }
+    default:
+      for (int x = 0; x < n; ++x) {
+        std::uint32_t v = value(x);
+        std::memcpy(out + 4 * x, &v, 4);
+      }
+      used = std::size_t(n) * 4;
+      break;
+  }
+  if (used < stride) std::memset(out + used, 0, stride - used);
+}
+
 // Where GetDIBits takes colours from and how device pixels become DIB pixel values.
 class IndexMapper {
  public:
@@ -239,13 +338,14 @@ int SetDIBits(HDC hdc, HBITMAP hbitmap, UINT startLine, UINT lines, const void* 
   std::array<std::uint32_t, 256> table;
   BuildTable(dc, f, usage, s.bitsPerPixel, table);
   ColorMemo memo(dc, s.bitsPerPixel);
+  PrepareIndexed(s, f, table);
   int width = std::min(f.width, s.width);
   const auto* src = static_cast<const std::uint8_t*>(bits);
   for (unsigned i = 0; i < count; ++i) {
     int j = int(startLine + i);  // scan line of the DIB, counted from its first stored row
     int y = f.bottomUp ? f.height - 1 - j : j;
     if (y < 0 || y >= s.height) continue;
-    ConvertInto(s, y, 0, src + f.stride * i, f, 0, width, table, memo);
+    ConvertAny(s, y, 0, src + f.stride * i, f, 0, width, table, memo);
   }
   return int(count);
 }
@@ -265,6 +365,7 @@ int SetDIBitsToDevice(HDC hdc, int x, int y, int width, int height, int srcX, in
   std::array<std::uint32_t, 256> table;
   BuildTable(dc, f, usage, s.bitsPerPixel, table);
   ColorMemo memo(dc, s.bitsPerPixel);
+  PrepareIndexed(s, f, table);
   const auto* src = static_cast<const std::uint8_t*>(bits);
   // The source rectangle's origin is its lower-left corner in a bottom-up DIB, so the
   // destination's top row shows DIB row srcY + height - 1 (counted from the bottom).
@@ -280,8 +381,8 @@ int SetDIBitsToDevice(HDC hdc, int x, int y, int width, int height, int srcX, in
     if (first < 0) n += first, dx -= first, first = 0;
     n = std::min(n, f.width - first);
     if (n <= 0) continue;
-    ConvertInto(s, dy, dx, src + f.stride * std::size_t(j - int(startLine)), f, first, n, table,
-                memo);
+    ConvertAny(s, dy, dx, src + f.stride * std::size_t(j - int(startLine)), f, first, n, table,
+               memo);
   }
   return int(count);
 }
@@ -340,34 +441,44 @@ int GetDIBits(HDC hdc, HBITMAP hbitmap, UINT startLine, UINT lines, void* bits, 
 
   auto* dst = static_cast<std::uint8_t*>(bits);
   int copyWidth = std::min(width, s.width);
+  const bool indexed = IsIndexed(s);
+  // The DIB value of every index of an indexed surface, worked out once.
+  std::array<std::uint32_t, 256> lut{};
+  if (indexed)
+    for (std::size_t k = 0; k < s.colors.size(); ++k)
+      lut[k] = bpp <= 8 ? mapper->Index(s.colors[k])
+                        : DibValue(bpp, PixelToRgb(s.bitsPerPixel, s.colors[k]));
   for (unsigned i = 0; i < count; ++i) {
     std::uint8_t* out = dst + stride * i;
-    std::memset(out, 0, stride);
     int j = int(startLine + i);
     int y = bottomUp ? height - 1 - j : j;
-    if (y < 0 || y >= s.height) continue;
-    for (int x = 0; x < copyWidth; ++x) {
-      std::uint32_t pixel = ReadPixel(s, x, y);
-      switch (bpp) {
-        case 8: out[x] = mapper->Index(pixel); break;
-        case 4: out[x >> 1] |= std::uint8_t(mapper->Index(pixel) << ((x & 1) ? 0 : 4)); break;
-        case 1: out[x >> 3] |= std::uint8_t((mapper->Index(pixel) & 1) << (7 - (x & 7))); break;
-        default: {
-          COLORREF c = PixelToRgb(s.bitsPerPixel, pixel);
-          if (bpp == 16) {
-            unsigned v = unsigned(GetRValue(c) >> 3) << 10 | unsigned(GetGValue(c) >> 3) << 5 |
-                         unsigned(GetBValue(c) >> 3);
-            out[2 * x] = std::uint8_t(v);
-            out[2 * x + 1] = std::uint8_t(v >> 8);
-          } else {
-            std::size_t step = bpp == 24 ? 3 : 4;
-            out[step * x] = GetBValue(c);
-            out[step * x + 1] = GetGValue(c);
-            out[step * x + 2] = GetRValue(c);
-          }
-          break;
-        }
+    if (y < 0 || y >= s.height) {
+      std::memset(out, 0, stride);
+      continue;
+    }
+    const std::uint8_t* row = Row(s, y);
+    if (bpp == 4 || bpp == 1) {
+      std::memset(out, 0, stride);
+      for (int x = 0; x < copyWidth; ++x) {
+        std::uint8_t index = indexed ? std::uint8_t(lut[row[x]]) : mapper->Index(ReadPixel(s, x, y));
+        if (bpp == 4)
+          out[x >> 1] |= std::uint8_t(index << ((x & 1) ? 0 : 4));
+        else
+          out[x >> 3] |= std::uint8_t((index & 1) << (7 - (x & 7)));
       }
+    } else if (indexed) {
+      WriteDibRow(out, stride, bpp, copyWidth, [&](int x) { return lut[row[x]]; });
+    } else if (s.bitsPerPixel == 24 && bpp != 16) {
+      // 0x00RRGGBB words are already blue, green, red in memory order.
+      const auto* words = reinterpret_cast<const std::uint32_t*>(row);
+      WriteDibRow(out, stride, bpp, copyWidth, [&](int x) { return words[x]; });
+    } else if (bpp == 8) {
+      WriteDibRow(out, stride, bpp, copyWidth,
+                  [&](int x) { return std::uint32_t(mapper->Index(ReadPixel(s, x, y))); });
+    } else {
+      WriteDibRow(out, stride, bpp, copyWidth, [&](int x) {
+        return DibValue(bpp, PixelToRgb(s.bitsPerPixel, ReadPixel(s, x, y)));
+      });
     }
   }
   return int(count);

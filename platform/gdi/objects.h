@@ -32,6 +32,30 @@ inline std::uint32_t PixelMask(int bpp) {
   }
 }
 std::shared_ptr<Surface> NewSurfaceOf(int width, int height, int bpp);
+// A bitmap's surface: indexed at 16 and 24 bits (see Surface), direct otherwise.
+std::shared_ptr<Surface> NewIndexedSurfaceOf(int width, int height, int bpp);
+
+// ---- Indexed surfaces --------------------------------------------------------------------------
+constexpr std::size_t kMaxIndexedColors = 256;
+inline bool IsIndexed(const Surface& s) {
+  return !s.colors.empty();
+}
+// Converts an indexed surface to direct pixels (nothing for a direct one).
+void Promote(Surface& s);
+// The index of a pixel value, appended when new; -1 when the table is full.
+int IndexOfColor(Surface& s, std::uint32_t pixel);
+// Makes every pixel of an indexed surface the one value (a fill of the whole surface).
+void ResetColors(Surface& s, std::uint32_t pixel);
+// The index of value v through a mapping cache (mapped on first use); -1 when the table is
+// full, and the caller promotes the surface.
+inline int MapIndex(Surface& s, Surface::IndexCache& cache, const std::uint32_t* pixels,
+                    unsigned v) {
+  std::uint32_t t = cache.to[v];
+  if (t < Surface::IndexCache::kUnmapped) return int(t);
+  int index = IndexOfColor(s, pixels[v]);
+  if (index >= 0) cache.to[v] = std::uint32_t(index);
+  return index;
+}
 
 inline std::uint8_t* Row(Surface& s, int y) {
   return s.bits.data() + std::size_t(y) * s.stride;

@@ -30,10 +30,30 @@ int ScreenHeight() {
   return g_screenHeight;
 }
 
+std::uint32_t NextSerial() {
+  static std::uint32_t serial = 0;
+  return ++serial;
+}
+
 std::shared_ptr<Surface> NewSurfaceOf(int width, int height, int bpp) {
   auto surface = std::make_shared<Surface>();
   surface->bitsPerPixel = bpp;
+  surface->serial = NextSerial();
   ResizeSurface(*surface, width, height);
+  return surface;
+}
+
+std::shared_ptr<Surface> NewIndexedSurfaceOf(int width, int height, int bpp) {
+  if (bpp != 16 && bpp != 24) return NewSurfaceOf(width, height, bpp);
+  auto surface = std::make_shared<Surface>();
+  surface->bitsPerPixel = bpp;
+  surface->serial = NextSerial();
+  surface->width = std::max(0, width);
+  surface->height = std::max(0, height);
+  surface->stride = surface->width;
+  surface->bits = ZeroedBuffer(std::size_t(surface->stride) * surface->height);
+  surface->colors.assign(1, 0);  // every index 0: black, as a new bitmap is
+  surface->dibCache.to.fill(Surface::IndexCache::kUnmapped);
   return surface;
 }
 
@@ -42,10 +62,11 @@ std::shared_ptr<Surface> NewSurface(int width, int height) {
 }
 
 void ResizeSurface(Surface& surface, int width, int height) {
+  if (IsIndexed(surface)) Promote(surface);
   width = std::max(0, width);
   height = std::max(0, height);
   int stride = width * BytesPerPixel(surface.bitsPerPixel);
-  std::vector<std::uint8_t> bits(std::size_t(stride) * height, 0);
+  ZeroedBuffer bits(std::size_t(stride) * height);
   int keepRows = std::min(height, surface.height);
   int keepBytes = std::min(stride, surface.stride);
   for (int y = 0; y < keepRows; ++y)
@@ -56,8 +77,50 @@ void ResizeSurface(Surface& surface, int width, int height) {
   surface.stride = stride;
 }
 
+void Promote(Surface& s) {
+  if (!IsIndexed(s)) return;
+  int bytes = BytesPerPixel(s.bitsPerPixel);
+  int stride = s.width * bytes;
+  ZeroedBuffer bits(std::size_t(stride) * s.height);
+  const std::uint32_t* colors = s.colors.data();
+  for (int y = 0; y < s.height; ++y) {
+    const std::uint8_t* src = Row(s, y);
+    std::uint8_t* dst = bits.data() + std::size_t(y) * stride;
+    if (bytes == 4) {
+      auto* d = reinterpret_cast<std::uint32_t*>(dst);
+      for (int x = 0; x < s.width; ++x) d[x] = colors[src[x]];
+    } else {
+      auto* d = reinterpret_cast<std::uint16_t*>(dst);
+      for (int x = 0; x < s.width; ++x) d[x] = static_cast<std::uint16_t>(colors[src[x]]);
+    }
+  }
+  s.bits = std::move(bits);
+  s.stride = stride;
+  s.colors.clear();
+  s.colors.shrink_to_fit();
+}
+
+int IndexOfColor(Surface& s, std::uint32_t pixel) {
+  const std::size_t n = s.colors.size();
+  for (std::size_t i = 0; i < n; ++i)
+    if (s.colors[i] == pixel) return int(i);
+  if (n >= kMaxIndexedColors) return -1;
+  s.colors.push_back(pixel);
+  return int(n);
+}
+
+void ResetColors(Surface& s, std::uint32_t pixel) {
+  s.colors.assign(1, pixel);
+  std::memset(s.bits.data(), 0, s.bits.size());
+  // Mappings from this surface's old indices are void: it gets a new name.
+  s.serial = NextSerial();
+  s.dibCache.to.fill(Surface::IndexCache::kUnmapped);
+  s.blitCache.key = 0;
+}
+
 std::uint32_t ReadPixel(const Surface& s, int x, int y) {
   const std::uint8_t* row = Row(s, y);
+  if (IsIndexed(s)) return s.colors[row[x]];
   switch (s.bitsPerPixel) {
     case 16: return reinterpret_cast<const std::uint16_t*>(row)[x];
     case 24: return reinterpret_cast<const std::uint32_t*>(row)[x];
@@ -66,6 +129,17 @@ std::uint32_t ReadPixel(const Surface& s, int x, int y) {
 }
 
 void WritePixel(Surface& s, int x, int y, std::uint32_t value) {
+  if (IsIndexed(s)) {
+    value &= PixelMask(s.bitsPerPixel);  // as a direct store would keep it
+    std::uint8_t* row = Row(s, y);
+    if (s.colors[row[x]] == value) return;
+    int index = IndexOfColor(s, value);
+    if (index >= 0) {
+      row[x] = static_cast<std::uint8_t>(index);
+      return;
+    }
+    Promote(s);
+  }
   std::uint8_t* row = Row(s, y);
   switch (s.bitsPerPixel) {
     case 16: reinterpret_cast<std::uint16_t*>(row)[x] = static_cast<std::uint16_t>(value); break;
@@ -86,6 +160,16 @@ COLORREF PixelToRgb(int bpp, std::uint32_t pixel) {
 void SurfaceToRgb(const Surface& surface, std::vector<std::uint32_t>& out) {
   out.resize(std::size_t(surface.width) * surface.height);
   std::uint32_t* dst = out.data();
+  if (IsIndexed(surface)) {
+    std::array<std::uint32_t, 256> lut{};
+    for (std::size_t i = 0; i < surface.colors.size(); ++i)
+      lut[i] = To24(PixelToRgb(surface.bitsPerPixel, surface.colors[i]));
+    for (int y = 0; y < surface.height; ++y, dst += surface.width) {
+      const std::uint8_t* row = Row(surface, y);
+      for (int x = 0; x < surface.width; ++x) dst[x] = lut[row[x]];
+    }
+    return;
+  }
   if (surface.bitsPerPixel == 24) {
     for (int y = 0; y < surface.height; ++y, dst += surface.width)
       std::memcpy(dst, Row(surface, y), std::size_t(surface.width) * 4);

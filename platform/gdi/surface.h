@@ -3,11 +3,13 @@
 // conversion of a surface to RGB for the screen and for screenshots.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <functional>
 #include <memory>
 #include <vector>
 
+#include "core/zeroed.h"
 #include "win16/types.h"
 
 namespace plat::gdi {
@@ -15,12 +17,34 @@ namespace plat::gdi {
 // A rectangle of pixels in the display's format: 8 bits (system palette indices), 16 bits
 // (RGB 5-6-5) or 24 bits (stored as 32-bit 0x00RRGGBB words for speed). Device-dependent
 // bitmaps and every top-level window's surface are Surfaces.
+//
+// A colour bitmap at 16 or 24 bits starts out indexed: while `colors` is not empty, `bits`
+// holds one byte per pixel (stride = width), an index into `colors`, which lists the device
+// pixel values drawn into it so far, each once. So a picture of at most 256 colours costs a
+// byte per pixel. Entries are only appended; the first drawing the table cannot serve (a
+// 257th colour, a raster operation that mixes pixels) converts the surface to direct pixels
+// for good. Reading a pixel back gives the same value either way.
 struct Surface {
   int width = 0;
   int height = 0;
   int bitsPerPixel = 24;       // 8, 16 or 24
   int stride = 0;              // bytes per row
-  std::vector<std::uint8_t> bits;
+  ZeroedBuffer bits;
+  std::vector<std::uint32_t> colors;  // indexed storage: the pixel value of each index
+  std::uint32_t serial = 0;           // process-unique, names the surface in IndexCache
+  // Colour mappings into this indexed surface, remembered between calls (a picture is drawn
+  // a row at a time, always through the same table): from a DIB's colour table and from
+  // another indexed surface. A value is mapped the first time it is drawn, so colours a
+  // table lists but no pixel uses never take a place. Entries stay valid while the surface
+  // is indexed, since its colours are only ever appended.
+  struct IndexCache {
+    static constexpr std::uint32_t kUnmapped = 0x100;
+    std::uint32_t key = 0;                  // blits: the source's serial
+    std::array<std::uint32_t, 256> from{};  // DIBs: the device pixel of each value
+    std::array<std::uint32_t, 256> to{};    // the index of each value, or kUnmapped
+  };
+  IndexCache dibCache;
+  IndexCache blitCache;
 };
 
 std::shared_ptr<Surface> NewSurface(int width, int height);  // at the display depth

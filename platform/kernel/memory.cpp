@@ -25,6 +25,7 @@
 
 #include "core/budget.h"
 #include "core/handles.h"
+#include "core/zeroed.h"
 #include "kernel/kernel_internal.h"
 #include "kernel/memory_internal.h"
 #include "win16/kernel.h"
@@ -40,7 +41,7 @@ constexpr UINT kInvalidHandleFlag = 0x8000;  // GMEM_INVALID_HANDLE
 constexpr int kMaxLockCount = 255;           // the lock count is a byte, as on Windows
 
 struct Block : Object {
-  std::unique_ptr<std::uint8_t[]> data;
+  ZeroedBuffer data;
   std::size_t capacity = 0;  // bytes owned (and reserved in the budget)
   UINT flags = 0;
   int locks = 0;
@@ -60,7 +61,7 @@ std::size_t RoundUp(std::size_t bytes, std::size_t granule) {
 std::unique_ptr<Block> NewBlock(std::size_t capacity, UINT flags) {
   if (!budget::Reserve(capacity)) return nullptr;
   auto block = std::make_unique<Block>();
-  if (capacity > 0) block->data = std::make_unique<std::uint8_t[]>(capacity);
+  if (capacity > 0) block->data = ZeroedBuffer(capacity);
   block->capacity = capacity;
   block->flags = flags;
   return block;
@@ -175,7 +176,7 @@ HGLOBAL GlobalReAlloc(HGLOBAL mem, DWORD bytes, UINT flags) {
 
   if (block->locks > 0) return 0;  // its address is in use and cannot move
   if (!plat::budget::Reserve(capacity - block->capacity)) return 0;
-  auto data = std::make_unique<std::uint8_t[]>(capacity);  // zero-filled
+  plat::ZeroedBuffer data(capacity);  // zero-filled
   if (block->data) std::memcpy(data.get(), block->data.get(), block->capacity);
   block->data = std::move(data);
   block->capacity = capacity;
