@@ -100,13 +100,54 @@ void Promote(Surface& s) {
   s.colors.shrink_to_fit();
 }
 
+namespace {
+
+// A table entry that no pixel uses any more; no pixel value is ever this.
+constexpr std::uint32_t kFreeEntry = 0xFFFFFFFFu;
+// A large surface is scanned for unused entries only when that pays: a scan that frees
+// fewer than this many leaves the surface to be promoted instead.
+constexpr std::size_t kSmallSurface = 65536;
+constexpr int kWorthwhileScan = 16;
+
+// Frees the entries of a full table that no pixel refers to (a new bitmap's black, colours
+// since drawn over); the count freed. Mappings into the table are forgotten and the surface
+// gets a new serial, so no cached mapping names a freed entry.
+int FreeUnusedColors(Surface& s) {
+  std::array<std::uint8_t, 256> used{};
+  const std::uint8_t* p = s.bits.data();
+  const std::size_t n = s.bits.size();
+  for (std::size_t i = 0; i < n; ++i) used[p[i]] = 1;
+  int freed = 0;
+  for (std::size_t k = 0; k < s.colors.size(); ++k)
+    if (!used[k] && s.colors[k] != kFreeEntry) ++freed;
+  if (freed == 0 || (n > kSmallSurface && freed < kWorthwhileScan)) return 0;
+  for (std::size_t k = 0; k < s.colors.size(); ++k)
+    if (!used[k]) s.colors[k] = kFreeEntry;
+  s.serial = NextSerial();
+  s.dibCache.to.fill(Surface::IndexCache::kUnmapped);
+  s.blitCache.to.fill(Surface::IndexCache::kUnmapped);
+  return freed;
+}
+
+}  // namespace
+
 int IndexOfColor(Surface& s, std::uint32_t pixel) {
   const std::size_t n = s.colors.size();
   for (std::size_t i = 0; i < n; ++i)
     if (s.colors[i] == pixel) return int(i);
-  if (n >= kMaxIndexedColors) return -1;
-  s.colors.push_back(pixel);
-  return int(n);
+  if (n < kMaxIndexedColors) {
+    s.colors.push_back(pixel);
+    return int(n);
+  }
+  auto freeEntry = [&s] {
+    for (std::size_t i = 0; i < s.colors.size(); ++i)
+      if (s.colors[i] == kFreeEntry) return int(i);
+    return -1;
+  };
+  int slot = freeEntry();
+  if (slot < 0 && FreeUnusedColors(s) > 0) slot = freeEntry();
+  if (slot >= 0) s.colors[std::size_t(slot)] = pixel;
+  return slot;
 }
 
 void ResetColors(Surface& s, std::uint32_t pixel) {
