@@ -25,6 +25,10 @@ extern GifReaderRecord GifReader;
 // The next byte of the file (0..255), or StatusEndOfFile, StatusReadError, StatusAborted
 // (decoding cleared) or StatusNext (Next seen at a refill).
 DecodeStatus ReadGifByte();
+// Copies up to `count` bytes that are already in readBuffer to dest and consumes them,
+// exactly as that many ReadGifByte calls would; never refills. The count copied: 0 when the
+// buffer is empty or decoding was cleared (ReadGifByte then says which).
+int TakeBufferedGifBytes(BYTE* dest, int count);
 // Consumes data sub-blocks up to and including the zero-size terminator: 1, or 0 when a
 // read failed.
 int SkipSubBlocks();

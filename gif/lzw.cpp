@@ -35,6 +35,16 @@ DecodeStatus TopUpCodeWindow(int byteIndex, int bitOffset) {
       }
       s.blockBytesLeft = size;
     }
+    // What the reader already holds of the sub-block is taken at once; a byte that needs a
+    // refill comes through ReadGifByte.
+    int want = kCodeWindowSize - filled;
+    if (want > s.blockBytesLeft) want = s.blockBytesLeft;
+    int got = TakeBufferedGifBytes(s.codeWindow + filled, want);
+    if (got > 0) {
+      filled += got;
+      s.blockBytesLeft = static_cast<std::int16_t>(s.blockBytesLeft - got);
+      continue;
+    }
     DecodeStatus b = ReadGifByte();
     if (b < 0) return b;
     s.codeWindow[filled++] = static_cast<BYTE>(b);
@@ -71,25 +81,109 @@ DecodeStatus SkipTrailingImageData() {
   return r;
 }
 
-// ReadCode's work, inlined into the decoding loop (it runs once per code).
-[[gnu::always_inline]] inline int NextCode() {
+// The part of LzwState and ImagePlacement that changes with every code, held in registers
+// by the decoding loop. It is written back before anything else runs (a window top-up,
+// whose refills let messages run; a pixel that is not the common case; the row end) and
+// when the decode ends, and read again after, so both records always read as if the loop
+// had worked on them directly.
+struct LoopState {
+  int bitPos;
+  int windowBits;
+  int codeSize;
+  int codeLimit;
+  int nextFree;
+  int oldCode;
+  int firstChar;
+  // The line buffer: where the next pixel goes, where it stood when ImagePlacement was last
+  // brought up to date, and how many pixels may be stored there as plain bytes before
+  // PutPixel has to see one (the end of the line buffer, the row's last pixel).
+  BYTE* out;
+  BYTE* synced;
+  int plainRoom;
+};
+
+LoopState LoadLoopState() {
+  const LzwStateRecord& s = LzwState;
+  const ImagePlacementRecord& ip = ImagePlacement;
+  LoopState c{s.bitPos,   s.windowBits, s.codeSize,   s.codeLimit, s.nextFree,
+              s.oldCode,  s.firstChar,  ip.writePos, ip.writePos, 0};
+  if (ip.plainBytes && ip.writePos != nullptr) {
+    long room = ip.lineEnd - ip.writePos;
+    if (room > ip.rowPixelsLeft - 1) room = ip.rowPixelsLeft - 1;
+    if (room > 0) c.plainRoom = static_cast<int>(room);
+  }
+  return c;
+}
+
+void StoreLoopState(LoopState& c) {
   LzwStateRecord& s = LzwState;
-  int byteIndex = s.bitPos >> 3;
-  int bitOffset = s.bitPos & 7;
-  if (byteIndex >= kTopUpIndex && !s.dataEnded) {
-    DecodeStatus r = TopUpCodeWindow(byteIndex, bitOffset);
-    if (r < 0) return r;
-    byteIndex = 0;
+  s.bitPos = static_cast<std::int16_t>(c.bitPos);
+  s.windowBits = static_cast<std::int16_t>(c.windowBits);
+  s.codeSize = static_cast<std::int16_t>(c.codeSize);
+  s.codeLimit = static_cast<std::int16_t>(c.codeLimit);
+  s.nextFree = static_cast<std::int16_t>(c.nextFree);
+  s.oldCode = static_cast<std::int16_t>(c.oldCode);
+  s.firstChar = static_cast<std::int16_t>(c.firstChar);
+  // Each plain byte stored was one PutPixel: one column on, one pixel fewer in the row.
+  ImagePlacementRecord& ip = ImagePlacement;
+  const auto stored = static_cast<int>(c.out - c.synced);
+  if (stored > 0) {
+    ip.writePos = c.out;
+    ip.curX = static_cast<std::uint16_t>(ip.curX + stored);
+    ip.rowPixelsLeft = static_cast<std::uint16_t>(ip.rowPixelsLeft - stored);
+    c.synced = c.out;
+  }
+}
+
+// ReadCode's work, inlined into the decoding loop (it runs once per code). While three bytes
+// or more lie ahead in the window, a code is two shifts and a mask.
+[[gnu::always_inline]] inline int NextCode(LoopState& c) {
+  int byteIndex = c.bitPos >> 3;
+  const int bitOffset = c.bitPos & 7;
+  if (byteIndex >= kTopUpIndex) [[unlikely]] {
+    if (!LzwState.dataEnded) {
+      StoreLoopState(c);
+      DecodeStatus r = TopUpCodeWindow(byteIndex, bitOffset);
+      c = LoadLoopState();
+      if (r < 0) return r;
+      byteIndex = 0;
+    }
   }
   // Image data whose end code is missing before its terminator: the codes run past what was
   // fetched. The image ends there as a file that ends too soon, and nothing outside the
   // window is read.
-  if (s.bitPos + s.codeSize > s.windowBits) return StatusEndOfFile;
-  s.bitPos = static_cast<std::int16_t>(s.bitPos + s.codeSize);
-  const BYTE* w = s.codeWindow + byteIndex;
+  if (c.bitPos + c.codeSize > c.windowBits) [[unlikely]] return StatusEndOfFile;
+  c.bitPos += c.codeSize;
+  const BYTE* w = LzwState.codeWindow + byteIndex;
   std::uint32_t bits =
       w[0] | (static_cast<std::uint32_t>(w[1]) << 8) | (static_cast<std::uint32_t>(w[2]) << 16);
-  return static_cast<int>((bits >> bitOffset) & codeMask[s.codeSize]);
+  return static_cast<int>((bits >> bitOffset) & codeMask[c.codeSize]);
+}
+
+// Puts the `depth` characters on the stack (last character first), as PutPixel would one by
+// one: the common case right here into the line buffer, still looking at both flags before
+// each pixel; anything else through PutStackedPixels with the records brought up to date.
+[[gnu::always_inline]] inline DecodeStatus PutString(LoopState& c, const CodeTableEntry* table,
+                                                     int depth) {
+  if (depth <= c.plainRoom) [[likely]] {
+    BYTE* out = c.out;
+    const CodeTableEntry* next = table + depth;
+    for (int i = 0; i < depth; ++i) {
+      if (DecodeStopped()) [[unlikely]] {
+        c.out = out;
+        c.plainRoom -= i;
+        return StopStatus();
+      }
+      *out++ = (--next)->stackByte;
+    }
+    c.out = out;
+    c.plainRoom -= depth;
+    return StatusDone;
+  }
+  StoreLoopState(c);
+  DecodeStatus r = PutStackedPixels(table, depth);
+  c = LoadLoopState();
+  return r;
 }
 
 DecodeStatus DecodeWithTable(CodeTableEntry* table) {
@@ -102,62 +196,85 @@ DecodeStatus DecodeWithTable(CodeTableEntry* table) {
   s.blockBytesLeft = 0;
   s.dataEnded = 0;
   s.windowBits = 0;
+  // Fixed for the image: a clear code resets the table to the same minimum code size.
+  const int clearCode = s.clearCode;
+  const int endCode = s.endCode;
+  const int firstFree = s.firstFree;
+  LoopState c = LoadLoopState();
   // Data that does not begin with a clear code starts with the fresh table that ResetCodeSize
   // has just made, exactly as after a clear code: its first code is put directly, so an
   // oldCode left over from the previous image never becomes a table entry.
   bool firstAfterClear = true;
+  DecodeStatus result;
   for (;;) {
-    int code = NextCode();
-    if (code < 0) return static_cast<DecodeStatus>(code);
-    if (code == s.endCode) return SkipTrailingImageData();
-    if (code == s.clearCode) {
+    int code = NextCode(c);
+    if (code < 0) {
+      result = static_cast<DecodeStatus>(code);
+      break;
+    }
+    if (code == endCode) [[unlikely]] {
+      StoreLoopState(c);
+      return SkipTrailingImageData();
+    }
+    if (code == clearCode) [[unlikely]] {
+      StoreLoopState(c);
       ResetCodeSize(m);
+      c = LoadLoopState();
       firstAfterClear = true;
       continue;
     }
-    if (firstAfterClear) {
+    if (firstAfterClear) [[unlikely]] {
       // Put straight out, without a lookup and without checking that it is a root.
       firstAfterClear = false;
-      s.oldCode = static_cast<std::int16_t>(code);
-      s.firstChar = static_cast<std::int16_t>(code);
-      DecodeStatus r = PutPixel(code);
-      if (r != 0) return r;
+      c.oldCode = code;
+      c.firstChar = code;
+      StoreLoopState(c);
+      result = PutPixel(code);
+      c = LoadLoopState();
+      if (result != 0) break;
       continue;
     }
     const int incoming = code;
     int depth = 0;
     // A code not yet in the table names the string being defined by this very code (or is
     // beyond the table): the previous string plus its own first character.
-    if (code >= s.nextFree) {
-      table[depth++].stackByte = static_cast<BYTE>(s.firstChar);
-      code = s.oldCode;
+    if (code >= c.nextFree) {
+      table[depth++].stackByte = static_cast<BYTE>(c.firstChar);
+      code = c.oldCode;
     }
-    while (code >= s.firstFree) {
-      if (depth >= kMaxStackDepth) return StatusTableOverflow;
-      table[depth++].stackByte = table[code].suffix;
-      code = table[code].prefix;
+    while (code >= firstFree) {
+      if (depth >= kMaxStackDepth) [[unlikely]] {
+        result = StatusTableOverflow;
+        break;
+      }
+      const CodeTableEntry& entry = table[code];
+      table[depth++].stackByte = entry.suffix;
+      code = entry.prefix;
     }
-    if (depth >= kMaxStackDepth) return StatusTableOverflow;
-    s.firstChar = static_cast<std::int16_t>(code);
+    if (depth >= kMaxStackDepth) [[unlikely]] {
+      result = StatusTableOverflow;
+      break;
+    }
+    c.firstChar = code;
     table[depth++].stackByte = static_cast<BYTE>(code);
     // The stack holds the string last character first.
-    while (depth > 0) {
-      DecodeStatus r = PutPixel(table[--depth].stackByte);
-      if (r != 0) return r;
-    }
+    result = PutString(c, table, depth);
+    if (result != 0) break;
     // A full table is no error: an encoder may go on with 12-bit codes without a clear
     // code. No entry is added then, and decoding goes on.
-    if (s.nextFree <= kLastTableCode) {
-      table[s.nextFree].prefix = static_cast<std::uint16_t>(s.oldCode);
-      table[s.nextFree].suffix = static_cast<BYTE>(s.firstChar);
-      ++s.nextFree;
-      if (s.nextFree == s.codeLimit && s.codeSize < kMaxCodeSize) {
-        ++s.codeSize;
-        s.codeLimit = static_cast<std::int16_t>(s.codeLimit * 2);
+    if (c.nextFree <= kLastTableCode) {
+      table[c.nextFree].prefix = static_cast<std::uint16_t>(c.oldCode);
+      table[c.nextFree].suffix = static_cast<BYTE>(c.firstChar);
+      ++c.nextFree;
+      if (c.nextFree == c.codeLimit && c.codeSize < kMaxCodeSize) {
+        ++c.codeSize;
+        c.codeLimit *= 2;
       }
     }
-    s.oldCode = static_cast<std::int16_t>(incoming);
+    c.oldCode = incoming;
   }
+  StoreLoopState(c);
+  return result;
 }
 
 }  // namespace
@@ -173,7 +290,10 @@ void ResetCodeSize(int minCodeSize) {
 }
 
 int ReadCode() {
-  return NextCode();
+  LoopState c = LoadLoopState();
+  int code = NextCode(c);
+  StoreLoopState(c);
+  return code;
 }
 
 DecodeStatus DecodeImageData() {

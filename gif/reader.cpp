@@ -1,6 +1,8 @@
 // The decoder's byte source: a 1024-byte buffer over the open GIF file. Each refill lets the
 // message queue run, so the window repaints and Close and Next are seen while a picture is
 // decoded; the reader turns the flags they set into results that end the decode.
+#include <cstring>
+
 #include "gif/gif.h"
 
 GifReaderRecord GifReader;
@@ -32,6 +34,18 @@ DecodeStatus ReadGifByte() {
   }
   --GifReader.bytesInBuffer;
   return GifReader.readBuffer[GifReader.bufferPos++];
+}
+
+int TakeBufferedGifBytes(BYTE* dest, int count) {
+  // As many ReadGifByte calls as bytes, none of them a refill: nothing can clear decoding in
+  // between, so its one check here stands for the check of each byte.
+  if (ViewerFlags.decoding == 0) return 0;
+  if (count > GifReader.bytesInBuffer) count = GifReader.bytesInBuffer;
+  if (count <= 0) return 0;
+  std::memcpy(dest, GifReader.readBuffer + GifReader.bufferPos, static_cast<std::size_t>(count));
+  GifReader.bufferPos = static_cast<std::uint16_t>(GifReader.bufferPos + count);
+  GifReader.bytesInBuffer = static_cast<std::uint16_t>(GifReader.bytesInBuffer - count);
+  return count;
 }
 
 int SkipSubBlocks() {

@@ -10,9 +10,16 @@
 // row. 0 to go on, StatusAborted when decoding was cleared, StatusNext when Next was given;
 // both are seen before the pixel is stored. The common case, an opaque 8-bit pixel inside
 // the line, is stored right here; the other packings are in StorePixel.
+// Either flag ends the decode: both are looked at with one branch when neither is set.
+inline bool DecodeStopped() {
+  return (ViewerFlags.decoding == 0) | (ViewerFlags.nextRequested != 0);
+}
+inline DecodeStatus StopStatus() {
+  return ViewerFlags.decoding == 0 ? StatusAborted : StatusNext;
+}
+
 inline DecodeStatus PutPixel(int p) {
-  if (ViewerFlags.decoding == 0) return StatusAborted;
-  if (ViewerFlags.nextRequested != 0) return StatusNext;
+  if (DecodeStopped()) return StopStatus();
   ImagePlacementRecord& ip = ImagePlacement;
   if (ip.plainBytes && ip.writePos < ip.lineEnd) {
     *ip.writePos++ = static_cast<BYTE>(p);
@@ -22,4 +29,39 @@ inline DecodeStatus PutPixel(int p) {
   ++ip.curX;
   if (--ip.rowPixelsLeft != 0) return StatusDone;
   return EndImageRow();
+}
+
+// PutPixel for each character of a string the LZW decoder has unwound onto its stack, which
+// holds it last character first: stack[count - 1] is put first. Returns as PutPixel does, at
+// the first pixel that does not go on. Opaque 8-bit pixels that stay inside the line and
+// before the row's last pixel are stored in one loop that still looks at both flags before
+// each pixel; the rest go through PutPixel.
+inline DecodeStatus PutStackedPixels(const CodeTableEntry* stack, int count) {
+  ImagePlacementRecord& ip = ImagePlacement;
+  while (count > 0) {
+    int n = 0;
+    if (ip.plainBytes) {
+      n = count;
+      if (n > ip.rowPixelsLeft - 1) n = ip.rowPixelsLeft - 1;
+      if (n > ip.lineEnd - ip.writePos) n = static_cast<int>(ip.lineEnd - ip.writePos);
+    }
+    if (n <= 0) {
+      DecodeStatus r = PutPixel(stack[--count].stackByte);
+      if (r != 0) return r;
+      continue;
+    }
+    BYTE* out = ip.writePos;
+    const CodeTableEntry* next = stack + count;
+    int stored = 0;
+    while (stored < n && !DecodeStopped()) {
+      *out++ = (--next)->stackByte;
+      ++stored;
+    }
+    ip.writePos = out;
+    ip.curX = static_cast<std::uint16_t>(ip.curX + stored);
+    ip.rowPixelsLeft = static_cast<std::uint16_t>(ip.rowPixelsLeft - stored);
+    if (stored < n) return StopStatus();
+    count -= n;
+  }
+  return StatusDone;
 }
