@@ -1,6 +1,7 @@
 // Block transfers and single pixels: BitBlt, PatBlt, GetPixel and SetPixel with every
 // ternary raster operation, clipped to the destination and the source.
 #include <algorithm>
+#include <array>
 #include <cstring>
 #include <vector>
 
@@ -153,11 +154,26 @@ bool CopyIndexed(Surface& ds, int dx, int dy, const Surface& ss, int sx, int sy,
         std::memmove(d, s, std::size_t(w));
         continue;
       }
+      // A copy of the mapping that the stores cannot alias; a new value is mapped through
+      // the cache and copied back.
+      std::array<std::uint32_t, 256> to = cache.to;
       int k = 0;
       for (; k < w; ++k) {
-        int index = MapIndex(ds, cache, colors, s[k]);
-        if (index < 0) break;
-        d[k] = static_cast<std::uint8_t>(index);
+        std::uint32_t t = to[s[k]];
+        if (t >= Surface::IndexCache::kUnmapped) [[unlikely]] {
+          const std::uint32_t serial = ds.serial;
+          // What this row has still to replace does not keep a colour in the table.
+          ds.skipRow = dy + r;
+          ds.skipFrom = dx + k;
+          ds.skipTo = dx + w;
+          int index = MapIndex(ds, cache, colors, s[k]);
+          ds.skipRow = -1;
+          if (index < 0) break;
+          // A table that freed unused entries forgot its mappings: so does the copy.
+          if (ds.serial != serial) to = cache.to;
+          t = to[s[k]] = std::uint32_t(index);
+        }
+        d[k] = static_cast<std::uint8_t>(t);
       }
       if (k == w) continue;
       Promote(ds);  // this row is then copied again in pixels, and so are the rest

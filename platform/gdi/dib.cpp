@@ -192,18 +192,42 @@ void PrepareIndexed(Surface& s, const DibFormat& f, const std::array<std::uint32
 bool ConvertIndexedRow(Surface& s, int y, int x, const std::uint8_t* src, const DibFormat& f,
                        int first, int count) {
   Surface::IndexCache& cache = s.dibCache;
-  const std::uint32_t* pixels = cache.from.data();
   std::uint8_t* out = Row(s, y) + x;
-  for (int i = 0, v = first; i < count; ++i, ++v) {
-    unsigned value;
-    switch (f.bpp) {
-      case 8: value = src[v]; break;
-      case 4: value = (src[v >> 1] >> ((v & 1) ? 0 : 4)) & 0x0F; break;
-      default: value = (src[v >> 3] >> (7 - (v & 7))) & 1; break;
+  // A copy the stores below cannot alias; a value seen for the first time is mapped through
+  // the cache and copied back.
+  std::array<std::uint32_t, 256> to = cache.to;
+  int i = 0;
+  auto index = [&](unsigned value) -> int {
+    std::uint32_t t = to[value];
+    if (t < Surface::IndexCache::kUnmapped) [[likely]]
+      return int(t);
+    const std::uint32_t serial = s.serial;
+    // What this row has still to replace does not keep a colour in the table.
+    s.skipRow = y;
+    s.skipFrom = x + i;
+    s.skipTo = x + count;
+    int mapped = MapIndex(s, cache, cache.from.data(), value);
+    s.skipRow = -1;
+    // A table that freed unused entries to make room forgot its mappings: so does the copy.
+    if (s.serial != serial) to = cache.to;
+    if (mapped >= 0) to[value] = std::uint32_t(mapped);
+    return mapped;
+  };
+  if (f.bpp == 8) {
+    src += first;
+    for (; i < count; ++i) {
+      int v = index(src[i]);
+      if (v < 0) return false;
+      out[i] = static_cast<std::uint8_t>(v);
     }
-    int index = MapIndex(s, cache, pixels, value);
-    if (index < 0) return false;
-    out[i] = static_cast<std::uint8_t>(index);
+    return true;
+  }
+  for (int v = first; i < count; ++i, ++v) {
+    unsigned value = f.bpp == 4 ? (src[v >> 1] >> ((v & 1) ? 0 : 4)) & 0x0F
+                                : (src[v >> 3] >> (7 - (v & 7))) & 1;
+    int mapped = index(value);
+    if (mapped < 0) return false;
+    out[i] = static_cast<std::uint8_t>(mapped);
   }
   return true;
 }

@@ -114,9 +114,14 @@ constexpr int kWorthwhileScan = 16;
 // gets a new serial, so no cached mapping names a freed entry.
 int FreeUnusedColors(Surface& s) {
   std::array<std::uint8_t, 256> used{};
-  const std::uint8_t* p = s.bits.data();
   const std::size_t n = s.bits.size();
-  for (std::size_t i = 0; i < n; ++i) used[p[i]] = 1;
+  for (int y = 0; y < s.height; ++y) {
+    const std::uint8_t* p = Row(s, y);
+    int from = y == s.skipRow ? s.skipFrom : s.width;
+    for (int x = 0; x < from; ++x) used[p[x]] = 1;
+    if (y == s.skipRow)
+      for (int x = s.skipTo; x < s.width; ++x) used[p[x]] = 1;
+  }
   int freed = 0;
   for (std::size_t k = 0; k < s.colors.size(); ++k)
     if (!used[k] && s.colors[k] != kFreeEntry) ++freed;

@@ -43,6 +43,11 @@ struct Surface {
     std::array<std::uint32_t, 256> from{};  // DIBs: the device pixel of each value
     std::array<std::uint32_t, 256> to{};    // the index of each value, or kUnmapped
   };
+  // Pixels of one row that the drawing under way is about to replace: a search for unused
+  // table entries does not count them (skipRow -1: none).
+  int skipRow = -1;
+  int skipFrom = 0;
+  int skipTo = 0;
   IndexCache dibCache;
   IndexCache blitCache;
 };
