@@ -7,13 +7,15 @@
 
 namespace plat::user {
 
-void SetBatchMode(bool batch);  // msgbox.cpp
+void SetBatchMode(bool batch);                     // msgbox.cpp
+void ConfigureClassSharing(const Config& config);  // class.cpp
 
 void Initialize(const Config& config) {
   ClearQueue();
   ClearKeyState();
   ClearFocusState();
   ClearClasses();
+  ConfigureClassSharing(config);
   ResetClipboard();
   SetBatchMode(!config.batchOutput.empty());
 }
