@@ -13,7 +13,7 @@
 // - A later instance (one that found another holding the instance lock at start) looks a
 //   class it does not know up in the file and binds its procedure through its own EXPORTS
 //   list; the icon, cursor, menu and brush are loaded again in this process.
-// - The first instance removes the file at its start: whatever is there was left by a
+// - The first instance empties the file at its start: whatever is there was left by a
 //   session that has ended. Batch conversion takes no instance lock and shares nothing.
 // - A brush other than a stock object or a system colour cannot be named, so a later
 //   instance gets no background brush for it.
@@ -142,10 +142,9 @@ std::optional<SharedClass> Parse(const std::string& line) {
                      f[7], f[8]};
 }
 
-std::vector<SharedClass> ReadState(const std::string& path, bool* exists = nullptr) {
+std::vector<SharedClass> ReadState(const std::string& path) {
   std::vector<SharedClass> out;
   std::ifstream in(path);
-  if (exists != nullptr) *exists = static_cast<bool>(in);
   std::string line;
   if (!in || !std::getline(in, line) || line != kStateHeader) return out;
   while (std::getline(in, line))
@@ -298,13 +297,12 @@ ATOM AddToTable(std::shared_ptr<WindowClass> cls);
 std::shared_ptr<WindowClass> FindShared(std::string_view name) {
   Sharing& sh = Shared();
   if (!sh.on || !sh.later || name.empty()) return nullptr;
-  bool exists = false;
-  std::vector<SharedClass> all = ReadState(sh.path, &exists);
+  std::vector<SharedClass> all = ReadState(sh.path);
   // An instance that started a moment after the first may look before the first has
-  // registered anything: it waits for the file a little, once.
-  for (int step = 0; !exists && !sh.waited && step < kWaitSteps; ++step) {
+  // registered anything: it waits a little for the first class, once.
+  for (int step = 0; all.empty() && !sh.waited && step < kWaitSteps; ++step) {
     std::this_thread::sleep_for(std::chrono::milliseconds(kWaitStepMs));
-    all = ReadState(sh.path, &exists);
+    all = ReadState(sh.path);
   }
   sh.waited = true;
   for (const auto& c : all) {
@@ -368,7 +366,7 @@ void ConfigureClassSharing(const Config& config) {
   sh.later = config.previousInstance;
   if (!sh.later) {
     StateLock lock(sh.path);
-    std::remove(sh.path.c_str());
+    WriteState(sh.path, {});
   }
 }
 
