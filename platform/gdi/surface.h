@@ -43,6 +43,12 @@ HDC CreateWindowDC(HWND owner, TargetResolver resolver);
 void DetachWindowDC(HDC dc);
 HWND WindowOfDC(HDC dc);  // 0 for memory and screen DCs
 
+// The screen DC that GetDC(0) hands out: display capabilities and palette realisation;
+// drawing into it is discarded.
+HDC CreateScreenDC();
+// The screen size that GetDeviceCaps(HORZRES, VERTRES) reports (default 640 x 480).
+void SetScreenSize(int width, int height);
+
 // Converts a surface to 0x00RRGGBB pixels (through the system palette at 8 bits).
 void SurfaceToRgb(const Surface& surface, std::vector<std::uint32_t>& out);
 

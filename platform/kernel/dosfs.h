@@ -33,8 +33,24 @@ struct DirEntry {
   std::string dosName;  // the name as a DOS list shows it (lower case, or an alias)
   bool isDirectory;
   bool readOnly;
+  bool hidden = false;  // a host name beginning with a dot (DOS's hidden attribute)
 };
 // The entries of a DOS directory (without . and ..), or nullopt when it does not exist.
 std::optional<std::vector<DirEntry>> ListDirectory(std::string_view dosDir);
+
+// ---- Current drive and directories (the DOS calls are built on these) ----------------------
+// Drive numbers are 0 for A:, 2 for C:.
+int CurrentDrive();
+bool DriveExists(int drive);
+// Makes a mapped drive current; false (and nothing changed) for a drive that is not mapped.
+bool SelectDrive(int drive);
+// Mapped drives, ascending.
+std::vector<int> Drives();
+// Changes the current directory of the drive the path names (the current drive when it
+// names none), as DOS's change directory does; false when the directory does not exist.
+bool ChangeDirectory(std::string_view dosPath);
+// A drive's current directory as DOS reports it: upper case, without the drive and the
+// leading backslash ("" at the root, "GIFS\NEW" below it); nullopt for an unknown drive.
+std::optional<std::string> CurrentDirectory(int drive);
 
 }  // namespace plat::dosfs

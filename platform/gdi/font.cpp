@@ -1,0 +1,304 @@
+// Fonts: the font files the platform renders with, the mapping of a CreateFont request to
+// one of them at a size, and the FreeType faces with their glyph caches. Every file is named
+// in the table below, so text looks and measures the same on every machine.
+#include <ft2build.h>
+#include FT_FREETYPE_H
+
+#include <algorithm>
+#include <cctype>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <map>
+#include <string>
+
+#include "gdi/font.h"
+#include "gdi/objects.h"
+#include "win16/platform.h"
+
+#ifndef QW_FONT_DIR
+#define QW_FONT_DIR "/usr/share/fonts"
+#endif
+
+namespace plat::gdi {
+
+// The FreeType library, shared by every face opened from it.
+struct Library {
+  FT_Library lib = nullptr;
+  Library() {
+    if (FT_Init_FreeType(&lib)) lib = nullptr;
+  }
+  ~Library() {
+    if (lib) FT_Done_FreeType(lib);
+  }
+  Library(const Library&) = delete;
+  Library& operator=(const Library&) = delete;
+};
+
+namespace {
+
+// The files, relative to the font directory (Debian's fonts-dejavu-core and xfonts-75dpi).
+enum class File {
+  Mono,
+  MonoBold,
+  Sans,
+  SansBold,
+};
+const char* const kOutlineFiles[] = {
+    "truetype/dejavu/DejaVuSansMono.ttf",
+    "truetype/dejavu/DejaVuSansMono-Bold.ttf",
+    "truetype/dejavu/DejaVuSans.ttf",
+    "truetype/dejavu/DejaVuSans-Bold.ttf",
+};
+
+// The X11 75-dpi Helvetica strikes: nominal pixel size (em) and cell height. The files
+// are "X11/75dpi/helv<style><size>.pcf.gz" with style R, B, O or BO.
+struct Strike {
+  int em;
+  int cell;
+};
+constexpr Strike kHelvStrikes[] = {{8, 10}, {10, 12}, {12, 14}, {14, 16}, {18, 21}, {24, 27}};
+
+std::string HelvFile(bool bold, bool italic, int em) {
+  std::string style = bold ? (italic ? "BO" : "B") : (italic ? "O" : "R");
+  char size[8];
+  std::snprintf(size, sizeof size, "%02d", em);
+  return "X11/75dpi/helv" + style + size + ".pcf.gz";
+}
+
+std::shared_ptr<Library>& TheLibrary() {
+  static std::shared_ptr<Library> library;
+  if (!library) library = std::make_shared<Library>();
+  return library;
+}
+
+// Faces already opened at a size, shared by every font object that asks for them.
+std::map<std::string, std::shared_ptr<FontFace>>& FaceCache() {
+  static std::map<std::string, std::shared_ptr<FontFace>> cache;
+  return cache;
+}
+
+std::string Lower(std::string s) {
+  for (char& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return s;
+}
+
+enum class Family { Mono, Sans, Helv, System };
+
+Family FamilyOf(const FontRequest& r) {
+  std::string face = Lower(r.faceName);
+  if (face == "system") return Family::System;
+  if (face == "helv" || face == "ms sans serif" || face == "helvetica" || face == "arial" ||
+      face == "ms shell dlg")
+    return Family::Helv;
+  if (face == "courier" || face == "courier new" || face == "terminal" || face == "fixedsys" ||
+      face == "dejavu sans mono")
+    return Family::Mono;
+  int pitch = r.pitchAndFamily & 0x03;
+  int family = r.pitchAndFamily & 0xF0;
+  if (pitch == FIXED_PITCH || family == FF_MODERN) return Family::Mono;
+  // No face and no stated pitch: the fixed cell, which is what a cell-sized request wants.
+  if (face.empty() && pitch != VARIABLE_PITCH) return Family::Mono;
+  return Family::Sans;
+}
+
+class FaceBuilder {
+ public:
+  explicit FaceBuilder(const FontRequest& r) : r_(r) {}
+
+  std::shared_ptr<FontFace> Build() {
+    bool bold = r_.weight >= 600;
+    switch (FamilyOf(r_)) {
+      case Family::System:
+        // The Windows 3.1 VGA system font: bold, proportional, a 16-pixel cell.
+        if (auto f = Bitmap(HelvFile(true, false, 14))) return f;
+        return Outline(File::SansBold, 16, 0, false);
+      case Family::Helv:
+        if (auto f = Bitmap(HelvFile(bold, r_.italic, PickStrike()))) return f;
+        return Outline(bold ? File::SansBold : File::Sans, CellHeight(), r_.width, false);
+      case Family::Sans:
+        return Outline(bold ? File::SansBold : File::Sans, CellHeight(), r_.width, false);
+      case Family::Mono:
+        return Outline(bold ? File::MonoBold : File::Mono, CellHeight(), r_.width, true);
+    }
+    return Empty(CellHeight());
+  }
+
+ private:
+  // A request's height: positive is the cell, negative the character (em) height, 0 the
+  // default 16-pixel cell.
+  int CellHeight() const {
+    if (r_.height > 0) return r_.height;
+    if (r_.height < 0) return std::max(1, int(std::lround(-r_.height * 2384.0 / 2048.0)));
+    return 16;
+  }
+
+  // The largest strike that does not exceed the request (the smallest if all do); height 0
+  // gives the 10-pixel strike of the classic 8-point dialog font.
+  int PickStrike() const {
+    int em = kHelvStrikes[0].em;
+    for (const Strike& s : kHelvStrikes) {
+      bool fits = r_.height > 0 ? s.cell <= r_.height : s.em <= (r_.height < 0 ? -r_.height : 10);
+      if (fits) em = s.em;
+    }
+    return em;
+  }
+
+  FT_Face Open(const std::string& relative) {
+    auto& lib = TheLibrary();
+    if (!lib->lib) return nullptr;
+    std::string path = std::string(QW_FONT_DIR) + "/" + relative;
+    FT_Face face = nullptr;
+    if (FT_New_Face(lib->lib, path.c_str(), 0, &face)) return nullptr;
+    return face;
+  }
+
+  std::shared_ptr<FontFace> Cached(const std::string& key) {
+    auto it = FaceCache().find(key);
+    return it == FaceCache().end() ? nullptr : it->second;
+  }
+
+  std::shared_ptr<FontFace> Bitmap(const std::string& file) {
+    std::string key = "bitmap:" + file;
+    if (auto f = Cached(key)) return f;
+    FT_Face face = Open(file);
+    if (!face) return nullptr;
+    if (face->num_fixed_sizes < 1 || FT_Select_Size(face, 0)) {
+      FT_Done_Face(face);
+      return nullptr;
+    }
+    auto f = std::make_shared<FontFace>();
+    f->library = TheLibrary();
+    f->face = face;
+    f->ascent = int(face->size->metrics.ascender >> 6);
+    f->descent = int(-(face->size->metrics.descender >> 6));
+    f->height = f->ascent + f->descent;
+    f->internalLeading = std::max(0, f->height - int(face->available_sizes[0].y_ppem >> 6));
+    f->weight = (face->style_flags & FT_STYLE_FLAG_BOLD) ? FW_BOLD : FW_NORMAL;
+    f->italic = (face->style_flags & FT_STYLE_FLAG_ITALIC) != 0;
+    f->aveWidth = f->Get('x').advance;
+    f->maxWidth = int(face->size->metrics.max_advance >> 6);
+    f->pitchAndFamily = VARIABLE_PITCH | FF_SWISS;
+    FaceCache()[key] = f;
+    return f;
+  }
+
+  std::shared_ptr<FontFace> Outline(File file, int cell, int width, bool fixed) {
+    std::string key = "outline:" + std::to_string(int(file)) + ":" + std::to_string(cell) + "x" +
+                      std::to_string(width);
+    if (auto f = Cached(key)) return f;
+    FT_Face face = Open(kOutlineFiles[int(file)]);
+    if (!face && file != File::Mono) face = Open(kOutlineFiles[int(File::Mono)]);
+    if (!face || !FT_IS_SCALABLE(face)) {
+      if (face) FT_Done_Face(face);
+      return Empty(cell);
+    }
+    double units = face->units_per_EM;
+    double asc = face->ascender, desc = -double(face->descender);
+    double emY = cell * units / (asc + desc);
+    // The advance that sets the cell width: 'M' of the fixed face, 'x' of a proportional.
+    FT_Load_Char(face, fixed ? 'M' : 'x', FT_LOAD_NO_SCALE);
+    double advUnits = std::max<double>(1, double(face->glyph->advance.x));
+    int natural = std::max(1, int(std::lround(emY * advUnits / units)));
+    double emX = width > 0 ? emY * width / natural : emY;
+    FT_Set_Char_Size(face, FT_F26Dot6(std::lround(emX * 64)), FT_F26Dot6(std::lround(emY * 64)), 72,
+                     72);
+    auto f = std::make_shared<FontFace>();
+    f->library = TheLibrary();
+    f->face = face;
+    f->height = cell;
+    f->ascent = std::min(cell, int(std::lround(cell * asc / (asc + desc))));
+    f->descent = cell - f->ascent;
+    f->internalLeading = std::max(0, cell - int(std::lround(emY)));
+    f->weight = (file == File::MonoBold || file == File::SansBold) ? FW_BOLD : FW_NORMAL;
+    if (fixed) {
+      f->cellWidth = width > 0 ? width : natural;
+      f->aveWidth = f->maxWidth = f->cellWidth;
+      f->pitchAndFamily = FIXED_PITCH | FF_MODERN;
+    } else {
+      f->aveWidth = f->Get('x').advance;
+      f->maxWidth = std::max(f->aveWidth, int(face->size->metrics.max_advance >> 6));
+      f->pitchAndFamily = VARIABLE_PITCH | FF_SWISS;
+    }
+    FaceCache()[key] = f;
+    return f;
+  }
+
+  // No font file could be opened: text keeps its metrics but draws nothing.
+  static std::shared_ptr<FontFace> Empty(int cell) {
+    auto f = std::make_shared<FontFace>();
+    f->height = cell;
+    f->ascent = cell - cell / 5;
+    f->descent = cell / 5;
+    f->aveWidth = f->maxWidth = f->cellWidth = std::max(1, cell / 2);
+    f->pitchAndFamily = FIXED_PITCH | FF_MODERN;
+    return f;
+  }
+
+  const FontRequest& r_;
+};
+
+}  // namespace
+
+FontFace::~FontFace() {
+  if (face) FT_Done_Face(face);
+}
+
+const Glyph& FontFace::Get(std::uint32_t codepoint) {
+  auto it = glyphs.find(codepoint);
+  if (it != glyphs.end()) return it->second;
+  Glyph g;
+  g.advance = cellWidth ? cellWidth : aveWidth;
+  if (face) {
+    FT_UInt index = FT_Get_Char_Index(face, codepoint);
+    if (FT_Load_Glyph(face, index, FT_LOAD_RENDER | FT_LOAD_TARGET_MONO) == 0) {
+      FT_GlyphSlot slot = face->glyph;
+      const FT_Bitmap& bm = slot->bitmap;
+      if (!cellWidth) g.advance = int((slot->advance.x + 32) >> 6);
+      g.left = slot->bitmap_left;
+      g.top = slot->bitmap_top;
+      g.width = int(bm.width);
+      g.height = int(bm.rows);
+      g.pixels.assign(std::size_t(g.width) * g.height, 0);
+      for (int y = 0; y < g.height; ++y) {
+        const unsigned char* row = bm.buffer + std::ptrdiff_t(y) * bm.pitch;
+        for (int x = 0; x < g.width; ++x) {
+          bool on = bm.pixel_mode == FT_PIXEL_MODE_MONO ? (row[x >> 3] & (0x80 >> (x & 7))) != 0
+                                                        : row[x] >= 128;
+          g.pixels[std::size_t(y) * g.width + x] = on ? 1 : 0;
+        }
+      }
+    }
+  }
+  return glyphs.emplace(codepoint, std::move(g)).first->second;
+}
+
+std::unique_ptr<FontObj> MakeFont(const FontRequest& request) {
+  auto font = std::make_unique<FontObj>();
+  font->face = FaceBuilder(request).Build();
+  font->charSet = request.charSet;
+  return font;
+}
+
+void ResetFonts() {
+  FaceCache().clear();
+}
+
+}  // namespace plat::gdi
+
+HFONT CreateFont(int height, int width, int /*escapement*/, int /*orientation*/, int weight,
+                 BYTE italic, BYTE /*underline*/, BYTE /*strikeOut*/, BYTE charSet,
+                 BYTE /*outPrecision*/, BYTE /*clipPrecision*/, BYTE /*quality*/,
+                 BYTE pitchAndFamily, LPCSTR faceName) {
+  using namespace plat;
+  if (ShouldFail(Fault::CreateFont)) return 0;
+  gdi::FontRequest request;
+  request.height = height;
+  request.width = std::max(0, width);
+  request.weight = weight;
+  request.italic = italic != 0;
+  request.charSet = charSet;
+  request.pitchAndFamily = pitchAndFamily;
+  if (faceName) request.faceName.assign(faceName, strnlen(faceName, 32));
+  return Handles().Add(Kind::Font, gdi::MakeFont(request));
+}

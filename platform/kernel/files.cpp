@@ -1,0 +1,243 @@
+// Files named by DOS paths, opened on the host through the drive mapping. Each open file is
+// a Kind::File object owning its host descriptor, and its handle is the HFILE.
+//
+// Choices made here:
+// - OF_CREATE creates or truncates and opens for reading and writing; a name created on the
+//   host is the DOS name in lower case.
+// - OF_EXIST opens and closes the file and returns the handle it had while open (like
+//   Windows, a number that no longer names an open file); OF_DELETE returns 1.
+// - szPathName receives the full DOS path in upper case, cut to fit its 128 bytes.
+// - Only regular files open; a directory, a device or a pipe is refused as access denied.
+// - _lwrite of 0 bytes sets the file's length to the current position, as on DOS.
+// - DosFileLength refuses a file of 2 GiB or more (-1): its length does not fit a LONG.
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <climits>
+#include <memory>
+#include <string>
+
+#include "core/bounded.h"
+#include "core/handles.h"
+#include "core/trace.h"
+#include "kernel/dosfs.h"
+#include "kernel/kernel_internal.h"
+#include "win16/kernel.h"
+#include "win16/platform.h"
+
+namespace {
+
+constexpr WORD kErrorFileNotFound = 2;
+constexpr WORD kErrorPathNotFound = 3;
+constexpr WORD kErrorAccessDenied = 5;
+constexpr UINT kAccessMask = 0x0003;
+constexpr UINT kReadError = 0xFFFF;
+
+struct File : plat::Object {
+  int fd = -1;
+  ~File() override {
+    if (fd >= 0) ::close(fd);
+  }
+};
+
+File* FileOf(HFILE file) {
+  if (file <= 0 || file > 0xFFFF) return nullptr;
+  return plat::Handles().As<File>(static_cast<HANDLE>(file), plat::Kind::File);
+}
+
+std::string UpperAscii(std::string text) {
+  for (char& c : text)
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+  return text;
+}
+
+struct OpenResult {
+  HFILE file = -1;
+  WORD error = 0;
+};
+
+// Opens the host file behind a DOS path with the given host flags; adds it to the table.
+OpenResult OpenHost(std::string_view dosPath, int hostFlags, mode_t mode) {
+  OpenResult result;
+  auto host = plat::dosfs::HostPathFromDos(dosPath);
+  if (!host) {
+    result.error = kErrorPathNotFound;
+    return result;
+  }
+  int fd = ::open(host->c_str(), hostFlags | O_CLOEXEC, mode);
+  if (fd < 0) {
+    result.error = errno == ENOENT ? kErrorFileNotFound : kErrorAccessDenied;
+    return result;
+  }
+  struct stat info {};
+  if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+    ::close(fd);
+    result.error = kErrorAccessDenied;
+    return result;
+  }
+  auto object = std::make_unique<File>();
+  object->fd = fd;
+  HANDLE handle = plat::Handles().Add(plat::Kind::File, std::move(object));
+  if (handle == 0) {
+    result.error = kErrorAccessDenied;  // the table is full (the object closed the file)
+    return result;
+  }
+  result.file = handle;
+  return result;
+}
+
+int HostAccess(UINT style) {
+  switch (style & kAccessMask) {
+    case OF_WRITE: return O_WRONLY;
+    case OF_READWRITE: return O_RDWR;
+    default: return O_RDONLY;
+  }
+}
+
+const char* ModeName(UINT style) {
+  if (style & OF_PARSE) return "parse";
+  if (style & OF_DELETE) return "delete";
+  if (style & OF_EXIST) return "exist";
+  if (style & OF_CREATE) return "create";
+  return (style & kAccessMask) == OF_READ ? "read" : "write";
+}
+
+HFILE OpenFileUntraced(std::string_view path, OFSTRUCT* info, UINT style) {
+  OFSTRUCT ignored{};
+  if (info == nullptr) info = &ignored;
+  *info = OFSTRUCT{};
+  info->cBytes = static_cast<BYTE>(sizeof(OFSTRUCT));
+  info->fFixedDisk = 1;
+  auto full = plat::dosfs::FullDosPath(path);
+  if (!full) {
+    info->nErrCode = kErrorPathNotFound;
+    return -1;
+  }
+  plat::CopyBounded(info->szPathName, sizeof info->szPathName, UpperAscii(*full));
+  if (style & OF_PARSE) return 0;
+  if (plat::ShouldFail(plat::Fault::OpenFile)) {
+    info->nErrCode = kErrorAccessDenied;
+    return -1;
+  }
+  if (style & OF_DELETE) {
+    auto host = plat::dosfs::HostPathFromDos(path);
+    struct stat status {};
+    if (!host || ::stat(host->c_str(), &status) != 0) {
+      info->nErrCode = host ? kErrorFileNotFound : kErrorPathNotFound;
+      return -1;
+    }
+    if (!S_ISREG(status.st_mode) || ::unlink(host->c_str()) != 0) {
+      info->nErrCode = kErrorAccessDenied;
+      return -1;
+    }
+    return 1;
+  }
+  int flags = (style & OF_CREATE) ? (O_RDWR | O_CREAT | O_TRUNC) : HostAccess(style);
+  OpenResult opened = OpenHost(path, flags, 0666);
+  if (opened.file == -1) {
+    info->nErrCode = opened.error;
+    return -1;
+  }
+  if (style & OF_EXIST) plat::Handles().Remove(static_cast<HANDLE>(opened.file), plat::Kind::File);
+  return opened.file;
+}
+
+}  // namespace
+
+namespace plat::kernel {
+
+void CloseAllFiles() {
+  for (HANDLE handle : Handles().Handles(Kind::File)) Handles().Remove(handle, Kind::File);
+}
+
+}  // namespace plat::kernel
+
+HFILE OpenFile(LPCSTR dosPath, OFSTRUCT* info, UINT style) {
+  std::string_view path = dosPath == nullptr ? std::string_view{} : std::string_view{dosPath};
+  HFILE result = OpenFileUntraced(path, info, style);
+  plat::trace::Event("file")
+      .Str("path", path)
+      .Str("mode", ModeName(style))
+      .Bool("ok", result != -1);
+  return result;
+}
+
+UINT _lread(HFILE file, void* buffer, UINT count) {
+  if (plat::ShouldFail(plat::Fault::LRead)) return kReadError;
+  File* object = FileOf(file);
+  if (object == nullptr || (buffer == nullptr && count > 0)) return kReadError;
+  auto* bytes = static_cast<char*>(buffer);
+  UINT done = 0;
+  while (done < count) {
+    ssize_t got = ::read(object->fd, bytes + done, count - done);
+    if (got < 0 && errno == EINTR) continue;
+    if (got < 0) return kReadError;
+    if (got == 0) break;
+    done = static_cast<UINT>(done + got);
+  }
+  return done;
+}
+
+UINT _lwrite(HFILE file, const void* buffer, UINT count) {
+  bool writeNothing = plat::ShouldFail(plat::Fault::LWrite);
+  bool writeHalf = plat::ShouldFail(plat::Fault::ShortWrite);
+  File* object = FileOf(file);
+  if (object == nullptr) return kReadError;
+  if (writeNothing) return 0;
+  if (count == 0) {
+    off_t position = ::lseek(object->fd, 0, SEEK_CUR);
+    if (position < 0 || ::ftruncate(object->fd, position) != 0) return kReadError;
+    return 0;
+  }
+  if (buffer == nullptr) return kReadError;
+  if (writeHalf) count = static_cast<UINT>(count / 2);
+  const auto* bytes = static_cast<const char*>(buffer);
+  UINT done = 0;
+  while (done < count) {
+    ssize_t put = ::write(object->fd, bytes + done, count - done);
+    if (put < 0 && errno == EINTR) continue;
+    if (put <= 0) break;
+    done = static_cast<UINT>(done + put);
+  }
+  if (done == 0 && count > 0) return kReadError;
+  return done;
+}
+
+HFILE _lclose(HFILE file) {
+  if (FileOf(file) == nullptr) return -1;
+  plat::Handles().Remove(static_cast<HANDLE>(file), plat::Kind::File);
+  return 0;
+}
+
+LONG _llseek(HFILE file, LONG offset, int origin) {
+  File* object = FileOf(file);
+  if (object == nullptr) return -1;
+  int whence = origin == 0 ? SEEK_SET : origin == 1 ? SEEK_CUR : origin == 2 ? SEEK_END : -1;
+  if (whence < 0) return -1;
+  off_t position = ::lseek(object->fd, offset, whence);
+  if (position < 0 || position > LONG_MAX) return -1;
+  return static_cast<LONG>(position);
+}
+
+HFILE _lcreat(LPCSTR dosPath, int attribute) {
+  if (dosPath == nullptr) return -1;
+  mode_t mode = (attribute & 1) ? 0444 : 0666;  // bit 0: read-only
+  return OpenHost(dosPath, O_RDWR | O_CREAT | O_TRUNC, mode).file;
+}
+
+HFILE _lopen(LPCSTR dosPath, int mode) {
+  if (dosPath == nullptr) return -1;
+  return OpenHost(dosPath, HostAccess(static_cast<UINT>(mode)), 0).file;
+}
+
+LONG DosFileLength(HFILE file) {
+  File* object = FileOf(file);
+  if (object == nullptr) return -1;
+  off_t current = ::lseek(object->fd, 0, SEEK_CUR);
+  off_t end = ::lseek(object->fd, 0, SEEK_END);
+  if (current < 0 || end < 0 || ::lseek(object->fd, current, SEEK_SET) < 0) return -1;
+  if (end > LONG_MAX) return -1;
+  return static_cast<LONG>(end);
+}

@@ -1,0 +1,216 @@
+// Device-independent bitmaps: SetDIBits through the DC's palette at 1, 4 and 8 bits,
+// GetDIBits header completion, colour tables and bottom-up padded rows, at each depth.
+#include <array>
+
+#include "gdi_fixture.h"
+
+namespace gdi_test {
+namespace {
+
+std::vector<COLORREF> DistinctColors(int n) {
+  std::vector<COLORREF> colors;
+  for (int i = 0; i < n; ++i)
+    colors.push_back(RGB(static_cast<BYTE>(17 + i), static_cast<BYTE>(255 - i),
+                         static_cast<BYTE>((i * 7) & 0xFF)));
+  return colors;
+}
+
+// The colour a display of this depth shows for c (5-6-5 keeps the high bits at 16).
+COLORREF Shown(COLORREF c, int depth) {
+  if (depth != 16) return c;
+  auto expand = [](unsigned v, int bits) {
+    v >>= 8 - bits;
+    return static_cast<BYTE>(v << (8 - bits) | v >> (2 * bits - 8));
+  };
+  return RGB(expand(GetRValue(c), 5), expand(GetGValue(c), 6), expand(GetBValue(c), 5));
+}
+
+// Distinct colours that every depth holds exactly (5-6-5 included).
+std::vector<COLORREF> ExactColors(int n) {
+  std::vector<COLORREF> colors;
+  for (int i = 0; i < n; ++i) {
+    unsigned r = i % 32, g = (i * 3) % 64, b = 31 - i % 32;
+    colors.push_back(RGB(static_cast<BYTE>(r << 3 | r >> 2), static_cast<BYTE>(g << 2 | g >> 4),
+                         static_cast<BYTE>(b << 3 | b >> 2)));
+  }
+  return colors;
+}
+
+// Packs pixel values into one DIB row of the given depth.
+std::vector<std::uint8_t> PackRow(const std::vector<int>& pixels, int bpp) {
+  std::vector<std::uint8_t> row(Stride(int(pixels.size()), bpp), 0);
+  for (std::size_t x = 0; x < pixels.size(); ++x) {
+    unsigned v = unsigned(pixels[x]);
+    if (bpp == 8) row[x] = std::uint8_t(v);
+    if (bpp == 4) row[x / 2] |= std::uint8_t(v << (x % 2 ? 0 : 4));
+    if (bpp == 1) row[x / 8] |= std::uint8_t(v << (7 - x % 8));
+  }
+  return row;
+}
+
+class DibTest : public GdiTest, public ::testing::WithParamInterface<int> {
+ protected:
+  void SetUp() override { Init(GetParam()); }
+};
+
+TEST_P(DibTest, PalColorsGoThroughTheSelectedPalette) {
+  HPALETTE pal = MakePalette(DistinctColors(200));
+  for (int bpp : {1, 4, 8}) {
+    SCOPED_TRACE(bpp);
+    const int width = 13;
+    MemDC m = MakeMemDC(width, 2);
+    SelectPalette(m.dc, pal, FALSE);
+    RealizePalette(m.dc);
+    int colors = 1 << bpp;
+    DibHeader dib(width, 2, bpp);
+    // The index table is not the identity: DIB value k names palette entry 3k + 1.
+    for (int k = 0; k < colors; ++k) dib.SetIndex(unsigned(k), WORD(3 * k + 1));
+    std::vector<int> bottom, top;
+    for (int x = 0; x < width; ++x) {
+      bottom.push_back((x * 5) % colors);
+      top.push_back((x + 1) % colors);
+    }
+    std::vector<std::uint8_t> bits = PackRow(bottom, bpp);
+    std::vector<std::uint8_t> upper = PackRow(top, bpp);
+    bits.insert(bits.end(), upper.begin(), upper.end());
+    ASSERT_EQ(SetDIBits(m.dc, m.bitmap, 0, 2, bits.data(), dib.info(), DIB_PAL_COLORS), 2);
+    std::vector<COLORREF> expected = DistinctColors(200);
+    for (int x = 0; x < width; ++x) {
+      EXPECT_EQ(GetPixel(m.dc, x, 1), Shown(expected[std::size_t(3 * bottom[x] + 1)], GetParam()))
+          << x;
+      EXPECT_EQ(GetPixel(m.dc, x, 0), Shown(expected[std::size_t(3 * top[x] + 1)], GetParam()))
+          << x;
+    }
+    SelectObject(m.dc, m.previous);
+    DeleteDC(m.dc);
+    DeleteObject(m.bitmap);
+  }
+}
+
+TEST_P(DibTest, GetDibitsGivesBackThePaletteIndicesItWasGiven) {
+  const int width = 6, height = 3;
+  std::vector<COLORREF> colors = ExactColors(40);
+  HPALETTE pal = MakePalette(colors);
+  MemDC m = MakeMemDC(width, height);
+  SelectPalette(m.dc, pal, FALSE);
+  RealizePalette(m.dc);
+  DibHeader in(width, height, 8);
+  for (unsigned k = 0; k < 256; ++k) in.SetIndex(k, WORD(k));
+  std::vector<std::uint8_t> bits(Stride(width, 8) * height, 0);
+  for (int y = 0; y < height; ++y)
+    for (int x = 0; x < width; ++x) bits[Stride(width, 8) * y + x] = std::uint8_t(y * 10 + x);
+  ASSERT_EQ(SetDIBits(m.dc, m.bitmap, 0, height, bits.data(), in.info(), DIB_PAL_COLORS), height);
+  SelectObject(m.dc, m.previous);
+
+  HDC screen = plat::gdi::CreateScreenDC();
+  SelectPalette(screen, pal, FALSE);
+  RealizePalette(screen);
+  DibHeader out(width, height, 8);
+  ASSERT_NE(GetDIBits(screen, m.bitmap, 0, height, nullptr, out.info(), DIB_RGB_COLORS), 0);
+  EXPECT_EQ(out.header.biSizeImage, Stride(width, 8) * height);
+  EXPECT_EQ(out.header.biBitCount, 8);
+  for (unsigned k = 0; k < 256; ++k) {
+    RGBQUAD q = out.Color(k);
+    COLORREF want = k < colors.size() ? colors[k] : RGB(0, 0, 0);
+    ASSERT_EQ(RGB(q.rgbRed, q.rgbGreen, q.rgbBlue), want) << k;
+  }
+  std::vector<std::uint8_t> back(out.header.biSizeImage, 0xEE);
+  ASSERT_EQ(GetDIBits(screen, m.bitmap, 0, height, back.data(), out.info(), DIB_RGB_COLORS),
+            height);
+  EXPECT_EQ(back, bits);  // same rows, same padding (zero)
+  DeleteDC(screen);
+  DeleteDC(m.dc);
+  EXPECT_TRUE(DeleteObject(m.bitmap));
+}
+
+TEST_P(DibTest, GetDibitsAt24BitsWritesBottomUpPaddedRows) {
+  const int width = 5, height = 3;
+  MemDC m = MakeMemDC(width, height, RGB(0, 0, 0));
+  SetPixel(m.dc, 0, 0, RGB(255, 0, 0));                   // top-left
+  SetPixel(m.dc, width - 1, height - 1, RGB(0, 0, 255));  // bottom-right
+  SelectObject(m.dc, m.previous);
+  DibHeader dib(width, height, 24);
+  HDC screen = plat::gdi::CreateScreenDC();
+  ASSERT_NE(GetDIBits(screen, m.bitmap, 0, height, nullptr, dib.info(), DIB_RGB_COLORS), 0);
+  const std::size_t stride = 16;  // 15 bytes of pixels padded to 16
+  EXPECT_EQ(dib.header.biSizeImage, stride * height);
+  EXPECT_EQ(dib.header.biClrUsed, 0u);
+  std::vector<std::uint8_t> bits(stride * height, 0xEE);
+  ASSERT_EQ(GetDIBits(screen, m.bitmap, 0, height, bits.data(), dib.info(), DIB_RGB_COLORS), 3);
+  // Row 0 of the DIB is the bitmap's bottom row; pixels are blue, green, red.
+  const std::uint8_t* bottom = bits.data();
+  const std::uint8_t* top = bits.data() + 2 * stride;
+  EXPECT_EQ(bottom[3 * (width - 1)], 255);  // blue
+  EXPECT_EQ(bottom[3 * (width - 1) + 2], 0);
+  EXPECT_EQ(top[2], 255);  // red
+  EXPECT_EQ(top[0], 0);
+  for (int y = 0; y < height; ++y) EXPECT_EQ(bits[stride * y + 15], 0) << "padding of row " << y;
+  DeleteDC(screen);
+  DeleteDC(m.dc);
+  DeleteObject(m.bitmap);
+}
+
+INSTANTIATE_TEST_SUITE_P(Depths, DibTest, ::testing::Values(8, 16, 24));
+
+TEST_F(GdiTest, GetDibitsHeaderOnlyAndRefusals) {
+  for (int depth : {8, 16, 24}) {
+    Init(depth);
+    HDC screen = plat::gdi::CreateScreenDC();
+    HBITMAP bmp = CreateCompatibleBitmap(screen, 7, 2);
+    DibHeader dib(0, 0, 0);
+    ASSERT_NE(GetDIBits(screen, bmp, 0, 2, nullptr, dib.info(), DIB_RGB_COLORS), 0);
+    EXPECT_EQ(dib.header.biWidth, 7);
+    EXPECT_EQ(dib.header.biHeight, 2);
+    EXPECT_EQ(dib.header.biBitCount, depth);
+    BITMAP info{};
+    ASSERT_EQ(GetObject(bmp, sizeof info, &info), int(sizeof info));
+    EXPECT_EQ(info.bmBitsPixel, depth);
+    EXPECT_EQ(info.bmWidth, 7);
+    DibHeader bad(7, 2, 12);
+    EXPECT_EQ(GetDIBits(screen, bmp, 0, 2, nullptr, bad.info(), DIB_RGB_COLORS), 0);
+    EXPECT_EQ(GetDIBits(screen, 0, 0, 2, nullptr, dib.info(), DIB_RGB_COLORS), 0);
+    DeleteObject(bmp);
+    DeleteDC(screen);
+  }
+}
+
+TEST_F(GdiTest, TrueColourDibsRoundTripAtSixteenBits) {
+  Init(16);
+  MemDC m = MakeMemDC(3, 1);
+  DibHeader dib(3, 1, 24);
+  // Colours a 5-6-5 pixel holds exactly.
+  std::uint8_t row[12] = {0xFF, 0, 0, /**/ 0, 0x82, 0x08, /**/ 0xFF, 0xFF, 0xFF};
+  ASSERT_EQ(SetDIBits(m.dc, m.bitmap, 0, 1, row, dib.info(), DIB_RGB_COLORS), 1);
+  EXPECT_EQ(GetPixel(m.dc, 0, 0), RGB(0, 0, 255));
+  EXPECT_EQ(GetPixel(m.dc, 1, 0), RGB(8, 0x82, 0));  // green keeps 6 bits
+  EXPECT_EQ(GetPixel(m.dc, 2, 0), RGB(255, 255, 255));
+  SelectObject(m.dc, m.previous);
+  std::uint8_t back[12] = {};
+  ASSERT_EQ(GetDIBits(m.dc, m.bitmap, 0, 1, back, dib.info(), DIB_RGB_COLORS), 1);
+  EXPECT_EQ(back[0], 0xFF);
+  EXPECT_EQ(back[6], 0xFF);
+  EXPECT_EQ(back[7], 0xFF);
+  DeleteDC(m.dc);
+  DeleteObject(m.bitmap);
+}
+
+TEST_F(GdiTest, SetDibitsToDeviceDrawsBottomUpAtThePlaceGiven) {
+  MemDC m = MakeMemDC(4, 4, RGB(0, 0, 0));
+  HPALETTE pal = MakePalette({RGB(0, 0, 0), RGB(255, 0, 0), RGB(0, 255, 0)});
+  SelectPalette(m.dc, pal, FALSE);
+  DibHeader dib(2, 2, 8);
+  dib.header.biClrUsed = 3;
+  for (unsigned k = 0; k < 3; ++k) dib.SetIndex(k, WORD(k));
+  std::uint8_t bits[8] = {1, 1, 0, 0, /* upper row */ 2, 2, 0, 0};
+  ASSERT_EQ(SetDIBitsToDevice(m.dc, 1, 1, 2, 2, 0, 0, 0, 2, bits, dib.info(), DIB_PAL_COLORS), 2);
+  EXPECT_EQ(GetPixel(m.dc, 1, 1), RGB(0, 255, 0));  // the DIB's upper row on top
+  EXPECT_EQ(GetPixel(m.dc, 2, 2), RGB(255, 0, 0));
+  EXPECT_EQ(GetPixel(m.dc, 0, 0), RGB(0, 0, 0));
+  EXPECT_EQ(GetPixel(m.dc, 3, 3), RGB(0, 0, 0));
+  SelectObject(m.dc, m.previous);
+  DeleteDC(m.dc);
+  DeleteObject(m.bitmap);
+}
+
+}  // namespace
+}  // namespace gdi_test

@@ -1,0 +1,213 @@
+// Files through the DOS drive mapping: OpenFile's modes, reading, writing, seeking, the
+// file length, the read and write faults and the trace of every OpenFile.
+#include <algorithm>
+#include <cstring>
+#include <filesystem>
+#include <vector>
+
+#include "core/trace.h"
+#include "kernel/dosfs.h"
+#include "kernel_fixture.h"
+#include "win16/kernel.h"
+
+namespace {
+
+using kerneltest::KernelTest;
+using kerneltest::ReadHostFile;
+using kerneltest::WriteHostFile;
+using plat::Fault;
+using plat::Kind;
+
+class FilesTest : public KernelTest {
+ protected:
+  void SetUp() override {
+    KernelTest::SetUp();
+    WriteHostFile(temp / "gifs/Pic.GIF", "GIF89a-0123456789");
+    plat::dosfs::SetDrives({{'C', temp.path()}});
+  }
+  OFSTRUCT info{};
+};
+
+TEST_F(FilesTest, ReadsAFileFoundWithoutRegardToCase) {
+  HFILE file = OpenFile("c:\\gifs\\pic.gif", &info, OF_READ);
+  ASSERT_NE(file, -1);
+  EXPECT_STREQ(info.szPathName, "C:\\GIFS\\PIC.GIF");
+  EXPECT_EQ(info.nErrCode, 0);
+  EXPECT_EQ(Live(Kind::File), 1);
+
+  char buffer[32] = {};
+  EXPECT_EQ(_lread(file, buffer, 6), 6u);
+  EXPECT_EQ(std::string(buffer, 6), "GIF89a");
+  EXPECT_EQ(DosFileLength(file), 17);  // and the position stays
+  EXPECT_EQ(_lread(file, buffer, sizeof buffer), 11u);
+  EXPECT_EQ(std::string(buffer, 11), "-0123456789");
+  EXPECT_EQ(_lread(file, buffer, sizeof buffer), 0u);  // at the end
+  EXPECT_EQ(_llseek(file, -4, 2), 13);
+  EXPECT_EQ(_lread(file, buffer, 2), 2u);
+  EXPECT_EQ(std::string(buffer, 2), "67");
+  EXPECT_EQ(_llseek(file, 0, 1), 15);
+  EXPECT_EQ(_llseek(file, -100, 0), -1);
+  EXPECT_EQ(_llseek(file, 0, 7), -1);
+  EXPECT_EQ(_lwrite(file, "x", 1), 0xFFFFu);  // opened for reading only
+
+  EXPECT_EQ(_lclose(file), 0);
+  EXPECT_EQ(_lclose(file), -1);
+  EXPECT_EQ(_lread(file, buffer, 1), 0xFFFFu);
+  EXPECT_EQ(DosFileLength(file), -1);
+  EXPECT_EQ(Live(Kind::File), 0);
+}
+
+TEST_F(FilesTest, OpenFailuresReturnMinusOneWithADosError) {
+  struct Case {
+    const char* path;
+    UINT style;
+    WORD error;
+  };
+  const Case cases[] = {
+      {"C:\\gifs\\none.gif", OF_READ, 2},  // file not found
+      {"C:\\none\\pic.gif", OF_READ, 3},   // path not found
+      {"C:\\gifs", OF_READ, 5},            // a directory is not a file
+      {"C:\\gifs\\none.gif", OF_EXIST, 2},
+      {"C:\\none\\new.bmp", OF_CREATE, 3},
+      {"C:\\gifs\\*.bmp", OF_CREATE, 3},
+      {"Q:\\pic.gif", OF_READ, 3},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.path);
+    EXPECT_EQ(OpenFile(c.path, &info, c.style), -1);
+    EXPECT_EQ(info.nErrCode, c.error);
+  }
+  EXPECT_EQ(Live(Kind::File), 0);
+  EXPECT_FALSE(std::filesystem::exists(temp / "gifs/none.gif"));
+}
+
+TEST_F(FilesTest, CreateTruncatesAndWritesAndNewNamesAreLowerCase) {
+  HFILE file = OpenFile("C:\\GIFS\\PIC.GIF", &info, OF_CREATE);
+  ASSERT_NE(file, -1);
+  EXPECT_EQ(DosFileLength(file), 0);  // truncated
+  EXPECT_EQ(_lwrite(file, "BM0123", 6), 6u);
+  EXPECT_EQ(_llseek(file, 2, 0), 2);
+  EXPECT_EQ(_lwrite(file, "", 0), 0u);  // a write of nothing ends the file here
+  EXPECT_EQ(_lclose(file), 0);
+  EXPECT_EQ(ReadHostFile(temp / "gifs/Pic.GIF"), "BM");
+
+  file = OpenFile("C:\\OUT.BMP", &info, OF_CREATE);
+  ASSERT_NE(file, -1);
+  EXPECT_STREQ(info.szPathName, "C:\\OUT.BMP");
+  EXPECT_EQ(_lwrite(file, "abc", 3), 3u);
+  _lclose(file);
+  EXPECT_EQ(ReadHostFile(temp / "out.bmp"), "abc");
+
+  // OF_READWRITE reads and writes in place; OF_WRITE only writes.
+  file = OpenFile("c:\\out.bmp", &info, OF_READWRITE);
+  char buffer[4] = {};
+  EXPECT_EQ(_lread(file, buffer, 1), 1u);
+  EXPECT_EQ(_lwrite(file, "X", 1), 1u);
+  _lclose(file);
+  file = OpenFile("c:\\out.bmp", &info, OF_WRITE);
+  EXPECT_EQ(_lread(file, buffer, 1), 0xFFFFu);
+  _lclose(file);
+  EXPECT_EQ(ReadHostFile(temp / "out.bmp"), "aXc");
+
+  file = _lcreat("C:\\made.bmp", 0);
+  ASSERT_NE(file, -1);
+  EXPECT_EQ(_lwrite(file, "12", 2), 2u);
+  _lclose(file);
+  file = _lopen("C:\\MADE.BMP", OF_READ);
+  EXPECT_EQ(_lread(file, buffer, 4), 2u);
+  _lclose(file);
+}
+
+TEST_F(FilesTest, ExistOpensAndClosesAgain) {
+  HFILE result = OpenFile("C:\\gifs\\PIC.gif", &info, OF_EXIST);
+  EXPECT_NE(result, -1);
+  EXPECT_EQ(Live(Kind::File), 0);
+  EXPECT_EQ(_lclose(result), -1);  // the number names no open file
+  EXPECT_STREQ(info.szPathName, "C:\\GIFS\\PIC.GIF");
+
+  EXPECT_EQ(OpenFile("c:\\gifs\\pic.gif", &info, OF_PARSE), 0);
+  EXPECT_EQ(OpenFile("c:\\gifs\\pic.gif", &info, OF_DELETE), 1);
+  EXPECT_EQ(OpenFile("c:\\gifs\\pic.gif", &info, OF_EXIST), -1);
+}
+
+TEST_F(FilesTest, PathNameIsCutToItsField) {
+  std::string path = "C:\\" + std::string(200, 'a') + ".gif";
+  EXPECT_EQ(OpenFile(path.c_str(), &info, OF_PARSE), 0);
+  EXPECT_EQ(std::strlen(info.szPathName), sizeof info.szPathName - 1);
+  EXPECT_EQ(std::string(info.szPathName, 5), "C:\\AA");
+}
+
+TEST_F(FilesTest, InjectedFaults) {
+  HFILE file = OpenFile("C:\\out.bmp", &info, OF_CREATE);
+  ASSERT_NE(file, -1);
+  plat::FailNth(Fault::LWrite, 1);
+  EXPECT_EQ(_lwrite(file, "0123456789", 10), 0u);  // nothing written
+  EXPECT_EQ(DosFileLength(file), 0);
+  plat::FailNth(Fault::ShortWrite, 1);
+  EXPECT_EQ(_lwrite(file, "0123456789", 10), 5u);  // half written
+  EXPECT_EQ(_lwrite(file, "abcd", 4), 4u);         // then back to normal
+  EXPECT_EQ(DosFileLength(file), 9);
+  EXPECT_EQ(plat::CallCount(Fault::LWrite), 3);
+  EXPECT_EQ(plat::CallCount(Fault::ShortWrite), 3);
+  _lclose(file);
+  EXPECT_EQ(ReadHostFile(temp / "out.bmp"), "01234abcd");
+
+  file = OpenFile("C:\\out.bmp", &info, OF_READ);
+  char buffer[16] = {};
+  plat::FailNth(Fault::LRead, 2);
+  EXPECT_EQ(_lread(file, buffer, 2), 2u);
+  EXPECT_EQ(_lread(file, buffer, 2), 0xFFFFu);
+  EXPECT_EQ(_lread(file, buffer, 2), 2u);
+  _lclose(file);
+
+  plat::FailNth(Fault::OpenFile, 1);
+  EXPECT_EQ(OpenFile("C:\\out.bmp", &info, OF_READ), -1);
+  EXPECT_NE(info.nErrCode, 0);
+  file = OpenFile("C:\\out.bmp", &info, OF_READ);
+  EXPECT_NE(file, -1);
+  _lclose(file);
+}
+
+int OpenDescriptors() {
+  return static_cast<int>(std::distance(std::filesystem::directory_iterator("/proc/self/fd"),
+                                        std::filesystem::directory_iterator()));
+}
+
+TEST_F(FilesTest, ShutdownClosesOpenFiles) {
+  int before = OpenDescriptors();
+  OpenFile("C:\\gifs\\pic.gif", &info, OF_READ);
+  OpenFile("C:\\new.bmp", &info, OF_CREATE);
+  EXPECT_EQ(OpenDescriptors(), before + 2);
+  EXPECT_EQ(Live(Kind::File), 2);
+  plat::kernel::Shutdown();
+  EXPECT_EQ(OpenDescriptors(), before);
+  EXPECT_EQ(Live(Kind::File), 0);
+}
+
+TEST_F(FilesTest, EveryOpenFileIsTraced) {
+  std::string tracePath = temp / "trace.jsonl";
+  plat::trace::Open(tracePath);
+  HFILE file = OpenFile("C:\\GIFS\\PIC.GIF", &info, OF_READ);
+  _lclose(file);
+  OpenFile("C:\\nosuch.gif", &info, OF_EXIST);
+  file = OpenFile("C:\\out.bmp", &info, OF_CREATE);
+  _lclose(file);
+  plat::trace::Close();
+
+  std::string text = ReadHostFile(tracePath);
+  text.erase(std::remove(text.begin(), text.end(), ' '), text.end());
+  std::vector<std::string> lines;
+  for (std::size_t pos = 0, next; (next = text.find('\n', pos)) != std::string::npos;
+       pos = next + 1)
+    if (text.find("\"ev\":\"file\"", pos) < next) lines.push_back(text.substr(pos, next - pos));
+  ASSERT_EQ(lines.size(), 3u);
+  const char* expected[][3] = {
+      {R"("path":"C:\\GIFS\\PIC.GIF")", R"("mode":"read")", R"("ok":true)"},
+      {R"("path":"C:\\nosuch.gif")", R"("mode":"exist")", R"("ok":false)"},
+      {R"("path":"C:\\out.bmp")", R"("mode":"create")", R"("ok":true)"}};
+  for (std::size_t i = 0; i < lines.size(); ++i)
+    for (const char* field : expected[i])
+      EXPECT_NE(lines[i].find(field), std::string::npos) << lines[i];
+}
+
+}  // namespace
