@@ -5,6 +5,7 @@
 
 #include "backend/headless/headless.h"
 #include "core/trace.h"
+#include "gdi/surface.h"
 #include "win16/kernel.h"
 
 namespace plat::backend {
@@ -44,12 +45,18 @@ bool Initialize(const Config& config) {
   }
   // The SDL backend is chosen here once it exists; until then every run is headless.
   Instance() = MakeHeadlessBackend(std::move(options));
+  SIZE screen = Instance()->ScreenSize();
+  gdi::SetScreenSize(screen.cx, screen.cy);
   return true;
 }
 
-void Shutdown() { Instance().reset(); }
+void Shutdown() {
+  Instance().reset();
+}
 
-void SetExitHandler(std::function<void(int)> handler) { ExitHandler() = std::move(handler); }
+void SetExitHandler(std::function<void(int)> handler) {
+  ExitHandler() = std::move(handler);
+}
 
 void RequestExit(int status) {
   if (ExitHandler()) {
@@ -63,4 +70,6 @@ void RequestExit(int status) {
 
 }  // namespace plat::backend
 
-DWORD GetTickCount() { return plat::backend::Current().Ticks(); }
+DWORD GetTickCount() {
+  return plat::backend::Current().Ticks();
+}

@@ -18,8 +18,8 @@ namespace plat::host {
 // What the command line asks for. Paths are as given (not yet made absolute), except that
 // drive directories are checked to exist.
 struct Options {
-  Config config;                  // backend, screen, depth, drives, budget, script, trace
-  bool backendGiven = false;      // --backend named one
+  Config config;              // backend, screen, depth, drives, budget, script, trace
+  bool backendGiven = false;  // --backend named one
   bool help = false;
   bool version = false;
   std::string windowsDir;         // --windir, empty for the default
@@ -93,7 +93,11 @@ class InstanceLock {
   bool previous_ = false;
 };
 
+// The application's entry routine, passed in by the program's main so that the platform
+// library does not depend on the application (and tests can run the start-up over their own).
+using WinMainProc = int (*)(HINSTANCE, HINSTANCE, LPSTR, int);
+
 // Runs the whole program: options, lock, platform, WinMain; returns the exit status.
-int Run(int argc, char** argv);
+int Run(int argc, char** argv, WinMainProc winMain);
 
 }  // namespace plat::host

@@ -11,8 +11,11 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "core/handles.h"
+#include "user/accel_internal.h"
+#include "user/menu_internal.h"
 #include "user/resources_internal.h"
 #include "win16/gdi.h"
 #include "win16/resdata.h"
@@ -23,8 +26,7 @@ namespace plat::res {
 namespace {
 
 bool SameName(std::string_view a, std::string_view b) {
-  return a.size() == b.size() &&
-         std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
+  return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
            return std::toupper(static_cast<unsigned char>(x)) ==
                   std::toupper(static_cast<unsigned char>(y));
          });
@@ -38,8 +40,12 @@ const T* FindByName(const T* table, int count, std::string_view name) {
   return nullptr;
 }
 
-bool IsIntResource(LPCSTR name) { return reinterpret_cast<std::uintptr_t>(name) <= 0xFFFF; }
-int IntResource(LPCSTR name) { return static_cast<int>(reinterpret_cast<std::uintptr_t>(name)); }
+bool IsIntResource(LPCSTR name) {
+  return reinterpret_cast<std::uintptr_t>(name) <= 0xFFFF;
+}
+int IntResource(LPCSTR name) {
+  return static_cast<int>(reinterpret_cast<std::uintptr_t>(name));
+}
 
 // ---- The predefined icons, drawn once from a few shapes -------------------------------------
 // Indices into the 16-colour VGA set that every icon uses.
@@ -50,14 +56,14 @@ constexpr std::uint8_t kBlack = 0, kNavy = 4, kSilver = 7, kRed = 9, kYellow = 1
                        kWhite = 15;
 
 // 5x7 glyphs for the message-box icons, one string per row.
-constexpr const char* kGlyphQuestion[7] = {".###.", "#...#", "....#", "...#.", "..#..", ".....",
-                                           "..#.."};
-constexpr const char* kGlyphBang[7] = {"..#..", "..#..", "..#..", "..#..", "..#..", ".....",
-                                       "..#.."};
-constexpr const char* kGlyphInfo[7] = {"..#..", ".....", ".##..", "..#..", "..#..", "..#..",
-                                       ".###."};
-constexpr const char* kGlyphStop[7] = {"#...#", ".#.#.", "..#..", "..#..", "..#..", ".#.#.",
-                                       "#...#"};
+constexpr const char* kGlyphQuestion[7] = {".###.", "#...#", "....#", "...#.",
+                                           "..#..", ".....", "..#.."};
+constexpr const char* kGlyphBang[7] = {"..#..", "..#..", "..#..", "..#..",
+                                       "..#..", ".....", "..#.."};
+constexpr const char* kGlyphInfo[7] = {"..#..", ".....", ".##..", "..#..",
+                                       "..#..", "..#..", ".###."};
+constexpr const char* kGlyphStop[7] = {"#...#", ".#.#.", "..#..", "..#..",
+                                       "..#..", ".#.#.", "#...#"};
 
 IconResource MakeDiscIcon(const char* name, std::uint8_t disc, std::uint8_t ink,
                           const char* const glyph[7]) {
@@ -113,6 +119,19 @@ const IconResource* PredefinedIcon(int id) {
   return &icons[static_cast<std::size_t>(id - 32512)];
 }
 
+std::vector<user::MenuItemSpec> MenuSpecs(const MenuItemResource* items, int count) {
+  std::vector<user::MenuItemSpec> specs;
+  for (int i = 0; i < count; ++i) {
+    user::MenuItemSpec spec;
+    spec.text = items[i].text;
+    spec.id = items[i].id;
+    spec.flags = items[i].flags & ~static_cast<unsigned>(MF_POPUP);
+    if (items[i].popup != nullptr) spec.popup = MenuSpecs(items[i].popup, items[i].popupCount);
+    specs.push_back(std::move(spec));
+  }
+  return specs;
+}
+
 // Handles already given out, checked before reuse: the handle table is cleared between tests.
 template <typename Obj, typename Key>
 HANDLE Cached(std::map<Key, HANDLE>& cache, const Key& key, Kind kind,
@@ -134,9 +153,9 @@ HANDLE Cached(std::map<Key, HANDLE>& cache, const Key& key, Kind kind,
 std::string ResourceKey(LPCSTR nameOrId) {
   if (IsIntResource(nameOrId)) return "#" + std::to_string(IntResource(nameOrId));
   std::string name(nameOrId);
-  if (name.size() > 1 && name[0] == '#' &&
-      std::all_of(name.begin() + 1, name.end(),
-                  [](char c) { return std::isdigit(static_cast<unsigned char>(c)); })) {
+  if (name.size() > 1 && name[0] == '#' && std::all_of(name.begin() + 1, name.end(), [](char c) {
+        return std::isdigit(static_cast<unsigned char>(c));
+      })) {
     unsigned long n = std::strtoul(name.c_str() + 1, nullptr, 10);
     return "#" + std::to_string(n & 0xFFFF);
   }
@@ -191,6 +210,24 @@ int LoadString(HINSTANCE, UINT id, LPSTR buffer, int capacity) {
   return static_cast<int>(n);
 }
 
+// Every call makes a new menu, as LoadMenu does: a window destroys its menu with it.
+HMENU LoadMenu(HINSTANCE inst, LPCSTR name) {
+  if (inst == 0 || name == nullptr) return 0;
+  const res::MenuResource* menu = res::FindMenu(res::ResourceKey(name));
+  if (menu == nullptr) return 0;
+  return user::BuildMenu(res::MenuSpecs(menu->items, menu->count));
+}
+
+HACCEL LoadAccelerators(HINSTANCE inst, LPCSTR name) {
+  if (inst == 0 || name == nullptr) return 0;
+  const res::AccelTableResource* table = res::FindAccelerators(res::ResourceKey(name));
+  if (table == nullptr) return 0;
+  std::vector<user::AccelSpec> entries;
+  for (int i = 0; i < table->count; ++i)
+    entries.push_back({table->entries[i].flags, table->entries[i].key, table->entries[i].command});
+  return user::BuildAccelerators(entries);
+}
+
 HICON LoadIcon(HINSTANCE inst, LPCSTR name) {
   if (name == nullptr) return 0;
   // The predefined icons come with any instance; the module's own need its instance.
@@ -226,9 +263,9 @@ BOOL DrawIcon(HDC dc, int x, int y, HICON icon) {
       std::size_t p = static_cast<std::size_t>(py * res::kIconSize + px);
       if (image->mask[p] != 0) continue;
       std::uint32_t rgb = image->colors[image->pixels[p] & 0x0F];
-      SetPixel(dc, x + px, y + py,
-               RGB(static_cast<BYTE>(rgb >> 16), static_cast<BYTE>(rgb >> 8),
-                   static_cast<BYTE>(rgb)));
+      SetPixel(
+          dc, x + px, y + py,
+          RGB(static_cast<BYTE>(rgb >> 16), static_cast<BYTE>(rgb >> 8), static_cast<BYTE>(rgb)));
     }
   }
   return TRUE;

@@ -80,7 +80,20 @@ class UserTest : public ::testing::Test {
     plat::gdi::Shutdown();
     plat::Handles().Clear();
   }
-  virtual void Configure(plat::Config& /*config*/) {}
+  // By default a script that only waits an hour, so no end-of-script close arrives.
+  virtual void Configure(plat::Config& config) {
+    config.scriptPath = WriteScript("wait 3600000\n");
+  }
+  static std::string WriteScript(const std::string& text) {
+    static int count = 0;
+    std::string path = testing::TempDir() + "user_script_" + std::to_string(++count) + ".txt";
+    std::FILE* f = std::fopen(path.c_str(), "w");
+    if (f != nullptr) {
+      std::fputs(text.c_str(), f);
+      std::fclose(f);
+    }
+    return path;
+  }
 
   HWND MakeMain(DWORD style = WS_OVERLAPPEDWINDOW, HMENU menu = 0, int w = 300, int h = 200) {
     return CreateWindow("testwin", "", style, 10, 20, w, h, 0, menu, 0, nullptr);
