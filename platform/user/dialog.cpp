@@ -361,12 +361,13 @@ void RegisterSystemClasses() {
   WNDCLASS wc{};
   wc.lpfnWndProc = DefDlgProc;
   wc.cbWndExtra = DLGWINDOWEXTRA;
-  wc.hbrBackground = static_cast<HBRUSH>(COLOR_WINDOW + 1);
+  // The window colour of the fixed scheme is white: the stock brush serves every dialog.
+  wc.hbrBackground = static_cast<HBRUSH>(GetStockObject(WHITE_BRUSH));
   wc.lpszClassName = kDialogClass;
   RegisterClass(&wc);
   WNDCLASS ph{};
   ph.lpfnWndProc = PlaceholderProc;
-  ph.hbrBackground = static_cast<HBRUSH>(COLOR_WINDOW + 1);
+  ph.hbrBackground = static_cast<HBRUSH>(GetStockObject(WHITE_BRUSH));
   ph.lpszClassName = kPlaceholderClass;
   RegisterClass(&ph);
   RegisterStaticClass();

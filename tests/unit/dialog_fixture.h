@@ -34,10 +34,10 @@ inline const std::vector<plat::res::DialogControl>& TestControls() {
       {"button", "Cancel", kCancel, 100, 40, 50, 14, kChild | WS_TABSTOP | BS_PUSHBUTTON},
       {"button", "Hidden", kHidden, 100, 58, 50, 14, WS_CHILD | WS_TABSTOP | BS_PUSHBUTTON},
       {"button", "Rec&ycle", kRecycle, 4, 32, 60, 10, kChild | WS_TABSTOP | BS_AUTOCHECKBOX},
-      {"button", "&Alpha", kRadioA, 4, 46, 60, 10,
+      {"button", "&Alpha", kRadioA, 8, 52, 56, 10,
        kChild | WS_GROUP | WS_TABSTOP | BS_AUTORADIOBUTTON},
-      {"button", "&Beta", kRadioB, 4, 58, 60, 10, kChild | BS_AUTORADIOBUTTON},
-      {"button", "Group", 700, 0, 0, 160, 76, kChild | WS_GROUP | BS_GROUPBOX},
+      {"button", "&Beta", kRadioB, 8, 63, 56, 10, kChild | BS_AUTORADIOBUTTON},
+      {"button", "Group", 700, 2, 43, 70, 33, kChild | WS_GROUP | BS_GROUPBOX},
   };
   return controls;
 }

@@ -6,6 +6,7 @@
 #include <sstream>
 
 #include "dialog_fixture.h"
+#include "user/wnd.h"
 
 namespace dlgtest {
 namespace {
@@ -275,6 +276,10 @@ TEST_F(DialogTest, EveryTemplateOfTheModuleLoadsWithAllItsControls) {
       HWND ctl = GetDlgItem(dlg, t.controls[k].id);
       EXPECT_NE(ctl, 0) << t.controls[k].id;
     }
+    // A picture of each for a person to look at.
+    ShowWindow(dlg, SW_SHOW);
+    Drain();
+    plat::user::SnapWindow(dlg, false, testing::TempDir() + "template_" + t.name + ".png");
     std::string caption(64, '\0');
     GetWindowText(dlg, caption.data(), static_cast<int>(caption.size()));
     EXPECT_STREQ(caption.c_str(), t.caption);
@@ -329,10 +334,10 @@ TEST_F(DialogTest, SubclassedGroupBoxChainsToItsOldProcedure) {
   EXPECT_EQ(painted, 1);
   // The old procedure painted the frame: its top-left corner is black in the dialog.
   HDC dc = GetDC(dlg);
-  RECT r{0, 0, 160, 76};
+  RECT r{2, 43, 72, 76};
   MapDialogRect(dlg, &r);
-  EXPECT_EQ(GetPixel(dc, 0, r.bottom - 1), RGB(0, 0, 0));
-  EXPECT_EQ(GetPixel(dc, r.right / 2, r.bottom - 1), RGB(0, 0, 0));
+  EXPECT_EQ(GetPixel(dc, r.left, r.bottom - 1), RGB(0, 0, 0));
+  EXPECT_EQ(GetPixel(dc, (r.left + r.right) / 2, r.bottom - 1), RGB(0, 0, 0));
   ReleaseDC(dlg, dc);
   DestroyWindow(dlg);
   EXPECT_EQ(destroyed, 1);
