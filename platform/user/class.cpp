@@ -95,10 +95,10 @@ struct SharedClass {
   std::string proc;
   int clsExtra = 0;
   int wndExtra = 0;
-  std::string icon;    // the icon's resource name ("VIEWER", "#32512"), or empty
-  int cursor = 0;      // the predefined cursor's number, or 0
-  std::string brush;   // "stock N", "color N" or empty
-  std::string menu;    // the menu's resource name, or empty
+  std::string icon;   // the icon's resource name ("VIEWER", "#32512"), or empty
+  int cursor = 0;     // the predefined cursor's number, or 0
+  std::string brush;  // "stock N", "color N" or empty
+  std::string menu;   // the menu's resource name, or empty
 };
 
 bool Printable(const std::string& text) {
@@ -138,8 +138,8 @@ std::optional<SharedClass> Parse(const std::string& line) {
   auto wndExtra = Number(f[4], 0, 64);
   auto cursor = Number(f[6], 0, 0xFFFF);
   if (!style || !clsExtra || !wndExtra || !cursor) return std::nullopt;
-  return SharedClass{f[0], static_cast<UINT>(*style), f[2], *clsExtra, *wndExtra, f[5], *cursor,
-                     f[7], f[8]};
+  return SharedClass{
+      f[0], static_cast<UINT>(*style), f[2], *clsExtra, *wndExtra, f[5], *cursor, f[7], f[8]};
 }
 
 std::vector<SharedClass> ReadState(const std::string& path) {
@@ -174,8 +174,8 @@ bool WriteState(const std::string& path, const std::vector<SharedClass>& classes
 // Holds the file's own lock while the classes are read, changed and written back.
 class StateLock {
  public:
-  explicit StateLock(const std::string& path) : fd_(::open((path + ".lock").c_str(),
-                                                          O_RDWR | O_CREAT | O_CLOEXEC, 0644)) {
+  explicit StateLock(const std::string& path)
+      : fd_(::open((path + ".lock").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644)) {
     if (fd_ >= 0) {
       int rc;
       do rc = ::flock(fd_, LOCK_EX);

@@ -95,7 +95,9 @@ LRESULT DefWindowProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
     case WM_SYSKEYDOWN: return SysKeyDown(hwnd, wp, lp);
     case WM_SYSKEYUP: return SysKeyUp(hwnd, wp);
     // Alt with a character (TranslateMessage of a WM_SYSKEYDOWN): the menu's mnemonic.
-    case WM_SYSCHAR: Send(MenuWindowOf(hwnd), WM_SYSCOMMAND, SC_KEYMENU, static_cast<LPARAM>(wp)); return 0;
+    case WM_SYSCHAR:
+      Send(MenuWindowOf(hwnd), WM_SYSCOMMAND, SC_KEYMENU, static_cast<LPARAM>(wp));
+      return 0;
     case kScriptMenuMessage: ChooseMenuItem(hwnd, static_cast<UINT>(wp)); return 0;
     case WM_GETMINMAXINFO: return 0;  // the defaults are filled in before the message
     case WM_SETTEXT: SetWindowText(hwnd, LParamTo<const char>(lp)); return TRUE;

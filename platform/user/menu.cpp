@@ -178,7 +178,8 @@ ItemText SplitItemText(const std::string& text) {
 char MnemonicOf(const std::string& text) {
   ItemText t = SplitItemText(text);
   if (t.mnemonic < 0) return 0;
-  return static_cast<char>(std::toupper(static_cast<unsigned char>(t.label[static_cast<std::size_t>(t.mnemonic)])));
+  return static_cast<char>(
+      std::toupper(static_cast<unsigned char>(t.label[static_cast<std::size_t>(t.mnemonic)])));
 }
 
 // The bar is one row: items side by side from the left, each its label with a blank on
@@ -269,8 +270,8 @@ PopupLayout LayOutPopup(HWND window, HMENU menu) {
     y += h;
   }
   layout.accelX = kPopupFrame + kCheckColumn + labelWidth + kAccelGap;
-  layout.width = layout.accelX + (accelWidth > 0 ? accelWidth : -kAccelGap) + kPopupRightMargin +
-                 kPopupFrame;
+  layout.width =
+      layout.accelX + (accelWidth > 0 ? accelWidth : -kAccelGap) + kPopupRightMargin + kPopupFrame;
   layout.height = y + kPopupFrame;
   for (RECT& r : layout.items) r.right = layout.width - kPopupFrame;
   return layout;

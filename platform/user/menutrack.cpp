@@ -115,7 +115,8 @@ void RedrawBar() {
 
 void RedrawLevel(std::size_t n) {
   Tracker& t = State();
-  if (n < t.levels.size()) DrawPopupMenu(t.levels[n].window, t.levels[n].menu, t.levels[n].selected);
+  if (n < t.levels.size())
+    DrawPopupMenu(t.levels[n].window, t.levels[n].menu, t.levels[n].selected);
 }
 
 void CloseLevelsFrom(std::size_t n) {
@@ -403,7 +404,8 @@ Hit HitTest(POINT pt) {
   for (std::size_t n = t.levels.size(); n-- > 0;) {
     Window* w = Find(t.levels[n].window);
     if (w == nullptr) continue;
-    if (pt.x < w->rect.left || pt.x >= w->rect.right || pt.y < w->rect.top || pt.y >= w->rect.bottom)
+    if (pt.x < w->rect.left || pt.x >= w->rect.right || pt.y < w->rect.top ||
+        pt.y >= w->rect.bottom)
       continue;
     Hit hit{Hit::Kind::Popup, n, -1};
     PopupLayout layout = LayOutPopup(t.owner, t.levels[n].menu);

@@ -19,10 +19,10 @@ enum class BarPart : std::uint8_t { None, LineUp, PageUp, Thumb, PageDown, LineD
 // `arrow + travel` as the position runs over the range.
 struct BarGeometry {
   RECT bar{};
-  RECT thumb{};     // empty when the range is empty or the shaft cannot hold the thumb
-  int arrow = 0;    // length of each arrow box
-  int length = 0;   // of the whole bar
-  int travel = 0;   // how far the thumb can move
+  RECT thumb{};    // empty when the range is empty or the shaft cannot hold the thumb
+  int arrow = 0;   // length of each arrow box
+  int length = 0;  // of the whole bar
+  int travel = 0;  // how far the thumb can move
   bool vertical = false;
 };
 

@@ -151,7 +151,8 @@ void TrackScrollBar(HWND hwnd, int bar, POINT screen) {
         }
       } else {
         if (IsUp(m.message)) break;
-        if (Window* cw = Find(hwnd)) over = ScrollBarPartAt(ScrollBarGeometry(*cw, bar), last) == part;
+        if (Window* cw = Find(hwnd))
+          over = ScrollBarPartAt(ScrollBarGeometry(*cw, bar), last) == part;
       }
       continue;
     }

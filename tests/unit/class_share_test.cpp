@@ -5,8 +5,8 @@
 #include <unistd.h>
 
 #include <filesystem>
-#include <functional>
 #include <fstream>
+#include <functional>
 
 #include "user/wnd.h"
 #include "user_fixture.h"
@@ -114,12 +114,11 @@ TEST_F(ClassShareTest, WhatALaterInstanceFindsDependsOnWhoWroteTheState) {
        false},
       {"lines that are no class are skipped",
        [](ClassShareTest& t) {
-         std::ofstream(t.StateFile(), std::ios::app) << "junk\n\t\t\n" << std::string(300, 'x')
-                                                     << "\n";
+         std::ofstream(t.StateFile(), std::ios::app) << "junk\n\t\t\n"
+                                                     << std::string(300, 'x') << "\n";
        },
        true},
-      {"the class was unregistered", [](ClassShareTest&) { UnregisterClass("Viewer", 0); },
-       false},
+      {"the class was unregistered", [](ClassShareTest&) { UnregisterClass("Viewer", 0); }, false},
   };
   for (const Case& c : cases) {
     Become(As::First);

@@ -21,12 +21,12 @@ using plat::user::MenuItemSpec;
 // grayed Stop!, and a grayed Help popup.
 HMENU ViewerLikeMenu() {
   return plat::user::BuildMenu({
-      MenuItemSpec{"&File",
-                   0,
-                   0,
-                   {MenuItemSpec{"&Open...", 200, 0, {}},
-                    MenuItemSpec{"Save &As...", 201, MF_GRAYED, {}},
-                    MenuItemSpec{"", 0, MF_SEPARATOR, {}}, MenuItemSpec{"E&xit", 206, 0, {}}}},
+      MenuItemSpec{
+          "&File",
+          0,
+          0,
+          {MenuItemSpec{"&Open...", 200, 0, {}}, MenuItemSpec{"Save &As...", 201, MF_GRAYED, {}},
+           MenuItemSpec{"", 0, MF_SEPARATOR, {}}, MenuItemSpec{"E&xit", 206, 0, {}}}},
       MenuItemSpec{"&Edit", 0, 0, {MenuItemSpec{"&Copy\tCtrl+Ins", 202, 0, {}}}},
       MenuItemSpec{"&Next!", 209, 0, {}},
       MenuItemSpec{"&Stop!", 210, MF_GRAYED, {}},
@@ -273,10 +273,10 @@ TEST_F(MenuTrackTest, AnOpenPopupIsItsOwnWindowAndAppearsInTheOwnersSnapshot) {
   Key("ESCAPE");
   Drain();
   ASSERT_NE(popup, 0);
-  EXPECT_FALSE(IsWindow(popup));            // destroyed with the menu
-  EXPECT_EQ(composed, 0x000080u);           // the first item, selected, over the client area
-  EXPECT_EQ(barPixel, 0x000080u);           // the File title, highlighted
-  EXPECT_EQ(inPopup, 0xFFFFFFu);            // the popup's own surface: the menu colour
+  EXPECT_FALSE(IsWindow(popup));   // destroyed with the menu
+  EXPECT_EQ(composed, 0x000080u);  // the first item, selected, over the client area
+  EXPECT_EQ(barPixel, 0x000080u);  // the File title, highlighted
+  EXPECT_EQ(inPopup, 0xFFFFFFu);   // the popup's own surface: the menu colour
 }
 
 TEST_F(MenuTrackTest, ScriptMenuComesInOrderWithInputAndNeverChoosesAGrayedItem) {

@@ -76,14 +76,30 @@ TEST_F(ScrollBarTrackTest, ClicksOnArrowsAndShaftSendLinesAndPagesThenTheEnd) {
     std::vector<Scroll> expected;
   } cases[] = {
       {"up arrow", 0, w + bar / 2, 3, {{WM_VSCROLL, SB_LINEUP, 0}, {WM_VSCROLL, SB_ENDSCROLL, 0}}},
-      {"down arrow", 0, w + bar / 2, h - 3,
+      {"down arrow",
+       0,
+       w + bar / 2,
+       h - 3,
        {{WM_VSCROLL, SB_LINEDOWN, 0}, {WM_VSCROLL, SB_ENDSCROLL, 0}}},
-      {"shaft below the thumb", 0, w + 2, h / 2,
+      {"shaft below the thumb",
+       0,
+       w + 2,
+       h / 2,
        {{WM_VSCROLL, SB_PAGEDOWN, 0}, {WM_VSCROLL, SB_ENDSCROLL, 0}}},
-      {"shaft above the thumb", 100, w + 2, h / 2,
+      {"shaft above the thumb",
+       100,
+       w + 2,
+       h / 2,
        {{WM_VSCROLL, SB_PAGEUP, 0}, {WM_VSCROLL, SB_ENDSCROLL, 0}}},
-      {"left arrow", 0, 3, h + bar / 2, {{WM_HSCROLL, SB_LINEUP, 0}, {WM_HSCROLL, SB_ENDSCROLL, 0}}},
-      {"horizontal shaft", 0, w / 2, h + 2,
+      {"left arrow",
+       0,
+       3,
+       h + bar / 2,
+       {{WM_HSCROLL, SB_LINEUP, 0}, {WM_HSCROLL, SB_ENDSCROLL, 0}}},
+      {"horizontal shaft",
+       0,
+       w / 2,
+       h + 2,
        {{WM_HSCROLL, SB_PAGEDOWN, 0}, {WM_HSCROLL, SB_ENDSCROLL, 0}}},
       {"the corner between the bars", 0, w + 3, h + 3, {}},
   };
@@ -167,8 +183,8 @@ TEST(ScrollBarGeometryTest, PositionsAndThumbOffsetsMapBothWays) {
   g.travel = 104;
   struct Case {
     int min, max, pos, offset;
-  } cases[] = {{0, 100, 0, 17}, {0, 100, 100, 121}, {0, 100, 50, 69}, {-50, 50, 0, 69},
-               {0, 1000, 500, 69}, {0, 3, 1, 51}};
+  } cases[] = {{0, 100, 0, 17},  {0, 100, 100, 121}, {0, 100, 50, 69},
+               {-50, 50, 0, 69}, {0, 1000, 500, 69}, {0, 3, 1, 51}};
   for (const Case& c : cases) {
     EXPECT_EQ(plat::user::ThumbOffsetFor(g, c.min, c.max, c.pos), c.offset) << c.pos;
     EXPECT_EQ(plat::user::PositionForOffset(g, c.min, c.max, c.offset), c.pos) << c.pos;
