@@ -3,19 +3,23 @@
 #include "user/clipboard_internal.h"
 #include "user/user.h"
 
+#include "user/dialog_internal.h"
 #include "user/wnd.h"
 
 namespace plat::user {
 
-void SetBatchMode(bool batch);  // msgbox.cpp
+void SetBatchMode(bool batch);                     // msgbox.cpp
+void ConfigureClassSharing(const Config& config);  // class.cpp
 
 void Initialize(const Config& config) {
   ClearQueue();
   ClearKeyState();
   ClearFocusState();
   ClearClasses();
+  ConfigureClassSharing(config);
   ResetClipboard();
   SetBatchMode(!config.batchOutput.empty());
+  RegisterSystemClasses();
 }
 
 void Shutdown() {
