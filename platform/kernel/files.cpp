@@ -10,12 +10,17 @@
 // - Only regular files open; a directory, a device or a pipe is refused as access denied.
 // - _lwrite of 0 bytes sets the file's length to the current position, as on DOS.
 // - DosFileLength refuses a file of 2 GiB or more (-1): its length does not fit a LONG.
+// - Small reads are served from a read-ahead of kReadAhead bytes, so a reader that takes a
+//   file a kilobyte at a time costs one host read per 16 KB. What was read ahead and not
+//   handed out is given back (the host position moved back) before a write or a seek.
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <climits>
+#include <cstring>
 #include <memory>
 #include <string>
 
@@ -35,12 +40,34 @@ constexpr WORD kErrorAccessDenied = 5;
 constexpr UINT kAccessMask = 0x0003;
 constexpr UINT kReadError = 0xFFFF;
 
+constexpr UINT kReadAhead = 16384;
+
 struct File : plat::Object {
   int fd = -1;
+  std::unique_ptr<char[]> ahead;  // read from the host, not yet handed out from aheadPos on
+  UINT aheadPos = 0;
+  UINT aheadLen = 0;
   ~File() override {
     if (fd >= 0) ::close(fd);
   }
 };
+
+// Moves the host position back over read-ahead bytes not handed out; false when it cannot.
+bool GiveBackReadAhead(File& file) {
+  UINT unread = file.aheadLen - file.aheadPos;
+  file.aheadPos = file.aheadLen = 0;
+  return unread == 0 || ::lseek(file.fd, -static_cast<off_t>(unread), SEEK_CUR) >= 0;
+}
+
+// One host read of up to count bytes (retried when interrupted): the count, 0 at the end,
+// -1 on error.
+ssize_t HostRead(int fd, char* into, UINT count) {
+  for (;;) {
+    ssize_t got = ::read(fd, into, count);
+    if (got < 0 && errno == EINTR) continue;
+    return got;
+  }
+}
 
 File* FileOf(HFILE file) {
   if (file <= 0 || file > 0xFFFF) return nullptr;
@@ -171,11 +198,27 @@ UINT _lread(HFILE file, void* buffer, UINT count) {
   auto* bytes = static_cast<char*>(buffer);
   UINT done = 0;
   while (done < count) {
-    ssize_t got = ::read(object->fd, bytes + done, count - done);
-    if (got < 0 && errno == EINTR) continue;
+    if (object->aheadPos < object->aheadLen) {
+      UINT n = std::min(count - done, object->aheadLen - object->aheadPos);
+      std::memcpy(bytes + done, object->ahead.get() + object->aheadPos, n);
+      object->aheadPos += n;
+      done += n;
+      continue;
+    }
+    UINT want = count - done;
+    if (want >= kReadAhead) {
+      ssize_t got = HostRead(object->fd, bytes + done, want);
+      if (got < 0) return kReadError;
+      if (got == 0) break;
+      done = static_cast<UINT>(done + got);
+      continue;
+    }
+    if (!object->ahead) object->ahead = std::make_unique<char[]>(kReadAhead);
+    ssize_t got = HostRead(object->fd, object->ahead.get(), kReadAhead);
     if (got < 0) return kReadError;
     if (got == 0) break;
-    done = static_cast<UINT>(done + got);
+    object->aheadPos = 0;
+    object->aheadLen = static_cast<UINT>(got);
   }
   return done;
 }
@@ -185,6 +228,7 @@ UINT _lwrite(HFILE file, const void* buffer, UINT count) {
   bool writeHalf = plat::ShouldFail(plat::Fault::ShortWrite);
   File* object = FileOf(file);
   if (object == nullptr) return kReadError;
+  if (!GiveBackReadAhead(*object)) return kReadError;
   if (writeNothing) return 0;
   if (count == 0) {
     off_t position = ::lseek(object->fd, 0, SEEK_CUR);
@@ -216,6 +260,7 @@ LONG _llseek(HFILE file, LONG offset, int origin) {
   if (object == nullptr) return -1;
   int whence = origin == 0 ? SEEK_SET : origin == 1 ? SEEK_CUR : origin == 2 ? SEEK_END : -1;
   if (whence < 0) return -1;
+  if (!GiveBackReadAhead(*object)) return -1;
   off_t position = ::lseek(object->fd, offset, whence);
   if (position < 0 || position > LONG_MAX) return -1;
   return static_cast<LONG>(position);

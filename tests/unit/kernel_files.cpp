@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 #include <filesystem>
+#include <string>
 #include <vector>
 
 #include "core/trace.h"
@@ -116,6 +117,34 @@ TEST_F(FilesTest, CreateTruncatesAndWritesAndNewNamesAreLowerCase) {
   file = _lopen("C:\\MADE.BMP", OF_READ);
   EXPECT_EQ(_lread(file, buffer, 4), 2u);
   _lclose(file);
+}
+
+TEST_F(FilesTest, SmallReadsOfALongFileKeepItsPosition) {
+  // Longer than any read-ahead a file layer would keep, with no two 1000-byte pieces alike.
+  std::string content;
+  for (int i = 0; content.size() < 70000; ++i) content += std::to_string(i) + ",";
+  WriteHostFile(temp / "long.dat", content);
+  HFILE file = OpenFile("c:\\long.dat", &info, OF_READWRITE);
+  ASSERT_NE(file, -1);
+  std::string got;
+  char piece[1000];
+  for (int i = 0; i < 20; ++i) {
+    ASSERT_EQ(_lread(file, piece, sizeof piece), sizeof piece);
+    got.append(piece, sizeof piece);
+  }
+  EXPECT_EQ(got, content.substr(0, got.size()));
+  EXPECT_EQ(_llseek(file, 0, 1), 20000);
+  EXPECT_EQ(_llseek(file, -500, 1), 19500);
+  ASSERT_EQ(_lread(file, piece, 10), 10u);
+  EXPECT_EQ(std::string(piece, 10), content.substr(19500, 10));
+  // A write goes where the reads stopped, and a large read after small ones runs on from there.
+  EXPECT_EQ(_lwrite(file, "#", 1), 1u);
+  std::vector<char> rest(40000);
+  ASSERT_EQ(_lread(file, rest.data(), static_cast<UINT>(rest.size())), rest.size());
+  EXPECT_EQ(std::string(rest.data(), rest.size()), content.substr(19511, rest.size()));
+  _lclose(file);
+  content[19510] = '#';
+  EXPECT_EQ(ReadHostFile(temp / "long.dat"), content);
 }
 
 TEST_F(FilesTest, ExistOpensAndClosesAgain) {
