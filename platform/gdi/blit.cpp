@@ -140,9 +140,9 @@ bool CopyIndexed(Surface& ds, int dx, int dy, const Surface& ss, int sx, int sy,
   if (IsIndexed(ds) && !IsIndexed(ss)) return false;
   const bool same = &ds == &ss;
   Surface::IndexCache& cache = ds.blitCache;
-  if (IsIndexed(ds) && !same && cache.key != ss.serial) {
+  if (IsIndexed(ds) && !same && cache.key != ss.serial && !AdoptColors(ds, ss)) {
     cache.key = ss.serial;
-    cache.to.fill(Surface::IndexCache::kUnmapped);
+    cache.Forget();
   }
   const std::uint32_t* colors = ss.colors.data();
   for (int i = 0; i < h; ++i) {
@@ -150,7 +150,7 @@ bool CopyIndexed(Surface& ds, int dx, int dy, const Surface& ss, int sx, int sy,
     const std::uint8_t* s = Row(ss, sy + r) + sx;
     if (IsIndexed(ds)) {
       std::uint8_t* d = Row(ds, dy + r) + dx;
-      if (same) {
+      if (same || cache.identity) {
         std::memmove(d, s, std::size_t(w));
         continue;
       }

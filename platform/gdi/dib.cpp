@@ -174,16 +174,21 @@ void ConvertInto(Surface& s, int y, int x, const std::uint8_t* src, const DibFor
 // DIBs of at most 8 bits into an indexed surface: each DIB value takes the surface index of
 // its device pixel, found the first time the value is drawn. Called before a call's rows;
 // a true-colour DIB converts the surface to direct pixels.
-void PrepareIndexed(Surface& s, const DibFormat& f, const std::array<std::uint32_t, 256>& table) {
+void PrepareIndexed(Surface& s, const DibFormat& f, const std::array<std::uint32_t, 256>& table,
+                    bool wholeSurface) {
   if (!IsIndexed(s)) return;
   if (f.bpp > 8) {
     Promote(s);
     return;
   }
+  if (wholeSurface) {
+    AdoptDibTable(s, table);
+    return;
+  }
   Surface::IndexCache& cache = s.dibCache;
   if (cache.from != table) {
     cache.from = table;
-    cache.to.fill(Surface::IndexCache::kUnmapped);
+    cache.Forget();
   }
 }
 
@@ -193,6 +198,10 @@ bool ConvertIndexedRow(Surface& s, int y, int x, const std::uint8_t* src, const 
                        int first, int count) {
   Surface::IndexCache& cache = s.dibCache;
   std::uint8_t* out = Row(s, y) + x;
+  if (cache.identity && f.bpp == 8) {
+    std::memcpy(out, src + first, std::size_t(count));
+    return true;
+  }
   // A copy the stores below cannot alias; a value seen for the first time is mapped through
   // the cache and copied back.
   std::array<std::uint32_t, 256> to = cache.to;
@@ -362,7 +371,10 @@ int SetDIBits(HDC hdc, HBITMAP hbitmap, UINT startLine, UINT lines, const void* 
   std::array<std::uint32_t, 256> table;
   BuildTable(dc, f, usage, s.bitsPerPixel, table);
   ColorMemo memo(dc, s.bitsPerPixel);
-  PrepareIndexed(s, f, table);
+  // A call that replaces the whole bitmap (the decoder's one-line bitmap, every row).
+  bool whole = startLine == 0 && count == unsigned(f.height) && f.height == s.height &&
+               f.width >= s.width;
+  PrepareIndexed(s, f, table, whole);
   int width = std::min(f.width, s.width);
   const auto* src = static_cast<const std::uint8_t*>(bits);
   for (unsigned i = 0; i < count; ++i) {
@@ -389,7 +401,7 @@ int SetDIBitsToDevice(HDC hdc, int x, int y, int width, int height, int srcX, in
   std::array<std::uint32_t, 256> table;
   BuildTable(dc, f, usage, s.bitsPerPixel, table);
   ColorMemo memo(dc, s.bitsPerPixel);
-  PrepareIndexed(s, f, table);
+  PrepareIndexed(s, f, table, false);
   const auto* src = static_cast<const std::uint8_t*>(bits);
   // The source rectangle's origin is its lower-left corner in a bottom-up DIB, so the
   // destination's top row shows DIB row srcY + height - 1 (counted from the bottom).

@@ -44,6 +44,12 @@ inline bool IsIndexed(const Surface& s) {
 void Promote(Surface& s);
 // The index of a pixel value, appended when new; -1 when the table is full.
 int IndexOfColor(Surface& s, std::uint32_t pixel);
+// Takes the source's table as its own when every colour it has is in it (its pixels are
+// renumbered), so blits from the source are plain copies; false when it cannot.
+bool AdoptColors(Surface& ds, const Surface& ss);
+// Before a DIB replaces every pixel: the table becomes the DIB's device pixels, value for
+// index, so its rows are plain copies.
+void AdoptDibTable(Surface& s, const std::array<std::uint32_t, 256>& table);
 // Makes every pixel of an indexed surface the one value (a fill of the whole surface).
 void ResetColors(Surface& s, std::uint32_t pixel);
 // The index of value v through a mapping cache (mapped on first use); -1 when the table is

@@ -53,7 +53,7 @@ std::shared_ptr<Surface> NewIndexedSurfaceOf(int width, int height, int bpp) {
   surface->stride = surface->width;
   surface->bits = ZeroedBuffer(std::size_t(surface->stride) * surface->height);
   surface->colors.assign(1, 0);  // every index 0: black, as a new bitmap is
-  surface->dibCache.to.fill(Surface::IndexCache::kUnmapped);
+  surface->dibCache.Forget();
   return surface;
 }
 
@@ -129,8 +129,8 @@ int FreeUnusedColors(Surface& s) {
   for (std::size_t k = 0; k < s.colors.size(); ++k)
     if (!used[k]) s.colors[k] = kFreeEntry;
   s.serial = NextSerial();
-  s.dibCache.to.fill(Surface::IndexCache::kUnmapped);
-  s.blitCache.to.fill(Surface::IndexCache::kUnmapped);
+  s.dibCache.Forget();
+  s.blitCache.Forget();
   return freed;
 }
 
@@ -140,8 +140,10 @@ int IndexOfColor(Surface& s, std::uint32_t pixel) {
   const std::size_t n = s.colors.size();
   for (std::size_t i = 0; i < n; ++i)
     if (s.colors[i] == pixel) return int(i);
+  // Any change of the table renames the surface, so no blit from it uses a stale mapping.
   if (n < kMaxIndexedColors) {
     s.colors.push_back(pixel);
+    s.serial = NextSerial();
     return int(n);
   }
   auto freeEntry = [&s] {
@@ -151,8 +153,50 @@ int IndexOfColor(Surface& s, std::uint32_t pixel) {
   };
   int slot = freeEntry();
   if (slot < 0 && FreeUnusedColors(s) > 0) slot = freeEntry();
-  if (slot >= 0) s.colors[std::size_t(slot)] = pixel;
+  if (slot >= 0) {
+    s.colors[std::size_t(slot)] = pixel;
+    s.serial = NextSerial();
+  }
   return slot;
+}
+
+bool AdoptColors(Surface& ds, const Surface& ss) {
+  if (!IsIndexed(ds) || !IsIndexed(ss) || ss.colors.size() < ds.colors.size()) return false;
+  std::array<std::uint8_t, 256> remap{};
+  bool moves = false;
+  for (std::size_t k = 0; k < ds.colors.size(); ++k) {
+    if (ds.colors[k] == kFreeEntry) continue;
+    auto at = std::find(ss.colors.begin(), ss.colors.end(), ds.colors[k]);
+    if (at == ss.colors.end()) return false;
+    remap[k] = static_cast<std::uint8_t>(at - ss.colors.begin());
+    moves = moves || remap[k] != k;
+  }
+  if (moves) {
+    std::uint8_t* p = ds.bits.data();
+    const std::size_t n = ds.bits.size();
+    if (ds.colors.size() == 1)
+      std::memset(p, remap[0], n);
+    else
+      for (std::size_t i = 0; i < n; ++i) p[i] = remap[p[i]];
+  }
+  ds.colors = ss.colors;
+  ds.serial = NextSerial();
+  ds.dibCache.Forget();
+  ds.blitCache.key = ss.serial;
+  ds.blitCache.SetIdentity();
+  return true;
+}
+
+void AdoptDibTable(Surface& s, const std::array<std::uint32_t, 256>& table) {
+  if (!std::equal(s.colors.begin(), s.colors.end(), table.begin(), table.end())) {
+    s.colors.assign(table.begin(), table.end());
+    s.serial = NextSerial();
+    s.blitCache.Forget();
+  }
+  if (!s.dibCache.identity || s.dibCache.from != table) {
+    s.dibCache.from = table;
+    s.dibCache.SetIdentity();
+  }
 }
 
 void ResetColors(Surface& s, std::uint32_t pixel) {
@@ -160,8 +204,9 @@ void ResetColors(Surface& s, std::uint32_t pixel) {
   std::memset(s.bits.data(), 0, s.bits.size());
   // Mappings from this surface's old indices are void: it gets a new name.
   s.serial = NextSerial();
-  s.dibCache.to.fill(Surface::IndexCache::kUnmapped);
+  s.dibCache.Forget();
   s.blitCache.key = 0;
+  s.blitCache.Forget();
 }
 
 std::uint32_t ReadPixel(const Surface& s, int x, int y) {

@@ -42,6 +42,15 @@ struct Surface {
     std::uint32_t key = 0;                  // blits: the source's serial
     std::array<std::uint32_t, 256> from{};  // DIBs: the device pixel of each value
     std::array<std::uint32_t, 256> to{};    // the index of each value, or kUnmapped
+    bool identity = false;                  // every value is its own index: rows are copied
+    void Forget() {
+      to.fill(kUnmapped);
+      identity = false;
+    }
+    void SetIdentity() {
+      for (std::uint32_t v = 0; v < 256; ++v) to[v] = v;
+      identity = true;
+    }
   };
   // Pixels of one row that the drawing under way is about to replace: a search for unused
   // table entries does not count them (skipRow -1: none).
