@@ -2,6 +2,7 @@
 // data sub-blocks) into pixel indices for PutPixel. Codes are cut from a 64-byte window that
 // is topped up across sub-block boundaries; the code table is one 16 KB block per image whose
 // spare byte per entry doubles as the output stack.
+#include <bit>
 #include <cstring>
 
 #include "gif/scanline.h"
@@ -13,7 +14,8 @@ namespace {
 constexpr int kMinCodeSizeLow = 2;
 constexpr int kMinCodeSizeHigh = 9;
 constexpr int kMaxCodeSize = 12;
-constexpr int kLastTableCode = kCodeTableSize - 1;
+// At 12 bits, codeLimit is the table's size: nextFree below codeLimit always names a free entry.
+static_assert((1 << kMaxCodeSize) == kCodeTableSize);
 // A code is at most 12 bits and starts at most 7 bits into its first byte, so it never needs
 // more than three bytes: the window is topped up once fewer than three remain ahead.
 constexpr int kTopUpIndex = kCodeWindowSize - 3;
@@ -90,6 +92,8 @@ struct LoopState {
   int bitPos;
   int windowBits;
   int codeSize;
+  std::uint32_t mask;  // the low codeSize bits
+  int lastStart;       // windowBits - codeSize: a code starting later runs past the data
   int codeLimit;
   int nextFree;
   int oldCode;
@@ -105,8 +109,9 @@ struct LoopState {
 LoopState LoadLoopState() {
   const LzwStateRecord& s = LzwState;
   const ImagePlacementRecord& ip = ImagePlacement;
-  LoopState c{s.bitPos,   s.windowBits, s.codeSize,   s.codeLimit, s.nextFree,
-              s.oldCode,  s.firstChar,  ip.writePos, ip.writePos, 0};
+  LoopState c{s.bitPos,    s.windowBits, s.codeSize,  codeMask[s.codeSize],
+              s.windowBits - s.codeSize,   s.codeLimit, s.nextFree,  s.oldCode,
+              s.firstChar, ip.writePos,    ip.writePos, 0};
   if (ip.plainBytes && ip.writePos != nullptr) {
     long room = ip.lineEnd - ip.writePos;
     if (room > ip.rowPixelsLeft - 1) room = ip.rowPixelsLeft - 1;
@@ -152,12 +157,13 @@ void StoreLoopState(LoopState& c) {
   // Image data whose end code is missing before its terminator: the codes run past what was
   // fetched. The image ends there as a file that ends too soon, and nothing outside the
   // window is read.
-  if (c.bitPos + c.codeSize > c.windowBits) [[unlikely]] return StatusEndOfFile;
+  if (c.bitPos > c.lastStart) [[unlikely]] return StatusEndOfFile;
   c.bitPos += c.codeSize;
-  const BYTE* w = LzwState.codeWindow + byteIndex;
-  std::uint32_t bits =
-      w[0] | (static_cast<std::uint32_t>(w[1]) << 8) | (static_cast<std::uint32_t>(w[2]) << 16);
-  return static_cast<int>((bits >> bitOffset) & codeMask[c.codeSize]);
+  // The window's bytes in order are the code bits from the lowest up (little-endian).
+  static_assert(std::endian::native == std::endian::little);
+  std::uint32_t bits;
+  std::memcpy(&bits, LzwState.codeWindow + byteIndex, sizeof bits);
+  return static_cast<int>((bits >> bitOffset) & c.mask);
 }
 
 // Puts the `depth` characters on the stack (last character first), as PutPixel would one by
@@ -186,6 +192,30 @@ void StoreLoopState(LoopState& c) {
   return r;
 }
 
+// The first code of a fresh table (at the start of the data and after each clear code) is
+// put straight out, without a lookup and without checking that it is a root; clear codes
+// before it only reset the table again. 1 to go on, 0 at the end code, or a negative status.
+DecodeStatus PutFirstCode(LoopState& c, int minCodeSize) {
+  const LzwStateRecord& s = LzwState;
+  for (;;) {
+    int code = NextCode(c);
+    if (code < 0) return static_cast<DecodeStatus>(code);
+    if (code == s.endCode) return 0;
+    if (code == s.clearCode) {
+      StoreLoopState(c);
+      ResetCodeSize(minCodeSize);
+      c = LoadLoopState();
+      continue;
+    }
+    c.oldCode = code;
+    c.firstChar = code;
+    StoreLoopState(c);
+    DecodeStatus r = PutPixel(code);
+    c = LoadLoopState();
+    return r != 0 ? r : 1;
+  }
+}
+
 DecodeStatus DecodeWithTable(CodeTableEntry* table) {
   LzwStateRecord& s = LzwState;
   DecodeStatus m = ReadGifByte();
@@ -198,40 +228,28 @@ DecodeStatus DecodeWithTable(CodeTableEntry* table) {
   s.windowBits = 0;
   // Fixed for the image: a clear code resets the table to the same minimum code size.
   const int clearCode = s.clearCode;
-  const int endCode = s.endCode;
   const int firstFree = s.firstFree;
   LoopState c = LoadLoopState();
   // Data that does not begin with a clear code starts with the fresh table that ResetCodeSize
   // has just made, exactly as after a clear code: its first code is put directly, so an
   // oldCode left over from the previous image never becomes a table entry.
-  bool firstAfterClear = true;
-  DecodeStatus result;
-  for (;;) {
+  DecodeStatus result = PutFirstCode(c, m);
+  while (result > 0) {
     int code = NextCode(c);
-    if (code < 0) {
+    if (code < 0) [[unlikely]] {
       result = static_cast<DecodeStatus>(code);
       break;
     }
-    if (code == endCode) [[unlikely]] {
-      StoreLoopState(c);
-      return SkipTrailingImageData();
-    }
-    if (code == clearCode) [[unlikely]] {
+    // The clear code and the end code, in one test.
+    if (static_cast<unsigned>(code - clearCode) <= 1u) [[unlikely]] {
+      if (code != clearCode) {
+        result = 0;
+        break;
+      }
       StoreLoopState(c);
       ResetCodeSize(m);
       c = LoadLoopState();
-      firstAfterClear = true;
-      continue;
-    }
-    if (firstAfterClear) [[unlikely]] {
-      // Put straight out, without a lookup and without checking that it is a root.
-      firstAfterClear = false;
-      c.oldCode = code;
-      c.firstChar = code;
-      StoreLoopState(c);
-      result = PutPixel(code);
-      c = LoadLoopState();
-      if (result != 0) break;
+      result = PutFirstCode(c, m);
       continue;
     }
     const int incoming = code;
@@ -243,10 +261,7 @@ DecodeStatus DecodeWithTable(CodeTableEntry* table) {
       code = c.oldCode;
     }
     while (code >= firstFree) {
-      if (depth >= kMaxStackDepth) [[unlikely]] {
-        result = StatusTableOverflow;
-        break;
-      }
+      if (depth >= kMaxStackDepth) [[unlikely]] break;
       const CodeTableEntry& entry = table[code];
       table[depth++].stackByte = entry.suffix;
       code = entry.prefix;
@@ -258,23 +273,28 @@ DecodeStatus DecodeWithTable(CodeTableEntry* table) {
     c.firstChar = code;
     table[depth++].stackByte = static_cast<BYTE>(code);
     // The stack holds the string last character first.
-    result = PutString(c, table, depth);
-    if (result != 0) break;
+    DecodeStatus r = PutString(c, table, depth);
+    if (r != 0) [[unlikely]] {
+      result = r;
+      break;
+    }
     // A full table is no error: an encoder may go on with 12-bit codes without a clear
-    // code. No entry is added then, and decoding goes on.
-    if (c.nextFree <= kLastTableCode) {
+    // code. No entry is added then, and decoding goes on. (Below 12 bits the table grows
+    // before nextFree reaches codeLimit; at 12 bits codeLimit is the table's size.)
+    if (c.nextFree < c.codeLimit) {
       table[c.nextFree].prefix = static_cast<std::uint16_t>(c.oldCode);
       table[c.nextFree].suffix = static_cast<BYTE>(c.firstChar);
-      ++c.nextFree;
-      if (c.nextFree == c.codeLimit && c.codeSize < kMaxCodeSize) {
+      if (++c.nextFree == c.codeLimit && c.codeSize < kMaxCodeSize) {
         ++c.codeSize;
         c.codeLimit *= 2;
+        c.mask = c.mask * 2 + 1;
+        --c.lastStart;
       }
     }
     c.oldCode = incoming;
   }
   StoreLoopState(c);
-  return result;
+  return result == 0 ? SkipTrailingImageData() : result;
 }
 
 }  // namespace
