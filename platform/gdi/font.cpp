@@ -1,15 +1,20 @@
 // Fonts: the font files the platform renders with, the mapping of a CreateFont request to
 // one of them at a size, and the FreeType faces with their glyph caches. Every file is named
 // in the table below, so text looks and measures the same on every machine.
+#include <fcntl.h>
 #include <ft2build.h>
+#include <sys/stat.h>
+#include <unistd.h>
 #include FT_FREETYPE_H
 
 #include <algorithm>
+#include <cerrno>
 #include <cctype>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <map>
+#include <memory>
 #include <string>
 
 #include "gdi/font.h"
@@ -36,6 +41,57 @@ struct Library {
 };
 
 namespace {
+
+// A font file read through plain reads instead of a memory map: FreeType keeps the tables it
+// loads, and nothing else of the file takes memory (a mapped file brings in the pages
+// around each one touched).
+struct FileStream : FT_StreamRec {
+  int fd = -1;
+};
+
+unsigned long ReadFileStream(FT_Stream stream, unsigned long offset, unsigned char* buffer,
+                             unsigned long count) {
+  auto* file = static_cast<FileStream*>(stream);
+  if (count == 0) return offset <= stream->size ? 0 : 1;  // a seek: 0 when it is possible
+  unsigned long done = 0;
+  while (done < count) {
+    ssize_t got = ::pread(file->fd, buffer + done, count - done, off_t(offset + done));
+    if (got < 0 && errno == EINTR) continue;
+    if (got <= 0) break;
+    done += static_cast<unsigned long>(got);
+  }
+  return done;
+}
+
+void CloseFileStream(FT_Stream stream) {
+  std::unique_ptr<FileStream> file(static_cast<FileStream*>(stream));  // FreeType is done with it
+  if (file->fd >= 0) ::close(file->fd);
+}
+
+// The face of a file, or null.
+FT_Face OpenFace(FT_Library lib, const std::string& path) {
+  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return nullptr;
+  struct stat info;
+  if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+    ::close(fd);
+    return nullptr;
+  }
+  auto file = std::make_unique<FileStream>();
+  FT_StreamRec& rec = *file;
+  rec = FT_StreamRec{};
+  file->fd = fd;
+  rec.size = static_cast<unsigned long>(info.st_size);
+  rec.read = ReadFileStream;
+  rec.close = CloseFileStream;
+  FT_Open_Args args{};
+  args.flags = FT_OPEN_STREAM;
+  args.stream = file.release();  // closed (and freed) by FreeType through CloseFileStream
+  FT_Face face = nullptr;
+  // FreeType closes the stream itself when the open fails.
+  if (FT_Open_Face(lib, &args, 0, &face)) return nullptr;
+  return face;
+}
 
 // The files, relative to the font directory (Debian's fonts-dejavu-core and xfonts-75dpi).
 enum class File {
@@ -148,9 +204,7 @@ class FaceBuilder {
     auto& lib = TheLibrary();
     if (!lib->lib) return nullptr;
     std::string path = std::string(QW_FONT_DIR) + "/" + relative;
-    FT_Face face = nullptr;
-    if (FT_New_Face(lib->lib, path.c_str(), 0, &face)) return nullptr;
-    return face;
+    return OpenFace(lib->lib, path);
   }
 
   std::shared_ptr<FontFace> Cached(const std::string& key) {
