@@ -86,6 +86,20 @@ class ColorMemo {
   std::unordered_map<COLORREF, std::uint32_t> memo_;
 };
 
+// The last table made from palette index words for a device target: the decoder converts
+// every row through the same words and palette, so the table is made once per image.
+struct PaletteTableMemo {
+  bool valid = false;
+  std::uint32_t serial = 0;  // the palette, and the state of its device table
+  std::uint32_t tableVersion = 0;
+  std::uint32_t tableStamp = 0;
+  int tableDepth = 0;
+  std::size_t entries = 0;
+  unsigned colors = 0;
+  std::array<std::uint8_t, 512> words{};
+  std::array<std::uint32_t, 256> table{};
+};
+
 // The device pixel of every DIB pixel value 0..255; values past the colour table are black.
 void BuildTable(DcObj* dc, const DibFormat& f, UINT usage, int dstBpp,
                 std::array<std::uint32_t, 256>& out) {
@@ -96,15 +110,38 @@ void BuildTable(DcObj* dc, const DibFormat& f, UINT usage, int dstBpp,
     const auto* words = reinterpret_cast<const std::uint8_t*>(f.table);
     bool device = dstBpp != kMono;
     const std::array<std::uint32_t, 256>* palTable = device ? &DeviceTable(pal) : nullptr;
+    static PaletteTableMemo memo;
+    const std::size_t wordBytes = 2 * std::size_t(f.colors);
+    if (device && memo.valid && memo.serial == pal.serial &&
+        memo.tableVersion == pal.tableVersion && memo.tableStamp == pal.tableStamp &&
+        memo.tableDepth == pal.tableDepth && memo.entries == pal.entries.size() &&
+        memo.colors == f.colors && std::memcmp(memo.words.data(), words, wordBytes) == 0) {
+      out = memo.table;
+      return;
+    }
+    bool memoable = device;
     for (unsigned k = 0; k < f.colors; ++k) {
       unsigned w = unsigned(words[2 * k]) | unsigned(words[2 * k + 1]) << 8;
       if (w >= pal.entries.size()) continue;  // beyond the palette: black
-      if (!device)
+      if (!device) {
         out[k] = ToMono(EntryRgb(pal.entries[w]));
-      else if (w < 256)
+      } else if (w < 256) {
         out[k] = (*palTable)[w];
-      else
+      } else {
         out[k] = ColorToPixel(dc, PALETTEINDEX(static_cast<WORD>(w)), dstBpp);
+        memoable = false;  // depends on more than the device table
+      }
+    }
+    memo.valid = memoable;
+    if (memoable) {
+      memo.serial = pal.serial;
+      memo.tableVersion = pal.tableVersion;
+      memo.tableStamp = pal.tableStamp;
+      memo.tableDepth = pal.tableDepth;
+      memo.entries = pal.entries.size();
+      memo.colors = f.colors;
+      std::memcpy(memo.words.data(), words, wordBytes);
+      memo.table = out;
     }
     return;
   }
@@ -278,9 +315,17 @@ void WriteDibRow(std::uint8_t* out, std::size_t stride, int bpp, int n, Value va
       used = std::size_t(n) * 2;
       break;
     case 24: {
-      // Four bytes stored per pixel, each overlapping the next pixel's first byte; the
-      // last pixel is stored in its three.
+      // Four pixels in three words; then four bytes stored per pixel, each overlapping the
+      // next pixel's first byte, and the last pixel in its three.
       int x = 0;
+      for (; x + 4 <= n; x += 4) {
+        std::uint32_t a = value(x), b = value(x + 1), c = value(x + 2), d = value(x + 3);
+        const std::uint32_t w0 = a | b << 24, w1 = b >> 8 | c << 16, w2 = c >> 16 | d << 8;
+        std::uint8_t* at = out + 3 * x;
+        std::memcpy(at, &w0, 4);
+        std::memcpy(at + 4, &w1, 4);
+        std::memcpy(at + 8, &w2, 4);
+      }
       for (; x + 1 < n; ++x) {
         std::uint32_t v = value(x);
         std::memcpy(out + 3 * x, &v, 4);
