@@ -195,7 +195,7 @@ void StoreLoopState(LoopState& c) {
 // The first code of a fresh table (at the start of the data and after each clear code) is
 // put straight out, without a lookup and without checking that it is a root; clear codes
 // before it only reset the table again. 1 to go on, 0 at the end code, or a negative status.
-DecodeStatus PutFirstCode(LoopState& c, int minCodeSize) {
+[[gnu::always_inline]] inline DecodeStatus PutFirstCode(LoopState& c, int minCodeSize) {
   const LzwStateRecord& s = LzwState;
   for (;;) {
     int code = NextCode(c);
