@@ -109,9 +109,18 @@ struct LoopState {
 LoopState LoadLoopState() {
   const LzwStateRecord& s = LzwState;
   const ImagePlacementRecord& ip = ImagePlacement;
-  LoopState c{s.bitPos,    s.windowBits, s.codeSize,  codeMask[s.codeSize],
-              s.windowBits - s.codeSize,   s.codeLimit, s.nextFree,  s.oldCode,
-              s.firstChar, ip.writePos,    ip.writePos, 0};
+  LoopState c{s.bitPos,
+              s.windowBits,
+              s.codeSize,
+              codeMask[s.codeSize],
+              s.windowBits - s.codeSize,
+              s.codeLimit,
+              s.nextFree,
+              s.oldCode,
+              s.firstChar,
+              ip.writePos,
+              ip.writePos,
+              0};
   if (ip.plainBytes && ip.writePos != nullptr) {
     long room = ip.lineEnd - ip.writePos;
     if (room > ip.rowPixelsLeft - 1) room = ip.rowPixelsLeft - 1;
@@ -157,7 +166,8 @@ void StoreLoopState(LoopState& c) {
   // Image data whose end code is missing before its terminator: the codes run past what was
   // fetched. The image ends there as a file that ends too soon, and nothing outside the
   // window is read.
-  if (c.bitPos > c.lastStart) [[unlikely]] return StatusEndOfFile;
+  if (c.bitPos > c.lastStart) [[unlikely]]
+    return StatusEndOfFile;
   c.bitPos += c.codeSize;
   // The window's bytes in order are the code bits from the lowest up (little-endian).
   static_assert(std::endian::native == std::endian::little);
@@ -261,7 +271,8 @@ DecodeStatus DecodeWithTable(CodeTableEntry* table) {
       code = c.oldCode;
     }
     while (code >= firstFree) {
-      if (depth >= kMaxStackDepth) [[unlikely]] break;
+      if (depth >= kMaxStackDepth) [[unlikely]]
+        break;
       const CodeTableEntry& entry = table[code];
       table[depth++].stackByte = entry.suffix;
       code = entry.prefix;

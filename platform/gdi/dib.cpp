@@ -269,8 +269,8 @@ bool ConvertIndexedRow(Surface& s, int y, int x, const std::uint8_t* src, const 
     return true;
   }
   for (int v = first; i < count; ++i, ++v) {
-    unsigned value = f.bpp == 4 ? (src[v >> 1] >> ((v & 1) ? 0 : 4)) & 0x0F
-                                : (src[v >> 3] >> (7 - (v & 7))) & 1;
+    unsigned value =
+        f.bpp == 4 ? (src[v >> 1] >> ((v & 1) ? 0 : 4)) & 0x0F : (src[v >> 3] >> (7 - (v & 7))) & 1;
     int mapped = index(value);
     if (mapped < 0) return false;
     out[i] = static_cast<std::uint8_t>(mapped);
@@ -417,8 +417,8 @@ int SetDIBits(HDC hdc, HBITMAP hbitmap, UINT startLine, UINT lines, const void* 
   BuildTable(dc, f, usage, s.bitsPerPixel, table);
   ColorMemo memo(dc, s.bitsPerPixel);
   // A call that replaces the whole bitmap (the decoder's one-line bitmap, every row).
-  bool whole = startLine == 0 && count == unsigned(f.height) && f.height == s.height &&
-               f.width >= s.width;
+  bool whole =
+      startLine == 0 && count == unsigned(f.height) && f.height == s.height && f.width >= s.width;
   PrepareIndexed(s, f, table, whole);
   int width = std::min(f.width, s.width);
   const auto* src = static_cast<const std::uint8_t*>(bits);
@@ -522,13 +522,17 @@ int GetDIBits(HDC hdc, HBITMAP hbitmap, UINT startLine, UINT lines, void* bits, 
 
   auto* dst = static_cast<std::uint8_t*>(bits);
   int copyWidth = std::min(width, s.width);
-  const bool indexed = IsIndexed(s);
-  // The DIB value of every index of an indexed surface, worked out once.
+  // A surface of one byte per pixel (indexed, palette device, monochrome) goes through the
+  // DIB value of each of its 256 byte values, worked out once.
+  const bool indexed = IsIndexed(s) || s.bitsPerPixel == 8 || s.bitsPerPixel == kMono;
   std::array<std::uint32_t, 256> lut{};
-  if (indexed)
-    for (std::size_t k = 0; k < s.colors.size(); ++k)
-      lut[k] = bpp <= 8 ? mapper->Index(s.colors[k])
-                        : DibValue(bpp, PixelToRgb(s.bitsPerPixel, s.colors[k]));
+  if (indexed) {
+    const std::size_t n = IsIndexed(s) ? s.colors.size() : 256;
+    for (std::size_t k = 0; k < n; ++k) {
+      std::uint32_t pixel = IsIndexed(s) ? s.colors[k] : std::uint32_t(k);
+      lut[k] = bpp <= 8 ? mapper->Index(pixel) : DibValue(bpp, PixelToRgb(s.bitsPerPixel, pixel));
+    }
+  }
   for (unsigned i = 0; i < count; ++i) {
     std::uint8_t* out = dst + stride * i;
     int j = int(startLine + i);
@@ -541,7 +545,8 @@ int GetDIBits(HDC hdc, HBITMAP hbitmap, UINT startLine, UINT lines, void* bits, 
     if (bpp == 4 || bpp == 1) {
       std::memset(out, 0, stride);
       for (int x = 0; x < copyWidth; ++x) {
-        std::uint8_t index = indexed ? std::uint8_t(lut[row[x]]) : mapper->Index(ReadPixel(s, x, y));
+        std::uint8_t index =
+            indexed ? std::uint8_t(lut[row[x]]) : mapper->Index(ReadPixel(s, x, y));
         if (bpp == 4)
           out[x >> 1] |= std::uint8_t(index << ((x & 1) ? 0 : 4));
         else

@@ -27,8 +27,8 @@ namespace plat::gdi {
 struct Surface {
   int width = 0;
   int height = 0;
-  int bitsPerPixel = 24;       // 8, 16 or 24
-  int stride = 0;              // bytes per row
+  int bitsPerPixel = 24;  // 8, 16 or 24
+  int stride = 0;         // bytes per row
   ZeroedBuffer bits;
   std::vector<std::uint32_t> colors;  // indexed storage: the pixel value of each index
   std::uint32_t serial = 0;           // process-unique, names the surface in IndexCache
@@ -61,7 +61,7 @@ struct Surface {
   IndexCache blitCache;
 };
 
-std::shared_ptr<Surface> NewSurface(int width, int height);  // at the display depth
+std::shared_ptr<Surface> NewSurface(int width, int height);   // at the display depth
 void ResizeSurface(Surface& surface, int width, int height);  // keeps the overlapping pixels
 int DisplayDepth();
 

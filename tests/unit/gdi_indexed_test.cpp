@@ -32,101 +32,119 @@ COLORREF Distinct(int i) {
   return RGB(i & 0xFF, (i * 7) & 0xFF, (i >> 8) * 40 + 1);
 }
 
-TEST_F(GdiTest, ManyColoursReadBackExactlyAfterEveryKindOfDrawing) {
-  constexpr int kW = 20, kH = 20;  // 400 colours: the compact form cannot hold them all
-  MemDC a = MakeMemDC(kW, kH, RGB(0, 0, 0));
-  std::vector<COLORREF> want;
-  for (int y = 0; y < kH; ++y)
-    for (int x = 0; x < kW; ++x) {
-      SetPixel(a.dc, x, y, Distinct(y * kW + x));
-      want.push_back(Distinct(y * kW + x));
-    }
-  EXPECT_EQ(ReadBack(a.bitmap, kW, kH), want);
-  EXPECT_EQ(GetPixel(a.dc, 19, 19), Distinct(399));
+// The colour a display of this depth shows for c.
+COLORREF Shown(int depth, COLORREF c) {
+  return depth == 16 ? plat::gdi::From565(plat::gdi::To565(c)) : c;
+}
 
-  // Blits from two sources of 200 colours each meet in a third bitmap.
-  MemDC b = MakeMemDC(kW, kH / 2), c = MakeMemDC(kW, kH / 2), d = MakeMemDC(kW, kH);
-  BitBlt(b.dc, 0, 0, kW, kH / 2, a.dc, 0, 0, SRCCOPY);
-  BitBlt(c.dc, 0, 0, kW, kH / 2, a.dc, 0, kH / 2, SRCCOPY);
-  BitBlt(d.dc, 0, 0, kW, kH / 2, b.dc, 0, 0, SRCCOPY);
-  BitBlt(d.dc, 0, kH / 2, kW, kH / 2, c.dc, 0, 0, SRCCOPY);
-  EXPECT_EQ(ReadBack(d.bitmap, kW, kH), want);
-  // A raster operation that mixes pixels works on their values.
-  PatBlt(d.dc, 0, 0, kW, 1, DSTINVERT);
-  EXPECT_EQ(GetPixel(d.dc, 3, 0), Distinct(3) ^ 0xFFFFFF);
-  EXPECT_EQ(GetPixel(d.dc, 3, 1), Distinct(23));
-  for (MemDC* m : {&a, &b, &c, &d}) {
-    SelectObject(m->dc, m->previous);
-    DeleteDC(m->dc);
-    DeleteObject(m->bitmap);
+TEST_F(GdiTest, ManyColoursReadBackExactlyAfterEveryKindOfDrawing) {
+  for (int depth : {16, 24}) {
+    SCOPED_TRACE(depth);
+    Init(depth);
+    constexpr int kW = 20, kH = 20;  // 400 colours: the compact form cannot hold them all
+    MemDC a = MakeMemDC(kW, kH, RGB(0, 0, 0));
+    std::vector<COLORREF> want;
+    for (int y = 0; y < kH; ++y)
+      for (int x = 0; x < kW; ++x) {
+        SetPixel(a.dc, x, y, Distinct(y * kW + x));
+        want.push_back(Shown(depth, Distinct(y * kW + x)));
+      }
+    EXPECT_EQ(ReadBack(a.bitmap, kW, kH), want);
+    EXPECT_EQ(GetPixel(a.dc, 19, 19), Shown(depth, Distinct(399)));
+
+    // Blits from two sources of 200 colours each meet in a third bitmap.
+    MemDC b = MakeMemDC(kW, kH / 2), c = MakeMemDC(kW, kH / 2), d = MakeMemDC(kW, kH);
+    BitBlt(b.dc, 0, 0, kW, kH / 2, a.dc, 0, 0, SRCCOPY);
+    BitBlt(c.dc, 0, 0, kW, kH / 2, a.dc, 0, kH / 2, SRCCOPY);
+    BitBlt(d.dc, 0, 0, kW, kH / 2, b.dc, 0, 0, SRCCOPY);
+    BitBlt(d.dc, 0, kH / 2, kW, kH / 2, c.dc, 0, 0, SRCCOPY);
+    EXPECT_EQ(ReadBack(d.bitmap, kW, kH), want);
+    // A raster operation that mixes pixels works on their values.
+    PatBlt(d.dc, 0, 0, kW, 1, DSTINVERT);
+    COLORREF inverted = depth == 16 ? plat::gdi::From565(~plat::gdi::To565(Distinct(3)) & 0xFFFFu)
+                                    : Distinct(3) ^ 0xFFFFFF;
+    EXPECT_EQ(GetPixel(d.dc, 3, 0), inverted);
+    EXPECT_EQ(GetPixel(d.dc, 3, 1), want[kW + 3]);
+    for (MemDC* m : {&a, &b, &c, &d}) {
+      SelectObject(m->dc, m->previous);
+      DeleteDC(m->dc);
+      DeleteObject(m->bitmap);
+    }
   }
 }
 
 TEST_F(GdiTest, PaletteRowsThroughALineBitmapKeepOneBytePerPixel) {
-  constexpr int kW = 300, kH = 6;
-  HDC screen = plat::gdi::CreateScreenDC();
-  HBITMAP image = CreateCompatibleBitmap(screen, kW, kH);
-  HBITMAP line = CreateCompatibleBitmap(screen, kW, 1);
-  DeleteDC(screen);
-  HDC imageDC = CreateCompatibleDC(0), lineDC = CreateCompatibleDC(0);
-  HGDIOBJ oldImage = SelectObject(imageDC, image);
-  // Two palettes of 256 colours, none of them black (a new bitmap's colour) and none shared.
-  std::vector<COLORREF> colorsA, colorsB;
-  for (int i = 0; i < 256; ++i) {
-    colorsA.push_back(RGB(i, 255 - i, 17));
-    colorsB.push_back(RGB(i, 3, 255 - i));
-  }
-  HPALETTE palA = MakePalette(colorsA), palB = MakePalette(colorsB);
-  DibHeader dib(kW, 1, 8);
-  for (unsigned k = 0; k < 256; ++k) dib.SetIndex(k, static_cast<WORD>(k));
-  std::vector<COLORREF> want(kW * kH);
-  auto drawRows = [&](HPALETTE pal, const std::vector<COLORREF>& colors, int from, int to) {
-    SelectPalette(lineDC, pal, FALSE);
-    SelectPalette(imageDC, pal, FALSE);
-    for (int y = from; y < to; ++y) {
-      std::vector<std::uint8_t> row(kW);
-      for (int x = 0; x < kW; ++x) {
-        row[x] = static_cast<std::uint8_t>(x * 7 + y * 3);
-        want[y * kW + x] = colors[row[x]];
-      }
-      ASSERT_EQ(SetDIBits(lineDC, line, 0, 1, row.data(), dib.info(), DIB_PAL_COLORS), 1);
-      HGDIOBJ kept = SelectObject(lineDC, line);
-      BitBlt(imageDC, 0, y, kW, 1, lineDC, 0, 0, SRCCOPY);
-      SelectObject(lineDC, kept);
+  for (int depth : {16, 24}) {
+    SCOPED_TRACE(depth);
+    Init(depth);
+    constexpr int kW = 300, kH = 6;
+    HDC screen = plat::gdi::CreateScreenDC();
+    HBITMAP image = CreateCompatibleBitmap(screen, kW, kH);
+    HBITMAP line = CreateCompatibleBitmap(screen, kW, 1);
+    DeleteDC(screen);
+    HDC imageDC = CreateCompatibleDC(0), lineDC = CreateCompatibleDC(0);
+    HGDIOBJ oldImage = SelectObject(imageDC, image);
+    // Two palettes of 256 colours, none of them black (a new bitmap's colour) and none shared.
+    std::vector<COLORREF> colorsA, colorsB;
+    for (int i = 0; i < 256; ++i) {
+      colorsA.push_back(RGB(i, 255 - i, 17));
+      colorsB.push_back(RGB(i, 3, 255 - i));
     }
-  };
+    HPALETTE palA = MakePalette(colorsA), palB = MakePalette(colorsB);
+    DibHeader dib(kW, 1, 8);
+    for (unsigned k = 0; k < 256; ++k) dib.SetIndex(k, static_cast<WORD>(k));
+    std::vector<COLORREF> want(kW * kH);
+    auto drawRows = [&](HPALETTE pal, const std::vector<COLORREF>& colors, int from, int to) {
+      SelectPalette(lineDC, pal, FALSE);
+      SelectPalette(imageDC, pal, FALSE);
+      for (int y = from; y < to; ++y) {
+        std::vector<std::uint8_t> row(kW);
+        for (int x = 0; x < kW; ++x) {
+          row[x] = static_cast<std::uint8_t>(x * 7 + y * 3);
+          want[y * kW + x] = Shown(depth, colors[row[x]]);
+        }
+        ASSERT_EQ(SetDIBits(lineDC, line, 0, 1, row.data(), dib.info(), DIB_PAL_COLORS), 1);
+        HGDIOBJ kept = SelectObject(lineDC, line);
+        BitBlt(imageDC, 0, y, kW, 1, lineDC, 0, 0, SRCCOPY);
+        SelectObject(lineDC, kept);
+      }
+    };
 
-  // The background in a palette colour, then every row.
-  SelectPalette(imageDC, palA, FALSE);
-  HBRUSH brush = CreateSolidBrush(PALETTEINDEX(5));
-  HGDIOBJ oldBrush = SelectObject(imageDC, brush);
-  PatBlt(imageDC, 0, 0, kW, kH, PATCOPY);
-  SelectObject(imageDC, oldBrush);
-  DeleteObject(brush);
-  EXPECT_EQ(GetPixel(imageDC, 7, 3), colorsA[5]);
-  drawRows(palA, colorsA, 0, kH);
-  EXPECT_EQ(ReadBack(image, kW, kH), want);
-  EXPECT_TRUE(plat::gdi::IsIndexed(SurfaceOf(image)));
-  EXPECT_TRUE(plat::gdi::IsIndexed(SurfaceOf(line)));
+    // The background in a palette colour, then every row.
+    SelectPalette(imageDC, palA, FALSE);
+    HBRUSH brush = CreateSolidBrush(PALETTEINDEX(5));
+    HGDIOBJ oldBrush = SelectObject(imageDC, brush);
+    PatBlt(imageDC, 0, 0, kW, kH, PATCOPY);
+    SelectObject(imageDC, oldBrush);
+    DeleteObject(brush);
+    EXPECT_EQ(GetPixel(imageDC, 7, 3), Shown(depth, colorsA[5]));
+    drawRows(palA, colorsA, 0, kH);
+    EXPECT_EQ(ReadBack(image, kW, kH), want);
+    EXPECT_TRUE(plat::gdi::IsIndexed(SurfaceOf(image)));
+    EXPECT_TRUE(plat::gdi::IsIndexed(SurfaceOf(line)));
 
-  // Rows in 256 other colours: the line bitmap, each of whose rows replaces the last, gives
-  // the old colours' places to the new ones; the picture holds both palettes at once part
-  // way and changes to direct pixels, every pixel still right.
-  drawRows(palB, colorsB, 0, kH / 2);
-  EXPECT_EQ(ReadBack(image, kW, kH), want);
-  EXPECT_TRUE(plat::gdi::IsIndexed(SurfaceOf(line)));
-  EXPECT_FALSE(plat::gdi::IsIndexed(SurfaceOf(image)));
-  drawRows(palA, colorsA, 1, kH);
-  EXPECT_EQ(ReadBack(image, kW, kH), want);
-  EXPECT_EQ(GetPixel(imageDC, 11, kH - 1), want[(kH - 1) * kW + 11]);
+    // Rows in 256 other colours: the line bitmap, each of whose rows replaces the last, gives
+    // the old colours' places to the new ones; the picture holds both palettes at once part
+    // way and changes to direct pixels, every pixel still right.
+    drawRows(palB, colorsB, 0, kH / 2);
+    EXPECT_EQ(ReadBack(image, kW, kH), want);
+    EXPECT_TRUE(plat::gdi::IsIndexed(SurfaceOf(line)));
+    // (At 16 bits the two palettes show fewer than 256 colours together.)
+    if (depth == 24) {
+      EXPECT_FALSE(plat::gdi::IsIndexed(SurfaceOf(image)));
+    }
+    drawRows(palA, colorsA, 1, kH);
+    EXPECT_EQ(ReadBack(image, kW, kH), want);
+    EXPECT_EQ(GetPixel(imageDC, 11, kH - 1), want[(kH - 1) * kW + 11]);
 
-  SelectObject(imageDC, oldImage);
-  DeleteDC(imageDC);
-  DeleteDC(lineDC);
-  DeleteObject(image);
-  DeleteObject(line);
-  DeleteObject(palA);
-  DeleteObject(palB);
+    SelectObject(imageDC, oldImage);
+    DeleteDC(imageDC);
+    DeleteDC(lineDC);
+    DeleteObject(image);
+    DeleteObject(line);
+    DeleteObject(palA);
+    DeleteObject(palB);
+  }
 }
 
 }  // namespace
