@@ -43,6 +43,16 @@ std::map<std::string, int> LiveObjectCounts();
 std::map<std::string, int> KeptObjectCounts();
 int TotalLeaks();
 
+// The instance handle the start-up gives WinMain (and tests give the application), and the
+// previous-instance handle a later instance gets while another runs.
+constexpr HINSTANCE kModuleInstance = 0x0F10;
+constexpr HINSTANCE kPreviousInstance = 0x0F20;
+
+// Ends a run: writes the trace's leaks event (every counted kind with its live count, and
+// the kept kinds under "kept") and its exit event, shuts the platform down and returns
+// exitCode. Only the first call writes anything.
+int Finish(int exitCode);
+
 // ---- Fault injection -----------------------------------------------------------------------
 enum class Fault {
   GlobalAlloc,             // also GlobalReAlloc growing a block

@@ -1,0 +1,99 @@
+// The Linux start-up that calls WinMain: the command-line options, the conversion of host
+// paths among the arguments into the DOS command line the application expects, the Windows
+// directory and the instance lock.
+//
+//   qwviewer [OPTIONS] [--] [ARG...]
+#pragma once
+
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "win16/platform.h"
+
+namespace plat::host {
+
+// What the command line asks for. Paths are as given (not yet made absolute), except that
+// drive directories are checked to exist.
+struct Options {
+  Config config;                  // backend, screen, depth, drives, budget, script, trace
+  bool backendGiven = false;      // --backend named one
+  bool help = false;
+  bool version = false;
+  std::string windowsDir;         // --windir, empty for the default
+  std::string toBmp;              // --to-bmp, as given (a host path)
+  std::vector<std::string> args;  // the ARGs, in order
+};
+
+struct ParsedOptions {
+  bool ok = false;
+  std::string error;  // one line, for "qwviewer: ERROR" and the usage hint
+  Options options;
+};
+
+// Parses argv without the program's name. Accepts --opt=value and --opt value; options may
+// come before or between the ARGs, and "--" ends them.
+ParsedOptions ParseOptions(const std::vector<std::string>& argv);
+
+// Which backend to run when none was named: SDL when it is built in and a display is
+// reachable, otherwise headless. False with a message when SDL was asked for and cannot run.
+bool ChooseBackend(Options& options, std::string& error);
+
+std::string UsageText();
+std::string VersionText();  // "qwviewer 1.0.0"
+
+// Maps an absolute host path to a DOS path (normally plat::dosfs::DosPathFromHost).
+using DosMapper = std::function<std::optional<std::string>(std::string_view)>;
+
+constexpr std::size_t kMaxCommandLine = 2047;  // what a FileList holds
+constexpr std::size_t kMaxDosPath = 255;       // what a path buffer holds
+
+struct CommandLine {
+  bool ok = false;
+  std::string text;   // the command line WinMain gets
+  std::string error;  // one line when !ok
+};
+
+// Turns the ARGs into the Windows command line: host paths become absolute DOS paths (one
+// gives the single form, several files of one directory the list form "DIR NAME NAME..."),
+// and when no ARG is a host path they are joined with single blanks unchanged. A mix, files
+// of several directories, or a result too long for a FileList or a path is an error.
+CommandLine ConvertArguments(const std::vector<std::string>& args, const std::string& cwd,
+                             const DosMapper& toDos);
+
+// The DOS path of the --to-bmp output: the host file (relative to cwd) must lie in an
+// existing directory. nullopt with a message otherwise.
+std::optional<std::string> ConvertOutputPath(const std::string& path, const std::string& cwd,
+                                             const DosMapper& toDos, std::string& error);
+
+// The Windows directory: --windir, else $XDG_CONFIG_HOME/qwviewer, else ~/.config/qwviewer;
+// created when missing. Empty with a message when it cannot be made.
+std::string ResolveWindowsDir(const std::string& requested, std::string& error);
+
+// The instance lock in the Windows directory. Every running instance holds it shared for its
+// life; a new instance finds out under a short exclusive start-up lock whether any other
+// holds it, so two instances starting together still see each other.
+class InstanceLock {
+ public:
+  InstanceLock() = default;
+  ~InstanceLock();
+  InstanceLock(const InstanceLock&) = delete;
+  InstanceLock& operator=(const InstanceLock&) = delete;
+
+  // Takes the lock; false when the lock file cannot be opened.
+  bool Acquire(const std::string& windowsDir);
+  // Another live instance held the lock when this one took it.
+  bool PreviousInstance() const { return previous_; }
+  void Release();
+
+ private:
+  int fd_ = -1;
+  bool previous_ = false;
+};
+
+// Runs the whole program: options, lock, platform, WinMain; returns the exit status.
+int Run(int argc, char** argv);
+
+}  // namespace plat::host

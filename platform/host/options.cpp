@@ -1,0 +1,374 @@
+// Command-line options and the conversion of host paths among the arguments into the DOS
+// command line the application expects.
+#include <cctype>
+#include <cerrno>
+#include <cstdlib>
+#include <filesystem>
+#include <sys/stat.h>
+
+#include "host/host.h"
+
+namespace plat::host {
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// The options that take a value, and the two that do not.
+enum class Opt { Backend, Script, Trace, Screen, Depth, Drive, Windir, MemoryBudget, ToBmp, Help,
+                 Version };
+struct OptionName {
+  const char* name;
+  Opt opt;
+  bool takesValue;
+};
+constexpr OptionName kOptions[] = {
+    {"backend", Opt::Backend, true},      {"script", Opt::Script, true},
+    {"trace", Opt::Trace, true},          {"screen", Opt::Screen, true},
+    {"depth", Opt::Depth, true},          {"drive", Opt::Drive, true},
+    {"windir", Opt::Windir, true},        {"memory-budget", Opt::MemoryBudget, true},
+    {"to-bmp", Opt::ToBmp, true},         {"help", Opt::Help, false},
+    {"version", Opt::Version, false},
+};
+
+// A decimal number of at most 9 digits, nothing else.
+bool ParseCount(std::string_view text, long& out) {
+  if (text.empty() || text.size() > 9) return false;
+  long value = 0;
+  for (char c : text) {
+    if (c < '0' || c > '9') return false;
+    value = value * 10 + (c - '0');
+  }
+  out = value;
+  return true;
+}
+
+bool ApplyOption(Opt opt, const std::string& value, Options& o, std::string& error) {
+  switch (opt) {
+    case Opt::Backend:
+      if (value == "headless") o.config.backend = BackendKind::Headless;
+      else if (value == "sdl") o.config.backend = BackendKind::Sdl;
+      else return error = "--backend takes sdl or headless, not '" + value + "'", false;
+      o.backendGiven = true;
+      return true;
+    case Opt::Script:
+      if (value.empty()) return error = "--script needs a file", false;
+      o.config.scriptPath = value;
+      return true;
+    case Opt::Trace:
+      if (value.empty()) return error = "--trace needs a file", false;
+      o.config.tracePath = value;
+      return true;
+    case Opt::Screen: {
+      auto x = value.find('x');
+      long w = 0, h = 0;
+      // A screen of 16-bit coordinates, and big enough to hold a window.
+      if (x == std::string::npos || !ParseCount(value.substr(0, x), w) ||
+          !ParseCount(value.substr(x + 1), h) || w < 64 || h < 64 || w > 16384 || h > 16384)
+        return error = "--screen takes WIDTHxHEIGHT (64 to 16384 each), not '" + value + "'",
+               false;
+      o.config.screenWidth = static_cast<int>(w);
+      o.config.screenHeight = static_cast<int>(h);
+      return true;
+    }
+    case Opt::Depth:
+      if (value == "8" || value == "16" || value == "24") {
+        o.config.depth = std::atoi(value.c_str());
+        return true;
+      }
+      return error = "--depth takes 8, 16 or 24, not '" + value + "'", false;
+    case Opt::Drive: {
+      if (value.size() < 3 || value[1] != '=' || !std::isalpha(static_cast<unsigned char>(value[0])))
+        return error = "--drive takes X=DIR, not '" + value + "'", false;
+      char letter = static_cast<char>(std::toupper(static_cast<unsigned char>(value[0])));
+      std::string dir = value.substr(2);
+      std::error_code ec;
+      if (!fs::is_directory(dir, ec))
+        return error = "--drive " + std::string(1, letter) + ": " + dir + " is no directory",
+               false;
+      o.config.drives[letter] = fs::absolute(dir, ec).lexically_normal().string();
+      return true;
+    }
+    case Opt::Windir:
+      if (value.empty()) return error = "--windir needs a directory", false;
+      o.windowsDir = value;
+      return true;
+    case Opt::MemoryBudget: {
+      long mib = 0;
+      if (!ParseCount(value, mib) || mib < 1 || mib > (1L << 20))
+        return error = "--memory-budget takes a number of MiB (1 to 1048576), not '" + value + "'",
+               false;
+      o.config.memoryBudget = static_cast<std::size_t>(mib) << 20;
+      return true;
+    }
+    case Opt::ToBmp:
+      if (value.empty()) return error = "--to-bmp needs a file", false;
+      o.toBmp = value;
+      return true;
+    case Opt::Help:
+      o.help = true;
+      return true;
+    case Opt::Version:
+      o.version = true;
+      return true;
+  }
+  return false;
+}
+
+struct HostPath {
+  std::string absolute;  // normalised host path
+  bool isDirectory;
+};
+
+bool Exists(const std::string& path, bool& isDirectory) {
+  struct stat st {};
+  if (::stat(path.c_str(), &st) != 0) return false;
+  isDirectory = S_ISDIR(st.st_mode);
+  return true;
+}
+
+// An ARG names a host path when it names an existing file or directory, or a file in an
+// existing directory; a relative ARG that names nothing existing counts only with a '/', so a
+// DOS-style name (pic.gif, c:\gifs) is left to the application.
+std::optional<HostPath> AsHostPath(const std::string& arg, const std::string& cwd) {
+  if (arg.empty()) return std::nullopt;
+  fs::path p(arg);
+  fs::path full = (p.is_absolute() ? p : fs::path(cwd) / p).lexically_normal();
+  std::string text = full.string();
+  if (text.size() > 1 && text.back() == '/') text.pop_back();
+  bool isDir = false;
+  if (Exists(text, isDir)) return HostPath{text, isDir};
+  if (!p.is_absolute() && arg.find('/') == std::string::npos) return std::nullopt;
+  bool parentIsDir = false;
+  std::string parent = fs::path(text).parent_path().string();
+  if (Exists(parent, parentIsDir) && parentIsDir) return HostPath{text, false};
+  return std::nullopt;
+}
+
+std::string LastComponent(const std::string& dosPath) {
+  auto slash = dosPath.rfind('\\');
+  return slash == std::string::npos ? dosPath : dosPath.substr(slash + 1);
+}
+
+std::string DosDirectory(const std::string& dosPath) {
+  auto slash = dosPath.rfind('\\');
+  if (slash == std::string::npos) return {};
+  // The root keeps its backslash ("C:\"); the list form drops one closing backslash.
+  if (slash == 2 && dosPath.size() > 1 && dosPath[1] == ':') return dosPath.substr(0, 3);
+  return dosPath.substr(0, slash);
+}
+
+}  // namespace
+
+ParsedOptions ParseOptions(const std::vector<std::string>& argv) {
+  ParsedOptions result;
+  Options& o = result.options;
+  bool optionsEnded = false;
+  for (std::size_t i = 0; i < argv.size(); ++i) {
+    const std::string& arg = argv[i];
+    if (optionsEnded || arg.size() < 2 || arg[0] != '-') {
+      o.args.push_back(arg);
+      continue;
+    }
+    if (arg == "--") {
+      optionsEnded = true;
+      continue;
+    }
+    if (arg.rfind("--", 0) != 0) {
+      result.error = "unknown option " + arg;
+      return result;
+    }
+    std::string name = arg.substr(2);
+    std::optional<std::string> value;
+    if (auto eq = name.find('='); eq != std::string::npos) {
+      value = name.substr(eq + 1);
+      name = name.substr(0, eq);
+    }
+    const OptionName* found = nullptr;
+    for (const auto& candidate : kOptions)
+      if (name == candidate.name) found = &candidate;
+    if (found == nullptr) {
+      result.error = "unknown option --" + name;
+      return result;
+    }
+    if (!found->takesValue && value) {
+      result.error = "--" + name + " takes no value";
+      return result;
+    }
+    if (found->takesValue && !value) {
+      if (i + 1 >= argv.size()) {
+        result.error = "--" + name + " needs a value";
+        return result;
+      }
+      value = argv[++i];
+    }
+    if (!ApplyOption(found->opt, value.value_or(""), o, result.error)) return result;
+  }
+  result.ok = true;
+  return result;
+}
+
+bool ChooseBackend(Options& options, std::string& error) {
+#ifdef QW_HAVE_SDL
+  constexpr bool kSdlBuilt = true;
+#else
+  constexpr bool kSdlBuilt = false;
+#endif
+  auto nonEmpty = [](const char* name) {
+    const char* v = std::getenv(name);
+    return v != nullptr && *v != '\0';
+  };
+  bool display = nonEmpty("DISPLAY") || nonEmpty("WAYLAND_DISPLAY");
+  if (!options.backendGiven) {
+    options.config.backend =
+        kSdlBuilt && display && options.toBmp.empty() ? BackendKind::Sdl : BackendKind::Headless;
+    return true;
+  }
+  if (options.config.backend == BackendKind::Sdl) {
+    if (!kSdlBuilt) return error = "the sdl backend is not built into this program", false;
+    if (!display) return error = "the sdl backend needs a display (DISPLAY is not set)", false;
+  }
+  return true;
+}
+
+std::string UsageText() {
+  return "usage: qwviewer [OPTIONS] [--] [ARG...]\n"
+         "View GIF files. An ARG is a GIF file, a directory, or a DOS-style command line\n"
+         "(c:\\gifs a.gif b.gif); several files of one directory are viewed as a slide show.\n"
+         "\n"
+         "Options (--opt=VALUE or --opt VALUE):\n"
+         "  --backend=sdl|headless  show windows on the desktop, or run without a display\n"
+         "  --script=FILE           input commands for the headless backend\n"
+         "  --trace=FILE            write what happens as JSON lines\n"
+         "  --screen=WxH            screen size of the headless backend (default 640x480)\n"
+         "  --depth=8|16|24         display depth in bits per pixel (default 24)\n"
+         "  --drive=X=DIR           map DOS drive X: to a host directory (repeatable;\n"
+         "                          C: is the host root unless mapped)\n"
+         "  --windir=DIR            where qw.ini and the instance lock live\n"
+         "                          (default $XDG_CONFIG_HOME/qwviewer or ~/.config/qwviewer)\n"
+         "  --memory-budget=MIB     memory for all pictures and blocks (default 512)\n"
+         "  --to-bmp=OUT            convert the one GIF ARG to the BMP file OUT and exit\n"
+         "  --help                  show this text\n"
+         "  --version               show the version\n";
+}
+
+std::string VersionText() {
+#ifdef QW_VERSION
+  return std::string("qwviewer ") + QW_VERSION;
+#else
+  return "qwviewer 1.0.0";
+#endif
+}
+
+CommandLine ConvertArguments(const std::vector<std::string>& args, const std::string& cwd,
+                             const DosMapper& toDos) {
+  CommandLine result;
+  std::vector<HostPath> hostPaths;
+  for (const auto& arg : args)
+    if (auto hp = AsHostPath(arg, cwd)) hostPaths.push_back(*hp);
+
+  if (hostPaths.empty()) {
+    // DOS-style: the application reads it as it stands.
+    for (std::size_t i = 0; i < args.size(); ++i) result.text += (i ? " " : "") + args[i];
+    if (result.text.size() > kMaxCommandLine) {
+      result.error = "the command line is longer than " + std::to_string(kMaxCommandLine) +
+                     " characters";
+      return result;
+    }
+    result.ok = true;
+    return result;
+  }
+  if (hostPaths.size() != args.size()) {
+    result.error = "give either host paths or a DOS-style command line, not both";
+    return result;
+  }
+  std::vector<std::string> dosPaths;
+  for (const auto& hp : hostPaths) {
+    auto dos = toDos(hp.absolute);
+    if (!dos) {
+      result.error = "no DOS drive maps " + hp.absolute;
+      return result;
+    }
+    if (dos->size() > kMaxDosPath) {
+      result.error = "the DOS path of " + hp.absolute + " is longer than " +
+                     std::to_string(kMaxDosPath) + " characters";
+      return result;
+    }
+    dosPaths.push_back(*dos);
+  }
+  if (dosPaths.size() == 1) {
+    result.text = dosPaths[0];
+    result.ok = true;
+    return result;
+  }
+  std::string dir = DosDirectory(dosPaths[0]);
+  for (std::size_t i = 0; i < hostPaths.size(); ++i) {
+    if (hostPaths[i].isDirectory) {
+      result.error = "several ARGs must all be files, and " + args[i] + " is a directory";
+      return result;
+    }
+    if (DosDirectory(dosPaths[i]) != dir) {
+      result.error = "several files must lie in one directory";
+      return result;
+    }
+  }
+  result.text = dir;
+  for (const auto& p : dosPaths) result.text += " " + LastComponent(p);
+  if (result.text.size() > kMaxCommandLine) {
+    result.error = "the list of files is longer than " + std::to_string(kMaxCommandLine) +
+                   " characters";
+    return result;
+  }
+  result.ok = true;
+  return result;
+}
+
+std::optional<std::string> ConvertOutputPath(const std::string& path, const std::string& cwd,
+                                             const DosMapper& toDos, std::string& error) {
+  fs::path p(path);
+  fs::path full = (p.is_absolute() ? p : fs::path(cwd) / p).lexically_normal();
+  bool isDir = false;
+  if (Exists(full.string(), isDir) && isDir) {
+    error = path + " is a directory";
+    return std::nullopt;
+  }
+  std::string parent = full.parent_path().string();
+  if (!Exists(parent, isDir) || !isDir) {
+    error = "the directory of " + path + " does not exist";
+    return std::nullopt;
+  }
+  auto dos = toDos(full.string());
+  if (!dos) {
+    error = "no DOS drive maps " + full.string();
+    return std::nullopt;
+  }
+  if (dos->size() > kMaxDosPath) {
+    error = "the DOS path of " + path + " is longer than " + std::to_string(kMaxDosPath) +
+            " characters";
+    return std::nullopt;
+  }
+  return dos;
+}
+
+std::string ResolveWindowsDir(const std::string& requested, std::string& error) {
+  fs::path dir;
+  if (!requested.empty()) {
+    dir = requested;
+  } else if (const char* xdg = std::getenv("XDG_CONFIG_HOME"); xdg != nullptr && *xdg == '/') {
+    dir = fs::path(xdg) / "qwviewer";
+  } else if (const char* home = std::getenv("HOME"); home != nullptr && *home != '\0') {
+    dir = fs::path(home) / ".config" / "qwviewer";
+  } else {
+    error = "neither --windir nor HOME names a directory for qw.ini";
+    return {};
+  }
+  std::error_code ec;
+  fs::create_directories(dir, ec);
+  if (!fs::is_directory(dir, ec)) {
+    error = "cannot create the directory " + dir.string();
+    return {};
+  }
+  return fs::absolute(dir, ec).lexically_normal().string();
+}
+
+}  // namespace plat::host

@@ -1,0 +1,359 @@
+// The start-up's command line: option forms and errors, the conversion of host paths into the
+// DOS command line, the Windows directory and the instance lock.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "host/host.h"
+#include "kernel/dosfs.h"
+#include "kernel/kernel.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using plat::host::CommandLine;
+using plat::host::ConvertArguments;
+using plat::host::ParseOptions;
+
+class TempDir {
+ public:
+  TempDir() {
+    std::string pattern = (fs::temp_directory_path() / "qwhost.XXXXXX").string();
+    if (::mkdtemp(pattern.data()) != nullptr) path_ = pattern;
+  }
+  ~TempDir() {
+    std::error_code ignored;
+    if (!path_.empty()) fs::remove_all(path_, ignored);
+  }
+  const std::string& path() const { return path_; }
+  std::string Make(const std::string& relative, bool directory = false) const {
+    fs::path p = fs::path(path_) / relative;
+    fs::create_directories(directory ? p : p.parent_path());
+    if (!directory) std::ofstream(p) << "x";
+    return p.string();
+  }
+
+ private:
+  std::string path_;
+};
+
+// ---- Options ----------------------------------------------------------------------------------
+
+TEST(HostOptions, BothFormsAndEveryOption) {
+  TempDir tmp;
+  std::string d = tmp.Make("d", true);
+  const std::vector<std::vector<std::string>> forms = {
+      {"--backend=headless", "--script=s.txt", "--trace=t.json", "--screen=800x600", "--depth=8",
+       "--drive=d=" + d, "--windir=w", "--memory-budget=64", "--to-bmp=o.bmp", "a.gif"},
+      {"--backend", "headless", "--script", "s.txt", "--trace", "t.json", "--screen", "800x600",
+       "--depth", "8", "--drive", "d=" + d, "--windir", "w", "--memory-budget", "64", "--to-bmp",
+       "o.bmp", "a.gif"},
+  };
+  for (const auto& argv : forms) {
+    auto r = ParseOptions(argv);
+    ASSERT_TRUE(r.ok) << r.error;
+    const auto& o = r.options;
+    EXPECT_EQ(o.config.backend, plat::BackendKind::Headless);
+    EXPECT_TRUE(o.backendGiven);
+    EXPECT_EQ(o.config.scriptPath, "s.txt");
+    EXPECT_EQ(o.config.tracePath, "t.json");
+    EXPECT_EQ(o.config.screenWidth, 800);
+    EXPECT_EQ(o.config.screenHeight, 600);
+    EXPECT_EQ(o.config.depth, 8);
+    ASSERT_EQ(o.config.drives.count('D'), 1u);  // the letter is upper-cased
+    EXPECT_EQ(o.config.drives.at('D'), d);
+    EXPECT_EQ(o.windowsDir, "w");
+    EXPECT_EQ(o.config.memoryBudget, std::size_t{64} << 20);
+    EXPECT_EQ(o.toBmp, "o.bmp");
+    EXPECT_EQ(o.args, std::vector<std::string>{"a.gif"});
+  }
+}
+
+TEST(HostOptions, ArgumentsAroundOptionsAndAfterDoubleDash) {
+  auto r = ParseOptions({"a.gif", "--depth=16", "b.gif", "--", "--depth=8", "-x"});
+  ASSERT_TRUE(r.ok) << r.error;
+  EXPECT_EQ(r.options.config.depth, 16);
+  EXPECT_EQ(r.options.args, (std::vector<std::string>{"a.gif", "b.gif", "--depth=8", "-x"}));
+  // A lone "-" is an argument, not an option.
+  r = ParseOptions({"-"});
+  ASSERT_TRUE(r.ok);
+  EXPECT_EQ(r.options.args, std::vector<std::string>{"-"});
+}
+
+TEST(HostOptions, LaterDriveReplacesEarlier) {
+  TempDir tmp;
+  std::string a = tmp.Make("a", true), b = tmp.Make("b", true);
+  auto r = ParseOptions({"--drive=C=" + a, "--drive", "c=" + b});
+  ASSERT_TRUE(r.ok) << r.error;
+  EXPECT_EQ(r.options.config.drives.size(), 1u);
+  EXPECT_EQ(r.options.config.drives.at('C'), b);
+}
+
+TEST(HostOptions, HelpAndVersion) {
+  auto r = ParseOptions({"--help"});
+  ASSERT_TRUE(r.ok);
+  EXPECT_TRUE(r.options.help);
+  r = ParseOptions({"--version"});
+  ASSERT_TRUE(r.ok);
+  EXPECT_TRUE(r.options.version);
+  EXPECT_EQ(plat::host::VersionText(), "qwviewer 1.0.0");
+  std::string usage = plat::host::UsageText();
+  for (const char* opt : {"--backend", "--script", "--trace", "--screen", "--depth", "--drive",
+                          "--windir", "--memory-budget", "--to-bmp", "--help", "--version"})
+    EXPECT_NE(usage.find(opt), std::string::npos) << opt;
+}
+
+TEST(HostOptions, BadOptionsAndValuesAreRefused) {
+  TempDir tmp;
+  const std::vector<std::vector<std::string>> bad = {
+      {"--frobnicate"},
+      {"-v"},
+      {"--backend=x11"},
+      {"--backend"},  // value missing
+      {"--depth=32"},
+      {"--depth=8bit"},
+      {"--screen=800"},
+      {"--screen=800x"},
+      {"--screen=0x480"},
+      {"--screen=99999x480"},
+      {"--memory-budget=0"},
+      {"--memory-budget=-5"},
+      {"--memory-budget=lots"},
+      {"--drive=C"},
+      {"--drive=1=" + tmp.path()},
+      {"--drive=C=" + tmp.path() + "/missing"},
+      {"--help=yes"},
+      {"--windir="},
+      {"--to-bmp"},
+  };
+  for (const auto& argv : bad) {
+    SCOPED_TRACE(argv[0]);
+    auto r = ParseOptions(argv);
+    EXPECT_FALSE(r.ok);
+    EXPECT_FALSE(r.error.empty());
+    EXPECT_EQ(r.error.find('\n'), std::string::npos);  // one line
+  }
+}
+
+TEST(HostOptions, SdlThatCannotRunIsRefused) {
+  auto r = ParseOptions({"--backend=sdl"});
+  ASSERT_TRUE(r.ok);
+  const char* saved = std::getenv("DISPLAY");
+  std::string keep = saved ? saved : "";
+  const char* savedWayland = std::getenv("WAYLAND_DISPLAY");
+  std::string keepWayland = savedWayland ? savedWayland : "";
+  ::unsetenv("DISPLAY");
+  ::unsetenv("WAYLAND_DISPLAY");
+  std::string error;
+  EXPECT_FALSE(plat::host::ChooseBackend(r.options, error));
+  EXPECT_FALSE(error.empty());
+  // Without a choice and without a display the headless backend runs.
+  auto d = ParseOptions({});
+  EXPECT_TRUE(plat::host::ChooseBackend(d.options, error));
+  EXPECT_EQ(d.options.config.backend, plat::BackendKind::Headless);
+  if (saved) ::setenv("DISPLAY", keep.c_str(), 1);
+  if (savedWayland) ::setenv("WAYLAND_DISPLAY", keepWayland.c_str(), 1);
+}
+
+// ---- Host paths into the command line -----------------------------------------------------------
+
+// Maps the host root to C: the way the default drive table does, so the expected texts are
+// plain; aliases are the DOS view's business and tested there.
+std::optional<std::string> ToDos(std::string_view host) {
+  std::string out = "C:";
+  for (char c : host) out += c == '/' ? '\\' : c;
+  if (out == "C:") out = "C:\\";
+  return out;
+}
+
+std::string Dos(const std::string& host) { return *ToDos(host); }
+
+TEST(HostCommandLine, Forms) {
+  TempDir tmp;
+  std::string pics = tmp.Make("pics", true);
+  tmp.Make("pics/a.gif");
+  tmp.Make("pics/b.gif");
+  tmp.Make("top.gif");
+  struct Case {
+    std::vector<std::string> args;
+    std::string expected;
+  };
+  const Case cases[] = {
+      {{}, ""},
+      // One host path: the single form, absolute or relative to the working directory.
+      {{pics + "/a.gif"}, Dos(pics + "/a.gif")},
+      {{"top.gif"}, Dos(tmp.path() + "/top.gif")},
+      {{"pics/../top.gif"}, Dos(tmp.path() + "/top.gif")},
+      {{"pics"}, Dos(pics)},
+      // A file that does not exist yet, in an existing directory, given with a '/'.
+      {{"pics/new.gif"}, Dos(pics + "/new.gif")},
+      {{pics + "/new.gif"}, Dos(pics + "/new.gif")},
+      // Several files of one directory: the list form.
+      {{"pics/a.gif", pics + "/b.gif"}, Dos(pics) + " a.gif b.gif"},
+      // DOS-style lines pass unchanged, joined with single blanks.
+      {{"c:\\gifs", "a.gif", "b.gif"}, "c:\\gifs a.gif b.gif"},
+      {{"pic.gif"}, "pic.gif"},
+      {{"a:pic.gif"}, "a:pic.gif"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.args.empty() ? std::string("(none)") : c.args[0]);
+    CommandLine r = ConvertArguments(c.args, tmp.path(), ToDos);
+    ASSERT_TRUE(r.ok) << r.error;
+    EXPECT_EQ(r.text, c.expected);
+  }
+}
+
+TEST(HostCommandLine, ListOfFilesInTheRootKeepsOneBackslash) {
+  TempDir tmp;
+  // A drive whose root is the temporary directory.
+  auto mapper = [&](std::string_view host) -> std::optional<std::string> {
+    std::string rest(host.substr(tmp.path().size()));
+    std::string out = "D:";
+    for (char c : rest) out += c == '/' ? '\\' : c;
+    return out.size() == 2 ? "D:\\" : out;
+  };
+  tmp.Make("a.gif");
+  tmp.Make("b.gif");
+  CommandLine r = ConvertArguments({"a.gif", "b.gif"}, tmp.path(), mapper);
+  ASSERT_TRUE(r.ok) << r.error;
+  EXPECT_EQ(r.text, "D:\\ a.gif b.gif");
+}
+
+TEST(HostCommandLine, RefusedLines) {
+  TempDir tmp;
+  std::string one = tmp.Make("one", true), two = tmp.Make("two", true);
+  tmp.Make("one/a.gif");
+  tmp.Make("two/b.gif");
+  std::string longName(200, 'n');
+  std::string deep = tmp.Make(longName + "/" + longName, true);
+  std::vector<std::string> many;
+  for (int i = 0; i < 200; ++i) many.push_back(tmp.Make("one/picture" + std::to_string(i) + ".gif"));
+  const std::vector<std::vector<std::string>> refused = {
+      // A host path among DOS-style words.
+      {one + "/a.gif", "b.gif"},
+      {"c:\\gifs", one + "/a.gif"},
+      // Files of two directories, or a directory among several ARGs.
+      {one + "/a.gif", two + "/b.gif"},
+      {one, one + "/a.gif"},
+      // A path longer than a path buffer holds, and a list longer than a FileList.
+      {deep + "/pic.gif"},
+      many,
+      {std::string(1500, 'a'), std::string(1500, 'b')},
+  };
+  for (const auto& args : refused) {
+    SCOPED_TRACE(args[0].substr(0, 60));
+    CommandLine r = ConvertArguments(args, tmp.path(), ToDos);
+    EXPECT_FALSE(r.ok) << r.text;
+    EXPECT_FALSE(r.error.empty());
+    EXPECT_EQ(r.error.find('\n'), std::string::npos);
+  }
+}
+
+TEST(HostCommandLine, UnmappedHostPathIsRefused) {
+  TempDir tmp;
+  tmp.Make("a.gif");
+  auto none = [](std::string_view) -> std::optional<std::string> { return std::nullopt; };
+  EXPECT_FALSE(ConvertArguments({"a.gif"}, tmp.path(), none).ok);
+}
+
+TEST(HostCommandLine, OutputPathOfBatchConversion) {
+  TempDir tmp;
+  tmp.Make("out", true);
+  std::string error;
+  // Relative without a '/' still names a host file in the working directory.
+  EXPECT_EQ(plat::host::ConvertOutputPath("o.bmp", tmp.path(), ToDos, error),
+            Dos(tmp.path() + "/o.bmp"));
+  EXPECT_EQ(plat::host::ConvertOutputPath("out/o.bmp", tmp.path(), ToDos, error),
+            Dos(tmp.path() + "/out/o.bmp"));
+  EXPECT_FALSE(plat::host::ConvertOutputPath("missing/o.bmp", tmp.path(), ToDos, error));
+  EXPECT_FALSE(error.empty());
+  EXPECT_FALSE(plat::host::ConvertOutputPath("out", tmp.path(), ToDos, error));
+}
+
+// Through the real DOS view: a host name DOS cannot carry reaches the list as an alias, so the
+// list form still splits at its blanks and every joined path resolves back to the file.
+TEST(HostCommandLine, AliasesKeepTheListForm) {
+  TempDir tmp;
+  plat::kernel::Initialize();
+  plat::dosfs::SetDrives({{'C', tmp.path()}});
+  std::string a = tmp.Make("pics/My Pict.gif");
+  std::string b = tmp.Make("pics/b.gif");
+  plat::host::DosMapper toDos = [](std::string_view p) { return plat::dosfs::DosPathFromHost(p); };
+  CommandLine r = ConvertArguments({a, b}, tmp.path(), toDos);
+  ASSERT_TRUE(r.ok) << r.error;
+  auto first = r.text.find(' ');
+  auto second = r.text.find(' ', first + 1);
+  ASSERT_NE(second, std::string::npos) << r.text;
+  EXPECT_EQ(r.text.find(' ', second + 1), std::string::npos) << r.text;
+  std::string dir = r.text.substr(0, first);
+  EXPECT_EQ(dir, "C:\\pics");
+  EXPECT_EQ(plat::dosfs::HostPathFromDos(dir + "\\" + r.text.substr(first + 1, second - first - 1)), a);
+  EXPECT_EQ(plat::dosfs::HostPathFromDos(dir + "\\" + r.text.substr(second + 1)), b);
+
+  std::string error;
+  auto out = plat::host::ConvertOutputPath("pics/new.bmp", tmp.path(), toDos, error);
+  ASSERT_TRUE(out) << error;
+  EXPECT_EQ(plat::dosfs::HostPathFromDos(*out), tmp.path() + "/pics/new.bmp");
+  plat::kernel::Shutdown();
+}
+
+// ---- Windows directory and instance lock ------------------------------------------------------------
+
+TEST(HostWindowsDir, ExplicitThenXdgThenHome) {
+  TempDir tmp;
+  std::string saveXdg = std::getenv("XDG_CONFIG_HOME") ? std::getenv("XDG_CONFIG_HOME") : "";
+  bool hadXdg = std::getenv("XDG_CONFIG_HOME") != nullptr;
+  std::string saveHome = std::getenv("HOME") ? std::getenv("HOME") : "";
+  std::string error;
+
+  EXPECT_EQ(plat::host::ResolveWindowsDir(tmp.path() + "/explicit", error), tmp.path() + "/explicit");
+  EXPECT_TRUE(fs::is_directory(tmp.path() + "/explicit"));
+
+  ::setenv("XDG_CONFIG_HOME", (tmp.path() + "/xdg").c_str(), 1);
+  EXPECT_EQ(plat::host::ResolveWindowsDir("", error), tmp.path() + "/xdg/qwviewer");
+  EXPECT_TRUE(fs::is_directory(tmp.path() + "/xdg/qwviewer"));
+
+  ::unsetenv("XDG_CONFIG_HOME");
+  ::setenv("HOME", (tmp.path() + "/home").c_str(), 1);
+  EXPECT_EQ(plat::host::ResolveWindowsDir("", error), tmp.path() + "/home/.config/qwviewer");
+  EXPECT_TRUE(fs::is_directory(tmp.path() + "/home/.config/qwviewer"));
+
+  // A file in the way cannot become the directory.
+  tmp.Make("blocked");
+  EXPECT_EQ(plat::host::ResolveWindowsDir(tmp.path() + "/blocked", error), "");
+  EXPECT_FALSE(error.empty());
+
+  ::setenv("HOME", saveHome.c_str(), 1);
+  if (hadXdg) ::setenv("XDG_CONFIG_HOME", saveXdg.c_str(), 1);
+}
+
+TEST(HostInstanceLock, LaterHoldersSeeAPreviousInstance) {
+  TempDir tmp;
+  plat::host::InstanceLock first, second, third;
+  ASSERT_TRUE(first.Acquire(tmp.path()));
+  EXPECT_FALSE(first.PreviousInstance());
+  ASSERT_TRUE(second.Acquire(tmp.path()));
+  EXPECT_TRUE(second.PreviousInstance());
+  // The first instance ends; the second still runs, so a third sees it.
+  first.Release();
+  ASSERT_TRUE(third.Acquire(tmp.path()));
+  EXPECT_TRUE(third.PreviousInstance());
+  second.Release();
+  third.Release();
+  // Nobody runs any more.
+  plat::host::InstanceLock again;
+  ASSERT_TRUE(again.Acquire(tmp.path()));
+  EXPECT_FALSE(again.PreviousInstance());
+}
+
+TEST(HostInstanceLock, MissingDirectoryFails) {
+  TempDir tmp;
+  plat::host::InstanceLock lock;
+  EXPECT_FALSE(lock.Acquire(tmp.path() + "/missing"));
+}
+
+}  // namespace

@@ -1,0 +1,231 @@
+// The headless backend and what rides on it: the virtual clock, batch Enter, script timing
+// and its end, the script reader, batch message boxes, snapshots and the trace writer.
+
+#include <png.h>
+
+#include <fstream>
+#include <sstream>
+
+#include "backend/script.h"
+#include "user_fixture.h"
+
+namespace usertest {
+namespace {
+
+std::string ReadFile(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::stringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+using BackendTest = UserTest;
+
+TEST_F(BackendTest, EveryRequestForInputAdvancesTheClockByOneMillisecond) {
+  DWORD start = GetTickCount();
+  EXPECT_EQ(GetTickCount(), start);  // reading the clock does not move it
+  MSG m;
+  for (int i = 0; i < 250; ++i) EXPECT_FALSE(PeekMessage(&m, 0, 0, 0, PM_REMOVE));
+  EXPECT_EQ(GetTickCount() - start, 250u);
+}
+
+TEST_F(BackendTest, GetMessageJumpsToTheNextScriptCommand) {
+  plat::backend::Shutdown();
+  plat::Config config;
+  config.scriptPath = WriteScript("wait 5000\ncommand 204\nwait 10\ncommand 205\nwait 100000\n");
+  ASSERT_TRUE(plat::backend::Initialize(config));
+  HWND main = MakeMain();
+  MSG m;
+  ASSERT_TRUE(GetMessage(&m, 0, 0, 0));
+  EXPECT_EQ(m.message, WM_COMMAND);
+  EXPECT_EQ(m.wParam, 204);
+  EXPECT_EQ(m.hwnd, main);
+  EXPECT_EQ(GetTickCount(), 5000u);
+  ASSERT_TRUE(GetMessage(&m, 0, 0, 0));
+  EXPECT_EQ(m.wParam, 205);
+  EXPECT_EQ(GetTickCount(), 5010u);
+}
+
+TEST_F(BackendTest, AScriptCommandLandsInsideAPollingLoop) {
+  plat::backend::Shutdown();
+  plat::Config config;
+  config.scriptPath = WriteScript("wait 20\nkey ESCAPE\nwait 100000\n");
+  ASSERT_TRUE(plat::backend::Initialize(config));
+  HWND main = MakeMain();
+  ShowWindow(main, SW_SHOW);
+  ValidateRect(main, nullptr);
+  MSG m;
+  int polls = 0;
+  while (!PeekMessage(&m, 0, 0, 0, PM_REMOVE)) ++polls;
+  EXPECT_EQ(m.message, WM_KEYDOWN);
+  EXPECT_EQ(m.wParam, VK_ESCAPE);
+  EXPECT_EQ(m.hwnd, main);  // the focus window
+  EXPECT_EQ(polls, 19);
+  EXPECT_EQ(m.time, 20u);
+}
+
+class BatchTest : public UserTest {
+ protected:
+  void Configure(plat::Config& config) override { config.batchOutput = "C:\\out.bmp"; }
+};
+
+TEST_F(BatchTest, EnterIsPressedAfterEachIdleVirtualSecond) {
+  HWND main = MakeMain();
+  ShowWindow(main, SW_SHOW);
+  std::vector<DWORD> enters;
+  MSG m;
+  while (enters.size() < 2 && GetTickCount() < 5000) {
+    if (!PeekMessage(&m, 0, 0, 0, PM_REMOVE)) continue;
+    if (m.message == WM_KEYDOWN && m.wParam == VK_RETURN) {
+      EXPECT_EQ(m.hwnd, main);
+      enters.push_back(GetTickCount());
+    }
+    TranslateMessage(&m);
+    DispatchMessage(&m);
+  }
+  ASSERT_EQ(enters.size(), 2u);
+  // The first paint keeps the queue busy for a moment; then one idle second passes.
+  EXPECT_GE(enters[0], 1000u);
+  EXPECT_LE(enters[0], 1010u);
+  // The second Enter follows one idle second after the first one's messages were handled.
+  EXPECT_GE(enters[1] - enters[0], 1000u);
+  EXPECT_LE(enters[1] - enters[0], 1010u);
+}
+
+TEST_F(BatchTest, MessageBoxWritesItsTextToStandardErrorAndAnswersAtOnce) {
+  std::string path = testing::TempDir() + "msgbox_trace.jsonl";
+  plat::trace::Open(path);
+  HWND main = MakeMain();
+  testing::internal::CaptureStderr();
+  EXPECT_EQ(MessageBox(main, "Directory does not exist!\nc:\\x", "Viewer", MB_OK | MB_ICONEXCLAMATION), IDOK);
+  EXPECT_EQ(MessageBox(main, "Replace?", "Viewer", MB_YESNO | MB_ICONQUESTION), IDYES);
+  std::string err = testing::internal::GetCapturedStderr();
+  EXPECT_EQ(err, "qwviewer: Directory does not exist!\nc:\\x\nqwviewer: Replace?\n");
+  plat::trace::Close();
+  std::string trace = ReadFile(path);
+  EXPECT_NE(trace.find("{\"t\":0,\"ev\":\"msgbox\",\"owner\":\"main\",\"caption\":\"Viewer\","
+                       "\"text\":\"Directory does not exist!\\nc:\\\\x\",\"style\":48,\"result\":1}"),
+            std::string::npos)
+      << trace;
+}
+
+TEST_F(BackendTest, MessageBoxOutsideBatchModeWritesNothingToStandardError) {
+  testing::internal::CaptureStderr();
+  EXPECT_EQ(MessageBox(0, "text", "caption", MB_OK), IDOK);
+  EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+}
+
+TEST_F(BackendTest, AUsedUpScriptClosesTheActiveWindowEvery100MsThenEndsWithStatus3) {
+  plat::backend::Shutdown();
+  plat::Config config;
+  config.scriptPath = WriteScript("wait 50\n");
+  ASSERT_TRUE(plat::backend::Initialize(config));
+  int status = -1;
+  plat::backend::SetExitHandler([&](int s) {
+    status = s;
+    PostQuitMessage(s);
+  });
+  HWND main = MakeMain();
+  ShowWindow(main, SW_SHOW);
+  // The window refuses to close, as a busy program does.
+  std::vector<DWORD> closes;
+  MSG m;
+  while (GetMessage(&m, 0, 0, 0)) {
+    if (m.message == WM_SYSCOMMAND && m.wParam == SC_CLOSE) {
+      EXPECT_EQ(m.hwnd, main);
+      closes.push_back(GetTickCount());
+      continue;
+    }
+    DispatchMessage(&m);
+  }
+  EXPECT_EQ(status, 3);
+  ASSERT_GE(closes.size(), 3u);
+  EXPECT_EQ(closes[0], 50u);
+  EXPECT_EQ(closes[1], 150u);
+  EXPECT_EQ(closes[2], 250u);
+  EXPECT_EQ(GetTickCount(), 50u + 60000u);
+}
+
+TEST(UserScript, ParsesTimesKeysAndTargets) {
+  std::string error;
+  auto script = plat::backend::Script::Parse(
+      "# comment\n\nwait 100\nkey ctrl+shift+F9\nwait 5\ntype a\\b c\n"
+      "click @1152 3 4 right double\ndrag main 1 2 3 4\nmenu 209\nsnapclient active x.png\n"
+      "wait 7\n",
+      &error);
+  ASSERT_TRUE(script) << error;
+  const auto& c = script->Commands();
+  ASSERT_EQ(c.size(), 6u);
+  EXPECT_EQ(c[0].time, 100u);
+  EXPECT_EQ(c[0].vk, VK_F9);
+  EXPECT_EQ(c[0].modifiers, plat::backend::kCtrl | plat::backend::kShift);
+  EXPECT_EQ(c[1].time, 105u);
+  EXPECT_EQ(c[1].text, "a\\b c");
+  EXPECT_EQ(c[2].target, plat::backend::TargetKind::Control);
+  EXPECT_EQ(c[2].controlId, 1152);
+  EXPECT_EQ(c[2].button, plat::backend::MouseButton::Right);
+  EXPECT_TRUE(c[2].doubleClick);
+  EXPECT_EQ(c[3].x2, 3);
+  EXPECT_EQ(c[4].id, 209);
+  EXPECT_EQ(c[5].op, plat::backend::ScriptOp::SnapClient);
+  EXPECT_EQ(script->EndTime(), 112u);
+}
+
+TEST(UserScript, RefusesBadLinesWithTheirNumber) {
+  struct Case {
+    const char* text;
+    const char* error;
+  } cases[] = {
+      {"wait x\n", "line 1: wait needs milliseconds"},
+      {"wait 1\nkey F13\n", "line 2: unknown key name F13"},
+      {"click nowhere 1 2\n", "line 1: click needs TARGET X Y"},
+      {"snap main\n", "line 1: snap needs TARGET FILE"},
+      {"fly away\n", "line 1: unknown command fly"},
+  };
+  for (const Case& c : cases) {
+    std::string error;
+    EXPECT_FALSE(plat::backend::Script::Parse(c.text, &error)) << c.text;
+    EXPECT_EQ(error, c.error);
+  }
+}
+
+TEST_F(BackendTest, SnapWritesThePngOfTheWholeWindowOrItsClientArea) {
+  plat::backend::Shutdown();
+  std::string full = testing::TempDir() + "snap_full.png";
+  std::string client = testing::TempDir() + "snap_client.png";
+  plat::Config config;
+  config.scriptPath = WriteScript("snap main " + full + "\nsnapclient main " + client + "\nwait 100000\n");
+  ASSERT_TRUE(plat::backend::Initialize(config));
+  HWND main = MakeMain(WS_OVERLAPPEDWINDOW, 0, 120, 90);
+  ShowWindow(main, SW_SHOW);
+  Drain();
+  Drain();
+  for (const auto& [path, w, h] : {std::tuple{full, 120u, 90u}, std::tuple{client, 112u, 62u}}) {
+    std::FILE* f = std::fopen(path.c_str(), "rb");
+    ASSERT_NE(f, nullptr) << path;
+    png_image image{};
+    image.version = PNG_IMAGE_VERSION;
+    ASSERT_TRUE(png_image_begin_read_from_stdio(&image, f)) << path;
+    EXPECT_EQ(image.width, w);
+    EXPECT_EQ(image.height, h);
+    png_image_free(&image);
+    std::fclose(f);
+  }
+}
+
+TEST(UserTrace, EscapesTextsAsJson) {
+  EXPECT_EQ(plat::trace::JsonEscape("a\"b\\c\nd\te\x01"), "a\\\"b\\\\c\\nd\\te\\u0001");
+  // ANSI bytes become the UTF-8 characters they stand for.
+  EXPECT_EQ(plat::trace::JsonEscape("\xE9\x80"), "\xC3\xA9\xE2\x82\xAC");
+  std::string path = testing::TempDir() + "escape_trace.jsonl";
+  plat::trace::Open(path);
+  plat::trace::Event("file").Str("path", "C:\\A \"B\"").Bool("ok", false).Int("n", -3).Json("l", "[1]");
+  plat::trace::Close();
+  EXPECT_EQ(ReadFile(path),
+            "{\"t\":" + std::to_string(GetTickCount()) +
+                ",\"ev\":\"file\",\"path\":\"C:\\\\A \\\"B\\\"\",\"ok\":false,\"n\":-3,\"l\":[1]}\n");
+  EXPECT_FALSE(plat::trace::Enabled());
+}
+
+}  // namespace
+}  // namespace usertest
