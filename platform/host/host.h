@@ -93,7 +93,11 @@ class InstanceLock {
   bool previous_ = false;
 };
 
+// The application's entry routine, passed in by the program's main so that the platform
+// library does not depend on the application (and tests can run the start-up over their own).
+using WinMainProc = int (*)(HINSTANCE, HINSTANCE, LPSTR, int);
+
 // Runs the whole program: options, lock, platform, WinMain; returns the exit status.
-int Run(int argc, char** argv);
+int Run(int argc, char** argv, WinMainProc winMain);
 
 }  // namespace plat::host

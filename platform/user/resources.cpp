@@ -11,8 +11,11 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "core/handles.h"
+#include "user/accel_internal.h"
+#include "user/menu_internal.h"
 #include "user/resources_internal.h"
 #include "win16/gdi.h"
 #include "win16/resdata.h"
@@ -113,6 +116,19 @@ const IconResource* PredefinedIcon(int id) {
   return &icons[static_cast<std::size_t>(id - 32512)];
 }
 
+std::vector<user::MenuItemSpec> MenuSpecs(const MenuItemResource* items, int count) {
+  std::vector<user::MenuItemSpec> specs;
+  for (int i = 0; i < count; ++i) {
+    user::MenuItemSpec spec;
+    spec.text = items[i].text;
+    spec.id = items[i].id;
+    spec.flags = items[i].flags & ~static_cast<unsigned>(MF_POPUP);
+    if (items[i].popup != nullptr) spec.popup = MenuSpecs(items[i].popup, items[i].popupCount);
+    specs.push_back(std::move(spec));
+  }
+  return specs;
+}
+
 // Handles already given out, checked before reuse: the handle table is cleared between tests.
 template <typename Obj, typename Key>
 HANDLE Cached(std::map<Key, HANDLE>& cache, const Key& key, Kind kind,
@@ -189,6 +205,24 @@ int LoadString(HINSTANCE, UINT id, LPSTR buffer, int capacity) {
   std::memcpy(buffer, text, n);
   buffer[n] = '\0';
   return static_cast<int>(n);
+}
+
+// Every call makes a new menu, as LoadMenu does: a window destroys its menu with it.
+HMENU LoadMenu(HINSTANCE inst, LPCSTR name) {
+  if (inst == 0 || name == nullptr) return 0;
+  const res::MenuResource* menu = res::FindMenu(res::ResourceKey(name));
+  if (menu == nullptr) return 0;
+  return user::BuildMenu(res::MenuSpecs(menu->items, menu->count));
+}
+
+HACCEL LoadAccelerators(HINSTANCE inst, LPCSTR name) {
+  if (inst == 0 || name == nullptr) return 0;
+  const res::AccelTableResource* table = res::FindAccelerators(res::ResourceKey(name));
+  if (table == nullptr) return 0;
+  std::vector<user::AccelSpec> entries;
+  for (int i = 0; i < table->count; ++i)
+    entries.push_back({table->entries[i].flags, table->entries[i].key, table->entries[i].command});
+  return user::BuildAccelerators(entries);
 }
 
 HICON LoadIcon(HINSTANCE inst, LPCSTR name) {

@@ -87,4 +87,34 @@ TEST_F(ResourceLoaders, DrawIconPaintsOnlyUnmaskedPixels) {
   DeleteObject(m.bitmap);
 }
 
+TEST_F(ResourceLoaders, MenuAndAcceleratorsThroughUser) {
+  HMENU menu = LoadMenu(plat::kModuleInstance, "VIEWER");
+  ASSERT_NE(menu, 0);
+  EXPECT_EQ(plat::Handles().KindOf(menu), Kind::Menu);
+  // Items inside popups and on the bar, found by command, with the template's states.
+  struct State {
+    UINT id;
+    bool grayed;
+  };
+  for (State s : {State{200, false}, State{201, true}, State{202, true}, State{203, false},
+                  State{205, false}, State{206, false}, State{207, true}, State{209, true},
+                  State{210, true}, State{211, true}, State{212, true}}) {
+    SCOPED_TRACE(s.id);
+    UINT state = GetMenuState(menu, s.id, MF_BYCOMMAND);
+    ASSERT_NE(state, static_cast<UINT>(-1));
+    EXPECT_EQ((state & MF_GRAYED) != 0, s.grayed);
+  }
+  EXPECT_EQ(GetMenuState(menu, 204, MF_BYCOMMAND), static_cast<UINT>(-1));  // no item
+  // Each load makes a menu of its own.
+  HMENU second = LoadMenu(plat::kModuleInstance, "VIEWER");
+  EXPECT_NE(second, menu);
+  EXPECT_EQ(LoadMenu(plat::kModuleInstance, "NOSUCH"), 0);
+  EXPECT_EQ(LoadMenu(0, "VIEWER"), 0);
+
+  HACCEL accel = LoadAccelerators(plat::kModuleInstance, "VIEWER");
+  ASSERT_NE(accel, 0);
+  EXPECT_EQ(plat::Handles().KindOf(accel), Kind::Accel);
+  EXPECT_EQ(LoadAccelerators(plat::kModuleInstance, "NOSUCH"), 0);
+}
+
 }  // namespace
