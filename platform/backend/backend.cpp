@@ -4,6 +4,9 @@
 #include <cstdlib>
 
 #include "backend/headless/headless.h"
+#if QW_HAVE_SDL
+#include "backend/sdl/sdl_backend.h"
+#endif
 #include "core/trace.h"
 #include "win16/kernel.h"
 
@@ -42,7 +45,19 @@ bool Initialize(const Config& config) {
       return false;
     }
   }
-  // The SDL backend is chosen here once it exists; until then every run is headless.
+#if QW_HAVE_SDL
+  if (config.backend == BackendKind::Sdl) {
+    std::string error;
+    Instance().reset();  // one SDL session at a time
+    auto sdl = MakeSdlBackend(SdlOptions{std::move(options.script)}, &error);
+    if (!sdl) {
+      std::fprintf(stderr, "qwviewer: %s\n", error.c_str());
+      return false;
+    }
+    Instance() = std::move(sdl);
+    return true;
+  }
+#endif
   Instance() = MakeHeadlessBackend(std::move(options));
   return true;
 }
