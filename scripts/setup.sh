@@ -13,7 +13,7 @@ packages=(
   # sanitizers and fuzzing
   clang libclang-rt-14-dev
   # benchmarks
-  libbenchmark-dev libstb-dev
+  libbenchmark-dev libstb-dev valgrind
 )
 
 missing=()

@@ -8,6 +8,7 @@
 #include "backend/sdl/sdl_backend.h"
 #endif
 #include "core/trace.h"
+#include "gdi/surface.h"
 #include "win16/kernel.h"
 
 namespace plat::backend {
@@ -59,12 +60,18 @@ bool Initialize(const Config& config) {
   }
 #endif
   Instance() = MakeHeadlessBackend(std::move(options));
+  SIZE screen = Instance()->ScreenSize();
+  gdi::SetScreenSize(screen.cx, screen.cy);
   return true;
 }
 
-void Shutdown() { Instance().reset(); }
+void Shutdown() {
+  Instance().reset();
+}
 
-void SetExitHandler(std::function<void(int)> handler) { ExitHandler() = std::move(handler); }
+void SetExitHandler(std::function<void(int)> handler) {
+  ExitHandler() = std::move(handler);
+}
 
 void RequestExit(int status) {
   if (ExitHandler()) {
@@ -78,4 +85,6 @@ void RequestExit(int status) {
 
 }  // namespace plat::backend
 
-DWORD GetTickCount() { return plat::backend::Current().Ticks(); }
+DWORD GetTickCount() {
+  return plat::backend::Current().Ticks();
+}

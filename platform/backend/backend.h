@@ -66,8 +66,8 @@ struct Event {
   MouseButton button = MouseButton::Left;
   bool doubleClick = false;
   WPARAM sysCommand = 0;
-  int id = 0;            // Command, Menu
-  std::string path;      // Snap, Clipboard
+  int id = 0;               // Command, Menu
+  std::string path;         // Snap, Clipboard
   bool clientOnly = false;  // Snap: the client area only
   int width = 0;            // Place
   int height = 0;

@@ -29,15 +29,18 @@ bool Encode(int width, int height, const std::vector<std::uint32_t>& rgb,
   if (width <= 0 || height <= 0 ||
       rgb.size() < static_cast<std::size_t>(width) * static_cast<std::size_t>(height))
     return false;
-  std::vector<png_byte> rows(static_cast<std::size_t>(width) * static_cast<std::size_t>(height) * 3);
-  for (std::size_t i = 0; i < static_cast<std::size_t>(width) * static_cast<std::size_t>(height); ++i) {
+  std::vector<png_byte> rows(static_cast<std::size_t>(width) * static_cast<std::size_t>(height) *
+                             3);
+  for (std::size_t i = 0; i < static_cast<std::size_t>(width) * static_cast<std::size_t>(height);
+       ++i) {
     rows[i * 3] = static_cast<png_byte>(rgb[i] >> 16);
     rows[i * 3 + 1] = static_cast<png_byte>(rgb[i] >> 8);
     rows[i * 3 + 2] = static_cast<png_byte>(rgb[i]);
   }
   std::vector<png_bytep> pointers(static_cast<std::size_t>(height));
   for (int y = 0; y < height; ++y)
-    pointers[static_cast<std::size_t>(y)] = rows.data() + static_cast<std::size_t>(y) * static_cast<std::size_t>(width) * 3;
+    pointers[static_cast<std::size_t>(y)] =
+        rows.data() + static_cast<std::size_t>(y) * static_cast<std::size_t>(width) * 3;
   WriteState state;
   state.png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
   if (state.png == nullptr) return false;
@@ -45,9 +48,9 @@ bool Encode(int width, int height, const std::vector<std::uint32_t>& rgb,
   if (state.info == nullptr) return false;
   if (setjmp(png_jmpbuf(state.png))) return false;
   png_set_write_fn(state.png, &out, AppendData, NoFlush);
-  png_set_IHDR(state.png, state.info, static_cast<png_uint_32>(width), static_cast<png_uint_32>(height), 8,
-               PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
-               PNG_FILTER_TYPE_DEFAULT);
+  png_set_IHDR(state.png, state.info, static_cast<png_uint_32>(width),
+               static_cast<png_uint_32>(height), 8, PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE,
+               PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
   png_write_info(state.png, state.info);
   png_write_image(state.png, pointers.data());
   png_write_end(state.png, nullptr);

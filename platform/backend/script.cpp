@@ -104,11 +104,16 @@ std::string ParseCommand(std::string_view line, const std::vector<std::string_vi
     cmd.x1 = *x;
     cmd.y1 = *y;
     for (std::size_t i = 4; i < w.size(); ++i) {
-      if (w[i] == "right") cmd.button = MouseButton::Right;
-      else if (w[i] == "double") cmd.doubleClick = true;
-      else if (w[i] == "ctrl") cmd.modifiers |= kCtrl;
-      else if (w[i] == "shift") cmd.modifiers |= kShift;
-      else return "unknown click option " + std::string(w[i]);
+      if (w[i] == "right")
+        cmd.button = MouseButton::Right;
+      else if (w[i] == "double")
+        cmd.doubleClick = true;
+      else if (w[i] == "ctrl")
+        cmd.modifiers |= kCtrl;
+      else if (w[i] == "shift")
+        cmd.modifiers |= kShift;
+      else
+        return "unknown click option " + std::string(w[i]);
     }
   } else if (op == "drag") {
     if (!needs(6) || !ParseTarget(w[1], cmd)) return "drag needs TARGET X1 Y1 X2 Y2";
@@ -177,8 +182,7 @@ int VirtualKeyByName(std::string_view name) {
   std::string n = Upper(name);
   for (const auto& k : kKeyNames)
     if (n == k.name) return k.vk;
-  if (n.size() == 1 && ((n[0] >= 'A' && n[0] <= 'Z') || (n[0] >= '0' && n[0] <= '9')))
-    return n[0];
+  if (n.size() == 1 && ((n[0] >= 'A' && n[0] <= 'Z') || (n[0] >= '0' && n[0] <= '9'))) return n[0];
   if (n.size() >= 2 && n[0] == 'F') {
     auto f = ParseInt(std::string_view(n).substr(1));
     if (f && *f >= 1 && *f <= 12) return VK_F1 + *f - 1;
@@ -270,8 +274,7 @@ void Script::Deliver(std::vector<Event>& out) {
       constexpr int kSteps = 4;  // intermediate moves, so a tracked thumb follows the drag
       out.push_back(MouseEvent(cmd, EventKind::MouseDown, cmd.x1, cmd.y1));
       for (int i = 1; i <= kSteps; ++i)
-        out.push_back(MouseEvent(cmd, EventKind::MouseMove,
-                                 cmd.x1 + (cmd.x2 - cmd.x1) * i / kSteps,
+        out.push_back(MouseEvent(cmd, EventKind::MouseMove, cmd.x1 + (cmd.x2 - cmd.x1) * i / kSteps,
                                  cmd.y1 + (cmd.y2 - cmd.y1) * i / kSteps));
       out.push_back(MouseEvent(cmd, EventKind::MouseUp, cmd.x2, cmd.y2));
       break;

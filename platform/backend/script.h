@@ -14,8 +14,20 @@
 namespace plat::backend {
 
 enum class ScriptOp : std::uint8_t {
-  Key, Type, Click, Drag, Menu, Command, Close, Minimize, Maximize, Restore,
-  Snap, SnapClient, Clipboard, Sleep
+  Key,
+  Type,
+  Click,
+  Drag,
+  Menu,
+  Command,
+  Close,
+  Minimize,
+  Maximize,
+  Restore,
+  Snap,
+  SnapClient,
+  Clipboard,
+  Sleep
 };
 
 struct ScriptCommand {

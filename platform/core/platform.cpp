@@ -75,16 +75,22 @@ void Shutdown() {
   state.initialized = false;
 }
 
-const Config& CurrentConfig() { return State().config; }
+const Config& CurrentConfig() {
+  return State().config;
+}
 
 LPCSTR BatchOutputPath() {
   const std::string& out = State().config.batchOutput;
   return out.empty() ? nullptr : out.c_str();
 }
 
-bool InBatchMode() { return !State().config.batchOutput.empty(); }
+bool InBatchMode() {
+  return !State().config.batchOutput.empty();
+}
 
-std::map<std::string, int> LiveObjectCounts() { return CountKinds(KindIsCounted); }
+std::map<std::string, int> LiveObjectCounts() {
+  return CountKinds(KindIsCounted);
+}
 
 std::map<std::string, int> KeptObjectCounts() {
   return CountKinds([](Kind kind) { return !KindIsCounted(kind); });

@@ -16,10 +16,10 @@ std::unique_ptr<std::FILE, FileCloser> g_file;
 
 // Code points of the ANSI (1252) bytes 0x80..0x9F. The five bytes that code page leaves
 // undefined keep their C1 control code points, so every byte stays distinguishable.
-constexpr char16_t kAnsiHigh[32] = {
-    0x20AC, 0x0081, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160,
-    0x2039, 0x0152, 0x008D, 0x017D, 0x008F, 0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
-    0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178};
+constexpr char16_t kAnsiHigh[32] = {0x20AC, 0x0081, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021,
+                                    0x02C6, 0x2030, 0x0160, 0x2039, 0x0152, 0x008D, 0x017D, 0x008F,
+                                    0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2013, 0x2014,
+                                    0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178};
 
 void AppendUtf8(std::string& out, unsigned code) {
   if (code < 0x80) {
@@ -36,7 +36,9 @@ void AppendUtf8(std::string& out, unsigned code) {
 
 }  // namespace
 
-bool Enabled() { return g_file != nullptr; }
+bool Enabled() {
+  return g_file != nullptr;
+}
 
 void Open(const std::string& path) {
   g_file.reset();
@@ -44,7 +46,9 @@ void Open(const std::string& path) {
   g_file.reset(std::fopen(path.c_str(), "w"));
 }
 
-void Close() { g_file.reset(); }
+void Close() {
+  g_file.reset();
+}
 
 // The platform's texts are ANSI (code page 1252) bytes; the trace is UTF-8 JSON, so bytes
 // from 0x80 up are written as the characters they stand for.

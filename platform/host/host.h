@@ -18,8 +18,8 @@ namespace plat::host {
 // What the command line asks for. Paths are as given (not yet made absolute), except that
 // drive directories are checked to exist.
 struct Options {
-  Config config;                  // backend, screen, depth, drives, budget, script, trace
-  bool backendGiven = false;      // --backend named one
+  Config config;              // backend, screen, depth, drives, budget, script, trace
+  bool backendGiven = false;  // --backend named one
   bool help = false;
   bool version = false;
   std::string windowsDir;         // --windir, empty for the default

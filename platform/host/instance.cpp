@@ -31,7 +31,9 @@ int Flock(int fd, int operation) {
 
 }  // namespace
 
-InstanceLock::~InstanceLock() { Release(); }
+InstanceLock::~InstanceLock() {
+  Release();
+}
 
 bool InstanceLock::Acquire(const std::string& windowsDir) {
   Release();
@@ -45,7 +47,7 @@ bool InstanceLock::Acquire(const std::string& windowsDir) {
   }
   bool alone = Flock(fd, LOCK_EX | LOCK_NB) == 0;
   bool ok = Flock(fd, LOCK_SH) == 0;  // from exclusive to shared, or shared beside others
-  ::close(startup);  // releases the start-up lock
+  ::close(startup);                   // releases the start-up lock
   if (!ok) {
     ::close(fd);
     return false;

@@ -1,10 +1,11 @@
 // Command-line options and the conversion of host paths among the arguments into the DOS
 // command line the application expects.
+#include <sys/stat.h>
+
 #include <cctype>
 #include <cerrno>
 #include <cstdlib>
 #include <filesystem>
-#include <sys/stat.h>
 
 #include "host/host.h"
 
@@ -15,19 +16,30 @@ namespace {
 namespace fs = std::filesystem;
 
 // The options that take a value, and the two that do not.
-enum class Opt { Backend, Script, Trace, Screen, Depth, Drive, Windir, MemoryBudget, ToBmp, Help,
-                 Version };
+enum class Opt {
+  Backend,
+  Script,
+  Trace,
+  Screen,
+  Depth,
+  Drive,
+  Windir,
+  MemoryBudget,
+  ToBmp,
+  Help,
+  Version
+};
 struct OptionName {
   const char* name;
   Opt opt;
   bool takesValue;
 };
 constexpr OptionName kOptions[] = {
-    {"backend", Opt::Backend, true},      {"script", Opt::Script, true},
-    {"trace", Opt::Trace, true},          {"screen", Opt::Screen, true},
-    {"depth", Opt::Depth, true},          {"drive", Opt::Drive, true},
-    {"windir", Opt::Windir, true},        {"memory-budget", Opt::MemoryBudget, true},
-    {"to-bmp", Opt::ToBmp, true},         {"help", Opt::Help, false},
+    {"backend", Opt::Backend, true},  {"script", Opt::Script, true},
+    {"trace", Opt::Trace, true},      {"screen", Opt::Screen, true},
+    {"depth", Opt::Depth, true},      {"drive", Opt::Drive, true},
+    {"windir", Opt::Windir, true},    {"memory-budget", Opt::MemoryBudget, true},
+    {"to-bmp", Opt::ToBmp, true},     {"help", Opt::Help, false},
     {"version", Opt::Version, false},
 };
 
@@ -46,9 +58,12 @@ bool ParseCount(std::string_view text, long& out) {
 bool ApplyOption(Opt opt, const std::string& value, Options& o, std::string& error) {
   switch (opt) {
     case Opt::Backend:
-      if (value == "headless") o.config.backend = BackendKind::Headless;
-      else if (value == "sdl") o.config.backend = BackendKind::Sdl;
-      else return error = "--backend takes sdl or headless, not '" + value + "'", false;
+      if (value == "headless")
+        o.config.backend = BackendKind::Headless;
+      else if (value == "sdl")
+        o.config.backend = BackendKind::Sdl;
+      else
+        return error = "--backend takes sdl or headless, not '" + value + "'", false;
       o.backendGiven = true;
       return true;
     case Opt::Script:
@@ -65,8 +80,7 @@ bool ApplyOption(Opt opt, const std::string& value, Options& o, std::string& err
       // A screen of 16-bit coordinates, and big enough to hold a window.
       if (x == std::string::npos || !ParseCount(value.substr(0, x), w) ||
           !ParseCount(value.substr(x + 1), h) || w < 64 || h < 64 || w > 16384 || h > 16384)
-        return error = "--screen takes WIDTHxHEIGHT (64 to 16384 each), not '" + value + "'",
-               false;
+        return error = "--screen takes WIDTHxHEIGHT (64 to 16384 each), not '" + value + "'", false;
       o.config.screenWidth = static_cast<int>(w);
       o.config.screenHeight = static_cast<int>(h);
       return true;
@@ -78,14 +92,14 @@ bool ApplyOption(Opt opt, const std::string& value, Options& o, std::string& err
       }
       return error = "--depth takes 8, 16 or 24, not '" + value + "'", false;
     case Opt::Drive: {
-      if (value.size() < 3 || value[1] != '=' || !std::isalpha(static_cast<unsigned char>(value[0])))
+      if (value.size() < 3 || value[1] != '=' ||
+          !std::isalpha(static_cast<unsigned char>(value[0])))
         return error = "--drive takes X=DIR, not '" + value + "'", false;
       char letter = static_cast<char>(std::toupper(static_cast<unsigned char>(value[0])));
       std::string dir = value.substr(2);
       std::error_code ec;
       if (!fs::is_directory(dir, ec))
-        return error = "--drive " + std::string(1, letter) + ": " + dir + " is no directory",
-               false;
+        return error = "--drive " + std::string(1, letter) + ": " + dir + " is no directory", false;
       o.config.drives[letter] = fs::absolute(dir, ec).lexically_normal().string();
       return true;
     }
@@ -105,12 +119,8 @@ bool ApplyOption(Opt opt, const std::string& value, Options& o, std::string& err
       if (value.empty()) return error = "--to-bmp needs a file", false;
       o.toBmp = value;
       return true;
-    case Opt::Help:
-      o.help = true;
-      return true;
-    case Opt::Version:
-      o.version = true;
-      return true;
+    case Opt::Help: o.help = true; return true;
+    case Opt::Version: o.version = true; return true;
   }
   return false;
 }
@@ -271,8 +281,8 @@ CommandLine ConvertArguments(const std::vector<std::string>& args, const std::st
     // DOS-style: the application reads it as it stands.
     for (std::size_t i = 0; i < args.size(); ++i) result.text += (i ? " " : "") + args[i];
     if (result.text.size() > kMaxCommandLine) {
-      result.error = "the command line is longer than " + std::to_string(kMaxCommandLine) +
-                     " characters";
+      result.error =
+          "the command line is longer than " + std::to_string(kMaxCommandLine) + " characters";
       return result;
     }
     result.ok = true;
@@ -315,8 +325,8 @@ CommandLine ConvertArguments(const std::vector<std::string>& args, const std::st
   result.text = dir;
   for (const auto& p : dosPaths) result.text += " " + LastComponent(p);
   if (result.text.size() > kMaxCommandLine) {
-    result.error = "the list of files is longer than " + std::to_string(kMaxCommandLine) +
-                   " characters";
+    result.error =
+        "the list of files is longer than " + std::to_string(kMaxCommandLine) + " characters";
     return result;
   }
   result.ok = true;

@@ -4,8 +4,9 @@
 // the exported name of its procedure too, so that the table can later be shared with other
 // instances (other processes here), which find their own copy of the procedure by that name.
 
-#include <cstdint>
 #include <strings.h>
+
+#include <cstdint>
 
 #include "user/wnd.h"
 
@@ -138,9 +139,18 @@ WORD SetClassWord(HWND wnd, int index, WORD value) {
   if (cls == nullptr) return 0;
   WORD previous = 0;
   switch (index) {
-    case GCW_HBRBACKGROUND: previous = cls->background; cls->background = value; break;
-    case GCW_HCURSOR: previous = cls->cursor; cls->cursor = value; break;
-    case GCW_HICON: previous = cls->icon; cls->icon = value; break;
+    case GCW_HBRBACKGROUND:
+      previous = cls->background;
+      cls->background = value;
+      break;
+    case GCW_HCURSOR:
+      previous = cls->cursor;
+      cls->cursor = value;
+      break;
+    case GCW_HICON:
+      previous = cls->icon;
+      cls->icon = value;
+      break;
     default:
       if (index < 0 || index + 2 > cls->clsExtra) return 0;
       std::memcpy(&previous, cls->extra.data() + index, 2);

@@ -1,6 +1,7 @@
 // Backend events: host and script input becomes queued input messages for the window it is
 // meant for; script actions (commands, menu choices, snapshots) are carried out.
 
+#include "user/clipboard_internal.h"
 #include <cstdio>
 
 #include "backend/backend.h"
@@ -68,9 +69,9 @@ void KeyEvent(const backend::Event& e) {
 void CharEvent(const backend::Event& e) {
   HWND target = KeyboardTarget();
   if (target == 0) return;
-  PostInput(MSG{target, WM_CHAR, static_cast<WPARAM>(static_cast<unsigned char>(e.ch)), 1, 0,
-                g_cursor},
-            e.modifiers);
+  PostInput(
+      MSG{target, WM_CHAR, static_cast<WPARAM>(static_cast<unsigned char>(e.ch)), 1, 0, g_cursor},
+      e.modifiers);
 }
 
 // The deepest shown, enabled child of `hwnd` whose rectangle holds the surface point.
@@ -96,9 +97,12 @@ WPARAM NonClientHit(HWND hwnd, POINT surfacePt) {
   POINT p{surfacePt.x - o.x, surfacePt.y - o.y};
   RECT c = ClientInWindow(*w);
   Frame f = FrameOf(*w);
-  if ((w->style & WS_VSCROLL) && p.x >= c.right && p.y >= c.top && p.y < c.bottom) return kHitVScroll;
-  if ((w->style & WS_HSCROLL) && p.y >= c.bottom && p.x >= c.left && p.x < c.right) return kHitHScroll;
-  if (f.menu > 0 && p.y >= f.border + f.caption && p.y < f.border + f.caption + f.menu) return kHitMenu;
+  if ((w->style & WS_VSCROLL) && p.x >= c.right && p.y >= c.top && p.y < c.bottom)
+    return kHitVScroll;
+  if ((w->style & WS_HSCROLL) && p.y >= c.bottom && p.x >= c.left && p.x < c.right)
+    return kHitHScroll;
+  if (f.menu > 0 && p.y >= f.border + f.caption && p.y < f.border + f.caption + f.menu)
+    return kHitMenu;
   if (f.caption > 0 && p.y >= f.border && p.y < f.border + f.caption) return kHitCaption;
   return kHitBorder;
 }
@@ -146,10 +150,10 @@ void MouseEvent(const backend::Event& e) {
   if (!client) {
     if (e.kind == backend::EventKind::MouseMove) return;
     message = down ? (right ? 0x00A4u : WM_NCLBUTTONDOWN) : (right ? 0x00A5u : 0x00A2u);
-    PostInput(MSG{hit, static_cast<UINT>(message), NonClientHit(hit, sp),
-                  MAKELPARAM(static_cast<WORD>(g_cursor.x), static_cast<WORD>(g_cursor.y)), 0,
-                  g_cursor},
-              e.modifiers);
+    PostInput(
+        MSG{hit, static_cast<UINT>(message), NonClientHit(hit, sp),
+            MAKELPARAM(static_cast<WORD>(g_cursor.x), static_cast<WORD>(g_cursor.y)), 0, g_cursor},
+        e.modifiers);
     return;
   }
   switch (e.kind) {
@@ -212,8 +216,9 @@ void HandleBackendEvent(const backend::Event& e) {
         SetWindowPos(e.window, 0, e.x, e.y, e.width, e.height, SWP_NOZORDER | SWP_NOACTIVATE);
       break;
     case backend::EventKind::Clipboard:
-      std::fprintf(stderr, "qwviewer: script: the clipboard cannot be written yet (%s)\n",
-                   e.path.c_str());
+      if (!WriteClipboardDib(e.path))
+        std::fprintf(stderr, "qwviewer: script: the clipboard holds no CF_DIB for %s\n",
+                     e.path.c_str());
       break;
   }
 }

@@ -99,7 +99,9 @@ void DestroyMenuTree(HMENU menu) {
   for (HMENU popup : popups) DestroyMenuTree(popup);
 }
 
-HMENU BuildMenu(const std::vector<MenuItemSpec>& items) { return Build(items); }
+HMENU BuildMenu(const std::vector<MenuItemSpec>& items) {
+  return Build(items);
+}
 
 bool ChooseMenuItem(HWND hwnd, UINT id) {
   HMENU menu = GetMenu(hwnd);

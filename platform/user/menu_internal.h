@@ -10,8 +10,8 @@
 namespace plat::user {
 
 struct MenuItemSpec {
-  std::string text;  // with '&' before the mnemonic and '\t' before accelerator text
-  int id = 0;        // command number (0 for popups and separators)
+  std::string text;    // with '&' before the mnemonic and '\t' before accelerator text
+  int id = 0;          // command number (0 for popups and separators)
   unsigned flags = 0;  // MF_GRAYED, MF_DISABLED, MF_CHECKED, MF_SEPARATOR (MF_POPUP implied)
   std::vector<MenuItemSpec> popup;  // non-empty: the item opens this popup
 };

@@ -4,7 +4,6 @@
 
 #include "backend/backend.h"
 #include "user/wnd.h"
-
 #include "win16/gdi.h"
 
 namespace plat::user {
@@ -16,11 +15,11 @@ struct Metric {
   int value;
 };
 constexpr Metric kMetrics[] = {
-    {SM_CXVSCROLL, 17}, {SM_CYHSCROLL, 17}, {SM_CYCAPTION, 20}, {SM_CXBORDER, 1},
-    {SM_CYBORDER, 1},   {SM_CXDLGFRAME, 4}, {SM_CYDLGFRAME, 4}, {SM_CYVTHUMB, 17},
-    {SM_CXHTHUMB, 17},  {SM_CXICON, 32},    {SM_CYICON, 32},    {SM_CXCURSOR, 32},
-    {SM_CYCURSOR, 32},  {SM_CYMENU, 18},    {SM_CYVSCROLL, 17}, {SM_CXHSCROLL, 17},
-    {SM_CXMIN, 100},    {SM_CYMIN, 28},     {SM_CXSIZE, 18},    {SM_CYSIZE, 18},
+    {SM_CXVSCROLL, 17}, {SM_CYHSCROLL, 17}, {SM_CYCAPTION, 20},   {SM_CXBORDER, 1},
+    {SM_CYBORDER, 1},   {SM_CXDLGFRAME, 4}, {SM_CYDLGFRAME, 4},   {SM_CYVTHUMB, 17},
+    {SM_CXHTHUMB, 17},  {SM_CXICON, 32},    {SM_CYICON, 32},      {SM_CXCURSOR, 32},
+    {SM_CYCURSOR, 32},  {SM_CYMENU, 18},    {SM_CYVSCROLL, 17},   {SM_CXHSCROLL, 17},
+    {SM_CXMIN, 100},    {SM_CYMIN, 28},     {SM_CXSIZE, 18},      {SM_CYSIZE, 18},
     {SM_CXFRAME, 4},    {SM_CYFRAME, 4},    {SM_CXMINTRACK, 100}, {SM_CYMINTRACK, 28},
 };
 
@@ -72,4 +71,6 @@ int GetSystemMetrics(int index) {
   return 0;
 }
 
-DWORD GetSysColor(int index) { return plat::user::SysColor(index); }
+DWORD GetSysColor(int index) {
+  return plat::user::SysColor(index);
+}

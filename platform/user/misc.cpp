@@ -15,7 +15,9 @@ void MessageBeep(UINT /*type*/) {
 
 // No help file ships: the request is recorded and reported as carried out.
 BOOL WinHelp(HWND /*wnd*/, LPCSTR helpFile, UINT command, DWORD /*data*/) {
-  plat::trace::Event("help").Str("file", helpFile != nullptr ? helpFile : "").Int("command", command);
+  plat::trace::Event("help")
+      .Str("file", helpFile != nullptr ? helpFile : "")
+      .Int("command", command);
   return TRUE;
 }
 

@@ -39,7 +39,9 @@ int FirstButton(UINT style) {
 }  // namespace
 
 // Set by the platform's start-up from its configuration.
-void SetBatchMode(bool batch) { g_batch = batch; }
+void SetBatchMode(bool batch) {
+  g_batch = batch;
+}
 
 }  // namespace plat::user
 

@@ -11,7 +11,7 @@
 
 namespace {
 
-constexpr std::uint32_t kSlots = 4096;  // a power of two
+constexpr std::uint32_t kSlots = 4096;      // a power of two
 constexpr std::uint32_t kTag = 0x40000000;  // keeps tokens apart from small numbers
 
 struct Ring {

@@ -30,10 +30,18 @@ void Arrow(HDC dc, RECT r, Dir dir, COLORREF color) {
   int size = std::max(2, std::min(r.right - r.left, r.bottom - r.top) / 4);
   for (int i = 0; i < size; ++i) {
     switch (dir) {
-      case Dir::Up: Fill(dc, RECT{cx - i, cy - size / 2 + i, cx + i + 1, cy - size / 2 + i + 1}, color); break;
-      case Dir::Down: Fill(dc, RECT{cx - i, cy + size / 2 - i, cx + i + 1, cy + size / 2 - i + 1}, color); break;
-      case Dir::Left: Fill(dc, RECT{cx - size / 2 + i, cy - i, cx - size / 2 + i + 1, cy + i + 1}, color); break;
-      case Dir::Right: Fill(dc, RECT{cx + size / 2 - i, cy - i, cx + size / 2 - i + 1, cy + i + 1}, color); break;
+      case Dir::Up:
+        Fill(dc, RECT{cx - i, cy - size / 2 + i, cx + i + 1, cy - size / 2 + i + 1}, color);
+        break;
+      case Dir::Down:
+        Fill(dc, RECT{cx - i, cy + size / 2 - i, cx + i + 1, cy + size / 2 - i + 1}, color);
+        break;
+      case Dir::Left:
+        Fill(dc, RECT{cx - size / 2 + i, cy - i, cx - size / 2 + i + 1, cy + i + 1}, color);
+        break;
+      case Dir::Right:
+        Fill(dc, RECT{cx + size / 2 - i, cy - i, cx + size / 2 - i + 1, cy + i + 1}, color);
+        break;
     }
   }
 }
@@ -70,7 +78,8 @@ BarGeometry Geometry(const Window& w, int bar) {
   const ScrollBarState& s = w.bars[static_cast<std::size_t>(bar)];
   int shaft = length - 2 * g.arrow - thickness;
   if (s.max > s.min && shaft >= 0) {
-    int offset = g.arrow + static_cast<int>(static_cast<long long>(s.pos - s.min) * shaft / (s.max - s.min));
+    int offset =
+        g.arrow + static_cast<int>(static_cast<long long>(s.pos - s.min) * shaft / (s.max - s.min));
     if (vertical) {
       g.thumb = RECT{g.bar.left, g.bar.top + offset, g.bar.right, g.bar.top + offset + thickness};
     } else {
@@ -175,8 +184,9 @@ void DrawScrollBars(HWND hwnd) {
   if (w->style & WS_HSCROLL) DrawBar(dc, *w, SB_HORZ);
   if ((w->style & WS_VSCROLL) && (w->style & WS_HSCROLL)) {
     RECT c = ClientInWindow(*w);
-    Fill(dc, RECT{c.right, c.bottom, c.right + GetSystemMetrics(SM_CXVSCROLL),
-                  c.bottom + GetSystemMetrics(SM_CYHSCROLL)},
+    Fill(dc,
+         RECT{c.right, c.bottom, c.right + GetSystemMetrics(SM_CXVSCROLL),
+              c.bottom + GetSystemMetrics(SM_CYHSCROLL)},
          SysColor(COLOR_BTNFACE));
   }
   ReleaseInternalDC(dc);
@@ -195,7 +205,8 @@ void DrawNonClient(HWND hwnd) {
     RECT outer{0, 0, width, height};
     if (f.border > 1) {
       // A sizing or dialog frame: outer line, a band in the border colour, inner line.
-      COLORREF band = SysColor(GetActiveWindow() == hwnd ? COLOR_ACTIVEBORDER : COLOR_INACTIVEBORDER);
+      COLORREF band =
+          SysColor(GetActiveWindow() == hwnd ? COLOR_ACTIVEBORDER : COLOR_INACTIVEBORDER);
       int b = f.border;
       Fill(dc, RECT{0, 0, width, b}, band);
       Fill(dc, RECT{0, height - b, width, height}, band);

@@ -17,7 +17,9 @@ std::vector<HDC>& HandedOut() {
   return dcs;
 }
 
-bool Empty(const RECT& r) { return r.right <= r.left || r.bottom <= r.top; }
+bool Empty(const RECT& r) {
+  return r.right <= r.left || r.bottom <= r.top;
+}
 
 RECT Intersect(const RECT& a, const RECT& b) {
   RECT r{std::max(a.left, b.left), std::max(a.top, b.top), std::min(a.right, b.right),
@@ -61,7 +63,8 @@ HDC MakeDC(HWND hwnd, bool whole, std::optional<RECT> clip) {
     POINT o = OriginInSurface(hwnd);
     if (whole) {
       target.origin = o;
-      RECT outer{o.x, o.y, o.x + (w->rect.right - w->rect.left), o.y + (w->rect.bottom - w->rect.top)};
+      RECT outer{o.x, o.y, o.x + (w->rect.right - w->rect.left),
+                 o.y + (w->rect.bottom - w->rect.top)};
       if (w->IsChild()) outer = Intersect(outer, ClientInSurface(w->parent));
       target.clip = Intersect(outer, bounds);
     } else {
@@ -129,8 +132,12 @@ bool EraseBackground(HWND hwnd, HDC dc) {
 
 }  // namespace
 
-HDC MakeClientDC(HWND hwnd) { return MakeDC(hwnd, false, std::nullopt); }
-HDC MakeWindowDC(HWND hwnd) { return MakeDC(hwnd, true, std::nullopt); }
+HDC MakeClientDC(HWND hwnd) {
+  return MakeDC(hwnd, false, std::nullopt);
+}
+HDC MakeWindowDC(HWND hwnd) {
+  return MakeDC(hwnd, true, std::nullopt);
+}
 
 void ReleaseWindowDCs(Window& w) {
   for (HDC dc : w.dcs) gdi::DetachWindowDC(dc);
@@ -154,7 +161,9 @@ HWND FindPaintWindow(HWND filter) {
   return 0;
 }
 
-bool AnyPaintPending() { return FindPaintWindow(0) != 0; }
+bool AnyPaintPending() {
+  return FindPaintWindow(0) != 0;
+}
 
 void MoveClientPixels(HWND hwnd, const RECT& area, int dx, int dy) {
   Window* w = Find(hwnd);
@@ -170,14 +179,19 @@ void MoveClientPixels(HWND hwnd, const RECT& area, int dx, int dy) {
   RECT src{};
   if (Empty(dst)) return;
   src = Offset(dst, -dx, -dy);
-  std::size_t rowBytes = static_cast<std::size_t>(dst.right - dst.left) * static_cast<std::size_t>(bytes);
+  std::size_t rowBytes =
+      static_cast<std::size_t>(dst.right - dst.left) * static_cast<std::size_t>(bytes);
   int rows = dst.bottom - dst.top;
   for (int i = 0; i < rows; ++i) {
     int row = dy > 0 ? rows - 1 - i : i;
-    std::uint8_t* to = s.bits.data() + static_cast<std::size_t>(dst.top + row) * static_cast<std::size_t>(s.stride) +
-                       static_cast<std::size_t>(dst.left) * static_cast<std::size_t>(bytes);
-    const std::uint8_t* from = s.bits.data() + static_cast<std::size_t>(src.top + row) * static_cast<std::size_t>(s.stride) +
-                               static_cast<std::size_t>(src.left) * static_cast<std::size_t>(bytes);
+    std::uint8_t* to =
+        s.bits.data() +
+        static_cast<std::size_t>(dst.top + row) * static_cast<std::size_t>(s.stride) +
+        static_cast<std::size_t>(dst.left) * static_cast<std::size_t>(bytes);
+    const std::uint8_t* from =
+        s.bits.data() +
+        static_cast<std::size_t>(src.top + row) * static_cast<std::size_t>(s.stride) +
+        static_cast<std::size_t>(src.left) * static_cast<std::size_t>(bytes);
     std::memmove(to, from, rowBytes);
   }
 }
@@ -188,8 +202,8 @@ using namespace plat::user;
 
 HDC GetDC(HWND hwnd) {
   if (hwnd == 0) {
-    // The screen: a context that draws nowhere but knows the display (palettes, bitmaps).
-    HDC dc = plat::gdi::CreateWindowDC(0, [] { return plat::gdi::WindowTarget{}; });
+    // The screen: a context that knows the display (palettes, bitmaps) and draws nowhere.
+    HDC dc = plat::gdi::CreateScreenDC();
     if (dc != 0) HandedOut().push_back(dc);
     return dc;
   }
@@ -320,6 +334,10 @@ void ScrollWindow(HWND hwnd, int dx, int dy, const RECT* scroll, const RECT* cli
 
 // Used by DefWindowProc.
 namespace plat::user {
-bool DefaultErase(HWND hwnd, HDC dc) { return EraseBackground(hwnd, dc); }
-void ReleaseInternalDC(HDC dc) { FreeDC(dc); }
+bool DefaultErase(HWND hwnd, HDC dc) {
+  return EraseBackground(hwnd, dc);
+}
+void ReleaseInternalDC(HDC dc) {
+  FreeDC(dc);
+}
 }  // namespace plat::user

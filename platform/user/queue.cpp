@@ -139,7 +139,9 @@ void ClearQueue() {
   Queue().emptyPolls = 0;
 }
 
-void ClearKeyState() { Queue().keys.fill(0); }
+void ClearKeyState() {
+  Queue().keys.fill(0);
+}
 
 void PostInput(const MSG& msg, std::uint8_t modifiers) {
   QueueState& q = Queue();

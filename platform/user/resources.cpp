@@ -26,8 +26,7 @@ namespace plat::res {
 namespace {
 
 bool SameName(std::string_view a, std::string_view b) {
-  return a.size() == b.size() &&
-         std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
+  return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
            return std::toupper(static_cast<unsigned char>(x)) ==
                   std::toupper(static_cast<unsigned char>(y));
          });
@@ -41,8 +40,12 @@ const T* FindByName(const T* table, int count, std::string_view name) {
   return nullptr;
 }
 
-bool IsIntResource(LPCSTR name) { return reinterpret_cast<std::uintptr_t>(name) <= 0xFFFF; }
-int IntResource(LPCSTR name) { return static_cast<int>(reinterpret_cast<std::uintptr_t>(name)); }
+bool IsIntResource(LPCSTR name) {
+  return reinterpret_cast<std::uintptr_t>(name) <= 0xFFFF;
+}
+int IntResource(LPCSTR name) {
+  return static_cast<int>(reinterpret_cast<std::uintptr_t>(name));
+}
 
 // ---- The predefined icons, drawn once from a few shapes -------------------------------------
 // Indices into the 16-colour VGA set that every icon uses.
@@ -53,14 +56,14 @@ constexpr std::uint8_t kBlack = 0, kNavy = 4, kSilver = 7, kRed = 9, kYellow = 1
                        kWhite = 15;
 
 // 5x7 glyphs for the message-box icons, one string per row.
-constexpr const char* kGlyphQuestion[7] = {".###.", "#...#", "....#", "...#.", "..#..", ".....",
-                                           "..#.."};
-constexpr const char* kGlyphBang[7] = {"..#..", "..#..", "..#..", "..#..", "..#..", ".....",
-                                       "..#.."};
-constexpr const char* kGlyphInfo[7] = {"..#..", ".....", ".##..", "..#..", "..#..", "..#..",
-                                       ".###."};
-constexpr const char* kGlyphStop[7] = {"#...#", ".#.#.", "..#..", "..#..", "..#..", ".#.#.",
-                                       "#...#"};
+constexpr const char* kGlyphQuestion[7] = {".###.", "#...#", "....#", "...#.",
+                                           "..#..", ".....", "..#.."};
+constexpr const char* kGlyphBang[7] = {"..#..", "..#..", "..#..", "..#..",
+                                       "..#..", ".....", "..#.."};
+constexpr const char* kGlyphInfo[7] = {"..#..", ".....", ".##..", "..#..",
+                                       "..#..", "..#..", ".###."};
+constexpr const char* kGlyphStop[7] = {"#...#", ".#.#.", "..#..", "..#..",
+                                       "..#..", ".#.#.", "#...#"};
 
 IconResource MakeDiscIcon(const char* name, std::uint8_t disc, std::uint8_t ink,
                           const char* const glyph[7]) {
@@ -150,9 +153,9 @@ HANDLE Cached(std::map<Key, HANDLE>& cache, const Key& key, Kind kind,
 std::string ResourceKey(LPCSTR nameOrId) {
   if (IsIntResource(nameOrId)) return "#" + std::to_string(IntResource(nameOrId));
   std::string name(nameOrId);
-  if (name.size() > 1 && name[0] == '#' &&
-      std::all_of(name.begin() + 1, name.end(),
-                  [](char c) { return std::isdigit(static_cast<unsigned char>(c)); })) {
+  if (name.size() > 1 && name[0] == '#' && std::all_of(name.begin() + 1, name.end(), [](char c) {
+        return std::isdigit(static_cast<unsigned char>(c));
+      })) {
     unsigned long n = std::strtoul(name.c_str() + 1, nullptr, 10);
     return "#" + std::to_string(n & 0xFFFF);
   }
@@ -260,9 +263,9 @@ BOOL DrawIcon(HDC dc, int x, int y, HICON icon) {
       std::size_t p = static_cast<std::size_t>(py * res::kIconSize + px);
       if (image->mask[p] != 0) continue;
       std::uint32_t rgb = image->colors[image->pixels[p] & 0x0F];
-      SetPixel(dc, x + px, y + py,
-               RGB(static_cast<BYTE>(rgb >> 16), static_cast<BYTE>(rgb >> 8),
-                   static_cast<BYTE>(rgb)));
+      SetPixel(
+          dc, x + px, y + py,
+          RGB(static_cast<BYTE>(rgb >> 16), static_cast<BYTE>(rgb >> 8), static_cast<BYTE>(rgb)));
     }
   }
   return TRUE;

@@ -10,7 +10,9 @@ namespace plat::user {
 
 namespace {
 
-DWORD StyleBit(int bar) { return bar == SB_HORZ ? WS_HSCROLL : WS_VSCROLL; }
+DWORD StyleBit(int bar) {
+  return bar == SB_HORZ ? WS_HSCROLL : WS_VSCROLL;
+}
 
 void SetShown(HWND hwnd, int bar, bool show) {
   Window* w = Find(hwnd);

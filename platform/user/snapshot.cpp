@@ -15,13 +15,15 @@ bool RenderWindow(HWND hwnd, bool clientOnly, int& width, int& height,
   std::vector<std::uint32_t> all;
   gdi::SurfaceToRgb(*top->surface, all);
   const gdi::Surface& s = *top->surface;
-  if (all.size() < static_cast<std::size_t>(s.width) * static_cast<std::size_t>(s.height)) return false;
+  if (all.size() < static_cast<std::size_t>(s.width) * static_cast<std::size_t>(s.height))
+    return false;
   RECT area;
   if (clientOnly) {
     area = ClientInSurface(hwnd);
   } else {
     POINT o = OriginInSurface(hwnd);
-    area = RECT{o.x, o.y, o.x + (w->rect.right - w->rect.left), o.y + (w->rect.bottom - w->rect.top)};
+    area =
+        RECT{o.x, o.y, o.x + (w->rect.right - w->rect.left), o.y + (w->rect.bottom - w->rect.top)};
   }
   area.left = std::clamp(area.left, 0, s.width);
   area.right = std::clamp(area.right, area.left, s.width);
@@ -32,7 +34,8 @@ bool RenderWindow(HWND hwnd, bool clientOnly, int& width, int& height,
   rgb.assign(static_cast<std::size_t>(width) * static_cast<std::size_t>(height), 0);
   for (int y = 0; y < height; ++y)
     for (int x = 0; x < width; ++x)
-      rgb[static_cast<std::size_t>(y) * static_cast<std::size_t>(width) + static_cast<std::size_t>(x)] =
+      rgb[static_cast<std::size_t>(y) * static_cast<std::size_t>(width) +
+          static_cast<std::size_t>(x)] =
           all[static_cast<std::size_t>(area.top + y) * static_cast<std::size_t>(s.width) +
               static_cast<std::size_t>(area.left + x)];
   return true;

@@ -81,10 +81,14 @@ std::string FormatWsprintf(const char* format, va_list args) {
     ++p;
     bool left = false, zero = false, alt = false;
     for (;; ++p) {
-      if (*p == '-') left = true;
-      else if (*p == '0') zero = true;
-      else if (*p == '#') alt = true;
-      else break;
+      if (*p == '-')
+        left = true;
+      else if (*p == '0')
+        zero = true;
+      else if (*p == '#')
+        alt = true;
+      else
+        break;
     }
     int width = 0;
     while (*p >= '0' && *p <= '9') width = width * 10 + (*p++ - '0');
@@ -106,7 +110,8 @@ std::string FormatWsprintf(const char* format, va_list args) {
       case 's': {
         const char* s = va_arg(args, const char*);
         std::string body = s != nullptr ? s : "(null)";
-        if (precision >= 0 && static_cast<int>(body.size()) > precision) body.resize(static_cast<std::size_t>(precision));
+        if (precision >= 0 && static_cast<int>(body.size()) > precision)
+          body.resize(static_cast<std::size_t>(precision));
         Pad(out, body, width, left, false);
         break;
       }
@@ -128,7 +133,8 @@ std::string FormatWsprintf(const char* format, va_list args) {
       case 'x':
       case 'X': {
         unsigned raw = va_arg(args, unsigned);
-        unsigned long long v = isLong ? static_cast<std::uint32_t>(raw) : static_cast<std::uint16_t>(raw);
+        unsigned long long v =
+            isLong ? static_cast<std::uint32_t>(raw) : static_cast<std::uint16_t>(raw);
         std::string body = Number(v, *p == 'u' ? 10 : 16, *p == 'X');
         if (alt && *p != 'u' && v != 0) body = (*p == 'X' ? "0X" : "0x") + body;
         Pad(out, body, width, left, zero && !left);
@@ -137,8 +143,7 @@ std::string FormatWsprintf(const char* format, va_list args) {
       case '\0':
         --p;  // a lone % at the end
         break;
-      default:
-        out += *p;  // %% and unknown types give the character itself
+      default: out += *p;  // %% and unknown types give the character itself
     }
     if (out.size() >= static_cast<std::size_t>(kWsprintfLimit)) break;
   }

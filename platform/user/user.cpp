@@ -1,5 +1,6 @@
 // USER's set-up and tear-down.
 
+#include "user/clipboard_internal.h"
 #include "user/user.h"
 
 #include "user/wnd.h"
@@ -13,10 +14,12 @@ void Initialize(const Config& config) {
   ClearKeyState();
   ClearFocusState();
   ClearClasses();
+  ResetClipboard();
   SetBatchMode(!config.batchOutput.empty());
 }
 
 void Shutdown() {
+  ResetClipboard();
   DestroyAllWindows();
   ClearQueue();
   ClearKeyState();

@@ -77,8 +77,12 @@ Window* Find(HWND hwnd) {
   return Handles().As<Window>(hwnd, Kind::Window);
 }
 
-HWND MainWindow() { return Find(Tree().main) ? Tree().main : 0; }
-void SetMainWindow(HWND hwnd) { Tree().main = hwnd; }
+HWND MainWindow() {
+  return Find(Tree().main) ? Tree().main : 0;
+}
+void SetMainWindow(HWND hwnd) {
+  Tree().main = hwnd;
+}
 
 HWND TopLevelOf(HWND hwnd) {
   Window* w = Find(hwnd);
@@ -86,7 +90,9 @@ HWND TopLevelOf(HWND hwnd) {
   return w == nullptr ? 0 : w->self;
 }
 
-std::vector<HWND> TopLevelWindows() { return Tree().topLevels; }
+std::vector<HWND> TopLevelWindows() {
+  return Tree().topLevels;
+}
 
 bool IsShowing(HWND hwnd) {
   for (Window* w = Find(hwnd); w != nullptr; w = Find(w->parent)) {
@@ -112,7 +118,9 @@ void DestroyAllWindows() {
   Tree() = TreeState{};
 }
 
-void ClearFocusState() { Tree() = TreeState{}; }
+void ClearFocusState() {
+  Tree() = TreeState{};
+}
 
 }  // namespace plat::user
 
@@ -120,8 +128,8 @@ using namespace plat::user;
 using plat::Handles;
 using plat::Kind;
 
-HWND CreateWindow(LPCSTR className, LPCSTR title, DWORD style, int x, int y, int width,
-                  int height, HWND parent, HMENU menu, HINSTANCE inst, void* /*param*/) {
+HWND CreateWindow(LPCSTR className, LPCSTR title, DWORD style, int x, int y, int width, int height,
+                  HWND parent, HMENU menu, HINSTANCE inst, void* /*param*/) {
   if (className == nullptr || reinterpret_cast<std::uintptr_t>(className) <= 0xFFFF) return 0;
   auto cls = FindClass(className);
   if (!cls) return 0;
@@ -185,8 +193,9 @@ HWND CreateWindow(LPCSTR className, LPCSTR title, DWORD style, int x, int y, int
   w = Find(hwnd);
   if (w == nullptr) return 0;
   RECT client = ClientInWindow(*w);
-  Send(hwnd, WM_MOVE, 0, MAKELPARAM(static_cast<WORD>(w->rect.left + client.left),
-                                    static_cast<WORD>(w->rect.top + client.top)));
+  Send(hwnd, WM_MOVE, 0,
+       MAKELPARAM(static_cast<WORD>(w->rect.left + client.left),
+                  static_cast<WORD>(w->rect.top + client.top)));
   Send(hwnd, WM_SIZE, SIZE_RESTORED,
        MAKELPARAM(static_cast<WORD>(client.right - client.left),
                   static_cast<WORD>(client.bottom - client.top)));
@@ -226,7 +235,9 @@ BOOL DestroyWindow(HWND hwnd) {
   return TRUE;
 }
 
-BOOL IsWindow(HWND hwnd) { return Find(hwnd) != nullptr ? TRUE : FALSE; }
+BOOL IsWindow(HWND hwnd) {
+  return Find(hwnd) != nullptr ? TRUE : FALSE;
+}
 
 void SetWindowText(HWND hwnd, LPCSTR text) {
   Window* w = Find(hwnd);
@@ -259,7 +270,9 @@ HWND GetParent(HWND hwnd) {
   return w->IsChild() ? w->parent : w->owner;
 }
 
-HWND GetDesktopWindow() { return 0; }
+HWND GetDesktopWindow() {
+  return 0;
+}
 
 BOOL EnableWindow(HWND hwnd, BOOL enable) {
   Window* w = Find(hwnd);
@@ -296,7 +309,9 @@ HWND SetFocus(HWND hwnd) {
   return Find(previous) != nullptr ? previous : 0;
 }
 
-HWND GetFocus() { return Find(Tree().focus) != nullptr ? Tree().focus : 0; }
+HWND GetFocus() {
+  return Find(Tree().focus) != nullptr ? Tree().focus : 0;
+}
 
 HWND SetActiveWindow(HWND hwnd) {
   TreeState& tree = Tree();
@@ -318,7 +333,9 @@ HWND SetActiveWindow(HWND hwnd) {
   return previous;
 }
 
-HWND GetActiveWindow() { return Find(Tree().active) != nullptr ? Tree().active : 0; }
+HWND GetActiveWindow() {
+  return Find(Tree().active) != nullptr ? Tree().active : 0;
+}
 
 HWND SetCapture(HWND hwnd) {
   HWND previous = Tree().capture;
@@ -326,9 +343,13 @@ HWND SetCapture(HWND hwnd) {
   return Find(previous) != nullptr ? previous : 0;
 }
 
-void ReleaseCapture() { Tree().capture = 0; }
+void ReleaseCapture() {
+  Tree().capture = 0;
+}
 
-HWND GetCapture() { return Find(Tree().capture) != nullptr ? Tree().capture : 0; }
+HWND GetCapture() {
+  return Find(Tree().capture) != nullptr ? Tree().capture : 0;
+}
 
 LONG_PTR GetWindowLong(HWND hwnd, int index) {
   Window* w = Find(hwnd);

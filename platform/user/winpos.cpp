@@ -11,8 +11,12 @@ namespace {
 // A minimised top-level window is an icon at the bottom-left of the screen.
 constexpr int kIconCell = 36;
 
-int Width(const RECT& r) { return r.right - r.left; }
-int Height(const RECT& r) { return r.bottom - r.top; }
+int Width(const RECT& r) {
+  return r.right - r.left;
+}
+int Height(const RECT& r) {
+  return r.bottom - r.top;
+}
 
 bool SameRect(const RECT& a, const RECT& b) {
   return a.left == b.left && a.top == b.top && a.right == b.right && a.bottom == b.bottom;
@@ -23,8 +27,7 @@ Frame FrameFor(DWORD style, bool hasMenu, bool child) {
   bool popupOrTop = !child;
   if (style & WS_THICKFRAME) {
     f.border = GetSystemMetrics(SM_CXFRAME);
-  } else if ((style & WS_CAPTION) == WS_DLGFRAME ||
-             (popupOrTop && (style & DS_MODALFRAME) != 0)) {
+  } else if ((style & WS_CAPTION) == WS_DLGFRAME || (popupOrTop && (style & DS_MODALFRAME) != 0)) {
     f.border = GetSystemMetrics(SM_CXDLGFRAME);
   } else if (style & WS_BORDER) {
     f.border = GetSystemMetrics(SM_CXBORDER);
@@ -92,7 +95,8 @@ void ShowNow(HWND hwnd) {
   w->style |= WS_VISIBLE;
   InvalidateClient(hwnd, nullptr, TRUE);
   for (HWND child : w->children)
-    if (Window* c = Find(child); c != nullptr && c->Visible()) InvalidateClient(child, nullptr, TRUE);
+    if (Window* c = Find(child); c != nullptr && c->Visible())
+      InvalidateClient(child, nullptr, TRUE);
   if (IsShowing(hwnd)) DrawNonClient(hwnd);
   TraceWindow(hwnd);
 }
@@ -138,8 +142,8 @@ void Maximize(HWND hwnd) {
   // The maximised size is bounded by the largest tracking size the window allows.
   int width = std::min(info.ptMaxSize.x, info.ptMaxTrackSize.x);
   int height = std::min(info.ptMaxSize.y, info.ptMaxTrackSize.y);
-  ApplyRect(hwnd, RECT{info.ptMaxPosition.x, info.ptMaxPosition.y,
-                       info.ptMaxPosition.x + width, info.ptMaxPosition.y + height});
+  ApplyRect(hwnd, RECT{info.ptMaxPosition.x, info.ptMaxPosition.y, info.ptMaxPosition.x + width,
+                       info.ptMaxPosition.y + height});
 }
 
 void Restore(HWND hwnd) {
@@ -219,8 +223,10 @@ void ClampTrackSize(HWND hwnd, int& width, int& height) {
   Window* w = Find(hwnd);
   if (w == nullptr || w->IsChild() || (w->style & WS_THICKFRAME) == 0) return;
   MINMAXINFO info = MinMaxInfo(hwnd);
-  width = std::clamp(width, info.ptMinTrackSize.x, std::max(info.ptMinTrackSize.x, info.ptMaxTrackSize.x));
-  height = std::clamp(height, info.ptMinTrackSize.y, std::max(info.ptMinTrackSize.y, info.ptMaxTrackSize.y));
+  width = std::clamp(width, info.ptMinTrackSize.x,
+                     std::max(info.ptMinTrackSize.x, info.ptMaxTrackSize.x));
+  height = std::clamp(height, info.ptMinTrackSize.y,
+                      std::max(info.ptMinTrackSize.y, info.ptMaxTrackSize.y));
 }
 
 void ApplyRect(HWND hwnd, const RECT& rect) {
@@ -236,7 +242,8 @@ void ApplyRect(HWND hwnd, const RECT& rect) {
   if (resized && w->surface)
     gdi::ResizeSurface(*w->surface, std::max(Width(w->rect), 1), std::max(Height(w->rect), 1));
   RECT newClient = ClientInWindow(*w);
-  bool clientResized = Width(oldClient) != Width(newClient) || Height(oldClient) != Height(newClient);
+  bool clientResized =
+      Width(oldClient) != Width(newClient) || Height(oldClient) != Height(newClient);
   if (w->IsChild() && (resized || moved) && w->Visible()) {
     InvalidateClient(w->parent, &oldRect, TRUE);
     InvalidateClient(hwnd, nullptr, TRUE);
@@ -266,8 +273,7 @@ void TraceWindow(HWND hwnd) {
   Window* w = Find(hwnd);
   if (w == nullptr || w->traceName.empty()) return;
   bool visible = w->Visible();
-  if (w->traced.valid && SameRect(w->traced.rect, w->rect) && w->traced.visible == visible)
-    return;
+  if (w->traced.valid && SameRect(w->traced.rect, w->rect) && w->traced.visible == visible) return;
   w->traced = Window::Traced{true, w->rect, visible};
   trace::Event("window")
       .Str("which", w->traceName)
@@ -289,35 +295,26 @@ BOOL ShowWindow(HWND hwnd, int cmdShow) {
   bool child = w->IsChild();
   bool activate = false;
   switch (cmdShow) {
-    case SW_HIDE:
-      HideNow(hwnd);
-      return wasVisible;
+    case SW_HIDE: HideNow(hwnd); return wasVisible;
     case SW_SHOWNORMAL:
     case SW_RESTORE:
       Restore(hwnd);
       activate = true;
       break;
-    case SW_SHOWNOACTIVATE:
-      Restore(hwnd);
-      break;
+    case SW_SHOWNOACTIVATE: Restore(hwnd); break;
     case SW_SHOWMINIMIZED:
       Minimize(hwnd);
       activate = true;
       break;
     case SW_MINIMIZE:
-    case SW_SHOWMINNOACTIVE:
-      Minimize(hwnd);
-      break;
+    case SW_SHOWMINNOACTIVE: Minimize(hwnd); break;
     case SW_SHOWMAXIMIZED:
       Maximize(hwnd);
       activate = true;
       break;
-    case SW_SHOWNA:
-      break;
+    case SW_SHOWNA: break;
     case SW_SHOW:
-    default:
-      activate = true;
-      break;
+    default: activate = true; break;
   }
   ShowNow(hwnd);
   if (cmdShow == SW_MINIMIZE && GetActiveWindow() == hwnd) {

@@ -11,20 +11,17 @@
 #include <vector>
 
 #include "backend/backend.h"
+#include "core/bounded.h"
 #include "core/handles.h"
 #include "gdi/surface.h"
 #include "win16/windows.h"
 
 namespace plat::user {
 
-// The one bounded copy of a text into a caller's buffer: at most capacity - 1 characters,
-// always terminated (nothing is written for a null buffer or a capacity below 1).
+// Copies a text into a caller's buffer through the platform's one bounded copy: at most
+// capacity - 1 characters, always terminated. Returns the characters copied.
 inline int CopyText(char* dest, int capacity, std::string_view text) {
-  if (dest == nullptr || capacity <= 0) return 0;
-  std::size_t count = std::min(text.size(), static_cast<std::size_t>(capacity - 1));
-  if (count > 0) std::memcpy(dest, text.data(), count);
-  dest[count] = '\0';
-  return static_cast<int>(count);
+  return static_cast<int>(CopyBounded(dest, capacity, text));
 }
 
 // A resource name as Windows passes it: a text, or a number made with MAKEINTRESOURCE.
@@ -73,10 +70,10 @@ struct Window : Object {
   WNDPROC proc = nullptr;
   DWORD style = 0;
   DWORD exStyle = 0;
-  HWND parent = 0;  // child windows only
-  HWND owner = 0;   // top-level windows: the owner given at creation
+  HWND parent = 0;             // child windows only
+  HWND owner = 0;              // top-level windows: the owner given at creation
   std::vector<HWND> children;  // creation order, which is also the z-order (first on top)
-  RECT rect{};  // outer rectangle: screen coordinates, or the parent's client coordinates
+  RECT rect{};         // outer rectangle: screen coordinates, or the parent's client coordinates
   RECT restoreRect{};  // while minimised or maximised: the rectangle to restore
   ShowState state = ShowState::Normal;
   std::string title;
@@ -84,12 +81,12 @@ struct Window : Object {
   WORD id = 0;     // child windows
   HINSTANCE instance = 0;
   std::array<ScrollBarState, 2> bars{};  // SB_HORZ, SB_VERT
-  bool hasUpdate = false;  // the update region, kept as its bounding rectangle
-  RECT update{};           // client coordinates
+  bool hasUpdate = false;                // the update region, kept as its bounding rectangle
+  RECT update{};                         // client coordinates
   bool eraseNeeded = false;
   std::shared_ptr<gdi::Surface> surface;  // top-level windows: their own pixels
-  std::vector<HDC> dcs;    // device contexts given out for this window
-  std::string traceName;   // "main", a dialog's template name, "msgbox"; "" is not traced
+  std::vector<HDC> dcs;                   // device contexts given out for this window
+  std::string traceName;  // "main", a dialog's template name, "msgbox"; "" is not traced
   struct Traced {
     bool valid = false;
     RECT rect{};
@@ -183,7 +180,8 @@ void DestroyMenuTree(HMENU menu);
 // posted if the item is enabled. False when nothing was chosen.
 bool ChooseMenuItem(HWND hwnd, UINT id);
 
-// ---- Queue and input (queue.cpp, input.cpp) ------------------------------------------------------
+// ---- Queue and input (queue.cpp, input.cpp)
+// ------------------------------------------------------
 
 void ClearQueue();
 void PostInput(const MSG& msg, std::uint8_t modifiers);
@@ -202,7 +200,8 @@ bool RenderWindow(HWND hwnd, bool clientOnly, int& width, int& height,
                   std::vector<std::uint32_t>& rgb);
 bool SnapWindow(HWND hwnd, bool clientOnly, const std::string& path);
 
-// ---- Metrics (metrics.cpp) ------------------------------------------------------------------------
+// ---- Metrics (metrics.cpp)
+// ------------------------------------------------------------------------
 
 COLORREF SysColor(int index);
 

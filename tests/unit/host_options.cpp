@@ -170,7 +170,9 @@ std::optional<std::string> ToDos(std::string_view host) {
   return out;
 }
 
-std::string Dos(const std::string& host) { return *ToDos(host); }
+std::string Dos(const std::string& host) {
+  return *ToDos(host);
+}
 
 TEST(HostCommandLine, Forms) {
   TempDir tmp;
@@ -231,7 +233,8 @@ TEST(HostCommandLine, RefusedLines) {
   std::string longName(200, 'n');
   std::string deep = tmp.Make(longName + "/" + longName, true);
   std::vector<std::string> many;
-  for (int i = 0; i < 200; ++i) many.push_back(tmp.Make("one/picture" + std::to_string(i) + ".gif"));
+  for (int i = 0; i < 200; ++i)
+    many.push_back(tmp.Make("one/picture" + std::to_string(i) + ".gif"));
   const std::vector<std::vector<std::string>> refused = {
       // A host path among DOS-style words.
       {one + "/a.gif", "b.gif"},
@@ -291,7 +294,8 @@ TEST(HostCommandLine, AliasesKeepTheListForm) {
   EXPECT_EQ(r.text.find(' ', second + 1), std::string::npos) << r.text;
   std::string dir = r.text.substr(0, first);
   EXPECT_EQ(dir, "C:\\pics");
-  EXPECT_EQ(plat::dosfs::HostPathFromDos(dir + "\\" + r.text.substr(first + 1, second - first - 1)), a);
+  EXPECT_EQ(plat::dosfs::HostPathFromDos(dir + "\\" + r.text.substr(first + 1, second - first - 1)),
+            a);
   EXPECT_EQ(plat::dosfs::HostPathFromDos(dir + "\\" + r.text.substr(second + 1)), b);
 
   std::string error;
@@ -301,7 +305,8 @@ TEST(HostCommandLine, AliasesKeepTheListForm) {
   plat::kernel::Shutdown();
 }
 
-// ---- Windows directory and instance lock ------------------------------------------------------------
+// ---- Windows directory and instance lock
+// ------------------------------------------------------------
 
 TEST(HostWindowsDir, ExplicitThenXdgThenHome) {
   TempDir tmp;
@@ -310,7 +315,8 @@ TEST(HostWindowsDir, ExplicitThenXdgThenHome) {
   std::string saveHome = std::getenv("HOME") ? std::getenv("HOME") : "";
   std::string error;
 
-  EXPECT_EQ(plat::host::ResolveWindowsDir(tmp.path() + "/explicit", error), tmp.path() + "/explicit");
+  EXPECT_EQ(plat::host::ResolveWindowsDir(tmp.path() + "/explicit", error),
+            tmp.path() + "/explicit");
   EXPECT_TRUE(fs::is_directory(tmp.path() + "/explicit"));
 
   ::setenv("XDG_CONFIG_HOME", (tmp.path() + "/xdg").c_str(), 1);

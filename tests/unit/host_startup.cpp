@@ -122,9 +122,9 @@ TEST_F(HostStartup, UsageErrorsEndWithStatusTwoBeforeWinMain) {
   std::string a = tmp.Make("one/a.gif"), b = tmp.Make("two/b.gif");
   const std::vector<std::vector<std::string>> bad = {
       {"--depth=12"},
-      {Windir(), a, b},                                      // two directories
-      {Windir(), a, "b.gif"},                                // a mix
-      {Windir(), "--to-bmp=" + tmp.path() + "/o.bmp"},       // nothing to convert
+      {Windir(), a, b},                                       // two directories
+      {Windir(), a, "b.gif"},                                 // a mix
+      {Windir(), "--to-bmp=" + tmp.path() + "/o.bmp"},        // nothing to convert
       {Windir(), "--to-bmp=" + tmp.path() + "/no/o.bmp", a},  // no such directory
       {Windir(), "--to-bmp=o.bmp", "--script=s.txt", a},
       {Windir(), "--script=" + tmp.path() + "/missing.txt"},

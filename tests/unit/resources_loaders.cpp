@@ -73,8 +73,8 @@ TEST_F(ResourceLoaders, DrawIconPaintsOnlyUnmaskedPixels) {
       int p = y * 32 + x;
       std::uint32_t rgb = image->colors[image->pixels[p]];
       COLORREF want = image->mask[p] ? kGround
-                                     : RGB(static_cast<BYTE>(rgb >> 16), static_cast<BYTE>(rgb >> 8),
-                                           static_cast<BYTE>(rgb));
+                                     : RGB(static_cast<BYTE>(rgb >> 16),
+                                           static_cast<BYTE>(rgb >> 8), static_cast<BYTE>(rgb));
       ASSERT_EQ(GetPixel(m.dc, 5 + x, 6 + y), want) << x << "," << y;
     }
   // Nothing outside the icon's square.

@@ -166,18 +166,20 @@ TEST(ResourceDialogs, FiveTemplatesWithTheirFramesFontsAndCaptions) {
 TEST(ResourceDialogs, AboutBox) {
   const DialogTemplate* d = FindDialog("ABOUT");
   ASSERT_NE(d, nullptr);
-  ExpectControls(*d, {
-      {"static", "QUENTARO for Windows GIF Viewer Ver. 1.01zad", -1, 8, 10, 205, 10, SS_CENTER},
-      {"static", "VIEWER", -1, 23, 91, 16, 17, SS_ICON},
-      {"static", nullptr, -1, 9, 22, 204, 10, SS_CENTER},
-      {"static", nullptr, -1, 8, 46, 204, 10, SS_CENTER},
-      {"static", nullptr, -1, 8, 68, 205, 10, SS_CENTER},
-      {"static", nullptr, -1, 9, 78, 204, 10, SS_CENTER},
-      {"static", nullptr, -1, 9, 32, 204, 10, WS_GROUP | SS_CENTER},
-      {"button", "", 700, 7, 0, 207, 116, BS_GROUPBOX},
-      {"static", nullptr, -1, 9, 56, 204, 10, SS_CENTER},
-      {"button", "&OK", 1, 81, 96, 58, 14, WS_GROUP | WS_TABSTOP | BS_DEFPUSHBUTTON},
-  });
+  ExpectControls(
+      *d,
+      {
+          {"static", "QUENTARO for Windows GIF Viewer Ver. 1.01zad", -1, 8, 10, 205, 10, SS_CENTER},
+          {"static", "VIEWER", -1, 23, 91, 16, 17, SS_ICON},
+          {"static", nullptr, -1, 9, 22, 204, 10, SS_CENTER},
+          {"static", nullptr, -1, 8, 46, 204, 10, SS_CENTER},
+          {"static", nullptr, -1, 8, 68, 205, 10, SS_CENTER},
+          {"static", nullptr, -1, 9, 78, 204, 10, SS_CENTER},
+          {"static", nullptr, -1, 9, 32, 204, 10, WS_GROUP | SS_CENTER},
+          {"button", "", 700, 7, 0, 207, 116, BS_GROUPBOX},
+          {"static", nullptr, -1, 9, 56, 204, 10, SS_CENTER},
+          {"button", "&OK", 1, 81, 96, 58, 14, WS_GROUP | WS_TABSTOP | BS_DEFPUSHBUTTON},
+      });
   // The icon control names an icon that exists.
   EXPECT_NE(plat::res::FindIcon(d->controls[1].text), nullptr);
 }
@@ -186,18 +188,18 @@ TEST(ResourceDialogs, StartupNotice) {
   const DialogTemplate* d = FindDialog("BBSAD");
   ASSERT_NE(d, nullptr);
   ExpectControls(*d, {
-      {"button", "&OK", 1, 131, 200, 65, 14, WS_TABSTOP | BS_DEFPUSHBUTTON},
-      {"button", "", 700, 8, 7, 311, 212, BS_GROUPBOX},
-      {"static", nullptr, -1, 14, 20, 299, 16, SS_CENTER},
-      {"static", nullptr, -1, 14, 36, 299, 8, SS_CENTER},
-      {"static", nullptr, -1, 20, 44, 290, 16, SS_CENTER},
-      {"static", nullptr, -1, 16, 60, 296, 16, SS_CENTER},
-      {"static", nullptr, -1, 18, 86, 292, 16, SS_CENTER},
-      {"static", nullptr, -1, 20, 102, 294, 16, SS_CENTER},
-      {"static", nullptr, -1, 15, 118, 298, 16, SS_CENTER},
-      {"static", nullptr, -1, 20, 144, 287, 16, SS_CENTER},
-      {"static", nullptr, -1, 13, 170, 302, 24, SS_CENTER},
-  });
+                         {"button", "&OK", 1, 131, 200, 65, 14, WS_TABSTOP | BS_DEFPUSHBUTTON},
+                         {"button", "", 700, 8, 7, 311, 212, BS_GROUPBOX},
+                         {"static", nullptr, -1, 14, 20, 299, 16, SS_CENTER},
+                         {"static", nullptr, -1, 14, 36, 299, 8, SS_CENTER},
+                         {"static", nullptr, -1, 20, 44, 290, 16, SS_CENTER},
+                         {"static", nullptr, -1, 16, 60, 296, 16, SS_CENTER},
+                         {"static", nullptr, -1, 18, 86, 292, 16, SS_CENTER},
+                         {"static", nullptr, -1, 20, 102, 294, 16, SS_CENTER},
+                         {"static", nullptr, -1, 15, 118, 298, 16, SS_CENTER},
+                         {"static", nullptr, -1, 20, 144, 287, 16, SS_CENTER},
+                         {"static", nullptr, -1, 13, 170, 302, 24, SS_CENTER},
+                     });
   for (int i = 2; i < d->controlCount; ++i) EXPECT_STRNE(d->controls[i].text, "");
 }
 
@@ -224,8 +226,8 @@ std::vector<Ctl> FileDialogHead(DWORD fileListStyles) {
 TEST(ResourceDialogs, OpenFile) {
   const DialogTemplate* d = FindDialog("OPENFILE");
   ASSERT_NE(d, nullptr);
-  auto controls = FileDialogHead(LBS_NOTIFY | LBS_SORT | LBS_MULTIPLESEL | LBS_HASSTRINGS |
-                                 LBS_EXTENDEDSEL);
+  auto controls =
+      FileDialogHead(LBS_NOTIFY | LBS_SORT | LBS_MULTIPLESEL | LBS_HASSTRINGS | LBS_EXTENDEDSEL);
   const std::vector<Ctl> tail = {
       {"button", "&Set Default", 300, 209, 12, 50, 14, WS_GROUP | WS_TABSTOP | BS_PUSHBUTTON},
       {"button", "&OK", 1, 209, 30, 50, 14, WS_GROUP | WS_TABSTOP | BS_DEFPUSHBUTTON},
@@ -244,21 +246,24 @@ TEST(ResourceDialogs, SaveFile) {
   const DialogTemplate* d = FindDialog("SAVEFILE");
   ASSERT_NE(d, nullptr);
   auto controls = FileDialogHead(LBS_NOTIFY | LBS_SORT | LBS_HASSTRINGS);
-  controls.push_back({"button", "&OK", 1, 209, 30, 50, 14, WS_GROUP | WS_TABSTOP | BS_DEFPUSHBUTTON});
-  controls.push_back({"button", "&Cancel", 2, 209, 48, 50, 14, WS_GROUP | WS_TABSTOP | BS_PUSHBUTTON});
+  controls.push_back(
+      {"button", "&OK", 1, 209, 30, 50, 14, WS_GROUP | WS_TABSTOP | BS_DEFPUSHBUTTON});
+  controls.push_back(
+      {"button", "&Cancel", 2, 209, 48, 50, 14, WS_GROUP | WS_TABSTOP | BS_PUSHBUTTON});
   ExpectControls(*d, controls);
 }
 
 TEST(ResourceDialogs, DefaultPath) {
   const DialogTemplate* d = FindDialog("DEFPATH");
   ASSERT_NE(d, nullptr);
-  ExpectControls(*d, {
-      {"button", "", 700, 8, 4, 140, 62, BS_GROUPBOX},
-      {"static", "Default .&GIF File Path:", -1, 12, 15, 132, 8, SS_CENTER},
-      {"edit", "", 101, 18, 25, 120, 12, WS_BORDER | WS_TABSTOP | ES_AUTOHSCROLL},
-      {"button", "&OK", 1, 18, 47, 56, 14, WS_TABSTOP | BS_DEFPUSHBUTTON},
-      {"button", "&Save", 208, 82, 47, 56, 14, WS_TABSTOP | BS_PUSHBUTTON},
-  });
+  ExpectControls(*d,
+                 {
+                     {"button", "", 700, 8, 4, 140, 62, BS_GROUPBOX},
+                     {"static", "Default .&GIF File Path:", -1, 12, 15, 132, 8, SS_CENTER},
+                     {"edit", "", 101, 18, 25, 120, 12, WS_BORDER | WS_TABSTOP | ES_AUTOHSCROLL},
+                     {"button", "&OK", 1, 18, 47, 56, 14, WS_TABSTOP | BS_DEFPUSHBUTTON},
+                     {"button", "&Save", 208, 82, 47, 56, 14, WS_TABSTOP | BS_PUSHBUTTON},
+                 });
 }
 
 }  // namespace

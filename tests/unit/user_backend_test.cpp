@@ -64,12 +64,12 @@ TEST_F(BackendTest, AScriptCommandLandsInsideAPollingLoop) {
   EXPECT_EQ(m.time, 20u);
 }
 
-class BatchTest : public UserTest {
+class HeadlessBatchTest : public UserTest {
  protected:
   void Configure(plat::Config& config) override { config.batchOutput = "C:\\out.bmp"; }
 };
 
-TEST_F(BatchTest, EnterIsPressedAfterEachIdleVirtualSecond) {
+TEST_F(HeadlessBatchTest, EnterIsPressedAfterEachIdleVirtualSecond) {
   HWND main = MakeMain();
   ShowWindow(main, SW_SHOW);
   std::vector<DWORD> enters;
@@ -92,20 +92,23 @@ TEST_F(BatchTest, EnterIsPressedAfterEachIdleVirtualSecond) {
   EXPECT_LE(enters[1] - enters[0], 1010u);
 }
 
-TEST_F(BatchTest, MessageBoxWritesItsTextToStandardErrorAndAnswersAtOnce) {
+TEST_F(HeadlessBatchTest, MessageBoxWritesItsTextToStandardErrorAndAnswersAtOnce) {
   std::string path = testing::TempDir() + "msgbox_trace.jsonl";
   plat::trace::Open(path);
   HWND main = MakeMain();
   testing::internal::CaptureStderr();
-  EXPECT_EQ(MessageBox(main, "Directory does not exist!\nc:\\x", "Viewer", MB_OK | MB_ICONEXCLAMATION), IDOK);
+  EXPECT_EQ(
+      MessageBox(main, "Directory does not exist!\nc:\\x", "Viewer", MB_OK | MB_ICONEXCLAMATION),
+      IDOK);
   EXPECT_EQ(MessageBox(main, "Replace?", "Viewer", MB_YESNO | MB_ICONQUESTION), IDYES);
   std::string err = testing::internal::GetCapturedStderr();
   EXPECT_EQ(err, "qwviewer: Directory does not exist!\nc:\\x\nqwviewer: Replace?\n");
   plat::trace::Close();
   std::string trace = ReadFile(path);
-  EXPECT_NE(trace.find("{\"t\":0,\"ev\":\"msgbox\",\"owner\":\"main\",\"caption\":\"Viewer\","
-                       "\"text\":\"Directory does not exist!\\nc:\\\\x\",\"style\":48,\"result\":1}"),
-            std::string::npos)
+  EXPECT_NE(
+      trace.find("{\"t\":0,\"ev\":\"msgbox\",\"owner\":\"main\",\"caption\":\"Viewer\","
+                 "\"text\":\"Directory does not exist!\\nc:\\\\x\",\"style\":48,\"result\":1}"),
+      std::string::npos)
       << trace;
 }
 
@@ -194,7 +197,8 @@ TEST_F(BackendTest, SnapWritesThePngOfTheWholeWindowOrItsClientArea) {
   std::string full = testing::TempDir() + "snap_full.png";
   std::string client = testing::TempDir() + "snap_client.png";
   plat::Config config;
-  config.scriptPath = WriteScript("snap main " + full + "\nsnapclient main " + client + "\nwait 100000\n");
+  config.scriptPath =
+      WriteScript("snap main " + full + "\nsnapclient main " + client + "\nwait 100000\n");
   ASSERT_TRUE(plat::backend::Initialize(config));
   HWND main = MakeMain(WS_OVERLAPPEDWINDOW, 0, 120, 90);
   ShowWindow(main, SW_SHOW);
@@ -219,11 +223,16 @@ TEST(UserTrace, EscapesTextsAsJson) {
   EXPECT_EQ(plat::trace::JsonEscape("\xE9\x80"), "\xC3\xA9\xE2\x82\xAC");
   std::string path = testing::TempDir() + "escape_trace.jsonl";
   plat::trace::Open(path);
-  plat::trace::Event("file").Str("path", "C:\\A \"B\"").Bool("ok", false).Int("n", -3).Json("l", "[1]");
+  plat::trace::Event("file")
+      .Str("path", "C:\\A \"B\"")
+      .Bool("ok", false)
+      .Int("n", -3)
+      .Json("l", "[1]");
   plat::trace::Close();
-  EXPECT_EQ(ReadFile(path),
-            "{\"t\":" + std::to_string(GetTickCount()) +
-                ",\"ev\":\"file\",\"path\":\"C:\\\\A \\\"B\\\"\",\"ok\":false,\"n\":-3,\"l\":[1]}\n");
+  EXPECT_EQ(
+      ReadFile(path),
+      "{\"t\":" + std::to_string(GetTickCount()) +
+          ",\"ev\":\"file\",\"path\":\"C:\\\\A \\\"B\\\"\",\"ok\":false,\"n\":-3,\"l\":[1]}\n");
   EXPECT_FALSE(plat::trace::Enabled());
 }
 

@@ -81,7 +81,9 @@ class UserTest : public ::testing::Test {
     plat::Handles().Clear();
   }
   // By default a script that only waits an hour, so no end-of-script close arrives.
-  virtual void Configure(plat::Config& config) { config.scriptPath = WriteScript("wait 3600000\n"); }
+  virtual void Configure(plat::Config& config) {
+    config.scriptPath = WriteScript("wait 3600000\n");
+  }
   static std::string WriteScript(const std::string& text) {
     static int count = 0;
     std::string path = testing::TempDir() + "user_script_" + std::to_string(++count) + ".txt";

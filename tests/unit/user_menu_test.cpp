@@ -18,7 +18,9 @@ using plat::user::MenuItemSpec;
 // File (Open 200, Save 201 grayed), Copy 202 grayed on the bar, a grayed popup with 205.
 HMENU TestMenu() {
   return plat::user::BuildMenu({
-      MenuItemSpec{"&File", 0, 0,
+      MenuItemSpec{"&File",
+                   0,
+                   0,
                    {MenuItemSpec{"&Open...", 200, 0, {}}, MenuItemSpec{"", 0, MF_SEPARATOR, {}},
                     MenuItemSpec{"Save &As...", 201, MF_GRAYED, {}}}},
       MenuItemSpec{"&Copy!", 202, MF_GRAYED, {}},

@@ -78,8 +78,10 @@ TEST_F(QueueTest, SendIsADirectCallAndMayReenter) {
     ++depth;
     // A posted message is not seen inside the handler; a sent one runs at once.
     PostMessage(hwnd, WM_USER + 1, 0, 0);
-    if (wp > 0) result = SendMessage(hwnd, WM_USER, static_cast<WPARAM>(wp - 1), 0) + 1;
-    else result = 100;
+    if (wp > 0)
+      result = SendMessage(hwnd, WM_USER, static_cast<WPARAM>(wp - 1), 0) + 1;
+    else
+      result = 100;
     --depth;
     return true;
   };
@@ -97,8 +99,8 @@ TEST_F(QueueTest, TranslateMessageGivesCharactersForPrintableAndEditingKeys) {
   struct Case {
     int vk;
     WPARAM ch;  // 0: no character
-  } cases[] = {{'A', 'a'}, {'7', '7'}, {VK_SPACE, ' '}, {VK_RETURN, 13}, {VK_ESCAPE, 27},
-               {VK_TAB, 9}, {VK_BACK, 8}, {VK_F9, 0}, {VK_LEFT, 0}, {VK_INSERT, 0}};
+  } cases[] = {{'A', 'a'},  {'7', '7'},   {VK_SPACE, ' '}, {VK_RETURN, 13}, {VK_ESCAPE, 27},
+               {VK_TAB, 9}, {VK_BACK, 8}, {VK_F9, 0},      {VK_LEFT, 0},    {VK_INSERT, 0}};
   for (const Case& c : cases) {
     MSG key{main, WM_KEYDOWN, static_cast<WPARAM>(c.vk), 1, 0, {0, 0}};
     EXPECT_EQ(TranslateMessage(&key) != 0, c.ch != 0) << c.vk;

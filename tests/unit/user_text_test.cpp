@@ -15,7 +15,8 @@ TEST(UserText, WsprintfFormats) {
   };
   check("Viewer - (a.gif 640x480x256)",
         wsprintf(out, "%ls - (%ls %dx%dx%d)", "Viewer", "a.gif", 640, 480, 256));
-  check("-5|65535|ffff|FF|z|%|", wsprintf(out, "%d|%u|%x|%X|%c|%%|", -5, 65535u, 0xFFFFu, 255u, 'z'));
+  check("-5|65535|ffff|FF|z|%|",
+        wsprintf(out, "%d|%u|%x|%X|%c|%%|", -5, 65535u, 0xFFFFu, 255u, 'z'));
   check("[   42][42   ][00042][-0042]", wsprintf(out, "[%5d][%-5d][%05d][%05d]", 42, 42, 42, -42));
   check("[abc][  abc][ab]", wsprintf(out, "[%s][%5s][%.2s]", "abc", "abc", "abc"));
   // Without `l` a number is 16-bit, with it 32-bit, as on Windows.
@@ -40,8 +41,9 @@ TEST(UserText, AnsiCaseCoversTheLettersOfCodePage1252) {
   AnsiUpper(text);
   EXPECT_STREQ(text, "ABC XYZ \xC0\xC9\xD6\xD7\xDE \x8A\x8C\x8E\x9F \xDF");
   // A character in the low word of the pointer is converted and given back the same way.
-  EXPECT_EQ(reinterpret_cast<std::uintptr_t>(AnsiLower(reinterpret_cast<LPSTR>(std::uintptr_t{'Q'}))),
-            std::uintptr_t{'q'});
+  EXPECT_EQ(
+      reinterpret_cast<std::uintptr_t>(AnsiLower(reinterpret_cast<LPSTR>(std::uintptr_t{'Q'}))),
+      std::uintptr_t{'q'});
   const char* s = "ab";
   EXPECT_EQ(AnsiNext(s), s + 1);
   EXPECT_EQ(AnsiNext(s + 2), s + 2);  // stays on the terminator

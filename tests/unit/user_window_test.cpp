@@ -178,11 +178,15 @@ TEST_F(WindowTest, ShowActivatesFocusesAndTracesTheMainWindow) {
   plat::trace::Close();
   std::string text = ReadFile(path);
   EXPECT_EQ(text,
-            "{\"t\":0,\"ev\":\"window\",\"which\":\"main\",\"x\":10,\"y\":20,\"w\":300,\"h\":200,\"visible\":false}\n"
-            "{\"t\":0,\"ev\":\"window\",\"which\":\"main\",\"x\":10,\"y\":20,\"w\":300,\"h\":200,\"visible\":true}\n"
-            "{\"t\":0,\"ev\":\"window\",\"which\":\"main\",\"x\":10,\"y\":20,\"w\":120,\"h\":90,\"visible\":true}\n"
+            "{\"t\":0,\"ev\":\"window\",\"which\":\"main\",\"x\":10,\"y\":20,\"w\":300,\"h\":200,"
+            "\"visible\":false}\n"
+            "{\"t\":0,\"ev\":\"window\",\"which\":\"main\",\"x\":10,\"y\":20,\"w\":300,\"h\":200,"
+            "\"visible\":true}\n"
+            "{\"t\":0,\"ev\":\"window\",\"which\":\"main\",\"x\":10,\"y\":20,\"w\":120,\"h\":90,"
+            "\"visible\":true}\n"
             "{\"t\":0,\"ev\":\"title\",\"which\":\"main\",\"text\":\"A \\\"b\\\"\"}\n"
-            "{\"t\":0,\"ev\":\"window\",\"which\":\"main\",\"x\":10,\"y\":20,\"w\":120,\"h\":90,\"visible\":false}\n");
+            "{\"t\":0,\"ev\":\"window\",\"which\":\"main\",\"x\":10,\"y\":20,\"w\":120,\"h\":90,"
+            "\"visible\":false}\n");
   char title[4];
   EXPECT_EQ(GetWindowText(main, title, sizeof title), 3);
   EXPECT_STREQ(title, "A \"");
@@ -265,7 +269,8 @@ TEST_F(WindowTest, SubclassingChainsThroughTheReturnedProcedure) {
     if (msg == WM_USER) ++seen;
     return CallWindowProc(previous, hwnd, msg, wp, lp);
   };
-  previous = static_cast<FARPROC>(SetWindowLong(main, GWL_WNDPROC, reinterpret_cast<LONG_PTR>(+sub)));
+  previous =
+      static_cast<FARPROC>(SetWindowLong(main, GWL_WNDPROC, reinterpret_cast<LONG_PTR>(+sub)));
   EXPECT_EQ(previous, reinterpret_cast<FARPROC>(&RecordingProc));
   Log().clear();
   SendMessage(main, WM_USER, 0, 0);

@@ -29,38 +29,130 @@ struct CompileError : std::runtime_error {
 // the virtual keys and the dialog result numbers of win16/user.h, so the script and the
 // platform can never disagree on a value.
 const std::unordered_map<std::string, long long>& BuiltinSymbols() {
-#define SYM(x) {#x, static_cast<long long>(x)}
+#define SYM(x) \
+  { #x, static_cast < long long>(x) }
   static const std::unordered_map<std::string, long long> table = {
-      SYM(WS_OVERLAPPED), SYM(WS_POPUP), SYM(WS_CHILD), SYM(WS_MINIMIZE), SYM(WS_VISIBLE),
-      SYM(WS_DISABLED), SYM(WS_CLIPSIBLINGS), SYM(WS_CLIPCHILDREN), SYM(WS_MAXIMIZE),
-      SYM(WS_CAPTION), SYM(WS_BORDER), SYM(WS_DLGFRAME), SYM(WS_VSCROLL), SYM(WS_HSCROLL),
-      SYM(WS_SYSMENU), SYM(WS_THICKFRAME), SYM(WS_GROUP), SYM(WS_TABSTOP), SYM(WS_MINIMIZEBOX),
-      SYM(WS_MAXIMIZEBOX), SYM(WS_OVERLAPPEDWINDOW), SYM(WS_POPUPWINDOW),
-      SYM(DS_MODALFRAME), SYM(DS_SETFONT), SYM(DS_ABSALIGN), SYM(DS_SYSMODAL),
-      SYM(DS_LOCALEDIT), SYM(DS_NOIDLEMSG),
-      SYM(SS_LEFT), SYM(SS_CENTER), SYM(SS_RIGHT), SYM(SS_ICON), SYM(SS_BLACKRECT),
-      SYM(SS_GRAYRECT), SYM(SS_WHITERECT), SYM(SS_BLACKFRAME), SYM(SS_GRAYFRAME),
-      SYM(SS_WHITEFRAME), SYM(SS_SIMPLE), SYM(SS_LEFTNOWORDWRAP), SYM(SS_NOPREFIX),
-      SYM(BS_PUSHBUTTON), SYM(BS_DEFPUSHBUTTON), SYM(BS_CHECKBOX), SYM(BS_AUTOCHECKBOX),
-      SYM(BS_RADIOBUTTON), SYM(BS_3STATE), SYM(BS_AUTO3STATE), SYM(BS_GROUPBOX),
-      SYM(BS_USERBUTTON), SYM(BS_AUTORADIOBUTTON), SYM(BS_OWNERDRAW), SYM(BS_LEFTTEXT),
-      SYM(ES_LEFT), SYM(ES_CENTER), SYM(ES_RIGHT), SYM(ES_MULTILINE), SYM(ES_UPPERCASE),
-      SYM(ES_LOWERCASE), SYM(ES_PASSWORD), SYM(ES_AUTOVSCROLL), SYM(ES_AUTOHSCROLL),
-      SYM(ES_NOHIDESEL), SYM(ES_OEMCONVERT), SYM(ES_READONLY), SYM(ES_WANTRETURN),
-      SYM(LBS_NOTIFY), SYM(LBS_SORT), SYM(LBS_NOREDRAW), SYM(LBS_MULTIPLESEL),
-      SYM(LBS_OWNERDRAWFIXED), SYM(LBS_OWNERDRAWVARIABLE), SYM(LBS_HASSTRINGS),
-      SYM(LBS_USETABSTOPS), SYM(LBS_NOINTEGRALHEIGHT), SYM(LBS_MULTICOLUMN),
-      SYM(LBS_WANTKEYBOARDINPUT), SYM(LBS_EXTENDEDSEL), SYM(LBS_DISABLENOSCROLL),
+      SYM(WS_OVERLAPPED),
+      SYM(WS_POPUP),
+      SYM(WS_CHILD),
+      SYM(WS_MINIMIZE),
+      SYM(WS_VISIBLE),
+      SYM(WS_DISABLED),
+      SYM(WS_CLIPSIBLINGS),
+      SYM(WS_CLIPCHILDREN),
+      SYM(WS_MAXIMIZE),
+      SYM(WS_CAPTION),
+      SYM(WS_BORDER),
+      SYM(WS_DLGFRAME),
+      SYM(WS_VSCROLL),
+      SYM(WS_HSCROLL),
+      SYM(WS_SYSMENU),
+      SYM(WS_THICKFRAME),
+      SYM(WS_GROUP),
+      SYM(WS_TABSTOP),
+      SYM(WS_MINIMIZEBOX),
+      SYM(WS_MAXIMIZEBOX),
+      SYM(WS_OVERLAPPEDWINDOW),
+      SYM(WS_POPUPWINDOW),
+      SYM(DS_MODALFRAME),
+      SYM(DS_SETFONT),
+      SYM(DS_ABSALIGN),
+      SYM(DS_SYSMODAL),
+      SYM(DS_LOCALEDIT),
+      SYM(DS_NOIDLEMSG),
+      SYM(SS_LEFT),
+      SYM(SS_CENTER),
+      SYM(SS_RIGHT),
+      SYM(SS_ICON),
+      SYM(SS_BLACKRECT),
+      SYM(SS_GRAYRECT),
+      SYM(SS_WHITERECT),
+      SYM(SS_BLACKFRAME),
+      SYM(SS_GRAYFRAME),
+      SYM(SS_WHITEFRAME),
+      SYM(SS_SIMPLE),
+      SYM(SS_LEFTNOWORDWRAP),
+      SYM(SS_NOPREFIX),
+      SYM(BS_PUSHBUTTON),
+      SYM(BS_DEFPUSHBUTTON),
+      SYM(BS_CHECKBOX),
+      SYM(BS_AUTOCHECKBOX),
+      SYM(BS_RADIOBUTTON),
+      SYM(BS_3STATE),
+      SYM(BS_AUTO3STATE),
+      SYM(BS_GROUPBOX),
+      SYM(BS_USERBUTTON),
+      SYM(BS_AUTORADIOBUTTON),
+      SYM(BS_OWNERDRAW),
+      SYM(BS_LEFTTEXT),
+      SYM(ES_LEFT),
+      SYM(ES_CENTER),
+      SYM(ES_RIGHT),
+      SYM(ES_MULTILINE),
+      SYM(ES_UPPERCASE),
+      SYM(ES_LOWERCASE),
+      SYM(ES_PASSWORD),
+      SYM(ES_AUTOVSCROLL),
+      SYM(ES_AUTOHSCROLL),
+      SYM(ES_NOHIDESEL),
+      SYM(ES_OEMCONVERT),
+      SYM(ES_READONLY),
+      SYM(ES_WANTRETURN),
+      SYM(LBS_NOTIFY),
+      SYM(LBS_SORT),
+      SYM(LBS_NOREDRAW),
+      SYM(LBS_MULTIPLESEL),
+      SYM(LBS_OWNERDRAWFIXED),
+      SYM(LBS_OWNERDRAWVARIABLE),
+      SYM(LBS_HASSTRINGS),
+      SYM(LBS_USETABSTOPS),
+      SYM(LBS_NOINTEGRALHEIGHT),
+      SYM(LBS_MULTICOLUMN),
+      SYM(LBS_WANTKEYBOARDINPUT),
+      SYM(LBS_EXTENDEDSEL),
+      SYM(LBS_DISABLENOSCROLL),
       SYM(LBS_STANDARD),
-      SYM(CBS_SIMPLE), SYM(CBS_DROPDOWN), SYM(CBS_DROPDOWNLIST), SYM(CBS_OWNERDRAWFIXED),
-      SYM(CBS_OWNERDRAWVARIABLE), SYM(CBS_AUTOHSCROLL), SYM(CBS_OEMCONVERT), SYM(CBS_SORT),
-      SYM(CBS_HASSTRINGS), SYM(CBS_NOINTEGRALHEIGHT), SYM(CBS_DISABLENOSCROLL),
-      SYM(SBS_HORZ), SYM(SBS_VERT),
-      SYM(VK_BACK), SYM(VK_TAB), SYM(VK_RETURN), SYM(VK_SHIFT), SYM(VK_CONTROL), SYM(VK_MENU),
-      SYM(VK_ESCAPE), SYM(VK_SPACE), SYM(VK_PRIOR), SYM(VK_NEXT), SYM(VK_END), SYM(VK_HOME),
-      SYM(VK_LEFT), SYM(VK_UP), SYM(VK_RIGHT), SYM(VK_DOWN), SYM(VK_INSERT), SYM(VK_DELETE),
-      SYM(VK_F1), SYM(VK_F9), SYM(VK_F10), SYM(VK_F12),
-      SYM(IDOK), SYM(IDCANCEL), SYM(IDABORT), SYM(IDRETRY), SYM(IDIGNORE), SYM(IDYES),
+      SYM(CBS_SIMPLE),
+      SYM(CBS_DROPDOWN),
+      SYM(CBS_DROPDOWNLIST),
+      SYM(CBS_OWNERDRAWFIXED),
+      SYM(CBS_OWNERDRAWVARIABLE),
+      SYM(CBS_AUTOHSCROLL),
+      SYM(CBS_OEMCONVERT),
+      SYM(CBS_SORT),
+      SYM(CBS_HASSTRINGS),
+      SYM(CBS_NOINTEGRALHEIGHT),
+      SYM(CBS_DISABLENOSCROLL),
+      SYM(SBS_HORZ),
+      SYM(SBS_VERT),
+      SYM(VK_BACK),
+      SYM(VK_TAB),
+      SYM(VK_RETURN),
+      SYM(VK_SHIFT),
+      SYM(VK_CONTROL),
+      SYM(VK_MENU),
+      SYM(VK_ESCAPE),
+      SYM(VK_SPACE),
+      SYM(VK_PRIOR),
+      SYM(VK_NEXT),
+      SYM(VK_END),
+      SYM(VK_HOME),
+      SYM(VK_LEFT),
+      SYM(VK_UP),
+      SYM(VK_RIGHT),
+      SYM(VK_DOWN),
+      SYM(VK_INSERT),
+      SYM(VK_DELETE),
+      SYM(VK_F1),
+      SYM(VK_F9),
+      SYM(VK_F10),
+      SYM(VK_F12),
+      SYM(IDOK),
+      SYM(IDCANCEL),
+      SYM(IDABORT),
+      SYM(IDRETRY),
+      SYM(IDIGNORE),
+      SYM(IDYES),
       SYM(IDNO),
   };
 #undef SYM
@@ -68,8 +160,7 @@ const std::unordered_map<std::string, long long>& BuiltinSymbols() {
 }
 
 bool EqualsNoCase(std::string_view a, std::string_view b) {
-  return a.size() == b.size() &&
-         std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
+  return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
            return std::toupper(static_cast<unsigned char>(x)) ==
                   std::toupper(static_cast<unsigned char>(y));
          });
@@ -80,7 +171,9 @@ std::string Upper(std::string s) {
   return s;
 }
 
-bool IsIdentStart(char c) { return std::isalpha(static_cast<unsigned char>(c)) || c == '_'; }
+bool IsIdentStart(char c) {
+  return std::isalpha(static_cast<unsigned char>(c)) || c == '_';
+}
 bool IsIdentChar(char c) {
   // Dots belong to identifiers so that an unquoted file name (viewer.ico) is one token.
   return std::isalnum(static_cast<unsigned char>(c)) || c == '_' || c == '.';
@@ -90,8 +183,8 @@ enum class Tok { End, Ident, Number, String, Punct };
 
 struct Token {
   Tok type = Tok::End;
-  std::string text;       // identifier, decoded string, or the punctuation character
-  long long value = 0;    // numbers
+  std::string text;     // identifier, decoded string, or the punctuation character
+  long long value = 0;  // numbers
   std::string file;
   std::string dir;  // the directory of the file, for names the token gives
   int line = 0;
@@ -456,7 +549,8 @@ class Lexer {
       std::size_t q = 0;
       while (q < rest.size() && std::isspace(static_cast<unsigned char>(rest[q]))) ++q;
       std::size_t start = q;
-      while (q < rest.size() && (std::isalnum(static_cast<unsigned char>(rest[q])) || rest[q] == '_'))
+      while (q < rest.size() &&
+             (std::isalnum(static_cast<unsigned char>(rest[q])) || rest[q] == '_'))
         ++q;
       std::string macro = rest.substr(start, q - start);
       if (macro.empty() || !IsIdentStart(macro[0])) Fail(file, line, "#define needs a name");
@@ -514,8 +608,8 @@ class Lexer {
       value = toks[0].value != 0;
     } else if (toks.size() == 1 && toks[0].type == Tok::Ident) {
       auto it = macros_.find(toks[0].text);
-      value = it != macros_.end() && it->second.size() == 1 &&
-              it->second[0].type == Tok::Number && it->second[0].value != 0;
+      value = it != macros_.end() && it->second.size() == 1 && it->second[0].type == Tok::Number &&
+              it->second[0].value != 0;
     } else {
       Fail(file, line, "#if supports a number, a macro or defined(NAME) only");
     }
@@ -588,8 +682,8 @@ class Parser {
   bool AcceptEnd() { return AcceptKeyword("END") || AcceptPunct('}'); }
 
   void SkipMemoryOptions() {
-    static const char* kOptions[] = {"PRELOAD", "LOADONCALL", "MOVEABLE", "FIXED",
-                                     "DISCARDABLE", "PURE", "IMPURE", "SHARED", "NONSHARED"};
+    static const char* kOptions[] = {"PRELOAD", "LOADONCALL", "MOVEABLE", "FIXED",    "DISCARDABLE",
+                                     "PURE",    "IMPURE",     "SHARED",   "NONSHARED"};
     for (;;) {
       bool any = false;
       for (const char* o : kOptions) any = any || AcceptKeyword(o);
@@ -625,10 +719,14 @@ class Parser {
   long long Additive() {
     long long v = Primary();
     for (;;) {
-      if (AcceptPunct('+')) v += Primary();
-      else if (AcceptPunct('-')) v -= Primary();
-      else if (AcceptPunct('&')) v &= Primary();
-      else return v;
+      if (AcceptPunct('+'))
+        v += Primary();
+      else if (AcceptPunct('-'))
+        v -= Primary();
+      else if (AcceptPunct('&'))
+        v &= Primary();
+      else
+        return v;
     }
   }
   long long Expr() {
@@ -649,7 +747,8 @@ class Parser {
     Token where = lex_.Peek();
     long long v = Expr();
     if (v == 0xFFFF) v = -1;  // written as an unsigned word
-    if (v < -32768 || v > 65535) ErrorAt(where, "control number " + std::to_string(v) + " out of range");
+    if (v < -32768 || v > 65535)
+      ErrorAt(where, "control number " + std::to_string(v) + " out of range");
     return static_cast<int>(v);
   }
   // A style: terms joined with '|', each possibly preceded by NOT, applied in order to base.
@@ -707,9 +806,11 @@ class Parser {
       int id = Int(0, 0xFFFF, "string number");
       AcceptPunct(',');
       std::string text = ExpectString();
-      if (text.size() > 255) ErrorAt(where, "string " + std::to_string(id) + " is longer than 255 characters");
+      if (text.size() > 255)
+        ErrorAt(where, "string " + std::to_string(id) + " is longer than 255 characters");
       for (const auto& s : script.strings)
-        if (s.id == static_cast<unsigned>(id)) ErrorAt(where, "string " + std::to_string(id) + " defined twice");
+        if (s.id == static_cast<unsigned>(id))
+          ErrorAt(where, "string " + std::to_string(id) + " defined twice");
       script.strings.push_back({static_cast<unsigned>(id), std::move(text)});
     }
   }
@@ -725,13 +826,20 @@ class Parser {
     unsigned flags = 0;
     for (;;) {
       AcceptPunct(',');
-      if (AcceptKeyword("GRAYED")) flags |= MF_GRAYED;
-      else if (AcceptKeyword("INACTIVE")) flags |= MF_DISABLED;
-      else if (AcceptKeyword("CHECKED")) flags |= MF_CHECKED;
-      else if (AcceptKeyword("MENUBREAK")) flags |= MF_MENUBREAK;
-      else if (AcceptKeyword("MENUBARBREAK")) flags |= MF_MENUBARBREAK;
-      else if (AcceptKeyword("HELP")) flags |= MF_HELP;
-      else return flags;
+      if (AcceptKeyword("GRAYED"))
+        flags |= MF_GRAYED;
+      else if (AcceptKeyword("INACTIVE"))
+        flags |= MF_DISABLED;
+      else if (AcceptKeyword("CHECKED"))
+        flags |= MF_CHECKED;
+      else if (AcceptKeyword("MENUBREAK"))
+        flags |= MF_MENUBREAK;
+      else if (AcceptKeyword("MENUBARBREAK"))
+        flags |= MF_MENUBARBREAK;
+      else if (AcceptKeyword("HELP"))
+        flags |= MF_HELP;
+      else
+        return flags;
     }
   }
 
@@ -803,13 +911,20 @@ class Parser {
       a.command = static_cast<unsigned>(Int(0, 0xFFFF, "command number"));
       for (;;) {
         AcceptPunct(',');
-        if (AcceptKeyword("VIRTKEY")) a.flags |= FVIRTKEY;
-        else if (AcceptKeyword("ASCII")) a.flags &= ~static_cast<unsigned>(FVIRTKEY);
-        else if (AcceptKeyword("NOINVERT")) a.flags |= FNOINVERT;
-        else if (AcceptKeyword("SHIFT")) a.flags |= FSHIFT;
-        else if (AcceptKeyword("CONTROL")) a.flags |= FCONTROL;
-        else if (AcceptKeyword("ALT")) a.flags |= FALT;
-        else break;
+        if (AcceptKeyword("VIRTKEY"))
+          a.flags |= FVIRTKEY;
+        else if (AcceptKeyword("ASCII"))
+          a.flags &= ~static_cast<unsigned>(FVIRTKEY);
+        else if (AcceptKeyword("NOINVERT"))
+          a.flags |= FNOINVERT;
+        else if (AcceptKeyword("SHIFT"))
+          a.flags |= FSHIFT;
+        else if (AcceptKeyword("CONTROL"))
+          a.flags |= FCONTROL;
+        else if (AcceptKeyword("ALT"))
+          a.flags |= FALT;
+        else
+          break;
       }
       if (fromString && (a.flags & FVIRTKEY))
         a.key = static_cast<unsigned>(std::toupper(static_cast<int>(a.key)));
@@ -822,7 +937,8 @@ class Parser {
     CheckUnique(script.icons, name, at, "icon");
     SkipMemoryOptions();
     Token file = lex_.Next();
-    if (file.type != Tok::String && file.type != Tok::Ident) ErrorAt(file, "ICON needs a file name");
+    if (file.type != Tok::String && file.type != Tok::Ident)
+      ErrorAt(file, "ICON needs a file name");
     const std::string& dir = file.dir;
     std::string path;
     fs::path p(file.text);
@@ -832,7 +948,8 @@ class Parser {
       path = (fs::path(dir) / p).string();
     }
     std::string content;
-    if (path.empty() || !ReadWholeFile(path, content)) ErrorAt(file, "cannot open icon file " + file.text);
+    if (path.empty() || !ReadWholeFile(path, content))
+      ErrorAt(file, "cannot open icon file " + file.text);
     Icon icon;
     icon.name = name;
     std::string error;
@@ -874,8 +991,8 @@ class Parser {
   }
 
   static std::string ClassName(const std::string& name) {
-    static const char* kPredefined[] = {"button", "static", "edit", "listbox", "combobox",
-                                        "scrollbar"};
+    static const char* kPredefined[] = {"button",  "static",   "edit",
+                                        "listbox", "combobox", "scrollbar"};
     for (const char* p : kPredefined)
       if (EqualsNoCase(name, p)) return p;
     return name;
@@ -890,7 +1007,8 @@ class Parser {
       c.id = ControlId();
       ExpectComma();
       Token cls = lex_.Next();
-      if (cls.type != Tok::String && cls.type != Tok::Ident) ErrorAt(cls, "CONTROL needs a class name");
+      if (cls.type != Tok::String && cls.type != Tok::Ident)
+        ErrorAt(cls, "CONTROL needs a class name");
       c.className = ClassName(cls.text);
       ExpectComma();
       c.style = Style(kChild);
@@ -913,9 +1031,12 @@ class Parser {
     bool isIcon = EqualsNoCase(t.text, "ICON");
     if (kind->hasText) {
       Token text = lex_.Next();
-      if (text.type == Tok::String) c.text = text.text;
-      else if (isIcon && (text.type == Tok::Ident || text.type == Tok::Number)) c.text = ResourceName(text);
-      else ErrorAt(text, std::string(kind->keyword) + " needs a text");
+      if (text.type == Tok::String)
+        c.text = text.text;
+      else if (isIcon && (text.type == Tok::Ident || text.type == Tok::Number))
+        c.text = ResourceName(text);
+      else
+        ErrorAt(text, std::string(kind->keyword) + " needs a text");
       ExpectComma();
     }
     c.id = ControlId();
@@ -1008,14 +1129,17 @@ std::string CString(const std::string& s) {
 void EmitMenuItems(std::ostringstream& out, const std::vector<MenuItem>& items,
                    const std::string& symbol) {
   for (std::size_t i = 0; i < items.size(); ++i)
-    if (!items[i].popup.empty()) EmitMenuItems(out, items[i].popup, symbol + "_" + std::to_string(i));
+    if (!items[i].popup.empty())
+      EmitMenuItems(out, items[i].popup, symbol + "_" + std::to_string(i));
   out << "const MenuItemResource " << symbol << "[] = {\n";
   for (std::size_t i = 0; i < items.size(); ++i) {
     const MenuItem& it = items[i];
     out << "    {" << CString(it.text) << ", " << it.id << ", 0x" << std::hex << it.flags
         << std::dec << ", ";
-    if (it.popup.empty()) out << "nullptr, 0";
-    else out << symbol << "_" << i << ", " << it.popup.size();
+    if (it.popup.empty())
+      out << "nullptr, 0";
+    else
+      out << symbol << "_" << i << ", " << it.popup.size();
     out << "},\n";
   }
   out << "};\n";
@@ -1027,7 +1151,8 @@ bool DecodeIcon(const std::vector<std::uint8_t>& b, Icon& icon, std::string& err
   auto u16 = [&](std::size_t at) { return static_cast<unsigned>(b[at] | b[at + 1] << 8); };
   auto u32 = [&](std::size_t at) {
     return static_cast<std::uint32_t>(b[at]) | static_cast<std::uint32_t>(b[at + 1]) << 8 |
-           static_cast<std::uint32_t>(b[at + 2]) << 16 | static_cast<std::uint32_t>(b[at + 3]) << 24;
+           static_cast<std::uint32_t>(b[at + 2]) << 16 |
+           static_cast<std::uint32_t>(b[at + 3]) << 24;
   };
   if (b.size() < 6 || u16(0) != 0 || u16(2) != 1) {
     error = "not an icon file";
@@ -1123,7 +1248,8 @@ std::string EmitCpp(const Script& script, const std::string& sourceName) {
 
   if (!script.strings.empty()) {
     out << "const StringResource kStrings[] = {\n";
-    for (const auto& s : script.strings) out << "    {" << s.id << ", " << CString(s.text) << "},\n";
+    for (const auto& s : script.strings)
+      out << "    {" << s.id << ", " << CString(s.text) << "},\n";
     out << "};\n\n";
   }
   for (std::size_t m = 0; m < script.menus.size(); ++m)
@@ -1154,7 +1280,8 @@ std::string EmitCpp(const Script& script, const std::string& sourceName) {
     out << "const IconResource kIcons[] = {\n";
     for (const auto& icon : script.icons) {
       out << "    {" << CString(icon.name) << ",\n     {";
-      for (int c = 0; c < 16; ++c) out << (c ? ", " : "") << "0x" << std::hex << icon.colors[c] << std::dec;
+      for (int c = 0; c < 16; ++c)
+        out << (c ? ", " : "") << "0x" << std::hex << icon.colors[c] << std::dec;
       out << "},\n     {";
       for (std::size_t p = 0; p < icon.pixels.size(); ++p)
         out << (p ? (p % 32 == 0 ? ",\n      " : ",") : "") << int{icon.pixels[p]};
@@ -1183,16 +1310,20 @@ std::string EmitCpp(const Script& script, const std::string& sourceName) {
           << dlg.x << ", " << dlg.y << ", " << dlg.cx << ", " << dlg.cy << ", "
           << CString(dlg.caption) << ", " << CString(dlg.menu) << ", " << CString(dlg.className)
           << ", " << dlg.pointSize << ", " << CString(dlg.faceName) << ", ";
-      if (dlg.controls.empty()) out << "nullptr, 0";
-      else out << "kDialog" << d << ", " << dlg.controls.size();
+      if (dlg.controls.empty())
+        out << "nullptr, 0";
+      else
+        out << "kDialog" << d << ", " << dlg.controls.size();
       out << "},\n";
     }
     out << "};\n\n";
   }
   out << "}  // namespace\n\nconst ModuleResources kModule = {\n";
   auto table = [&](bool any, const char* sym, std::size_t n) {
-    if (any) out << "    " << sym << ", " << n << ",\n";
-    else out << "    nullptr, 0,\n";
+    if (any)
+      out << "    " << sym << ", " << n << ",\n";
+    else
+      out << "    nullptr, 0,\n";
   };
   table(!script.strings.empty(), "kStrings", script.strings.size());
   table(!script.menus.empty(), "kMenus", script.menus.size());

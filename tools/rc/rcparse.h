@@ -49,7 +49,7 @@ struct AccelTable {
 constexpr int kIconSize = 32;
 struct Icon {
   std::string name;
-  std::array<std::uint32_t, 16> colors{};  // 0x00RRGGBB
+  std::array<std::uint32_t, 16> colors{};                    // 0x00RRGGBB
   std::array<std::uint8_t, kIconSize * kIconSize> pixels{};  // top-down
   std::array<std::uint8_t, kIconSize * kIconSize> mask{};    // 1 = transparent
 };

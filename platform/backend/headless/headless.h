@@ -14,8 +14,8 @@ namespace plat::backend {
 struct HeadlessOptions {
   int screenWidth = 640;
   int screenHeight = 480;
-  bool batch = false;             // no script: press Enter after each idle virtual second
-  std::optional<Script> script;   // none: the script counts as used up from the start
+  bool batch = false;            // no script: press Enter after each idle virtual second
+  std::optional<Script> script;  // none: the script counts as used up from the start
 };
 
 std::unique_ptr<Backend> MakeHeadlessBackend(HeadlessOptions options);

@@ -37,8 +37,8 @@ struct MenuResource {
 };
 
 struct AccelResource {
-  BYTE flags;    // FVIRTKEY, FSHIFT, FCONTROL, FALT, FNOINVERT
-  WORD key;      // a virtual key with FVIRTKEY, otherwise a character code
+  BYTE flags;  // FVIRTKEY, FSHIFT, FCONTROL, FALT, FNOINVERT
+  WORD key;    // a virtual key with FVIRTKEY, otherwise a character code
   WORD command;
 };
 

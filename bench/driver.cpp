@@ -1,0 +1,470 @@
+// Benchmark driver: runs the viewer's batch conversion and the two peer decoders on each
+// input, interleaved run after run, and reports median wall times, peak resident memory,
+// Mpixel/s and the ratios against the goals. Before timing it runs each command once and
+// compares the pictures, since the speed of a wrong result means nothing.
+//
+//   qw_bench_driver [--runs N] [--out DIR] [--check]
+//                   --viewer CMD --giflib CMD --stb CMD IN.gif...
+//
+// Each CMD is a program with optional arguments separated by spaces; the driver appends
+// OUT.bmp IN.gif. It exits 0 after reporting, unless --check is given and a goal is missed,
+// a picture differs or a command fails (exit 1). Usage errors exit 2.
+#include <fcntl.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <array>
+#include <chrono>
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <optional>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// The goals: the viewer's median time and peak memory as a fraction of a peer's.
+constexpr double kGoalTimeVsGiflib = 0.9;
+constexpr double kGoalTimeVsStb = 0.8;
+constexpr double kGoalRssVsGiflib = 1.1;
+
+enum Tool { kViewer, kGiflib, kStb, kToolCount };
+constexpr std::array<const char*, kToolCount> kToolNames = {"viewer", "giflib", "stb"};
+
+struct RunResult {
+  bool ok = false;       // exited with status 0
+  int status = -1;       // exit status, or 128 + signal
+  double seconds = 0;    // wall time from fork to reaping
+  long max_rss_kib = 0;  // the child's peak resident set
+};
+
+struct ToolStats {
+  std::vector<double> seconds;
+  long max_rss_kib = 0;
+  int failures = 0;
+  int last_status = 0;
+};
+
+struct Options {
+  int runs = 11;
+  bool check = false;
+  fs::path out_dir = "bench-out";
+  std::array<std::vector<std::string>, kToolCount> commands;
+  std::vector<fs::path> inputs;
+};
+
+std::vector<std::string> SplitCommand(const std::string& text) {
+  std::istringstream in(text);
+  std::vector<std::string> words;
+  for (std::string word; in >> word;) words.push_back(word);
+  return words;
+}
+
+// Runs ARGV with OUT and IN appended; standard output is discarded and standard error goes
+// to ERR_PATH so a failure can be shown.
+RunResult RunOnce(const std::vector<std::string>& command, const fs::path& out,
+                  const fs::path& in, const fs::path& err_path) {
+  std::vector<std::string> args = command;
+  args.push_back(out.string());
+  args.push_back(in.string());
+  std::vector<char*> argv;
+  for (std::string& a : args) argv.push_back(a.data());
+  argv.push_back(nullptr);
+
+  RunResult result;
+  auto start = std::chrono::steady_clock::now();
+  pid_t pid = fork();
+  if (pid < 0) return result;
+  if (pid == 0) {
+    int null_fd = open("/dev/null", O_WRONLY);
+    int err_fd = open(err_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    if (null_fd >= 0) dup2(null_fd, STDOUT_FILENO);
+    if (err_fd >= 0) dup2(err_fd, STDERR_FILENO);
+    execvp(argv[0], argv.data());
+    std::fprintf(stderr, "cannot run %s: %s\n", argv[0], std::strerror(errno));
+    _exit(127);
+  }
+  int status = 0;
+  rusage usage{};
+  while (wait4(pid, &status, 0, &usage) < 0) {
+    if (errno != EINTR) return result;
+  }
+  result.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  result.max_rss_kib = usage.ru_maxrss;
+  if (WIFEXITED(status)) {
+    result.status = WEXITSTATUS(status);
+  } else if (WIFSIGNALED(status)) {
+    result.status = 128 + WTERMSIG(status);
+  }
+  result.ok = result.status == 0;
+  return result;
+}
+
+std::optional<std::vector<uint8_t>> ReadFile(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) return std::nullopt;
+  return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), {});
+}
+
+uint32_t Le16(const std::vector<uint8_t>& b, size_t at) { return b[at] | (b[at + 1] << 8); }
+uint32_t Le32(const std::vector<uint8_t>& b, size_t at) { return Le16(b, at) | (Le16(b, at + 2) << 16); }
+
+// A decoded picture: width * height blue-green-red triples, top row first.
+struct Picture {
+  uint32_t width = 0, height = 0;
+  std::vector<uint8_t> bgr;
+};
+
+// Reads an uncompressed BMP of 8, 24 or 32 bits per pixel, bottom-up or top-down, ignoring
+// anything after the pixel array (the viewer's file may carry a few bytes of slack).
+std::optional<Picture> ReadBmp(const fs::path& path, std::string& why) {
+  auto file = ReadFile(path);
+  if (!file) {
+    why = "cannot read " + path.string();
+    return std::nullopt;
+  }
+  const std::vector<uint8_t>& b = *file;
+  if (b.size() < 54 || b[0] != 'B' || b[1] != 'M') {
+    why = path.string() + " is not a BMP file";
+    return std::nullopt;
+  }
+  uint32_t offset = Le32(b, 10), info_size = Le32(b, 14);
+  int32_t width = static_cast<int32_t>(Le32(b, 18)), height = static_cast<int32_t>(Le32(b, 22));
+  uint32_t bits = Le16(b, 28), compression = Le32(b, 30), colours_used = Le32(b, 46);
+  bool top_down = height < 0;
+  if (top_down) height = -height;
+  if (info_size < 40 || width <= 0 || height <= 0 || compression != 0 ||
+      (bits != 8 && bits != 24 && bits != 32)) {
+    why = path.string() + ": unsupported BMP (" + std::to_string(bits) + " bits, compression " +
+          std::to_string(compression) + ")";
+    return std::nullopt;
+  }
+  size_t stride = ((static_cast<size_t>(width) * bits + 31) / 32) * 4;
+  if (offset > b.size() || stride * height > b.size() - offset) {
+    why = path.string() + ": pixel array runs past the end of the file";
+    return std::nullopt;
+  }
+  size_t palette_at = 14 + info_size;
+  size_t palette_size = bits == 8 ? (colours_used ? colours_used : 256) : 0;
+  if (bits == 8 && (palette_size > 256 || palette_at + palette_size * 4 > offset)) {
+    why = path.string() + ": bad colour table";
+    return std::nullopt;
+  }
+  Picture p;
+  p.width = static_cast<uint32_t>(width);
+  p.height = static_cast<uint32_t>(height);
+  p.bgr.resize(static_cast<size_t>(p.width) * p.height * 3);
+  for (uint32_t y = 0; y < p.height; ++y) {
+    size_t row = offset + stride * (top_down ? y : p.height - 1 - y);
+    uint8_t* dst = &p.bgr[static_cast<size_t>(y) * p.width * 3];
+    for (uint32_t x = 0; x < p.width; ++x, dst += 3) {
+      const uint8_t* src;
+      if (bits == 8) {
+        uint8_t index = b[row + x];
+        if (index >= palette_size) {
+          why = path.string() + ": pixel index outside the colour table";
+          return std::nullopt;
+        }
+        src = &b[palette_at + index * 4u];
+      } else {
+        src = &b[row + x * (bits / 8)];
+      }
+      std::copy(src, src + 3, dst);
+    }
+  }
+  return p;
+}
+
+// Compares two BMP files pixel by pixel; an empty result means they agree.
+std::string ComparePictures(const fs::path& got_path, const fs::path& want_path) {
+  std::string why;
+  auto got = ReadBmp(got_path, why);
+  if (!got) return why;
+  auto want = ReadBmp(want_path, why);
+  if (!want) return why;
+  if (got->width != want->width || got->height != want->height) {
+    return "size " + std::to_string(got->width) + "x" + std::to_string(got->height) +
+           ", expected " + std::to_string(want->width) + "x" + std::to_string(want->height);
+  }
+  size_t differ = 0, first = 0;
+  for (size_t i = 0; i < got->bgr.size(); i += 3) {
+    if (!std::equal(&got->bgr[i], &got->bgr[i] + 3, &want->bgr[i])) {
+      if (differ++ == 0) first = i / 3;
+    }
+  }
+  if (differ == 0) return {};
+  char text[160];
+  const uint8_t* g = &got->bgr[first * 3];
+  const uint8_t* w = &want->bgr[first * 3];
+  std::snprintf(text, sizeof text,
+                "%zu pixels differ; first at (%zu,%zu): #%02x%02x%02x, expected #%02x%02x%02x",
+                differ, first % got->width, first / got->width, g[2], g[1], g[0], w[2], w[1],
+                w[0]);
+  return text;
+}
+
+// Compares the pictures in a child process and returns its verdict. A child's peak resident
+// memory, as wait4 reports it, starts from the memory of the parent it was forked from, so
+// the driver never holds the pictures itself: that would inflate every later measurement.
+std::string ComparePicturesApart(const fs::path& got_path, const fs::path& want_path) {
+  int fds[2];
+  if (pipe(fds) != 0) return "cannot compare: no pipe";
+  pid_t pid = fork();
+  if (pid < 0) {
+    close(fds[0]);
+    close(fds[1]);
+    return "cannot compare: no process";
+  }
+  if (pid == 0) {
+    close(fds[0]);
+    std::string verdict = ComparePictures(got_path, want_path);
+    size_t done = 0;
+    while (done < verdict.size()) {
+      ssize_t n = write(fds[1], verdict.data() + done, verdict.size() - done);
+      if (n <= 0) break;
+      done += static_cast<size_t>(n);
+    }
+    _exit(verdict.empty() ? 0 : 1);
+  }
+  close(fds[1]);
+  std::string verdict;
+  char buffer[256];
+  for (ssize_t n; (n = read(fds[0], buffer, sizeof buffer)) != 0;) {
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      break;
+    }
+    verdict.append(buffer, static_cast<size_t>(n));
+  }
+  close(fds[0]);
+  int status = 0;
+  while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+  }
+  if (!WIFEXITED(status)) return "cannot compare: the comparing process crashed";
+  if (WEXITSTATUS(status) != 0 && verdict.empty()) return "cannot compare";
+  return verdict;
+}
+
+// The logical screen size from the GIF header, or nothing when the file is not a GIF.
+std::optional<std::pair<uint32_t, uint32_t>> GifScreenSize(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::array<char, 10> h{};
+  if (!in.read(h.data(), h.size()) || std::memcmp(h.data(), "GIF8", 4) != 0) return std::nullopt;
+  auto u8 = [&](int i) { return static_cast<uint32_t>(static_cast<uint8_t>(h[i])); };
+  return std::pair{u8(6) | (u8(7) << 8), u8(8) | (u8(9) << 8)};
+}
+
+double Median(std::vector<double> v) {
+  if (v.empty()) return 0;
+  std::sort(v.begin(), v.end());
+  size_t n = v.size();
+  return n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
+}
+
+std::string FirstLine(const fs::path& path) {
+  std::ifstream in(path);
+  std::string line;
+  std::getline(in, line);
+  return line;
+}
+
+const char* Verdict(bool met) { return met ? "met" : "MISSED"; }
+
+struct InputReport {
+  std::string name;
+  double mpixels = 0;
+  std::array<double, kToolCount> median{};
+  std::array<long, kToolCount> rss{};
+  bool skipped = false;  // not a GIF file
+  bool pictures_agree = false;
+  bool all_ran = false;
+};
+
+// Checks the pictures, then times the three commands in rotating order. Returns the row for
+// the summary and whether every goal was met.
+bool BenchInput(const Options& opt, const fs::path& input, InputReport& report) {
+  report.name = input.filename().string();
+  auto size = GifScreenSize(input);
+  if (!size) {
+    std::printf("%s: not a GIF file, skipped\n\n", input.c_str());
+    report.skipped = true;
+    return false;
+  }
+  report.mpixels = static_cast<double>(size->first) * size->second / 1e6;
+  std::printf("%s  %ux%u  %.1f Mpixel\n", report.name.c_str(), size->first, size->second,
+              report.mpixels);
+
+  std::array<fs::path, kToolCount> out, err;
+  for (int t = 0; t < kToolCount; ++t) {
+    // One dot only: the viewer sees its output path as a DOS name.
+    std::string stem = input.stem().string() + "-" + kToolNames[t];
+    out[t] = opt.out_dir / (stem + ".bmp");
+    err[t] = opt.out_dir / (stem + ".stderr");
+  }
+
+  // One untimed run each: warms the page cache and gives the pictures to compare.
+  std::array<ToolStats, kToolCount> stats;
+  for (int t = 0; t < kToolCount; ++t) {
+    fs::remove(out[t]);
+    RunResult r = RunOnce(opt.commands[t], out[t], input, err[t]);
+    if (!r.ok) {
+      std::printf("  %-6s failed (exit %d): %s\n", kToolNames[t], r.status,
+                  FirstLine(err[t]).c_str());
+      ++stats[t].failures;
+    }
+  }
+  bool agree = true;
+  for (int t : {kViewer, kStb}) {
+    std::string diff = ComparePicturesApart(out[t], out[kGiflib]);
+    std::printf("  pixels %s vs giflib: %s\n", kToolNames[t],
+                diff.empty() ? "identical" : diff.c_str());
+    if (!diff.empty()) agree = false;
+  }
+  report.pictures_agree = agree;
+
+  for (int run = 0; run < opt.runs; ++run) {
+    for (int k = 0; k < kToolCount; ++k) {
+      int t = (run + k) % kToolCount;
+      RunResult r = RunOnce(opt.commands[t], out[t], input, err[t]);
+      if (!r.ok) {
+        ++stats[t].failures;
+        stats[t].last_status = r.status;
+        continue;
+      }
+      stats[t].seconds.push_back(r.seconds);
+      stats[t].max_rss_kib = std::max(stats[t].max_rss_kib, r.max_rss_kib);
+    }
+  }
+
+  std::printf("  %-8s %10s %10s %10s %12s %9s\n", "", "median ms", "min ms", "max ms",
+              "Mpixel/s", "peak MiB");
+  report.all_ran = true;
+  for (int t = 0; t < kToolCount; ++t) {
+    const ToolStats& s = stats[t];
+    report.median[t] = Median(s.seconds);
+    report.rss[t] = s.max_rss_kib;
+    if (s.seconds.empty()) {
+      std::printf("  %-8s no successful run (last exit %d)\n", kToolNames[t], s.last_status);
+      report.all_ran = false;
+      continue;
+    }
+    if (s.failures) report.all_ran = false;
+    auto [lo, hi] = std::minmax_element(s.seconds.begin(), s.seconds.end());
+    std::printf("  %-8s %10.1f %10.1f %10.1f %12.1f %9.1f", kToolNames[t], report.median[t] * 1e3,
+                *lo * 1e3, *hi * 1e3, report.mpixels / report.median[t], s.max_rss_kib / 1024.0);
+    if (s.failures) std::printf("  (%d failed runs)", s.failures);
+    std::printf("\n");
+  }
+  if (!report.all_ran) {
+    std::printf("  goals: not judged, a command failed\n\n");
+    return false;
+  }
+  double vs_giflib = report.median[kViewer] / report.median[kGiflib];
+  double vs_stb = report.median[kViewer] / report.median[kStb];
+  double rss = static_cast<double>(report.rss[kViewer]) / report.rss[kGiflib];
+  bool met = vs_giflib <= kGoalTimeVsGiflib && vs_stb <= kGoalTimeVsStb && rss <= kGoalRssVsGiflib;
+  std::printf("  time viewer/giflib %.2f (goal <= %.2f, %s)  viewer/stb %.2f (goal <= %.2f, %s)\n",
+              vs_giflib, kGoalTimeVsGiflib, Verdict(vs_giflib <= kGoalTimeVsGiflib), vs_stb,
+              kGoalTimeVsStb, Verdict(vs_stb <= kGoalTimeVsStb));
+  std::printf("  peak memory viewer/giflib %.2f (goal <= %.2f, %s)\n\n", rss, kGoalRssVsGiflib,
+              Verdict(rss <= kGoalRssVsGiflib));
+  return met && agree;
+}
+
+void Usage() {
+  std::fprintf(stderr,
+               "usage: qw_bench_driver [--runs N] [--out DIR] [--check]\n"
+               "                       --viewer CMD --giflib CMD --stb CMD IN.gif...\n");
+}
+
+std::optional<Options> ParseArgs(int argc, char** argv) {
+  Options opt;
+  for (int i = 1; i < argc; ++i) {
+    std::string a = argv[i];
+    auto value = [&]() -> std::optional<std::string> {
+      if (i + 1 >= argc) return std::nullopt;
+      return std::string(argv[++i]);
+    };
+    std::optional<std::string> v;
+    if (a == "--check") {
+      opt.check = true;
+    } else if (a == "--runs" || a == "--out" || a == "--viewer" || a == "--giflib" ||
+               a == "--stb") {
+      if (!(v = value())) return std::nullopt;
+      if (a == "--runs") {
+        char* end = nullptr;
+        long n = std::strtol(v->c_str(), &end, 10);
+        if (*end || n < 1 || n > 1000) return std::nullopt;
+        opt.runs = static_cast<int>(n);
+      } else if (a == "--out") {
+        opt.out_dir = *v;
+      } else {
+        Tool t = a == "--viewer" ? kViewer : a == "--giflib" ? kGiflib : kStb;
+        opt.commands[t] = SplitCommand(*v);
+        if (opt.commands[t].empty()) return std::nullopt;
+      }
+    } else if (a.starts_with("--")) {
+      return std::nullopt;
+    } else {
+      opt.inputs.emplace_back(a);
+    }
+  }
+  for (const auto& c : opt.commands) {
+    if (c.empty()) return std::nullopt;
+  }
+  if (opt.inputs.empty()) return std::nullopt;
+  return opt;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  std::optional<Options> opt = ParseArgs(argc, argv);
+  if (!opt) {
+    Usage();
+    return 2;
+  }
+  std::error_code ec;
+  fs::create_directories(opt->out_dir, ec);
+  if (ec) {
+    std::fprintf(stderr, "qw_bench_driver: cannot create %s: %s\n", opt->out_dir.c_str(),
+                 ec.message().c_str());
+    return 2;
+  }
+  std::printf("%d interleaved runs per command; medians of wall time, peak resident memory\n\n",
+              opt->runs);
+  bool all_met = true;
+  std::vector<InputReport> reports;
+  for (const fs::path& input : opt->inputs) {
+    InputReport r;
+    all_met = BenchInput(*opt, input, r) && all_met;
+    reports.push_back(r);
+  }
+
+  std::printf("%-28s %9s %9s %9s %8s %8s %8s %10s %7s\n", "summary", "viewer ms", "giflib ms",
+              "stb ms", "v/giflib", "v/stb", "rss v/g", "viewer Mp/s", "pixels");
+  for (const InputReport& r : reports) {
+    if (!r.all_ran) {
+      std::printf("%-28s %s\n", r.name.c_str(),
+                  r.skipped ? "skipped: not a GIF file" : "incomplete: a command failed");
+      continue;
+    }
+    std::printf("%-28s %9.1f %9.1f %9.1f %8.2f %8.2f %8.2f %10.1f %7s\n", r.name.c_str(),
+                r.median[kViewer] * 1e3, r.median[kGiflib] * 1e3, r.median[kStb] * 1e3,
+                r.median[kViewer] / r.median[kGiflib], r.median[kViewer] / r.median[kStb],
+                static_cast<double>(r.rss[kViewer]) / r.rss[kGiflib],
+                r.mpixels / r.median[kViewer], r.pictures_agree ? "agree" : "DIFFER");
+  }
+  std::printf("goals: time v/giflib <= %.2f, v/stb <= %.2f, peak memory v/giflib <= %.2f: %s\n",
+              kGoalTimeVsGiflib, kGoalTimeVsStb, kGoalRssVsGiflib,
+              all_met ? "all met" : "not all met");
+  return opt->check && !all_met ? 1 : 0;
+}

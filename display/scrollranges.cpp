@@ -1,0 +1,36 @@
+// The scroll ranges of the main window follow the picture and the client size.
+#include "app/globals.h"
+#include "display/display.h"
+
+std::int16_t scrollRangesBusy;
+
+void GetFullClientRect(HWND hwnd, RECT* rect) {
+  GetClientRect(hwnd, rect);
+  const auto style = static_cast<DWORD>(GetWindowLong(hwnd, GWL_STYLE));
+  if ((style & WS_HSCROLL) != 0) rect->bottom += GetSystemMetrics(SM_CYHSCROLL);
+  if ((style & WS_VSCROLL) != 0) rect->right += GetSystemMetrics(SM_CXVSCROLL);
+}
+
+void UpdateScrollRanges(HWND hwnd) {
+  // A range change can show or hide a bar, which sends WM_SIZE back here.
+  if (scrollRangesBusy != 0) return;
+  ++scrollRangesBusy;
+  RECT rect;
+  GetFullClientRect(hwnd, &rect);
+  // The first pass assumes no bars; the second sees the client size the first pass's bars
+  // leave, so a bar in one direction can make the other one necessary.
+  for (int pass = 0; pass < 2; ++pass) {
+    int vmax = DisplaySurfaces.screenHeight - rect.bottom;
+    int hmax = DisplaySurfaces.screenWidth - rect.right;
+    if (vmax < 0) vmax = 0;
+    if (hmax < 0) hmax = 0;
+    // A position beyond the new range is pulled into it, which shifts the picture.
+    if (GetScrollPos(hwnd, SB_VERT) > vmax || GetScrollPos(hwnd, SB_HORZ) > hmax) {
+      InvalidateRect(hwnd, nullptr, TRUE);
+    }
+    SetScrollRange(hwnd, SB_VERT, 0, vmax, TRUE);
+    SetScrollRange(hwnd, SB_HORZ, 0, hmax, TRUE);
+    GetClientRect(hwnd, &rect);
+  }
+  --scrollRangesBusy;
+}

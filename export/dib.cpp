@@ -1,0 +1,160 @@
+// The clipboard copy and the packed device-independent bitmap of the picture.
+#include "app/globals.h"
+#include "app/strings.h"
+#include "display/display.h"
+#include "export/export.h"
+
+namespace {
+
+constexpr DWORD kCoreHeaderSize = 12;  // a BITMAPCOREHEADER
+constexpr WORD kPaletteVersion = 0x300;
+constexpr int kUnsupportedDepth = 16;  // no DIB is made of a 16-bit display's bitmap
+
+int ColorsOfBitCount(int bitCount) {
+  switch (bitCount) {
+    case 1: return 2;
+    case 4: return 16;
+    case 8: return 256;
+    default: return 0;
+  }
+}
+
+}  // namespace
+
+int DibColorCount(const void* header) {
+  const auto* info = static_cast<const BITMAPINFOHEADER*>(header);
+  if (info->biSize == kCoreHeaderSize) {
+    return ColorsOfBitCount(static_cast<const BITMAPCOREHEADER*>(header)->bcBitCount);
+  }
+  if (info->biClrUsed != 0) return static_cast<int>(info->biClrUsed);
+  return ColorsOfBitCount(info->biBitCount);
+}
+
+WORD DibColorTableSize(const void* header) {
+  const auto* info = static_cast<const BITMAPINFOHEADER*>(header);
+  const int entrySize = info->biSize == kCoreHeaderSize ? sizeof(RGBTRIPLE) : sizeof(RGBQUAD);
+  return static_cast<WORD>(DibColorCount(header) * entrySize);
+}
+
+DWORD DibImageSize(DWORD bitsPerPixel, DWORD width, DWORD height) {
+  return ((bitsPerPixel * width + 31u) / 32u * 4u) * height;  // rows padded to 4 bytes
+}
+
+HBITMAP CopyBitmap(HBITMAP bitmap) {
+  if (bitmap == 0) return 0;
+  BITMAP bm;
+  GetObject(bitmap, sizeof bm, &bm);
+  const HDC screen = GetDC(0);
+  const HDC source = CreateCompatibleDC(screen);
+  const HDC target = CreateCompatibleDC(screen);
+  const HBITMAP copy = CreateCompatibleBitmap(screen, bm.bmWidth, bm.bmHeight);
+  if (copy != 0 && source != 0 && target != 0) {
+    const HGDIOBJ oldSource = SelectObject(source, bitmap);
+    const HGDIOBJ oldTarget = SelectObject(target, copy);
+    BitBlt(target, 0, 0, bm.bmWidth, bm.bmHeight, source, 0, 0, SRCCOPY);
+    SelectObject(source, oldSource);
+    SelectObject(target, oldTarget);
+  }
+  ReleaseDC(0, screen);
+  if (source != 0) DeleteDC(source);
+  if (target != 0) DeleteDC(target);
+  return copy;
+}
+
+HPALETTE CopyPalette(HPALETTE palette) {
+  if (palette == 0) return 0;
+  WORD entries = 0;
+  GetObject(palette, sizeof entries, &entries);
+  if (entries == 0) return 0;
+  const HLOCAL block = LocalAlloc(LMEM_ZEROINIT, static_cast<UINT>((entries + 2) * 4));
+  if (block == 0) return 0;
+  auto* logPalette = static_cast<LOGPALETTE*>(LocalLock(block));
+  logPalette->palVersion = kPaletteVersion;
+  logPalette->palNumEntries = entries;
+  GetPaletteEntries(palette, 0, entries, logPalette->palPalEntry);
+  const HPALETTE copy = CreatePalette(logPalette);
+  LocalUnlock(block);
+  LocalFree(block);
+  return copy;
+}
+
+void CopyToClipboard() {
+  if (!OpenClipboard(hwndMain)) return;  // in use elsewhere: nothing is said
+  EmptyClipboard();
+  // Each format is a new object: the picture and its palette are deleted when the next file
+  // is opened, the clipboard's copies are not.
+  const HBITMAP bitmap = CopyBitmap(DisplaySurfaces.hbmImage);
+  if (bitmap != 0) SetClipboardData(CF_BITMAP, bitmap);
+  const HGLOBAL dib = MakePackedDib();
+  if (dib != 0) SetClipboardData(CF_DIB, dib);
+  const HPALETTE palette = CopyPalette(DisplaySurfaces.hpalGlobal);
+  if (palette != 0) SetClipboardData(CF_PALETTE, palette);
+  CloseClipboard();
+}
+
+HGLOBAL MakePackedDib() {
+  const HBITMAP image = DisplaySurfaces.hbmImage;
+  if (image == 0) return 0;
+  const HPALETTE palette = DisplaySurfaces.hpalGlobal != 0
+                               ? DisplaySurfaces.hpalGlobal
+                               : static_cast<HPALETTE>(GetStockObject(DEFAULT_PALETTE));
+  BITMAP bm;
+  GetObject(image, sizeof bm, &bm);
+  if (bm.bmBitsPixel == kUnsupportedDepth) {
+    ShowMessage(hwndMain, kMessageOk, kStrTooManyColors, "");
+    return 0;
+  }
+
+  BITMAPINFOHEADER header = {};
+  header.biSize = sizeof(BITMAPINFOHEADER);
+  header.biWidth = bm.bmWidth;
+  header.biHeight = bm.bmHeight;
+  header.biPlanes = 1;
+  header.biBitCount = static_cast<WORD>(bm.bmPlanes * bm.bmBitsPixel);
+  header.biCompression = BI_RGB;
+  const DWORD firstSize = header.biSize + DibColorTableSize(&header);
+
+  const HDC screen = GetDC(0);
+  const HPALETTE oldPalette = SelectPalette(screen, palette, FALSE);
+  RealizePalette(screen);
+
+  HGLOBAL result = GlobalAlloc(GMEM_MOVEABLE | GMEM_ZEROINIT, firstSize);
+  if (result != 0) {
+    // First pass: the driver completes the header and writes the colour table.
+    auto* block = static_cast<BYTE*>(GlobalLock(result));
+    *reinterpret_cast<BITMAPINFOHEADER*>(block) = header;
+    GetDIBits(screen, image, 0, bm.bmHeight, nullptr, reinterpret_cast<BITMAPINFO*>(block),
+              DIB_RGB_COLORS);
+    header = *reinterpret_cast<BITMAPINFOHEADER*>(block);
+    GlobalUnlock(result);
+
+    if (header.biSizeImage == 0) {
+      header.biSizeImage = DibImageSize(static_cast<DWORD>(bm.bmPlanes) * bm.bmBitsPixel,
+                                        bm.bmWidth, bm.bmHeight);
+    }
+    const DWORD fullSize = header.biSize + DibColorTableSize(&header) + header.biSizeImage;
+    const HGLOBAL grown = GlobalReAlloc(result, fullSize, 0);
+    if (grown == 0) {
+      GlobalFree(result);
+      result = 0;
+    } else {
+      result = grown;
+      block = static_cast<BYTE*>(GlobalLock(result));
+      auto* info = reinterpret_cast<BITMAPINFOHEADER*>(block);
+      // The size computed for a driver that left it 0 goes into the DIB as well, so the
+      // block describes its own bits.
+      info->biSizeImage = header.biSizeImage;
+      BYTE* bitsArea = block + info->biSize + DibColorTableSize(info);
+      const int lines = GetDIBits(screen, image, 0, bm.bmHeight, bitsArea,
+                                  reinterpret_cast<BITMAPINFO*>(block), DIB_RGB_COLORS);
+      GlobalUnlock(result);
+      if (lines == 0) {
+        GlobalFree(result);
+        result = 0;
+      }
+    }
+  }
+  SelectPalette(screen, oldPalette, FALSE);
+  ReleaseDC(0, screen);
+  return result;
+}

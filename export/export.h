@@ -1,0 +1,28 @@
+// Export of the picture: the clipboard copy and the BMP file, both built on the packed DIB.
+#pragma once
+
+#include "win16/windows.h"
+
+// Command 202: offers CF_BITMAP, CF_DIB and CF_PALETTE, each a new object, in that order.
+void CopyToClipboard();
+// A new screen-compatible bitmap holding a copy of `bitmap`, or 0.
+HBITMAP CopyBitmap(HBITMAP bitmap);
+// A new logical palette with the entries of `palette`, or 0.
+HPALETTE CopyPalette(HPALETTE palette);
+// An unlocked moveable block with the packed DIB of hbmImage (header, colour table, bottom-up
+// rows), owned by the caller; 0 when there is no picture, no memory or a 16-bit display.
+HGLOBAL MakePackedDib();
+// Colour table entries of a BITMAPINFOHEADER or BITMAPCOREHEADER.
+int DibColorCount(const void* header);
+// Colour table size in bytes: RGBTRIPLEs for a core header, RGBQUADs otherwise.
+WORD DibColorTableSize(const void* header);
+
+// Bytes of the bits of a DIB whose rows are padded to 4 bytes, for a driver that leaves
+// biSizeImage at 0.
+DWORD DibImageSize(DWORD bitsPerPixel, DWORD width, DWORD height);
+
+// Writes the picture as a BMP file into `file`, which it closes on every path: 1 when the
+// whole file was written, else 0 (message 1502 with the path in workBuffer on a short write).
+int SaveAsBmp(HFILE file);
+// Writes `count` bytes in pieces of at most 32768: the count, or 0 at the first short write.
+DWORD WriteHuge(HFILE file, const void* data, DWORD count);

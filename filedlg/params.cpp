@@ -1,0 +1,4 @@
+// The file dialogs' parameter block.
+#include "filedlg/filedlg.h"
+
+FileDialogParamsRecord dlgParams;

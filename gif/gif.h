@@ -1,0 +1,153 @@
+// The GIF decoder: the buffered byte source, the descriptors and colour tables with the
+// one-line device-independent bitmap, the LZW decoder, the scan-line sink and the stream
+// interpreter with its extensions, waits and disposal. Every record is process-wide; the
+// routines take few or no arguments and answer with a DecodeStatus or a 1/0 flag.
+#pragma once
+
+#include <cstdint>
+
+#include "app/globals.h"
+#include "win16/windows.h"
+
+// ---- Byte source (reader.cpp) ----------------------------------------------------------------
+
+constexpr int kReadBufferSize = 1024;  // bytes read per refill; the queue is drained per refill
+
+struct GifReaderRecord {
+  HFILE fileHandle;              // the open GIF file (opened and closed by the viewer)
+  std::uint32_t bytesLeftInFile;  // bytes of the file not yet read into readBuffer
+  BYTE readBuffer[kReadBufferSize];
+  std::uint16_t bufferPos;      // index in readBuffer of the next unread byte
+  std::uint16_t bytesInBuffer;  // unread bytes left in readBuffer, from bufferPos on
+};
+extern GifReaderRecord GifReader;
+
+// The next byte of the file (0..255), or StatusEndOfFile, StatusReadError, StatusAborted
+// (decoding cleared) or StatusNext (Next seen at a refill).
+DecodeStatus ReadGifByte();
+// Consumes data sub-blocks up to and including the zero-size terminator: 1, or 0 when a
+// read failed.
+int SkipSubBlocks();
+
+// ---- Descriptors, colour tables and the LineDib (descriptors.cpp) ------------------------------
+
+// The LineDib: one locked global block holding a BITMAPINFOHEADER, a colour area of
+// tableCapacity 4-byte slots (colour tables are staged there as RGBQUADs, then replaced by
+// the DIB_PAL_COLORS index words 0, 1, ...) and one scan line of screenWidth bytes.
+extern HGLOBAL hLineDib;             // the block, 0 when there is none
+extern BITMAPINFOHEADER* lineDib;    // the locked header (also the BITMAPINFO of SetDIBits)
+extern BYTE* lineBits;               // the locked line area, screenWidth bytes
+extern std::int16_t tableCapacity;   // colour slots: 2, 16 or 256 for 1, 4 or 8 bits
+
+extern BYTE backgroundIndex;  // background colour index of the logical screen descriptor
+
+// Header, logical screen descriptor and global colour table: screenWidth, screenHeight,
+// globalColorCount, backgroundIndex, the LineDib and hpalGlobal. 1, or 0 on failure.
+int ReadScreenHeader();
+// The image descriptor after its separator and its local colour table: the ImagePlacement
+// position, size, interlace flag and local colour count, and hpalLocal. 1, or 0 on failure.
+int ReadImageDescriptor();
+// Creates the LineDib for a line `width` pixels wide at the depth `colorCount` colours need.
+// 1, or 0 when the block cannot be had (the previous LineDib globals are then untouched).
+int CreateLineDib(std::uint16_t width, int colorCount);
+// A logical palette of `count` colours staged in the colour area; then writes the index
+// table there. The palette, or 0 on failure (the colour area is then unchanged).
+HPALETTE CreateTablePalette(int count);
+
+// ---- Scan lines (scanline.cpp, scanline.h) -------------------------------------------------------
+
+struct ImagePlacementRecord {
+  std::uint16_t imageLeft;    // the image's position on the logical screen
+  std::uint16_t imageTop;
+  std::uint16_t imageWidth;   // the image's size, as its descriptor gives it
+  std::uint16_t imageHeight;
+  std::int16_t localColorCount;  // entries of the image's local table, 0 when none
+  std::uint16_t imageRight;   // last column, inclusive (left + width - 1, at most 65535)
+  std::uint16_t imageBottom;  // last row, inclusive (top + height - 1, at most 65535)
+  std::uint16_t curX;         // column of the next pixel
+  std::uint16_t curY;         // row of the current scan line
+  std::int16_t interlaced;    // the image is stored in four interlace passes
+  std::int16_t pass;          // current interlace pass, 0 to 3
+  BYTE* writePos;             // byte of lineBits being filled
+  std::uint8_t packCount;     // pixels already packed into *writePos (1 and 4 bits)
+  std::int32_t runStart;      // line index where the pending opaque run begins, -1 for none
+  // Not named by the design of the sink, but what keeps it inside its buffer and its time:
+  BYTE* lineEnd;              // one past the last byte a pixel may be stored in
+  std::uint16_t rowPixelsLeft;  // pixels still to come in the current row
+  std::int16_t rowsDone;      // the image has no further visible rows: pixels are dropped
+  std::uint16_t depth;        // bits per pixel of the LineDib for this image: 1, 4 or 8
+};
+extern ImagePlacementRecord ImagePlacement;
+
+// Prepares ImagePlacement for the image just described, before its data is decoded.
+void SetUpImagePlacement();
+// PutPixel is inline in gif/scanline.h (it runs once per pixel). Draws the whole row
+// (wholeRow 1) or the pending opaque run (0) from the line buffer.
+void EmitLine(HWND hwnd, int wholeRow);
+// The row-end part of PutPixel: draws what the row still owes and advances to the next row.
+DecodeStatus EndImageRow();
+
+// ---- LZW decoder (lzw.cpp) ------------------------------------------------------------------------
+
+constexpr int kCodeWindowSize = 64;  // bytes of image data held for ReadCode
+constexpr int kCodeTableSize = 4096;  // entries of the code table, 12-bit codes
+constexpr int kMaxStackDepth = 4095;  // string-stack slots (the 4096th push overflows)
+
+struct CodeTableEntry {
+  std::uint16_t prefix;  // code of the entry's string without its last character
+  BYTE suffix;           // last character of the entry's string
+  BYTE stackByte;        // slot k of the output stack, not part of the entry
+};
+static_assert(sizeof(CodeTableEntry) == 4);
+
+struct LzwStateRecord {
+  std::int16_t codeSize;   // current code width in bits, minimum code size + 1 up to 12
+  std::int16_t clearCode;  // 2^M for minimum code size M
+  std::int16_t endCode;    // clearCode + 1
+  std::int16_t firstFree;  // clearCode + 2: codes below are roots, from it up table strings
+  std::int16_t nextFree;   // the next table entry to be filled
+  std::int16_t codeLimit;  // nextFree at which codeSize grows (2^codeSize below 12 bits)
+  std::int16_t oldCode;    // the previous code, prefix of the next entry
+  std::int16_t firstChar;  // first character of the string decoded most recently
+  // The image data taken from the sub-blocks, plus two bytes that stay 0 so the three-byte
+  // read of a code never leaves the array.
+  BYTE codeWindow[kCodeWindowSize + 2];
+  std::int16_t bitPos;          // bit of codeWindow where the next code starts
+  std::int16_t blockBytesLeft;  // data bytes left in the current sub-block
+  std::uint8_t dataEnded;       // the zero-size terminator of the image data was fetched
+  std::int16_t windowBits;      // bits of codeWindow that hold fetched data
+  DecodeStatus status;          // the decode's current status
+};
+extern LzwStateRecord LzwState;
+
+// Decodes one image's data, from its minimum code size byte, into PutPixel. 0 at the end
+// code, else a negative status.
+DecodeStatus DecodeImageData();
+// The next code (0..4095), or a negative status.
+int ReadCode();
+void ResetCodeSize(int minCodeSize);
+
+// ---- Stream interpreter (interpret.cpp, plaintext.cpp, disposal.cpp) -----------------------------
+
+struct FrameControlRecord {
+  BYTE disposal;          // disposal method 0..7; 2 (background) and 3 (previous) act
+  BYTE userInput;         // 0 none, 2 wait for Enter, 10 once Enter was pressed in the wait
+  BYTE transparent;       // the frame has a transparent colour
+  BYTE transparentIndex;  // that colour's index
+  std::uint16_t delay;    // delay after the frame, hundredths of a second
+};
+extern FrameControlRecord FrameControl;
+
+// Decodes the whole file into the window and the picture: 0, -4, or the failing image's status.
+DecodeStatus InterpretGifStream();
+// After the label 0xF9: fills FrameControl. 1, or 0 when malformed or unreadable.
+int ReadGraphicControl();
+// After the label 0x01: renders the text. 1, or 0 when malformed or unreadable.
+int DrawPlainText();
+// The frame's delay or user-input wait: 0 when over, StatusAborted when decoding was cleared.
+DecodeStatus WaitAfterFrame();
+// Copies the picture under areaRect into hbmSaved, and back (deleting hbmSaved).
+void SaveUnderArea();
+void RestoreUnderArea();
+// Disposal 2: fills areaRect with the background colour, in the picture and in the window.
+void FillAreaWithBackground();

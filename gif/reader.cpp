@@ -1,0 +1,46 @@
+// The decoder's byte source: a 1024-byte buffer over the open GIF file. Each refill lets the
+// message queue run, so the window repaints and Close and Next are seen while a picture is
+// decoded; the reader turns the flags they set into results that end the decode.
+#include "gif/gif.h"
+
+GifReaderRecord GifReader;
+
+DecodeStatus ReadGifByte() {
+  // The abort is seen on every call; Next only at a refill, so a request lands within one
+  // buffer of 1024 bytes (the pixel sink looks at it for every pixel).
+  if (ViewerFlags.decoding == 0) return StatusAborted;
+  if (GifReader.bytesInBuffer == 0) {
+    if (GifReader.bytesLeftInFile == 0) return StatusEndOfFile;
+    std::uint16_t n = kReadBufferSize;
+    if (GifReader.bytesLeftInFile < n) n = static_cast<std::uint16_t>(GifReader.bytesLeftInFile);
+    GifReader.bytesInBuffer = n;
+    GifReader.bytesLeftInFile -= n;
+    // The length measured at open bounds every request, so a short read is not looked for.
+    if (_lread(GifReader.fileHandle, GifReader.readBuffer, n) == HFILE_ERROR) {
+      GifReader.bytesInBuffer = 0;
+      return StatusReadError;
+    }
+    GifReader.bufferPos = 0;
+    MSG msg;
+    while (PeekMessage(&msg, 0, 0, 0, PM_REMOVE)) {
+      TranslateMessage(&msg);
+      DispatchMessage(&msg);
+    }
+    // The refilled bytes stay in the buffer for whoever reads on.
+    if (ViewerFlags.decoding == 0) return StatusAborted;
+    if (ViewerFlags.nextRequested != 0) return StatusNext;
+  }
+  --GifReader.bytesInBuffer;
+  return GifReader.readBuffer[GifReader.bufferPos++];
+}
+
+int SkipSubBlocks() {
+  for (;;) {
+    DecodeStatus size = ReadGifByte();
+    if (size < 0) return 0;
+    if (size == 0) return 1;
+    for (int i = 0; i < size; ++i) {
+      if (ReadGifByte() < 0) return 0;
+    }
+  }
+}

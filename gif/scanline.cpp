@@ -1,0 +1,133 @@
+// Scan-line building and output: where on the logical screen the current pixel belongs
+// (including the four interlace passes), and the drawing of a finished row, or of an opaque
+// run, through the one-line bitmap into the main window and into the picture.
+#include "gif/scanline.h"
+
+ImagePlacementRecord ImagePlacement;
+
+namespace {
+
+// The interlace passes: rows 0, 8, 16, ...; then 4, 12, ...; then 2, 6, ...; then 1, 3, ...
+constexpr int kPassCount = 4;
+constexpr std::uint16_t passStartRow[kPassCount] = {0, 4, 2, 1};
+constexpr std::uint16_t passStep[kPassCount] = {8, 8, 4, 2};
+
+// From here on the image has no row that could be seen: its remaining pixels are dropped
+// without drawing, so a small file whose codes run on cannot keep the decoder drawing for
+// long, and no row number wraps around onto the picture.
+void EndVisibleRows() {
+  ImagePlacement.rowsDone = 1;
+  ImagePlacement.lineEnd = lineBits;
+}
+
+// The last row or column of a stretch that starts at `start` and is `size` long; positions
+// beyond 65535 do not exist on any screen, so the edge stops there.
+std::uint16_t LastPosition(std::uint16_t start, std::uint16_t size) {
+  std::uint32_t last = static_cast<std::uint32_t>(start) + size - 1u;
+  return static_cast<std::uint16_t>(last > 0xFFFFu ? 0xFFFFu : last);
+}
+
+}  // namespace
+
+void SetUpImagePlacement() {
+  ImagePlacementRecord& ip = ImagePlacement;
+  const DisplaySurfacesRecord& ds = DisplaySurfaces;
+  ip.imageRight = ip.imageWidth ? LastPosition(ip.imageLeft, ip.imageWidth) : ip.imageLeft;
+  ip.imageBottom = ip.imageHeight ? LastPosition(ip.imageTop, ip.imageHeight) : ip.imageTop;
+  ip.curY = ip.imageTop;
+  ip.curX = ip.imageLeft;
+  ip.pass = 0;
+  ip.packCount = 0;
+  ip.writePos = lineBits;
+  ip.runStart = -1;
+  ip.depth = lineDib->biBitCount;
+  // The line buffer holds screenWidth pixels at the LineDib's depth.
+  std::uint32_t lineBytes = ds.screenWidth;
+  if (ip.depth == 4) lineBytes = (lineBytes + 1u) / 2u;
+  if (ip.depth == 1) lineBytes = (lineBytes + 7u) / 8u;
+  ip.lineEnd = lineBits + lineBytes;
+  ip.rowPixelsLeft = ip.imageWidth;
+  ip.rowsDone = 0;
+  // An image without pixels, or one that lies wholly right of or below the logical screen,
+  // shows nothing: its data is still decoded, but every pixel is dropped.
+  if (ip.imageWidth == 0 || ip.imageHeight == 0 || ip.imageLeft >= ds.screenWidth ||
+      ip.imageTop >= ds.screenHeight) {
+    EndVisibleRows();
+  }
+}
+
+DecodeStatus EndImageRow() {
+  ImagePlacementRecord& ip = ImagePlacement;
+  ip.rowPixelsLeft = ip.imageWidth;
+  if (ip.rowsDone) {
+    ip.curX = ip.imageLeft;
+    return StatusDone;
+  }
+  bool runPending = ip.runStart >= 0;
+  // At the row end a pending run reaches up to and including the row's last pixel.
+  if (runPending) EmitLine(hwndMain, 0);
+  ip.writePos = lineBits;
+  ip.curX = ip.imageLeft;
+  ip.packCount = 0;
+  // With transparency at 8 or 1 bit the row has been drawn run by run (or is transparent
+  // throughout) and is not drawn again.
+  if (!runPending && !(FrameControl.transparent && ip.depth != 4)) EmitLine(hwndMain, 1);
+  ip.runStart = -1;
+  if (ip.interlaced) {
+    std::uint32_t next = static_cast<std::uint32_t>(ip.curY) + passStep[ip.pass];
+    // A pass whose start row lies below the image is skipped.
+    while (next > ip.imageBottom && ip.pass < kPassCount - 1) {
+      ++ip.pass;
+      next = static_cast<std::uint32_t>(ip.imageTop) + passStartRow[ip.pass];
+    }
+    // Pixels after the fourth pass have no row: they are dropped.
+    if (next > ip.imageBottom) {
+      EndVisibleRows();
+      return StatusDone;
+    }
+    ip.curY = static_cast<std::uint16_t>(next);
+  } else {
+    // Pixels after the last row go on in the rows below it, as far as the logical screen
+    // reaches; below the screen nothing could be seen.
+    std::uint32_t next = static_cast<std::uint32_t>(ip.curY) + 1u;
+    if (next >= DisplaySurfaces.screenHeight) {
+      EndVisibleRows();
+      return StatusDone;
+    }
+    ip.curY = static_cast<std::uint16_t>(next);
+  }
+  return StatusDone;
+}
+
+void EmitLine(HWND hwnd, int wholeRow) {
+  const ImagePlacementRecord& ip = ImagePlacement;
+  const DisplaySurfacesRecord& ds = DisplaySurfaces;
+  // packCount is left alone here: at 1 bit a run can end in the middle of a byte, and the
+  // row's packing goes on after it; the row end resets it.
+  int source;
+  int width;
+  if (wholeRow) {
+    source = 0;
+    width = ip.imageWidth;
+  } else {
+    // The run ends before the pixel at curX: the transparent one that ended it, or the
+    // first one past the row.
+    source = ip.runStart;
+    width = static_cast<std::uint16_t>(ip.curX - ip.imageLeft) - source;
+  }
+  // The one-line bitmap is screenWidth wide; nothing of the row lies beyond it.
+  if (width > ds.screenWidth - source) width = ds.screenWidth - source;
+  if (width <= 0) return;
+  int dest = ip.imageLeft + source;
+  SetDIBits(ds.hdcLine, ds.hbmLine, 0, 1, lineBits, reinterpret_cast<const BITMAPINFO*>(lineDib),
+            DIB_PAL_COLORS);
+  HGDIOBJ kept = SelectObject(ds.hdcLine, ds.hbmLine);
+  if (!IsIconic(hwnd)) {
+    RealizePalette(ds.hdcWindow);
+    // Logical coordinates of the window are picture coordinates.
+    SetWindowOrg(ds.hdcWindow, GetScrollPos(hwnd, SB_HORZ), GetScrollPos(hwnd, SB_VERT));
+    BitBlt(ds.hdcWindow, dest, ip.curY, width, 1, ds.hdcLine, source, 0, SRCCOPY);
+  }
+  BitBlt(ds.hdcImage, dest, ip.curY, width, 1, ds.hdcLine, source, 0, SRCCOPY);
+  SelectObject(ds.hdcLine, kept);
+}

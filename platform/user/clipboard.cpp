@@ -1,0 +1,162 @@
+// The clipboard: one set of formats with an owner window. Objects handed over with
+// SetClipboardData belong to the clipboard from then on (they are not the task's leaks) and
+// are deleted when the clipboard is emptied or the platform shuts down. A backend may offer
+// the contents to the host desktop at CloseClipboard.
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "core/handles.h"
+#include "core/trace.h"
+#include "user/clipboard_internal.h"
+#include "win16/gdi.h"
+#include "win16/kernel.h"
+#include "win16/user.h"
+
+namespace plat::user {
+namespace {
+
+struct ClipboardState {
+  bool open = false;
+  HWND owner = 0;
+  std::vector<std::pair<UINT, HANDLE>> formats;  // in the order offered
+};
+
+ClipboardState& State() {
+  static ClipboardState state;
+  return state;
+}
+
+const char* FormatName(UINT format) {
+  switch (format) {
+    case CF_TEXT: return "CF_TEXT";
+    case CF_BITMAP: return "CF_BITMAP";
+    case CF_DIB: return "CF_DIB";
+    case CF_PALETTE: return "CF_PALETTE";
+    default: return "CF_UNKNOWN";
+  }
+}
+
+// Gives an object back to the task and deletes it the way its kind is deleted.
+void DeleteClipboardObject(HANDLE handle) {
+  Kind kind = Handles().KindOf(handle);
+  if (Object* object = Handles().Get(handle, kind); object != nullptr)
+    object->clipboardOwned = false;
+  switch (kind) {
+    case Kind::Bitmap:
+    case Kind::Palette:
+      DeleteObject(handle);
+      break;
+    case Kind::Global:
+      GlobalFree(handle);
+      break;
+    default:
+      break;
+  }
+}
+
+void DropContents() {
+  for (auto& [format, handle] : State().formats) DeleteClipboardObject(handle);
+  State().formats.clear();
+}
+
+}  // namespace
+
+void ResetClipboard() {
+  DropContents();
+  State() = ClipboardState{};
+}
+
+HANDLE ClipboardData(UINT format) {
+  for (auto& [f, handle] : State().formats)
+    if (f == format) return handle;
+  return 0;
+}
+
+bool WriteClipboardDib(const std::string& path) {
+  HGLOBAL dib = ClipboardData(CF_DIB);
+  if (dib == 0) return false;
+  const auto* bytes = static_cast<const std::uint8_t*>(GlobalLock(dib));
+  if (bytes == nullptr) return false;
+  DWORD size = GlobalSize(dib);
+  BITMAPINFOHEADER header{};
+  bool ok = size >= sizeof header;
+  if (ok) std::memcpy(&header, bytes, sizeof header);
+  // Colour table entries: biClrUsed when set, else 2^bits up to 8 bits per pixel.
+  DWORD colors = header.biClrUsed != 0 ? header.biClrUsed
+                 : header.biBitCount <= 8 ? (1u << header.biBitCount)
+                                          : 0;
+  DWORD offBits = 14 + header.biSize + colors * 4;
+  FILE* file = ok ? std::fopen(path.c_str(), "wb") : nullptr;
+  if (file != nullptr) {
+    BITMAPFILEHEADER fileHeader{0x4D42, 14 + size, 0, 0, offBits};
+    ok = std::fwrite(&fileHeader, sizeof fileHeader, 1, file) == 1 &&
+         std::fwrite(bytes, 1, size, file) == size;
+    ok = std::fclose(file) == 0 && ok;
+  } else {
+    ok = false;
+  }
+  GlobalUnlock(dib);
+  return ok;
+}
+
+}  // namespace plat::user
+
+using plat::user::State;
+
+BOOL OpenClipboard(HWND owner) {
+  if (State().open) return FALSE;  // another caller holds it
+  State().open = true;
+  State().owner = owner;
+  return TRUE;
+}
+
+BOOL EmptyClipboard() {
+  if (!State().open) return FALSE;
+  plat::user::DropContents();
+  return TRUE;
+}
+
+HANDLE SetClipboardData(UINT format, HANDLE data) {
+  if (!State().open || data == 0) return 0;
+  plat::Kind kind = plat::Handles().KindOf(data);
+  plat::Object* object = plat::Handles().Get(data, kind);
+  if (object == nullptr) return 0;
+  for (auto& [f, handle] : State().formats) {
+    if (f == format) {
+      if (handle != data) plat::user::DeleteClipboardObject(handle);
+      handle = data;
+      object->clipboardOwned = true;
+      return data;
+    }
+  }
+  State().formats.emplace_back(format, data);
+  object->clipboardOwned = true;
+  return data;
+}
+
+HANDLE GetClipboardData(UINT format) {
+  if (!State().open) return 0;
+  return plat::user::ClipboardData(format);
+}
+
+BOOL IsClipboardFormatAvailable(UINT format) {
+  return plat::user::ClipboardData(format) != 0 ? TRUE : FALSE;
+}
+
+BOOL CloseClipboard() {
+  if (!State().open) return FALSE;
+  State().open = false;
+  std::string list = "[";
+  for (std::size_t i = 0; i < State().formats.size(); ++i) {
+    if (i > 0) list += ",";
+    list += "\"";
+    list += plat::user::FormatName(State().formats[i].first);
+    list += "\"";
+  }
+  list += "]";
+  plat::trace::Event("clipboard").Json("formats", list);
+  return TRUE;
+}

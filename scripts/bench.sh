@@ -1,0 +1,47 @@
+#!/usr/bin/env bash
+# Installs what the benchmark needs, builds the viewer, the peer decoders and the driver in
+# Release, makes the input images and prints the table of times, memory and ratios.
+#   scripts/bench.sh [--runs N] [--check] [--profile]
+#     --runs N   interleaved runs per command and input (default 11)
+#     --check    exit 1 when a goal is missed or a picture differs
+#     --profile  afterwards, profile the viewer on the 4000x3000 image with callgrind and
+#                list the functions that execute the most instructions
+set -euo pipefail
+cd "$(dirname "$0")/.."
+runs=11 check=() profile=0
+while [ $# -gt 0 ]; do
+  case $1 in
+    --runs) runs=${2:?--runs needs a number}; shift 2 ;;
+    --check) check=(--check); shift ;;
+    --profile) profile=1; shift ;;
+    *) echo "usage: scripts/bench.sh [--runs N] [--check] [--profile]" >&2; exit 2 ;;
+  esac
+done
+
+bash scripts/setup.sh
+dir=build-bench
+cmake -S . -B "$dir" -DCMAKE_BUILD_TYPE=Release -DQW_TESTS=OFF -DQW_BENCH=ON \
+  > "$dir.configure.log" 2>&1 || { cat "$dir.configure.log"; exit 1; }
+cmake --build "$dir" -j"${QW_JOBS:-$(nproc)}" --target qwviewer peer_giflib peer_stb qw_bench_driver
+bash bench/make_images.sh "$dir/bench-images"
+
+images=(natural-4000x3000.gif noise-3000x2000.gif natural-4000x3000-interlaced.gif)
+status=0
+"$dir/bench/qw_bench_driver" --runs "$runs" "${check[@]}" --out "$dir/bench-out" \
+  --viewer "$dir/qwviewer --to-bmp" --giflib "$dir/bench/peer_giflib" \
+  --stb "$dir/bench/peer_stb" "${images[@]/#/$dir/bench-images/}" || status=$?
+
+if [ "$profile" = 1 ]; then
+  out="$dir/callgrind.out"
+  valgrind --tool=callgrind --callgrind-out-file="$out" \
+    "$dir/qwviewer" --to-bmp "$dir/bench-out/profile.bmp" "$dir/bench-images/${images[0]}" \
+    2> "$dir/callgrind.log" || { tail -n 20 "$dir/callgrind.log"; exit 1; }
+  echo
+  echo "callgrind: instructions by function (self), viewer on ${images[0]}; full data in $out"
+  callgrind_annotate --inclusive=no "$out" | awk '
+    /PROGRAM TOTALS/ { print; next }
+    /file:function/ { table = 1; getline; next }
+    table && /^ *$/ { exit }
+    table { print }' | head -n 31
+fi
+exit $status

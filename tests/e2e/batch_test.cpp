@@ -1,0 +1,729 @@
+// Batch conversion end to end: `qwviewer --to-bmp OUT.bmp IN.gif` on files made by real
+// encoders and by the test's GIF writer must give exactly the picture that giflib's decode
+// composes; damaged files must fail with the viewer's message, and no input may crash or
+// hang the program.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cctype>
+#include <filesystem>
+#include <functional>
+
+#include "support/gifwriter.h"
+#include "support/reference.h"
+#include "support/run.h"
+
+namespace qwtest {
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr char kGifError[] = "qwviewer: Gif File error! ";
+
+struct Conversion {
+  RunResult run;
+  std::optional<BmpFile> bmp;
+  std::string bmpProblem;  // why the BMP could not be read
+  bool bmpExists = false;
+};
+
+// Converts `gif` (a file inside `dir`) with C: mapped to `dir`.
+Conversion Convert(const TempDir& dir, const std::string& gif, int timeoutSeconds = 60) {
+  Conversion c;
+  const std::string out = dir.File("out.bmp");
+  std::error_code ec;
+  fs::remove(out, ec);
+  c.run = RunViewer({"--drive=C=" + dir.path(), "--to-bmp", out, gif},
+                    {.workDir = dir.path(), .timeoutSeconds = timeoutSeconds});
+  c.bmpExists = fs::exists(out);
+  if (c.bmpExists) c.bmp = ReadBmp24(out, &c.bmpProblem);
+  return c;
+}
+
+bool HasLine(const RunResult& run, const std::string& line) {
+  const auto lines = run.ErrLines();
+  return std::find(lines.begin(), lines.end(), line) != lines.end();
+}
+
+std::string Lower(std::string s) {
+  for (char& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return s;
+}
+
+// A converted picture must be the reference exactly: exit 0, a well-formed BMP of the logical
+// screen's size with pixel bits at offset 54.
+void ExpectMatchesReference(const TempDir& dir, const std::string& gif) {
+  const Composite ref = ComposeWithGiflib(gif);
+  ASSERT_TRUE(ref.reachedTrailer) << "the reference could not read the file: " << ref.error;
+  ASSERT_TRUE(ref.comparable) << ref.whyNotComparable;
+  const Conversion c = Convert(dir, gif);
+  ASSERT_TRUE(c.run.Exited()) << c.run.Describe();
+  EXPECT_EQ(c.run.exitCode, 0) << c.run.Describe();
+  ASSERT_TRUE(c.bmp) << (c.bmpExists ? c.bmpProblem : "no BMP written") << "; "
+                     << c.run.Describe();
+  EXPECT_EQ(c.bmp->offBits, 54u);
+  // The file is the 14-byte header and the whole memory block of the packed DIB, whose size
+  // the platform rounds up to a multiple of 32 bytes.
+  const std::size_t rows =
+      ((static_cast<std::size_t>(c.bmp->picture.width) * 3 + 3) & ~std::size_t{3}) *
+      static_cast<std::size_t>(c.bmp->picture.height);
+  EXPECT_EQ((c.bmp->fileLength - 14) % 32, 0u) << "file of " << c.bmp->fileLength << " bytes";
+  EXPECT_LT(c.bmp->fileLength - 14 - 40 - rows, 32u) << "file of " << c.bmp->fileLength;
+  EXPECT_EQ(DescribeDifference(ref.picture, c.bmp->picture), "");
+}
+
+// --- files made by real encoders ---
+
+class EncoderFixture : public ::testing::TestWithParam<const char*> {};
+
+TEST_P(EncoderFixture, ConvertsToTheReferencePicture) {
+  TempDir dir;
+  const std::string gif = dir.File("in.gif");
+  fs::copy_file(FixturePath(GetParam()), gif);
+  ExpectMatchesReference(dir, gif);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Fixtures, EncoderFixture,
+    ::testing::Values("im_2colors.gif", "im_4colors.gif", "im_16colors.gif", "im_128colors.gif",
+                      "im_256colors.gif", "im_interlaced.gif", "gs_interlaced.gif", "im_1x1.gif",
+                      "im_3x1000.gif", "im_1000x3.gif", "im_anim_local.gif", "im_dispose_bg.gif",
+                      "im_dispose_prev.gif", "gs_transparent_bg.gif", "gs_transparent_prev.gif",
+                      "gs_1bit_transparent.gif", "gs_optimized.gif"),
+    [](const auto& info) {
+      std::string name = info.param;
+      name = name.substr(0, name.find('.'));
+      return name;
+    });
+
+// --- files made by the test's writer ---
+
+std::vector<uint8_t> Noise(std::size_t n, int colours, uint32_t seed) {
+  std::vector<uint8_t> out(n);
+  uint32_t s = seed;
+  for (auto& p : out) {
+    s = s * 1103515245u + 12345u;
+    p = static_cast<uint8_t>((s >> 16) % static_cast<uint32_t>(colours));
+  }
+  return out;
+}
+
+// A full-screen image of noise in `colours` colours.
+ImageDesc NoiseImage(uint16_t w, uint16_t h, int colours, uint32_t seed = 5) {
+  ImageDesc image;
+  image.width = w;
+  image.height = h;
+  image.pixels = Noise(std::size_t{w} * h, colours, seed);
+  return image;
+}
+
+ImageDesc With(ImageDesc image, const std::function<void(ImageDesc&)>& change) {
+  change(image);
+  return image;
+}
+
+GifWriter OneImage(int colours, ImageDesc image, std::string version = "89a") {
+  GifWriter w(std::move(version));
+  w.Screen({.width = image.width, .height = image.height,
+            .globalTable = TestPalette(colours)});
+  w.Image(image).Trailer();
+  return w;
+}
+
+struct WriterCase {
+  std::string name;
+  std::function<GifWriter()> build;
+};
+
+const std::vector<Rgb> kGlobal16 = TestPalette(16, 11);
+
+std::vector<WriterCase> WriterCases() {
+  std::vector<WriterCase> cases = {
+      // Clear-code policies of the encoder.
+      {"ClearWhenTableFull", [] { return OneImage(256, NoiseImage(120, 90, 256)); }},
+      {"FullTableKept",
+       [] {
+         return OneImage(256, With(NoiseImage(120, 90, 256), [](ImageDesc& i) {
+                           i.lzw.whenFull = LzwOptions::WhenFull::Keep;
+                         }));
+       }},
+      {"NoClearCodeAtAll",
+       [] {
+         return OneImage(256, With(NoiseImage(120, 90, 256), [](ImageDesc& i) {
+                           i.lzw.whenFull = LzwOptions::WhenFull::Keep;
+                           i.lzw.clearAtStart = false;
+                         }));
+       }},
+      {"ClearEvery7Codes",
+       [] {
+         return OneImage(16, With(NoiseImage(40, 30, 16), [](ImageDesc& i) {
+                           i.lzw.clearEvery = 7;
+                         }));
+       }},
+      // Sub-block splits.
+      {"SubBlocksOf1",
+       [] {
+         return OneImage(16, With(NoiseImage(33, 21, 16),
+                                  [](ImageDesc& i) { i.lzw.subBlockSizes = {1}; }));
+       }},
+      {"SubBlocksOf7",
+       [] {
+         return OneImage(16, With(NoiseImage(33, 21, 16),
+                                  [](ImageDesc& i) { i.lzw.subBlockSizes = {7}; }));
+       }},
+      {"SubBlocksOf255", [] { return OneImage(16, NoiseImage(33, 21, 16)); }},
+      // Versions.
+      {"Version87a", [] { return OneImage(4, NoiseImage(9, 7, 4), "87a"); }},
+      {"Version89a", [] { return OneImage(4, NoiseImage(9, 7, 4), "89a"); }},
+      {"MinCode8With2Colours",
+       [] {
+         return OneImage(2, With(NoiseImage(20, 10, 2),
+                                 [](ImageDesc& i) { i.lzw.minCodeSize = 8; }));
+       }},
+      // A header with its logical screen and trailer only: the background.
+      {"ScreenOnly",
+       [] {
+         GifWriter w;
+         w.Screen({.width = 7, .height = 5, .globalTable = kGlobal16, .backgroundIndex = 9})
+             .Trailer();
+         return w;
+       }},
+      {"BackgroundIndexBeyondTable",
+       [] {
+         GifWriter w;
+         w.Screen({.width = 6, .height = 4, .globalTable = TestPalette(4), .backgroundIndex = 200})
+             .Image({.left = 1, .top = 1, .width = 2, .height = 2, .pixels = {0, 1, 2, 3}})
+             .Trailer();
+         return w;
+       }},
+      {"IndexBeyondPaletteIsBlack",
+       [] {
+         // 32 colours: an 8-bit line; index 40 has no entry.
+         GifWriter w;
+         w.Screen({.width = 4, .height = 1, .globalTable = TestPalette(32)})
+             .Image({.width = 4, .height = 1, .pixels = {40, 31, 63, 0}, .lzw = {.minCodeSize = 6}})
+             .Trailer();
+         return w;
+       }},
+      // Placement and clipping.
+      {"ImagesAtOffsets",
+       [] {
+         GifWriter w;
+         w.Screen({.width = 30, .height = 20, .globalTable = kGlobal16, .backgroundIndex = 3});
+         w.Image(With(NoiseImage(10, 6, 16, 1), [](ImageDesc& i) { i.left = 4, i.top = 2; }));
+         w.Image(With(NoiseImage(7, 9, 16, 2), [](ImageDesc& i) { i.left = 20, i.top = 10; }));
+         return std::move(w.Trailer());
+       }},
+      {"ImagePartlyOutsideTheScreen",
+       [] {
+         GifWriter w;
+         w.Screen({.width = 20, .height = 12, .globalTable = kGlobal16});
+         w.Image(With(NoiseImage(10, 10, 16, 3), [](ImageDesc& i) { i.left = 15, i.top = 6; }));
+         return std::move(w.Trailer());
+       }},
+      {"ImageWiderThanTheScreen",
+       [] {
+         GifWriter w;
+         w.Screen({.width = 16, .height = 8, .globalTable = TestPalette(256)});
+         w.Image(NoiseImage(40, 5, 256, 4));
+         w.Image(With(NoiseImage(3, 3, 256, 5), [](ImageDesc& i) { i.top = 5; }));
+         return std::move(w.Trailer());
+       }},
+      {"PixelsPastTheLastPassAreDropped",
+       [] {
+         GifWriter w;
+         w.Screen({.width = 12, .height = 12, .globalTable = kGlobal16, .backgroundIndex = 1});
+         w.Image(With(NoiseImage(6, 3, 16, 7), [](ImageDesc& i) {
+           i.top = 7;
+           i.interlace = true;
+           i.pixels = Noise(24, 16, 8);  // a fourth row after the last pass
+         }));
+         return std::move(w.Trailer());
+       }},
+      // Extensions that are skipped, and waits that batch conversion lets pass.
+      {"CommentAndApplicationSkipped",
+       [] {
+         GifWriter w;
+         w.Screen({.width = 9, .height = 9, .globalTable = kGlobal16})
+             .Comment(std::string(600, 'x'), {100, 255, 3})
+             .Application("NETSCAPE", "2.0", {1, 0, 0})
+             .Image(NoiseImage(9, 9, 16, 9))
+             .Comment("after the image");
+         return std::move(w.Trailer());
+       }},
+      {"DelaysAndUserInput",
+       [] {
+         GifWriter w;
+         w.Screen({.width = 8, .height = 8, .globalTable = kGlobal16})
+             .Control({.delay = 250})
+             .Image(NoiseImage(8, 8, 16, 10))
+             .Control({.userInput = true})
+             .Image(With(NoiseImage(4, 4, 16, 11), [](ImageDesc& i) { i.left = 2, i.top = 2; }))
+             .Control({.userInput = true, .delay = 150})
+             .Image(With(NoiseImage(2, 2, 16, 12), [](ImageDesc& i) { i.left = 6, i.top = 6; }));
+         return std::move(w.Trailer());
+       }},
+      // Colour tables.
+      {"LocalTablesOnly",
+       [] {
+         GifWriter w;
+         w.Screen({.width = 10, .height = 10, .sizeField = 2});
+         w.Image(With(NoiseImage(10, 5, 8, 13),
+                      [](ImageDesc& i) { i.localTable = TestPalette(8, 3); }));
+         w.Image(With(NoiseImage(10, 5, 64, 14), [](ImageDesc& i) {
+           i.top = 5;
+           i.localTable = TestPalette(64, 4);
+         }));
+         return std::move(w.Trailer());
+       }},
+      {"LocalTableLargerThanGlobal2",
+       [] {
+         GifWriter w;
+         w.Screen({.width = 16, .height = 16, .globalTable = TestPalette(2, 5)});
+         w.Image(With(NoiseImage(16, 16, 256, 15),
+                      [](ImageDesc& i) { i.localTable = TestPalette(256, 6); }));
+         return std::move(w.Trailer());
+       }},
+      {"LocalTableLargerThanGlobal16",
+       [] {
+         GifWriter w;
+         w.Screen({.width = 16, .height = 16, .globalTable = kGlobal16});
+         w.Image(NoiseImage(16, 8, 16, 16));
+         w.Image(With(NoiseImage(16, 8, 256, 17), [](ImageDesc& i) {
+           i.top = 8;
+           i.localTable = TestPalette(256, 7);
+         }));
+         return std::move(w.Trailer());
+       }},
+      {"GlobalTableAfterALocalOne",
+       [] {
+         GifWriter w;
+         w.Screen({.width = 8, .height = 4, .globalTable = kGlobal16});
+         w.Image(With(NoiseImage(8, 2, 32, 18),
+                      [](ImageDesc& i) { i.localTable = TestPalette(32, 8); }));
+         w.Image(With(NoiseImage(8, 2, 16, 19), [](ImageDesc& i) { i.top = 2; }));
+         return std::move(w.Trailer());
+       }},
+      // Transparency at every line depth.
+      {"Transparent1Bit",
+       [] {
+         GifWriter w;
+         w.Screen({.width = 12, .height = 6, .globalTable = TestPalette(2), .backgroundIndex = 0});
+         w.Image(NoiseImage(12, 6, 2, 20));
+         w.Control({.transparent = true, .transparentIndex = 1});
+         w.Image(With(NoiseImage(8, 4, 2, 21), [](ImageDesc& i) { i.left = 2, i.top = 1; }));
+         return std::move(w.Trailer());
+       }},
+      {"Transparent4Bit",
+       [] {
+         GifWriter w;
+         w.Screen({.width = 12, .height = 6, .globalTable = kGlobal16});
+         w.Image(NoiseImage(12, 6, 16, 22));
+         w.Control({.transparent = true, .transparentIndex = 4});
+         w.Image(With(NoiseImage(9, 5, 16, 23), [](ImageDesc& i) { i.left = 3, i.top = 1; }));
+         return std::move(w.Trailer());
+       }},
+      {"Transparent8Bit",
+       [] {
+         GifWriter w;
+         w.Screen({.width = 12, .height = 6, .globalTable = TestPalette(64)});
+         w.Image(NoiseImage(12, 6, 64, 24));
+         w.Control({.transparent = true, .transparentIndex = 2});
+         w.Image(With(NoiseImage(9, 5, 4, 25), [](ImageDesc& i) { i.left = 3, i.top = 1; }));
+         return std::move(w.Trailer());
+       }},
+      // Disposal.
+      {"Disposal2UnderALocalPalette",
+       [] {
+         GifWriter w;
+         w.Screen({.width = 16, .height = 10, .globalTable = kGlobal16, .backgroundIndex = 6});
+         w.Image(NoiseImage(16, 10, 16, 26));
+         w.Control({.disposal = 2});
+         w.Image(With(NoiseImage(6, 4, 64, 27), [](ImageDesc& i) {
+           i.left = 3;
+           i.top = 2;
+           i.localTable = TestPalette(64, 9);
+         }));
+         w.Image(With(NoiseImage(4, 4, 16, 28), [](ImageDesc& i) { i.left = 11, i.top = 5; }));
+         return std::move(w.Trailer());
+       }},
+      {"Disposal3RestoresUnderneath",
+       [] {
+         GifWriter w;
+         w.Screen({.width = 16, .height = 10, .globalTable = TestPalette(128)});
+         w.Image(NoiseImage(16, 10, 128, 29));
+         w.Control({.disposal = 3, .transparent = true, .transparentIndex = 0});
+         w.Image(With(NoiseImage(10, 6, 128, 30), [](ImageDesc& i) { i.left = 2, i.top = 2; }));
+         w.Control({.disposal = 1});
+         w.Image(With(NoiseImage(3, 3, 128, 31), [](ImageDesc& i) { i.left = 12, i.top = 0; }));
+         return std::move(w.Trailer());
+       }},
+      {"DisposalOtherValuesKeepTheFrame",
+       [] {
+         GifWriter w;
+         w.Screen({.width = 8, .height = 4, .globalTable = kGlobal16, .backgroundIndex = 2});
+         w.Control({.disposal = 4});
+         w.Image(NoiseImage(4, 4, 16, 32));
+         w.Control({.disposal = 7});
+         w.Image(With(NoiseImage(4, 4, 16, 33), [](ImageDesc& i) { i.left = 4; }));
+         return std::move(w.Trailer());
+       }},
+      // Image data that real encoders produce but that strains a decoder.
+      {"DataAfterEndCodeThenSecondImage",
+       [] {
+         GifWriter w;
+         w.Screen({.width = 10, .height = 8, .globalTable = kGlobal16});
+         w.Image(With(NoiseImage(10, 4, 16, 34), [](ImageDesc& i) {
+           i.lzw.afterEnd = {0x3B, 0x2C, 0x00, 0xFF, 0x21};
+         }));
+         w.Image(With(NoiseImage(10, 4, 16, 35), [](ImageDesc& i) { i.top = 4; }));
+         return std::move(w.Trailer());
+       }},
+      {"SecondImageWithoutLeadingClear",
+       [] {
+         GifWriter w;
+         w.Screen({.width = 12, .height = 8, .globalTable = kGlobal16});
+         w.Image(NoiseImage(12, 4, 16, 36));
+         w.Image(With(NoiseImage(12, 4, 16, 37), [](ImageDesc& i) {
+           i.top = 4;
+           i.lzw.clearAtStart = false;
+         }));
+         return std::move(w.Trailer());
+       }},
+      {"ExplicitClearClear3End",
+       [] {
+         GifWriter w;
+         w.Screen({.width = 2, .height = 1, .globalTable = TestPalette(4), .backgroundIndex = 1});
+         w.Image({.width = 1, .height = 1,
+                  .lzw = {.minCodeSize = 2, .codes = {kClearCode, kClearCode, 3, kEndCode}}});
+         return std::move(w.Trailer());
+       }},
+      {"ExplicitCodeEqualToNextFree",
+       [] {
+         // Code 6 arrives before it is defined (the previous string plus its own first
+         // pixel: 1 1), then again once defined: 1 1 1 1 1 in all.
+         GifWriter w;
+         w.Screen({.width = 5, .height = 1, .globalTable = TestPalette(4)});
+         w.Image({.width = 5, .height = 1,
+                  .lzw = {.minCodeSize = 2, .codes = {kClearCode, 1, 6, 6, kEndCode}}});
+         return std::move(w.Trailer());
+       }},
+  };
+  for (int m = 2; m <= 8; ++m) {
+    cases.push_back({"MinCode" + std::to_string(m), [m] {
+                       const int colours = 1 << m;
+                       return OneImage(colours, With(NoiseImage(31, 17, colours, 40 + m),
+                                                     [m](ImageDesc& i) { i.lzw.minCodeSize = m; }));
+                     }});
+  }
+  for (int h : {1, 2, 3, 5, 8, 9, 17}) {
+    cases.push_back({"Interlaced" + std::to_string(h), [h] {
+                       return OneImage(16, With(NoiseImage(7, static_cast<uint16_t>(h), 16, 50 + h),
+                                                [](ImageDesc& i) { i.interlace = true; }));
+                     }});
+  }
+  return cases;
+}
+
+void PrintTo(const WriterCase& c, std::ostream* os) { *os << c.name; }
+
+class WriterFile : public ::testing::TestWithParam<WriterCase> {};
+
+TEST_P(WriterFile, ConvertsToTheReferencePicture) {
+  TempDir dir;
+  const std::string gif = dir.File("in.gif");
+  ASSERT_TRUE(GetParam().build().WriteFile(gif));
+  ExpectMatchesReference(dir, gif);
+}
+
+INSTANTIATE_TEST_SUITE_P(Writer, WriterFile, ::testing::ValuesIn(WriterCases()),
+                         [](const auto& info) { return info.param.name; });
+
+// A non-interlaced image whose data goes on past its last row keeps drawing on the rows
+// below it (clipped only by the picture), so it shows exactly what an image one row taller
+// with the same data shows.
+TEST(BatchRows, DataPastTheLastRowContinuesBelowTheImage) {
+  TempDir dir;
+  auto build = [](int declaredHeight) {
+    GifWriter w;
+    w.Screen({.width = 12, .height = 12, .globalTable = kGlobal16, .backgroundIndex = 1});
+    w.Image(With(NoiseImage(6, declaredHeight, 16, 6), [](ImageDesc& i) {
+      i.left = 2;
+      i.top = 2;
+      i.pixels = Noise(18, 16, 6);  // three rows of data
+    }));
+    return std::move(w.Trailer());
+  };
+  const std::string shortImage = dir.File("short.gif");
+  const std::string tallImage = dir.File("tall.gif");
+  ASSERT_TRUE(build(2).WriteFile(shortImage));
+  ASSERT_TRUE(build(3).WriteFile(tallImage));
+  const Composite ref = ComposeWithGiflib(tallImage);
+  ASSERT_TRUE(ref.comparable) << ref.whyNotComparable;
+  const Conversion c = Convert(dir, shortImage);
+  EXPECT_EQ(c.run.exitCode, 0) << c.run.Describe();
+  ASSERT_TRUE(c.bmp) << c.bmpProblem;
+  EXPECT_EQ(DescribeDifference(ref.picture, c.bmp->picture), "");
+}
+
+// A plain text is drawn with a font, which giflib cannot reproduce: everything outside its
+// grid must be the reference, and inside the grid the text's colours must show.
+TEST(BatchPlainText, DrawsOnlyInsideItsGrid) {
+  TempDir dir;
+  const std::string gif = dir.File("text.gif");
+  const std::vector<Rgb> pal = TestPalette(16, 12);
+  GifWriter w;
+  w.Screen({.width = 64, .height = 40, .globalTable = pal, .backgroundIndex = 2});
+  w.Image(NoiseImage(64, 40, 16, 60));
+  w.PlainText({.left = 8, .top = 4, .width = 40, .height = 32, .cellWidth = 8, .cellHeight = 16,
+               .foreground = 1, .background = 5, .text = "HIHIHIHIHI"});
+  ASSERT_TRUE(w.Trailer().WriteFile(gif));
+
+  const Composite ref = ComposeWithGiflib(gif);
+  ASSERT_TRUE(ref.reachedTrailer) << ref.error;
+  ASSERT_EQ(ref.textGrids.size(), 1u);
+  const Rect grid = ref.textGrids[0];
+  const Conversion c = Convert(dir, gif);
+  ASSERT_TRUE(c.run.Exited()) << c.run.Describe();
+  EXPECT_EQ(c.run.exitCode, 0) << c.run.Describe();
+  ASSERT_TRUE(c.bmp) << c.bmpProblem;
+  const Picture& got = c.bmp->picture;
+  ASSERT_EQ(got.width, ref.picture.width);
+  ASSERT_EQ(got.height, ref.picture.height);
+  auto pack = [](const Rgb& x) { return (uint32_t{x.r} << 16) | (uint32_t{x.g} << 8) | x.b; };
+  int outsideDiffs = 0, foreground = 0, background = 0;
+  for (int y = 0; y < got.height; ++y)
+    for (int x = 0; x < got.width; ++x) {
+      if (!grid.Contains(x, y)) {
+        outsideDiffs += got.At(x, y) != ref.picture.At(x, y);
+        continue;
+      }
+      foreground += got.At(x, y) == pack(pal[1]);
+      background += got.At(x, y) == pack(pal[5]);
+    }
+  EXPECT_EQ(outsideDiffs, 0);
+  EXPECT_GT(foreground, 0) << "no text drawn";
+  EXPECT_GT(background, 0) << "the grid is not filled with the text background";
+}
+
+// --- damaged files and refused names ---
+
+struct DamagedCase {
+  const char* name;
+  std::function<std::vector<uint8_t>()> bytes;
+  bool pictureMade;  // the logical screen was read, so a picture is written
+};
+
+std::vector<uint8_t> Good() {
+  GifWriter w;
+  w.Screen({.width = 20, .height = 10, .globalTable = kGlobal16, .backgroundIndex = 4});
+  w.Image(NoiseImage(20, 5, 16, 70));
+  return w.Bytes();
+}
+
+std::vector<DamagedCase> DamagedCases() {
+  return {
+      {"TruncatedHeader", [] { return GifWriter().Raw({10, 0}).Bytes(); }, false},
+      {"Signature88a",
+       [] {
+         GifWriter w("88a");
+         w.Screen({.width = 4, .height = 4, .globalTable = kGlobal16}).Trailer();
+         return w.Bytes();
+       },
+       false},
+      {"TruncatedColourTable",
+       [] {
+         GifWriter w;
+         w.Screen({.width = 4, .height = 4, .globalTable = kGlobal16}).TruncateAt(13 + 20);
+         return w.Bytes();
+       },
+       false},
+      {"ControlBlockSize5",
+       [] {
+         GifWriter w;
+         w.Screen({.width = 20, .height = 10, .globalTable = kGlobal16, .backgroundIndex = 4});
+         w.Image(NoiseImage(20, 5, 16, 70));
+         w.Control({.blockSize = 5});
+         w.Image(With(NoiseImage(20, 5, 16, 71), [](ImageDesc& i) { i.top = 5; }));
+         return w.Trailer().Bytes();
+       },
+       true},
+      {"MinCodeSize10",
+       [] {
+         GifWriter w;
+         w.Screen({.width = 20, .height = 10, .globalTable = kGlobal16, .backgroundIndex = 4});
+         w.Image(NoiseImage(20, 5, 16, 70));
+         w.Image(With(NoiseImage(20, 5, 16, 71), [](ImageDesc& i) {
+           i.top = 5;
+           i.lzw.minCodeSize = 10;
+         }));
+         return w.Trailer().Bytes();
+       },
+       true},
+      {"TruncatedImageDescriptor",
+       [] {
+         std::vector<uint8_t> b = Good();
+         b.insert(b.end(), {0x2C, 0, 0, 5});
+         return b;
+       },
+       true},
+  };
+}
+
+void PrintTo(const DamagedCase& c, std::ostream* os) { *os << c.name; }
+
+class DamagedFile : public ::testing::TestWithParam<DamagedCase> {};
+
+TEST_P(DamagedFile, FailsWithTheGifErrorMessage) {
+  TempDir dir;
+  const std::string gif = dir.File("bad.gif");
+  ASSERT_TRUE(WriteBytes(gif, GetParam().bytes()));
+  const Conversion c = Convert(dir, gif);
+  ASSERT_TRUE(c.run.Exited()) << c.run.Describe();
+  EXPECT_EQ(c.run.exitCode, 1) << c.run.Describe();
+  EXPECT_TRUE(HasLine(c.run, kGifError)) << c.run.Describe();
+  if (!GetParam().pictureMade) {
+    EXPECT_FALSE(c.bmpExists) << "a BMP was written for a file without a logical screen";
+    return;
+  }
+  // The picture as it stood when the stream failed: giflib stops at the same block.
+  const Composite ref = ComposeWithGiflib(gif);
+  ASSERT_FALSE(ref.reachedTrailer);
+  ASSERT_TRUE(c.bmp) << (c.bmpExists ? c.bmpProblem : "no BMP written");
+  EXPECT_EQ(DescribeDifference(ref.picture, c.bmp->picture), "");
+}
+
+INSTANTIATE_TEST_SUITE_P(Damaged, DamagedFile, ::testing::ValuesIn(DamagedCases()),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// Image data cut off in the middle: the rows completed before the cut are written, each
+// exactly as in the whole file, and the rest of the picture keeps its background.
+TEST(BatchDamaged, TruncatedImageDataKeepsTheRowsBeforeTheCut) {
+  TempDir dir;
+  GifWriter w;
+  w.Screen({.width = 40, .height = 30, .globalTable = TestPalette(64), .backgroundIndex = 7});
+  w.Image(NoiseImage(40, 30, 64, 80));
+  w.Trailer();
+  const std::string whole = dir.File("whole.gif");
+  ASSERT_TRUE(w.WriteFile(whole));
+  const Composite full = ComposeWithGiflib(whole);
+  ASSERT_TRUE(full.reachedTrailer);
+  const std::size_t cut = w.Bytes().size() * 2 / 3;
+  const std::string gif = dir.File("cut.gif");
+  ASSERT_TRUE(w.TruncateAt(cut).WriteFile(gif));
+
+  const Conversion c = Convert(dir, gif);
+  ASSERT_TRUE(c.run.Exited()) << c.run.Describe();
+  EXPECT_EQ(c.run.exitCode, 1);
+  EXPECT_TRUE(HasLine(c.run, kGifError)) << c.run.Describe();
+  ASSERT_TRUE(c.bmp) << (c.bmpExists ? c.bmpProblem : "no BMP written");
+  const Picture& got = c.bmp->picture;
+  ASSERT_EQ(got.width, 40);
+  ASSERT_EQ(got.height, 30);
+  const uint32_t bg = ComposeWithGiflib(gif).picture.At(0, 29);  // not reached by the data
+  auto rowIs = [&](int y, const std::function<uint32_t(int)>& want) {
+    for (int x = 0; x < got.width; ++x)
+      if (got.At(x, y) != want(x)) return false;
+    return true;
+  };
+  int drawn = 0;
+  while (drawn < got.height && rowIs(drawn, [&](int x) { return full.picture.At(x, drawn); }))
+    ++drawn;
+  EXPECT_GT(drawn, 0) << "nothing of the image was written";
+  EXPECT_LT(drawn, got.height) << "rows beyond the cut were written";
+  for (int y = drawn; y < got.height; ++y)
+    EXPECT_TRUE(rowIs(y, [&](int) { return bg; })) << "row " << y << " is neither whole nor empty";
+}
+
+TEST(BatchRefused, NamesWithoutTheGifExtensionOrMissingFiles) {
+  TempDir dir;
+  ASSERT_TRUE(WriteBytes(dir.File("pic.txt"), Good()));
+  Conversion c = Convert(dir, dir.File("pic.txt"));
+  ASSERT_TRUE(c.run.Exited()) << c.run.Describe();
+  EXPECT_EQ(c.run.exitCode, 1);
+  const auto lines = c.run.ErrLines();
+  EXPECT_NE(std::find_if(lines.begin(), lines.end(),
+                         [](const std::string& l) {
+                           return Lower(l) == "qwviewer: cannot recognize file - c:\\pic.txt";
+                         }),
+            lines.end())
+      << c.run.Describe();
+  EXPECT_FALSE(c.bmpExists);
+
+  c = Convert(dir, dir.File("absent.gif"));
+  ASSERT_TRUE(c.run.Exited()) << c.run.Describe();
+  EXPECT_EQ(c.run.exitCode, 1);
+  const auto missing = c.run.ErrLines();
+  EXPECT_NE(std::find_if(missing.begin(), missing.end(),
+                         [](const std::string& l) {
+                           return Lower(l) == "qwviewer: cannot open file - c:\\absent.gif";
+                         }),
+            missing.end())
+      << c.run.Describe();
+  EXPECT_FALSE(c.bmpExists);
+}
+
+TEST(BatchRefused, FilesOfTwoDirectoriesAreAUsageError) {
+  TempDir dir;
+  fs::create_directory(dir.File("a"));
+  fs::create_directory(dir.File("b"));
+  ASSERT_TRUE(WriteBytes(dir.File("a/one.gif"), Good()));
+  ASSERT_TRUE(WriteBytes(dir.File("b/two.gif"), Good()));
+  const RunResult run = RunViewer({"--drive=C=" + dir.path(), "--to-bmp", dir.File("out.bmp"),
+                                   dir.File("a/one.gif"), dir.File("b/two.gif")},
+                                  {.workDir = dir.path()});
+  ASSERT_TRUE(run.Exited()) << run.Describe();
+  EXPECT_EQ(run.exitCode, 2) << run.Describe();
+  EXPECT_NE(run.err, "");
+  EXPECT_FALSE(fs::exists(dir.File("out.bmp")));
+}
+
+// --- no input may crash or hang the program ---
+
+std::vector<uint8_t> Mutate(const std::vector<uint8_t>& in, uint32_t seed) {
+  uint32_t s = seed * 2654435761u + 1;
+  auto next = [&] {
+    s ^= s << 13;
+    s ^= s >> 17;
+    s ^= s << 5;
+    return s;
+  };
+  std::vector<uint8_t> b = in;
+  const int edits = 1 + static_cast<int>(next() % 4);
+  for (int e = 0; e < edits && !b.empty(); ++e) {
+    const std::size_t at = next() % b.size();
+    switch (next() % 5) {
+      case 0: b.resize(at); break;                                            // truncate
+      case 1: b[at] ^= static_cast<uint8_t>(1u << (next() % 8)); break;        // flip a bit
+      case 2: b.insert(b.begin() + static_cast<std::ptrdiff_t>(at), static_cast<uint8_t>(next())); break;
+      case 3: b.erase(b.begin() + static_cast<std::ptrdiff_t>(at)); break;     // delete a byte
+      default: b[at] = (next() & 1) ? 0xFF : 0x00; break;                      // extreme value
+    }
+  }
+  return b;
+}
+
+TEST(BatchRobustness, MutatedFilesNeverCrashOrHang) {
+  TempDir dir;
+  const std::vector<std::vector<uint8_t>> seeds = {ReadBytes(FixturePath("im_anim_local.gif")),
+                                                   ReadBytes(FixturePath("gs_transparent_bg.gif"))};
+  for (const auto& s : seeds) ASSERT_FALSE(s.empty());
+  const std::string gif = dir.File("m.gif");
+  for (uint32_t i = 0; i < 200; ++i) {
+    const std::vector<uint8_t> bytes = Mutate(seeds[i % 2], i);
+    ASSERT_TRUE(WriteBytes(gif, bytes));
+    const Conversion c = Convert(dir, gif, 30);
+    SCOPED_TRACE("mutation " + std::to_string(i));
+    ASSERT_TRUE(c.run.Exited()) << c.run.Describe();
+    ASSERT_TRUE(c.run.exitCode == 0 || c.run.exitCode == 1) << c.run.Describe();
+    if (c.run.exitCode == 0) {
+      ASSERT_TRUE(c.bmp) << "exit 0 without a readable BMP";
+    }
+    if (c.bmpExists) {
+      ASSERT_TRUE(c.bmp) << c.bmpProblem;
+    }
+  }
+}
+
+}  // namespace
+}  // namespace qwtest

@@ -1,0 +1,77 @@
+// Running the program from a test: a temporary directory that cleans up after itself, a
+// runner that captures standard output, standard error and the exit status (with a hang
+// guard), and a reader for the program's JSON-lines trace.
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <optional>
+#include <string>
+#include <variant>
+#include <vector>
+
+namespace qwtest {
+
+class TempDir {
+ public:
+  TempDir();
+  ~TempDir();
+  TempDir(const TempDir&) = delete;
+  TempDir& operator=(const TempDir&) = delete;
+
+  const std::string& path() const { return path_; }
+  std::string File(const std::string& name) const { return path_ + "/" + name; }
+
+ private:
+  std::string path_;
+};
+
+struct RunResult {
+  int exitCode = -1;   // the exit status when the program exited
+  int signal = 0;      // the signal that ended it, 0 when it exited
+  bool timedOut = false;
+  std::string out, err;
+
+  bool Exited() const { return signal == 0 && !timedOut; }
+  // The lines of standard error, without their line ends.
+  std::vector<std::string> ErrLines() const;
+  std::string Describe() const;  // for failure messages
+};
+
+struct RunOptions {
+  std::string workDir;      // the child's working directory (required: a TempDir)
+  int timeoutSeconds = 60;  // a hang guard: the child is killed and the run marked timed out
+};
+
+// Runs `program` with `args`. The child gets HOME and XDG_CONFIG_HOME inside the working
+// directory and no display variables, so nothing outside the test's directory is touched.
+RunResult RunProgram(const std::string& program, const std::vector<std::string>& args,
+                     const RunOptions& options);
+// Runs the program under test (QW_BINARY).
+RunResult RunViewer(const std::vector<std::string>& args, const RunOptions& options);
+
+// One trace event: its fields by name. Strings, integers and booleans are kept as values;
+// nested objects and arrays are kept as their JSON text.
+struct TraceValue {
+  std::variant<std::monostate, int64_t, bool, std::string> value;
+  std::string json;  // the field's JSON text as written
+};
+struct TraceEvent {
+  std::map<std::string, TraceValue> fields;
+
+  std::string Ev() const { return Str("ev"); }
+  int64_t T() const { return Int("t"); }
+  bool Has(const std::string& key) const { return fields.count(key) != 0; }
+  std::string Str(const std::string& key) const;  // empty when absent or not a string
+  int64_t Int(const std::string& key) const;      // 0 when absent or not an integer
+  bool Bool(const std::string& key) const;        // false when absent or not a boolean
+};
+// Parses one JSON object line; nullopt when it is not one.
+std::optional<TraceEvent> ParseTraceLine(const std::string& line);
+// Reads a whole trace file; lines that do not parse are reported in `bad` when given.
+std::vector<TraceEvent> ReadTrace(const std::string& path, std::vector<std::string>* bad = nullptr);
+
+// The path of a committed fixture (tests/fixtures/NAME).
+std::string FixturePath(const std::string& name);
+
+}  // namespace qwtest

@@ -1,0 +1,256 @@
+// The packed DIB, the clipboard copy and the BMP file.
+#include <cstring>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "app/globals.h"
+#include "display/display.h"
+#include "export/export.h"
+#include "app_fixture.h"
+#include "support/gifwriter.h"
+
+namespace {
+
+using apptest::AppTest;
+using apptest::BootOptions;
+
+TEST(DibColorTable, CountAndSizeByHeaderKind) {
+  struct Case {
+    bool core;
+    int bitCount;
+    DWORD clrUsed;
+    int count;
+    int size;
+  };
+  const Case cases[] = {
+      {false, 1, 0, 2, 8},     {false, 4, 0, 16, 64},   {false, 8, 0, 256, 1024},
+      {false, 24, 0, 0, 0},    {false, 16, 0, 0, 0},    {false, 8, 100, 100, 400},
+      {true, 1, 0, 2, 6},      {true, 4, 0, 16, 48},    {true, 8, 0, 256, 768},
+      {true, 24, 0, 0, 0},
+  };
+  for (const Case& c : cases) {
+    BITMAPINFOHEADER info = {};
+    BITMAPCOREHEADER core = {};
+    const void* header = nullptr;
+    if (c.core) {
+      core.bcSize = 12;
+      core.bcBitCount = static_cast<WORD>(c.bitCount);
+      header = &core;
+    } else {
+      info.biSize = 40;
+      info.biBitCount = static_cast<WORD>(c.bitCount);
+      info.biClrUsed = c.clrUsed;
+      header = &info;
+    }
+    EXPECT_EQ(DibColorCount(header), c.count) << c.core << " " << c.bitCount;
+    EXPECT_EQ(DibColorTableSize(header), c.size) << c.core << " " << c.bitCount;
+  }
+}
+
+TEST(DibImageSize, RowsArePaddedToFourBytes) {
+  EXPECT_EQ(DibImageSize(4, 13, 10), 80u);   // 7 bytes a row become 8
+  EXPECT_EQ(DibImageSize(24, 3, 2), 24u);    // 9 become 12
+  EXPECT_EQ(DibImageSize(1, 33, 1), 8u);
+  EXPECT_EQ(DibImageSize(8, 320, 200), 64000u);
+}
+
+class ExportTest : public AppTest {
+ protected:
+  // A picture of the given size drawn in colour stripes, as a decode leaves it: hbmImage
+  // selected nowhere, and the global palette.
+  void MakePicture(int width, int height) {
+    DisplaySurfaces.screenWidth = static_cast<std::uint16_t>(width);
+    DisplaySurfaces.screenHeight = static_cast<std::uint16_t>(height);
+    const HDC screen = GetDC(0);
+    DisplaySurfaces.hbmImage = CreateCompatibleBitmap(screen, width, height);
+    ReleaseDC(0, screen);
+    ASSERT_NE(DisplaySurfaces.hbmImage, 0);
+    const HDC dc = CreateCompatibleDC(0);
+    const HGDIOBJ old = SelectObject(dc, DisplaySurfaces.hbmImage);
+    for (int y = 0; y < height; ++y) {
+      for (int x = 0; x < width; ++x) SetPixel(dc, x, y, y == height - 1 ? kBottom : kOther);
+    }
+    SelectObject(dc, old);
+    DeleteDC(dc);
+
+    struct {
+      WORD version, count;
+      PALETTEENTRY entries[2];
+    } pal = {0x300, 2, {{0xFF, 0x20, 0x10, 0}, {0x20, 0x40, 0x80, 0}}};
+    DisplaySurfaces.hpalGlobal = CreatePalette(reinterpret_cast<LOGPALETTE*>(&pal));
+  }
+  std::vector<std::uint8_t> SaveTo(const std::string& dosPath, int* result) {
+    CopyText(workBuffer, kWorkBufferSize, dosPath.c_str());
+    OFSTRUCT info;
+    const HFILE file = OpenFile(workBuffer, &info, OF_CREATE);
+    EXPECT_NE(file, -1);
+    *result = SaveAsBmp(file);
+    return qwtest::ReadBytes(HostPath(dosPath));
+  }
+  static DWORD Dword(const std::vector<std::uint8_t>& b, std::size_t at) {
+    return b[at] | (b[at + 1] << 8) | (b[at + 2] << 16) | (static_cast<DWORD>(b[at + 3]) << 24);
+  }
+  static constexpr COLORREF kBottom = RGB(0xFF, 0x20, 0x10);
+  static constexpr COLORREF kOther = RGB(0x20, 0x40, 0x80);
+};
+
+TEST_F(ExportTest, NoPictureGivesNoDib) { EXPECT_EQ(MakePackedDib(), 0); }
+
+TEST_F(ExportTest, PackedDibOfATrueColourDisplay) {
+  MakePicture(13, 10);
+  const HGLOBAL dib = MakePackedDib();
+  ASSERT_NE(dib, 0);
+  const auto* block = static_cast<const BYTE*>(GlobalLock(dib));
+  const auto* info = reinterpret_cast<const BITMAPINFOHEADER*>(block);
+  EXPECT_EQ(info->biSize, 40u);
+  EXPECT_EQ(info->biWidth, 13);
+  EXPECT_EQ(info->biHeight, 10);
+  EXPECT_EQ(info->biPlanes, 1);
+  EXPECT_EQ(info->biBitCount, 24);
+  EXPECT_EQ(info->biCompression, BI_RGB);
+  EXPECT_EQ(info->biSizeImage, 40u * 10);  // 39 bytes a row padded to 40
+  EXPECT_GE(GlobalSize(dib), 40u + 400u);
+  // Rows are bottom-up: the first pixel of the bits is the picture's bottom-left one.
+  const BYTE* bits = block + 40;
+  EXPECT_EQ(bits[0], GetBValue(kBottom));
+  EXPECT_EQ(bits[1], GetGValue(kBottom));
+  EXPECT_EQ(bits[2], GetRValue(kBottom));
+  EXPECT_EQ(bits[40 + 2], GetRValue(kOther));
+  GlobalUnlock(dib);
+  GlobalFree(dib);
+}
+
+TEST_F(ExportTest, SixteenBitDisplayGivesMessageAndNoDib) {
+  BootOptions options;
+  options.depth = 16;
+  Boot(options);
+  MakePicture(4, 4);
+  EXPECT_EQ(MakePackedDib(), 0);
+  EXPECT_EQ(MessageTexts(),
+            std::vector<std::string>{"Video Driver uses more than 256 colors -\ncannot create bitmap"});
+}
+
+TEST_F(ExportTest, PaletteDisplayHasAFullColourTable) {
+  BootOptions options;
+  options.depth = 8;
+  Boot(options);
+  MakePicture(320, 200);
+  int result = 0;
+  const auto bytes = SaveTo("C:\\pal.bmp", &result);
+  ASSERT_EQ(result, 1);
+  ASSERT_GE(bytes.size(), 1078u);
+  EXPECT_EQ(Dword(bytes, 10), 1078u);  // 14 + 40 + 256 entries of 4 bytes
+  EXPECT_EQ(Dword(bytes, 2), bytes.size());
+}
+
+TEST_F(ExportTest, BmpFileOfATrueColourDisplay) {
+  MakePicture(13, 10);
+  int result = 0;
+  const auto bytes = SaveTo("C:\\out.bmp", &result);
+  EXPECT_EQ(result, 1);
+  ASSERT_GE(bytes.size(), 54u + 400u);
+  EXPECT_EQ(bytes[0], 'B');
+  EXPECT_EQ(bytes[1], 'M');
+  EXPECT_EQ(Dword(bytes, 10), 54u);
+  // The memory manager rounds blocks to 32 bytes and the whole block is written, so the
+  // file is 14 bytes longer than a multiple of 32, and bfSize says so.
+  EXPECT_EQ(Dword(bytes, 2), bytes.size());
+  EXPECT_EQ((bytes.size() - 14) % 32, 0u);
+  EXPECT_EQ(Dword(bytes, 6), 0u);  // both reserved words
+  EXPECT_TRUE(MessageTexts().empty());
+}
+
+TEST_F(ExportTest, ShortWriteShowsTheDiskMessageWithThePath) {
+  MakePicture(13, 10);
+  for (int failingWrite : {1, 2}) {  // the file header, then the DIB
+    plat::FailNth(plat::Fault::ShortWrite, failingWrite);
+    int result = -1;
+    SaveTo("C:\\full.bmp", &result);
+    EXPECT_EQ(result, 0) << failingWrite;
+  }
+  EXPECT_EQ(MessageTexts(), (std::vector<std::string>{"Not enough disk space to save C:\\full.bmp",
+                                                      "Not enough disk space to save C:\\full.bmp"}));
+}
+
+TEST_F(ExportTest, NoPictureLeavesAnEmptyFileAndNoMessage) {
+  int result = -1;
+  const auto bytes = SaveTo("C:\\empty.bmp", &result);
+  EXPECT_EQ(result, 0);
+  EXPECT_TRUE(bytes.empty());
+  EXPECT_TRUE(std::filesystem::exists(HostPath("C:\\empty.bmp")));
+  EXPECT_TRUE(MessageTexts().empty());
+}
+
+TEST_F(ExportTest, WriteHugeWritesInPiecesOf32768) {
+  struct Case {
+    DWORD count;
+    int writes;
+  };
+  const Case cases[] = {{32768, 1}, {32769, 2}, {65536, 2}, {100000, 4}, {0, 1}};
+  std::vector<BYTE> data(100000);
+  for (std::size_t i = 0; i < data.size(); ++i) data[i] = static_cast<BYTE>(i * 7);
+  for (const Case& c : cases) {
+    OFSTRUCT info;
+    const HFILE file = OpenFile("C:\\huge.bin", &info, OF_CREATE);
+    ASSERT_NE(file, -1);
+    const int before = plat::CallCount(plat::Fault::LWrite);
+    EXPECT_EQ(WriteHuge(file, data.data(), c.count), c.count);
+    EXPECT_EQ(plat::CallCount(plat::Fault::LWrite) - before, c.writes) << c.count;
+    _lclose(file);
+    const auto written = qwtest::ReadBytes(HostPath("C:\\huge.bin"));
+    EXPECT_EQ(written, std::vector<std::uint8_t>(data.begin(), data.begin() + c.count));
+  }
+}
+
+TEST_F(ExportTest, WriteHugeStopsAtTheFirstShortWrite) {
+  std::vector<BYTE> data(65536 + 10);
+  OFSTRUCT info;
+  const HFILE file = OpenFile("C:\\huge.bin", &info, OF_CREATE);
+  ASSERT_NE(file, -1);
+  plat::FailNth(plat::Fault::ShortWrite, 2);
+  const int before = plat::CallCount(plat::Fault::LWrite);
+  EXPECT_EQ(WriteHuge(file, data.data(), static_cast<DWORD>(data.size())), 0u);
+  EXPECT_EQ(plat::CallCount(plat::Fault::LWrite) - before, 2);
+  _lclose(file);
+}
+
+TEST_F(ExportTest, ClipboardGetsBitmapDibAndPalette) {
+  MakePicture(8, 8);
+  CopyToClipboard();
+  ASSERT_TRUE(OpenClipboard(hwndMain));
+  EXPECT_TRUE(IsClipboardFormatAvailable(CF_BITMAP));
+  EXPECT_TRUE(IsClipboardFormatAvailable(CF_DIB));
+  EXPECT_TRUE(IsClipboardFormatAvailable(CF_PALETTE));
+  const HPALETTE copy = GetClipboardData(CF_PALETTE);
+  EXPECT_NE(copy, DisplaySurfaces.hpalGlobal);
+  PALETTEENTRY entry = {};
+  EXPECT_EQ(GetPaletteEntries(copy, 1, 1, &entry), 1u);
+  EXPECT_EQ(entry.peBlue, 0x80);
+  CloseClipboard();
+  // The copies outlive the picture.
+  DeleteObject(DisplaySurfaces.hbmImage);
+  DeleteObject(DisplaySurfaces.hpalGlobal);
+  DisplaySurfaces = {};
+  ASSERT_TRUE(OpenClipboard(hwndMain));
+  const HGLOBAL dib = GetClipboardData(CF_DIB);
+  ASSERT_NE(dib, 0);
+  const auto* info = static_cast<const BITMAPINFOHEADER*>(GlobalLock(dib));
+  EXPECT_EQ(info->biWidth, 8);
+  GlobalUnlock(dib);
+  CloseClipboard();
+}
+
+TEST_F(ExportTest, ClipboardWithoutAGlobalTableOffersNoPalette) {
+  MakePicture(8, 8);
+  DeleteObject(DisplaySurfaces.hpalGlobal);
+  DisplaySurfaces.hpalGlobal = 0;
+  CopyToClipboard();
+  ASSERT_TRUE(OpenClipboard(hwndMain));
+  EXPECT_TRUE(IsClipboardFormatAvailable(CF_BITMAP));
+  EXPECT_TRUE(IsClipboardFormatAvailable(CF_DIB));
+  EXPECT_FALSE(IsClipboardFormatAvailable(CF_PALETTE));
+  CloseClipboard();
+}
+
+}  // namespace

@@ -1,0 +1,220 @@
+// The viewing sequence over real GIF files on the temporary C: drive.
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "app/commands.h"
+#include "app/globals.h"
+#include "display/display.h"
+#include "app_fixture.h"
+#include "support/gifwriter.h"
+#include "viewer/viewer.h"
+
+namespace {
+
+using apptest::AppTest;
+using apptest::BootOptions;
+
+class ViewerTest : public AppTest {
+ protected:
+  void WriteGif(const std::string& dosPath) {
+    qwtest::ImageDesc image;
+    image.width = 2;
+    image.height = 2;
+    image.pixels = {0, 1, 1, 0};
+    qwtest::GifWriter writer("89a");
+    writer.Screen({.width = 2, .height = 2, .globalTable = qwtest::TestPalette(2)})
+        .Image(image)
+        .Trailer();
+    std::filesystem::create_directories(std::filesystem::path(HostPath(dosPath)).parent_path());
+    ASSERT_TRUE(writer.WriteFile(HostPath(dosPath)));
+  }
+  // Paths of the files opened for reading, in order.
+  std::vector<std::string> Opened() const {
+    std::vector<std::string> paths;
+    for (const auto& event : Events("file")) {
+      if (event.Str("mode") == "read") paths.push_back(event.Str("path"));
+    }
+    return paths;
+  }
+  void List(const char* text) { CopyText(fileList, kFileListSize, text); }
+  void EnableNextAndStop() {
+    EnableMenuItem(GetMenu(hwndMain), kCmdNext, MF_ENABLED);
+    EnableMenuItem(GetMenu(hwndMain), kCmdStop, MF_ENABLED);
+  }
+  void SetUp() override {
+    AppTest::SetUp();
+    WriteGif("C:\\gifs\\a.gif");
+    WriteGif("C:\\gifs\\b.gif");
+    WriteGif("C:\\a.gif");
+    ViewerSettings.slideDelay = 0;
+  }
+};
+
+TEST_F(ViewerTest, SinglePathIsViewedOnceWithoutTouchingNextAndStop) {
+  List("C:\\gifs\\a.gif");
+  EnableNextAndStop();
+  EXPECT_EQ(ViewFileList(), StatusOk);
+  EXPECT_EQ(Opened(), std::vector<std::string>{"C:\\gifs\\a.gif"});
+  EXPECT_FALSE(Grayed(kCmdNext));
+  EXPECT_FALSE(Grayed(kCmdStop));
+  EXPECT_STREQ(currentFile, "C:\\gifs\\a.gif");
+  EXPECT_NE(DisplaySurfaces.hbmImage, 0);
+}
+
+TEST_F(ViewerTest, ListJoinsNamesToTheDirectoryAndGraysAtTheLastName) {
+  for (const char* list : {"C:\\gifs a.gif b.gif", "C:\\gifs\\ a.gif b.gif"}) {
+    Boot(BootOptions{});
+    ViewerSettings.slideDelay = 0;
+    List(list);
+    EnableNextAndStop();
+    EXPECT_EQ(ViewFileList(), StatusOk) << list;
+    const std::vector<std::string> expected = {"C:\\gifs\\a.gif", "C:\\gifs\\b.gif"};
+    EXPECT_EQ(Opened(), expected) << list;
+    EXPECT_TRUE(Grayed(kCmdNext));
+    EXPECT_TRUE(Grayed(kCmdStop));
+  }
+}
+
+TEST_F(ViewerTest, ListWithATrailingBlankNeverReachesItsLastName) {
+  List("C:\\gifs a.gif ");
+  EnableNextAndStop();
+  EXPECT_EQ(ViewFileList(), StatusOk);
+  EXPECT_EQ(Opened(), std::vector<std::string>{"C:\\gifs\\a.gif"});
+  EXPECT_FALSE(Grayed(kCmdNext));
+}
+
+TEST_F(ViewerTest, EmptyDirectoryMeansTheRootOfTheCurrentDrive) {
+  List(" a.gif");
+  EXPECT_EQ(ViewFileList(), StatusOk);
+  EXPECT_EQ(Opened(), std::vector<std::string>{"\\a.gif"});
+}
+
+TEST_F(ViewerTest, EmptyNameIsRefusedAndEndsTheRun) {
+  List("C:\\gifs a.gif  b.gif");
+  EXPECT_EQ(ViewFileList(), StatusDone);
+  EXPECT_EQ(Opened(), std::vector<std::string>{"C:\\gifs\\a.gif"});
+  EXPECT_EQ(MessageTexts(), std::vector<std::string>{"Cannot recognize file - C:\\gifs\\"});
+}
+
+TEST_F(ViewerTest, ViewFileChecksTheExtensionAndOpensTheFile) {
+  struct Case {
+    const char* path;
+    DecodeStatus result;
+    const char* message;  // nullptr: none
+  };
+  WriteGif("C:\\gifs\\UPPER.GIF");
+  const Case cases[] = {
+      {"C:\\gifs\\UPPER.GIF", StatusOk, nullptr},
+      {"C:\\gifs\\a.bmp", StatusDone, "Cannot recognize file - C:\\gifs\\a.bmp"},
+      {"C:\\gifs\\none.gif", StatusDone, "Cannot open file - C:\\gifs\\none.gif"},
+  };
+  for (const Case& c : cases) {
+    Boot(BootOptions{});
+    CopyText(currentFile, kPathSize, c.path);
+    EXPECT_EQ(ViewFile(), c.result) << c.path;
+    const auto texts = MessageTexts();
+    if (c.message == nullptr) {
+      EXPECT_TRUE(texts.empty()) << c.path;
+    } else {
+      EXPECT_EQ(texts, std::vector<std::string>{c.message});
+    }
+  }
+}
+
+TEST_F(ViewerTest, ViewFileDeletesThePreviousPictureAndReleasesOnQuit) {
+  CopyText(currentFile, kPathSize, "C:\\gifs\\a.gif");
+  ASSERT_EQ(ViewFile(), StatusOk);
+  const auto afterFirst = plat::LiveObjectCounts();
+  ASSERT_EQ(ViewFile(), StatusOk);
+  EXPECT_EQ(plat::LiveObjectCounts(), afterFirst);  // the first picture is gone
+  ViewerFlags.quitRequested = 1;
+  ASSERT_EQ(ViewFile(), StatusOk);
+  EXPECT_EQ(DisplaySurfaces.hbmImage, 0);
+  EXPECT_EQ(ViewerFlags.imageShown, 0);
+}
+
+class PauseTest : public ViewerTest {};
+
+TEST_F(PauseTest, StopRequestedBeforeThePauseStopsAtOnce) {
+  EnableNextAndStop();
+  ViewerFlags.stopRequested = 1;
+  EXPECT_EQ(SlideShowPause(100), 0);
+  EXPECT_TRUE(Grayed(kCmdNext));
+  EXPECT_TRUE(Grayed(kCmdStop));
+  EXPECT_EQ(ViewerFlags.slideWaiting, 0);
+}
+
+TEST_F(PauseTest, ZeroSecondsTakesNoMessage) {
+  PostMessage(hwndMain, WM_KEYDOWN, 'A', 0);
+  EXPECT_EQ(SlideShowPause(0), 1);
+  MSG msg;
+  EXPECT_TRUE(PeekMessage(&msg, 0, 0, 0, PM_NOREMOVE));
+  EXPECT_EQ(msg.message, WM_KEYDOWN);
+}
+
+TEST_F(PauseTest, MessagesThatEndThePause) {
+  struct Case {
+    UINT message;
+    WPARAM wParam;
+    DecodeStatus result;
+    bool grays;
+  };
+  const Case cases[] = {
+      {WM_LBUTTONDOWN, 0, 1, false},
+      {WM_KEYDOWN, 'A', 1, false},
+      {WM_COMMAND, kCmdNext, 1, false},
+      {WM_KEYDOWN, VK_ESCAPE, 0, true},
+  };
+  for (const Case& c : cases) {
+    Boot(BootOptions{});
+    EnableNextAndStop();
+    PostMessage(hwndMain, c.message, c.wParam, 0);
+    EXPECT_EQ(SlideShowPause(1000), c.result) << c.message << " " << c.wParam;
+    EXPECT_EQ(Grayed(kCmdNext), c.grays);
+    EXPECT_EQ(ViewerFlags.slideWaiting, 0);
+    MSG msg;
+    EXPECT_FALSE(PeekMessage(&msg, 0, 0, 0, PM_NOREMOVE));  // taken, not left behind
+  }
+}
+
+TEST_F(PauseTest, StopDispatchedDuringThePauseIsHonouredAtTheNextMessage) {
+  EnableNextAndStop();
+  PostMessage(hwndMain, WM_COMMAND, kCmdStop, 0);
+  PostMessage(hwndMain, WM_NULL, 0, 0);
+  EXPECT_EQ(SlideShowPause(1000), 0);
+  EXPECT_TRUE(Grayed(kCmdNext));
+  EXPECT_TRUE(Grayed(kCmdStop));
+}
+
+TEST_F(PauseTest, CloseDuringThePauseAborts) {
+  PostMessage(hwndMain, WM_CLOSE, 0, 0);
+  EXPECT_EQ(SlideShowPause(1000), StatusAborted);
+  EXPECT_EQ(ViewerFlags.quitRequested, 1);
+  EXPECT_EQ(ViewerFlags.slideWaiting, 0);
+  EXPECT_TRUE(IsWindow(hwndMain));  // the window procedure deferred the close
+}
+
+TEST_F(PauseTest, TimeRunsOutWithoutInput) {
+  const DWORD start = GetTickCount();
+  EXPECT_EQ(SlideShowPause(2), 1);
+  EXPECT_GE(GetTickCount() - start, 2000u);
+}
+
+TEST_F(ViewerTest, RecycledListRunsUntilStopped) {
+  // The list of one name comes round again after every pause; Stop ends it at a pause.
+  BootOptions options;
+  options.script = "wait 3000\ncommand 210\n";
+  Boot(options);
+  WriteGif("C:\\gifs\\a.gif");
+  ViewerSettings.slideDelay = 1;
+  ViewerSettings.recycle = 1;
+  List("C:\\gifs a.gif");
+  EnableNextAndStop();
+  EXPECT_EQ(ViewFileList(), StatusOk);
+  EXPECT_GE(Opened().size(), 2u);
+  EXPECT_TRUE(Grayed(kCmdNext));
+  EXPECT_TRUE(Grayed(kCmdStop));
+}
+
+}  // namespace

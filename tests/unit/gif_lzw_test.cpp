@@ -1,0 +1,249 @@
+// The LZW decoder: minimum code sizes, the clear and end codes, codes not yet in the table,
+// the growth of the code width, sub-block splits, truncation, the string stack, and the odd
+// streams real encoders write (a table left full, data after the end code, no clear code
+// at the start). Pixels are checked against giflib's decode where its semantics apply.
+#include "gif_fixture.h"
+
+namespace giftest {
+namespace {
+
+class LzwTest : public GifFixture {
+ protected:
+  // A screen one pixel wide and 16 high with an 8-colour table, and a 1 x 1 image whose data
+  // is the given codes (minimum code size `m`). Every pixel ends a row, and pixels past the
+  // image go on in the rows below it, so a test sees each pixel as soon as it is put.
+  DecodeStatus DecodeCodes(const std::vector<int>& codes, int m = 2) {
+    qwtest::ImageDesc img;
+    img.lzw.minCodeSize = m;
+    img.lzw.codes = codes;
+    Open(qwtest::GifWriter().Screen(Screen(1, 16, 8)).Image(img).Trailer());
+    BeginScreen();
+    BeginImage();
+    return DecodeImageData();
+  }
+  // The colour indices now shown in the first `n` pixels, row by row; -1 for a pixel that
+  // still shows the fill.
+  std::vector<int> Shown(int n) {
+    const auto colours = qwtest::TestPalette(8);
+    std::vector<int> out;
+    for (int i = 0; i < n; ++i) {
+      std::uint32_t rgb = ImagePixel(i % DisplaySurfaces.screenWidth, i / DisplaySurfaces.screenWidth);
+      int index = -1;
+      for (int c = 0; c < 8; ++c)
+        if (ToRgb(colours[c]) == rgb) index = c;
+      out.push_back(index);
+    }
+    return out;
+  }
+  void TearDown() override {
+    if (DisplaySurfaces.hdcImage != 0) EndScreen();
+    CloseFile();
+    GifFixture::TearDown();
+  }
+};
+
+constexpr int C = qwtest::kClearCode;
+constexpr int E = qwtest::kEndCode;
+
+TEST_F(LzwTest, MinimumCodeSizeOutsideTwoToNineFailsBeforeAnySubBlock) {
+  for (int m : {1, 10, 0, 12}) {
+    qwtest::ImageDesc img;
+    img.rawData = std::vector<std::uint8_t>{static_cast<std::uint8_t>(m), 2, 0x4C, 0x01, 0};
+    Open(qwtest::GifWriter().Screen(Screen(4, 1, 8)).Image(img).Trailer());
+    BeginScreen();
+    BeginImage();
+    std::size_t before = Consumed();
+    EXPECT_EQ(DecodeImageData(), StatusNoMemory) << "minimum code size " << m;
+    EXPECT_EQ(Consumed(), before + 1);
+    EndScreen();
+  }
+}
+
+TEST_F(LzwTest, ExplicitCodeSequences) {
+  const struct {
+    const char* what;
+    std::vector<int> codes;
+    std::vector<int> shown;  // the first pixels afterwards
+  } cases[] = {
+      {"clear 0 1 end", {C, 0, 1, E}, {0, 1, -1}},
+      {"clear end puts nothing", {C, E}, {-1}},
+      {"clear clear 3 end", {C, C, 3, E}, {3, -1}},
+      {"6 after a clear is put as a pixel", {C, 6, E}, {6, -1}},
+      {"7 after a clear is put as a pixel", {C, 7, E}, {7, -1}},
+      {"code equal to nextFree", {C, 1, 6, E}, {1, 1, 1, -1}},
+      {"code above nextFree", {C, 2, 7, E}, {2, 2, 2, -1}},
+      {"defined entry", {C, 0, 1, 6, E}, {0, 1, 0, 1, -1}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    EXPECT_EQ(DecodeCodes(c.codes), StatusDone);
+    EXPECT_EQ(Shown(static_cast<int>(c.shown.size())), c.shown);
+    EndScreen();
+  }
+  // clear 0 1 end adds exactly one entry.
+  DecodeCodes({C, 0, 1, E});
+  EXPECT_EQ(LzwState.nextFree, 7);
+}
+
+TEST_F(LzwTest, NineBitRootsPutTheirLowEightBits) {
+  EXPECT_EQ(DecodeCodes({C, 256 + 5, 3, E}, 9), StatusDone);
+  EXPECT_EQ(LzwState.clearCode, 512);
+  EXPECT_EQ(Shown(3), (std::vector<int>{5, 3, -1}));
+}
+
+TEST_F(LzwTest, CodeWidthGrowsWhenNextFreeReachesEachLimitAndStopsAtTwelve) {
+  // With M = 8 the first code after a clear defines nothing; every later one defines one
+  // entry from 258 on. The writer sends each code at the width a decoder expects, so a
+  // decoder that grew at another point would read different codes.
+  const struct {
+    int codes;
+    int nextFree, codeSize;
+  } cases[] = {{254, 511, 9}, {255, 512, 10}, {767, 1024, 11}, {1791, 2048, 12},
+               {3838, 4095, 12}, {3839, 4096, 12}, {5000, 4096, 12}};
+  for (const auto& c : cases) {
+    std::vector<int> codes{C};
+    for (int i = 0; i < c.codes; ++i) codes.push_back(i % 200);
+    codes.push_back(E);
+    SCOPED_TRACE(c.codes);
+    EXPECT_EQ(DecodeCodes(codes, 8), StatusDone);
+    EXPECT_EQ(LzwState.nextFree, c.nextFree);
+    EXPECT_EQ(LzwState.codeSize, c.codeSize);
+    // The last code read was the end code, at the expected width.
+    EndScreen();
+  }
+}
+
+TEST_F(LzwTest, CyclicTableOverflowsTheStack) {
+  // 7 after the clear becomes oldCode, so entry 6 = (7, 0) and entry 7 = (6, 0): code 6 then
+  // expands forever and the stack overflows.
+  EXPECT_EQ(DecodeCodes({C, 7, 6, 7, 6, E}), StatusTableOverflow);
+}
+
+TEST_F(LzwTest, MissingEndCodeEndsAsAShortFileWithoutReadingPastTheData) {
+  qwtest::ImageDesc img;
+  img.width = 8;
+  img.pixels = {1, 2, 3, 4, 5, 6, 7, 0};
+  img.lzw.endCode = false;
+  img.lzw.subBlockSizes = {1};
+  Open(qwtest::GifWriter().Screen(Screen(8, 1, 8)).Image(img).Trailer());
+  BeginScreen();
+  BeginImage();
+  EXPECT_EQ(DecodeImageData(), StatusEndOfFile);
+  EXPECT_EQ(Shown(8), (std::vector<int>{1, 2, 3, 4, 5, 6, 7, 0}));
+  // The terminator was fetched; nothing after it was taken.
+  EXPECT_EQ(ReadGifByte(), 0x3B);
+}
+
+TEST_F(LzwTest, TruncatedDataEndsTheDecodeAtOnce) {
+  qwtest::ImageDesc img;
+  img.width = 64;
+  img.height = 4;
+  img.pixels = RandomIndices(256, 8);
+  auto gif = qwtest::GifWriter().Screen(Screen(64, 4, 8)).Image(img);
+  const std::size_t full = gif.Bytes().size();
+  OpenBytes(gif.TruncateAt(full - 20).Bytes());
+  BeginScreen();
+  BeginImage();
+  EXPECT_EQ(DecodeImageData(), StatusEndOfFile);
+}
+
+TEST_F(LzwTest, DataAfterTheEndCodeIsConsumedWithTheImage) {
+  qwtest::ImageDesc img;
+  img.width = 4;
+  img.pixels = {1, 2, 3, 1};
+  img.lzw.afterEnd = std::vector<std::uint8_t>(300, 0xAB);  // spans further sub-blocks
+  Open(qwtest::GifWriter().Screen(Screen(4, 1, 8)).Image(img).Trailer());
+  BeginScreen();
+  BeginImage();
+  EXPECT_EQ(DecodeImageData(), StatusDone);
+  EXPECT_EQ(ReadGifByte(), 0x3B);
+}
+
+// Decoding through the whole interpreter, compared with giflib.
+using LzwStreamTest = GifFixture;
+
+TEST_F(LzwStreamTest, SubBlockSplitsDecodeAlike) {
+  for (std::vector<int> sizes : {std::vector<int>{1}, {7}, {255}, {2, 254, 3}}) {
+    qwtest::ImageDesc img;
+    img.width = 40;
+    img.height = 30;
+    img.pixels = RandomIndices(1200, 256);
+    img.lzw.subBlockSizes = sizes;
+    SCOPED_TRACE(sizes.size() == 1 ? sizes[0] : -1);
+    ExpectMatchesGiflib(qwtest::GifWriter().Screen(Screen(40, 30, 256)).Image(img).Trailer());
+  }
+}
+
+TEST_F(LzwStreamTest, EveryMinimumCodeSizeDecodesLikeGiflib) {
+  for (int m = 2; m <= 8; ++m) {
+    const int colours = 1 << m;
+    qwtest::ImageDesc img;
+    img.width = 50;
+    img.height = 40;
+    img.pixels = RandomIndices(2000, colours, static_cast<std::uint32_t>(m));
+    img.lzw.minCodeSize = m;
+    img.lzw.clearEvery = m == 5 ? 300 : 0;
+    SCOPED_TRACE(m);
+    ExpectMatchesGiflib(
+        qwtest::GifWriter().Screen(Screen(50, 40, colours < 2 ? 2 : colours)).Image(img).Trailer());
+  }
+}
+
+TEST_F(LzwStreamTest, FullTableKeptWithoutClearCodeGoesOnDecoding) {
+  // Enough random pixels to define all 4096 codes long before the end; the encoder then
+  // goes on with 12-bit codes and no clear code.
+  qwtest::ImageDesc img;
+  img.width = 120;
+  img.height = 100;
+  img.pixels = RandomIndices(12000, 256, 11);
+  img.lzw.whenFull = qwtest::LzwOptions::WhenFull::Keep;
+  ExpectMatchesGiflib(qwtest::GifWriter().Screen(Screen(120, 100, 256)).Image(img).Trailer());
+  EXPECT_TRUE(MessageTexts().empty());
+}
+
+TEST_F(LzwStreamTest, TrailingDataAfterEndCodeLeavesTheNextImageReadable) {
+  qwtest::ImageDesc first;
+  first.width = 8;
+  first.height = 2;
+  first.pixels = RandomIndices(16, 8, 1);
+  first.lzw.afterEnd = {9, 9, 9};
+  qwtest::ImageDesc second = first;
+  second.top = 2;
+  second.pixels = RandomIndices(16, 8, 2);
+  second.lzw.afterEnd = {};
+  ExpectMatchesGiflib(
+      qwtest::GifWriter().Screen(Screen(8, 4, 8)).Image(first).Image(second).Trailer());
+}
+
+TEST_F(LzwStreamTest, DataWithoutLeadingClearCodeStartsWithAFreshTable) {
+  // The first image leaves oldCode and firstChar behind; the second image's data has no
+  // clear code, and its second code (6 = nextFree) must expand from its own first code.
+  qwtest::ImageDesc first;
+  first.width = 8;
+  first.height = 1;
+  first.pixels = {3, 3, 3, 3, 3, 3, 3, 3};
+  qwtest::ImageDesc second;
+  second.top = 1;
+  second.width = 4;
+  second.height = 1;
+  second.lzw.minCodeSize = 2;
+  second.lzw.codes = {2, 6, 1, E};
+  second.pixels = {2, 2, 2, 1};
+  ExpectMatchesGiflib(
+      qwtest::GifWriter().Screen(Screen(8, 2, 4)).Image(first).Image(second).Trailer());
+  EXPECT_EQ(Picture().At(0, 1), ToRgb(qwtest::TestPalette(4)[2]));
+  EXPECT_EQ(Picture().At(2, 1), ToRgb(qwtest::TestPalette(4)[2]));
+  EXPECT_EQ(Picture().At(3, 1), ToRgb(qwtest::TestPalette(4)[1]));
+}
+
+TEST_F(LzwStreamTest, EncoderWithoutAnyClearCodeMatchesGiflib) {
+  qwtest::ImageDesc img;
+  img.width = 30;
+  img.height = 30;
+  img.pixels = RandomIndices(900, 16, 4);
+  img.lzw.clearAtStart = false;
+  ExpectMatchesGiflib(qwtest::GifWriter().Screen(Screen(30, 30, 16)).Image(img).Trailer());
+}
+
+}  // namespace
+}  // namespace giftest

@@ -1,0 +1,208 @@
+// The pixel sink: packing at 8, 4 and 1 bits, when rows and opaque runs are drawn, the
+// interlace passes, rows wider than the logical screen, and the flags seen per pixel.
+#include <algorithm>
+
+#include "gif_fixture.h"
+
+namespace giftest {
+namespace {
+
+constexpr COLORREF kFill = RGB(1, 2, 3);
+constexpr std::uint32_t kFillRgb = 0x010203;
+
+class ScanlineTest : public GifFixture {
+ protected:
+  // A screen with a `colours` global table and one image as described; the picture is
+  // filled with kFill, and the sink is ready for the image's first pixel.
+  void Begin(qwtest::ScreenDesc screen, qwtest::ImageDesc img) {
+    if (img.pixels.empty()) img.pixels.assign(std::size_t{img.width} * img.height, 0);
+    colours_ = screen.globalTable;
+    Open(qwtest::GifWriter().Screen(screen).Image(img).Trailer());
+    BeginScreen(kFill);
+    BeginImage();
+  }
+  std::uint32_t Colour(int index) const { return ToRgb(colours_[index]); }
+  void Put(const std::vector<int>& pixels) {
+    for (int p : pixels) ASSERT_EQ(PutPixel(p), StatusDone);
+  }
+  void TearDown() override {
+    if (DisplaySurfaces.hdcImage != 0) EndScreen();
+    CloseFile();
+    GifFixture::TearDown();
+  }
+  std::vector<qwtest::Rgb> colours_;
+};
+
+qwtest::ImageDesc Image(std::uint16_t left, std::uint16_t top, std::uint16_t w, std::uint16_t h,
+                        bool interlace = false) {
+  qwtest::ImageDesc img;
+  img.left = left;
+  img.top = top;
+  img.width = w;
+  img.height = h;
+  img.interlace = interlace;
+  return img;
+}
+
+TEST_F(ScanlineTest, OpaqueRowIsDrawnWholeAtItsLastPixel) {
+  Begin(Screen(3, 2, 256), Image(0, 0, 3, 2));
+  Put({7, 8});
+  EXPECT_EQ(ImagePixel(0, 0), kFillRgb);
+  Put({9});
+  EXPECT_EQ(ImagePixel(0, 0), Colour(7));
+  EXPECT_EQ(ImagePixel(2, 0), Colour(9));
+  EXPECT_EQ(ImagePlacement.curY, 1);
+}
+
+TEST_F(ScanlineTest, TransparentPixelsLeaveThePictureAndEndRunsAt8Bits) {
+  Begin(Screen(20, 1, 256), Image(10, 0, 5, 1));
+  FrameControl.transparent = 1;
+  FrameControl.transparentIndex = 5;
+  Put({1, 5});
+  // The first transparent pixel drew the run before it.
+  EXPECT_EQ(ImagePixel(10, 0), Colour(1));
+  Put({5, 2});
+  EXPECT_EQ(ImagePixel(13, 0), kFillRgb);
+  Put({3});
+  const std::uint32_t expected[] = {Colour(1), kFillRgb, kFillRgb, Colour(2), Colour(3)};
+  for (int i = 0; i < 5; ++i) EXPECT_EQ(ImagePixel(10 + i, 0), expected[i]) << "column " << 10 + i;
+  EXPECT_EQ(ImagePixel(9, 0), kFillRgb);
+  EXPECT_EQ(ImagePixel(15, 0), kFillRgb);
+}
+
+TEST_F(ScanlineTest, RowTransparentThroughoutDrawsNothing) {
+  for (int colours : {256, 2}) {
+    SCOPED_TRACE(colours);
+    Begin(Screen(4, 1, colours), Image(0, 0, 4, 1));
+    FrameControl.transparent = 1;
+    FrameControl.transparentIndex = 1;
+    Put({1, 1, 1, 1});
+    for (int x = 0; x < 4; ++x) EXPECT_EQ(ImagePixel(x, 0), kFillRgb);
+    EndScreen();
+  }
+}
+
+TEST_F(ScanlineTest, OneBitImageHonoursItsTransparentColour) {
+  Begin(Screen(10, 1, 2), Image(0, 0, 10, 1));
+  FrameControl.transparent = 1;
+  FrameControl.transparentIndex = 0;
+  Put({1, 0, 0, 1, 1, 0, 1, 0, 0, 1});
+  for (int x = 0; x < 10; ++x) {
+    const bool opaque = x == 0 || x == 3 || x == 4 || x == 6 || x == 9;
+    EXPECT_EQ(ImagePixel(x, 0), opaque ? Colour(1) : kFillRgb) << "column " << x;
+  }
+}
+
+TEST_F(ScanlineTest, FourBitTransparencyTakesTheNearestColourOfWhatIsShown) {
+  Begin(Screen(4, 1, 16), Image(0, 0, 4, 1));
+  // The picture under column 1 shows colour 9 of the palette.
+  HBRUSH brush = CreateSolidBrush(PALETTEINDEX(9));
+  HGDIOBJ kept = SelectObject(DisplaySurfaces.hdcImage, brush);
+  PatBlt(DisplaySurfaces.hdcImage, 1, 0, 1, 1, PATCOPY);
+  SelectObject(DisplaySurfaces.hdcImage, kept);
+  DeleteObject(brush);
+  FrameControl.transparent = 1;
+  FrameControl.transparentIndex = 4;
+  Put({2, 4, 3, 2});
+  EXPECT_EQ(lineBits[0], 0x29);
+  EXPECT_EQ(ImagePixel(1, 0), Colour(9));
+  EXPECT_EQ(ImagePixel(0, 0), Colour(2));
+}
+
+TEST_F(ScanlineTest, PackingAtFourAndOneBitLeavesTheRestOfTheLastByteZero) {
+  Begin(Screen(7, 1, 16), Image(0, 0, 7, 1));
+  std::fill(lineBits, lineBits + 7, 0xFF);
+  Put({1, 2, 3, 4, 5, 6, 7});
+  EXPECT_EQ(lineBits[0], 0x12);
+  EXPECT_EQ(lineBits[2], 0x56);
+  EXPECT_EQ(lineBits[3], 0x70);
+  EXPECT_EQ(ImagePixel(6, 0), Colour(7));
+  EndScreen();
+
+  Begin(Screen(10, 1, 2), Image(0, 0, 10, 1));
+  std::fill(lineBits, lineBits + 10, 0xFF);
+  Put({1, 0, 1, 1, 0, 0, 0, 1, 1, 1});
+  EXPECT_EQ(lineBits[0], 0xB1);
+  EXPECT_EQ(lineBits[1], 0xC0);
+  EXPECT_EQ(ImagePixel(9, 0), Colour(1));
+  EXPECT_EQ(ImagePixel(4, 0), Colour(0));
+}
+
+TEST_F(ScanlineTest, InterlacedRowsArriveInPassOrder) {
+  const struct {
+    int height;
+    std::vector<int> rows;
+  } cases[] = {{10, {0, 8, 4, 2, 6, 1, 3, 5, 7, 9}}, {3, {0, 2, 1}}, {2, {0, 1}}, {1, {0}}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.height);
+    Begin(Screen(1, 12, 256), Image(0, 1, 1, static_cast<std::uint16_t>(c.height), true));
+    for (std::size_t k = 0; k < c.rows.size(); ++k) Put({static_cast<int>(10 + k)});
+    for (std::size_t k = 0; k < c.rows.size(); ++k)
+      EXPECT_EQ(ImagePixel(0, 1 + c.rows[k]), Colour(static_cast<int>(10 + k))) << "data row " << k;
+    // Pixels after the last pass have no row: they change nothing.
+    Put({200, 201, 202});
+    for (int y = 0; y < 12; ++y) {
+      const bool inImage = y >= 1 && y < 1 + c.height;
+      if (!inImage) {
+        EXPECT_EQ(ImagePixel(0, y), kFillRgb) << "row " << y;
+      }
+    }
+    EXPECT_EQ(ImagePixel(0, 1), Colour(10));
+    EndScreen();
+  }
+}
+
+TEST_F(ScanlineTest, RowsWiderThanTheScreenKeepTheirPlaceAndStayInTheBuffer) {
+  Begin(Screen(6, 3, 256), Image(0, 0, 20, 2));
+  for (int y = 0; y < 2; ++y)
+    for (int x = 0; x < 20; ++x) ASSERT_EQ(PutPixel(16 * y + (x % 16)), StatusDone);
+  for (int x = 0; x < 6; ++x) {
+    EXPECT_EQ(ImagePixel(x, 0), Colour(x));
+    EXPECT_EQ(ImagePixel(x, 1), Colour(16 + x));
+  }
+}
+
+TEST_F(ScanlineTest, PixelsPastTheLastRowGoOnBelowButNeverWrapOntoThePicture) {
+  Begin(Screen(2, 4, 256), Image(0, 0, 2, 1));
+  Put({1, 1});
+  // Far more rows than the screen (and than a 16-bit row number) holds.
+  for (int i = 0; i < 2 * 70000; ++i) ASSERT_EQ(PutPixel(2 + (i / 2) % 3), StatusDone);
+  EXPECT_EQ(ImagePixel(0, 0), Colour(1));
+  EXPECT_EQ(ImagePixel(0, 1), Colour(2));
+  EXPECT_EQ(ImagePixel(0, 3), Colour(4));
+}
+
+TEST_F(ScanlineTest, ImageWithoutWidthOrBelowTheScreenShowsNothing) {
+  for (auto img : {Image(0, 0, 0, 3), Image(0, 0, 3, 0), Image(0, 9, 3, 3), Image(9, 0, 3, 3)}) {
+    Begin(Screen(4, 4, 256), img);
+    for (int i = 0; i < 1000; ++i) ASSERT_EQ(PutPixel(7), StatusDone);
+    for (int y = 0; y < 4; ++y)
+      for (int x = 0; x < 4; ++x) ASSERT_EQ(ImagePixel(x, y), kFillRgb);
+    EndScreen();
+  }
+}
+
+TEST_F(ScanlineTest, FlagsAreSeenBeforeThePixelIsStored) {
+  Begin(Screen(4, 1, 256), Image(0, 0, 4, 1));
+  Put({1, 2, 3});
+  ViewerFlags.nextRequested = 1;
+  EXPECT_EQ(PutPixel(4), StatusNext);
+  ViewerFlags.nextRequested = 0;
+  ViewerFlags.decoding = 0;
+  EXPECT_EQ(PutPixel(4), StatusAborted);
+  EXPECT_EQ(ImagePlacement.curX, 3);
+  // The partial row was not drawn.
+  EXPECT_EQ(ImagePixel(0, 0), kFillRgb);
+}
+
+TEST_F(ScanlineTest, MinimisedWindowStillGetsTheWholePicture) {
+  ShowWindow(hwndMain, SW_MINIMIZE);
+  ASSERT_TRUE(IsIconic(hwndMain));
+  Begin(Screen(2, 2, 256), Image(0, 0, 2, 2));
+  Put({1, 2, 3, 4});
+  EXPECT_EQ(ImagePixel(0, 0), Colour(1));
+  EXPECT_EQ(ImagePixel(1, 1), Colour(4));
+}
+
+}  // namespace
+}  // namespace giftest
