@@ -56,10 +56,12 @@ bool Initialize(const Config& config) {
       return false;
     }
     Instance() = std::move(sdl);
-    return true;
+  } else {
+    Instance() = MakeHeadlessBackend(std::move(options));
   }
-#endif
+#else
   Instance() = MakeHeadlessBackend(std::move(options));
+#endif
   SIZE screen = Instance()->ScreenSize();
   gdi::SetScreenSize(screen.cx, screen.cy);
   return true;

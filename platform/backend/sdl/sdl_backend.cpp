@@ -129,7 +129,6 @@ class SdlBackend final : public Backend {
     SDL_DisplayMode mode;
     if (SDL_GetDesktopDisplayMode(0, &mode) == 0 && mode.w > 0 && mode.h > 0)
       screen_ = SIZE{mode.w, mode.h};
-    gdi::SetScreenSize(screen_.cx, screen_.cy);
     return true;
   }
 
