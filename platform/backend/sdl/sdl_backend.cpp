@@ -122,6 +122,9 @@ class SdlBackend final : public Backend {
     // The program ends on SIGINT as any other; the desktop's compositor stays on.
     SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
     SDL_SetHint(SDL_HINT_VIDEO_X11_NET_WM_BYPASS_COMPOSITOR, "0");
+    // Window surfaces go to the screen directly (shared memory on X11), not through a GL
+    // renderer: the pixels are shown one to one, and no GL driver is loaded for it.
+    SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
     if (SDL_Init(SDL_INIT_VIDEO) != 0) {
       if (error != nullptr) *error = std::string("cannot open the display: ") + SDL_GetError();
       return false;
