@@ -15,7 +15,9 @@
 
 namespace sdltest {
 
-inline bool Installed(const char* path) { return access(path, X_OK) == 0; }
+inline bool Installed(const char* path) {
+  return access(path, X_OK) == 0;
+}
 
 inline constexpr char kXvfb[] = "/usr/bin/Xvfb";
 inline constexpr char kXwd[] = "/usr/bin/xwd";
@@ -44,8 +46,8 @@ class Xvfb {
         dup2(null, 1);
         dup2(null, 2);
       }
-      execl(kXvfb, "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", screen.c_str(),
-            "-nolisten", "tcp", "-br", "-noreset", static_cast<char*>(nullptr));
+      execl(kXvfb, "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", screen.c_str(), "-nolisten",
+            "tcp", "-br", "-noreset", static_cast<char*>(nullptr));
       _exit(127);
     }
     close(fds[1]);
@@ -83,7 +85,8 @@ struct Screen {
   std::vector<std::uint32_t> pixels;
   std::uint32_t At(int x, int y) const {
     if (x < 0 || y < 0 || x >= width || y >= height) return 0xFFFFFFFFu;
-    return pixels[static_cast<std::size_t>(y) * static_cast<std::size_t>(width) + static_cast<std::size_t>(x)];
+    return pixels[static_cast<std::size_t>(y) * static_cast<std::size_t>(width) +
+                  static_cast<std::size_t>(x)];
   }
 };
 
@@ -95,7 +98,8 @@ inline bool ReadScreen(const std::string& display, Screen& out, std::string* pro
   std::vector<unsigned char> data;
   unsigned char buffer[65536];
   std::size_t n;
-  while ((n = std::fread(buffer, 1, sizeof buffer, p)) > 0) data.insert(data.end(), buffer, buffer + n);
+  while ((n = std::fread(buffer, 1, sizeof buffer, p)) > 0)
+    data.insert(data.end(), buffer, buffer + n);
   if (pclose(p) != 0) return *problem = "xwd failed", false;
   // The header: 25 big-endian 32-bit fields, then the window name, then the colour map.
   auto field = [&](int i) -> std::uint32_t {
@@ -120,7 +124,8 @@ inline bool ReadScreen(const std::string& display, Screen& out, std::string* pro
   out.pixels.assign(static_cast<std::size_t>(width) * height, 0);
   for (std::uint32_t y = 0; y < height; ++y)
     for (std::uint32_t x = 0; x < width; ++x) {
-      const unsigned char* b = &data[offset + static_cast<std::size_t>(y) * bytesPerLine + x * bytesPerPixel];
+      const unsigned char* b =
+          &data[offset + static_cast<std::size_t>(y) * bytesPerLine + x * bytesPerPixel];
       std::uint32_t v = 0;
       for (std::uint32_t k = 0; k < bytesPerPixel; ++k) {
         std::uint32_t byte = byteOrder == 0 ? b[k] : b[bytesPerPixel - 1 - k];  // 0: LSB first

@@ -3,12 +3,13 @@
 // polling loop may rest, and which part of a window the host shows.
 #if __has_include(<SDL.h>) && __has_include("backend/sdl/sdl_input.h")
 
+#include "backend/sdl/sdl_input.h"
+
 #include <gtest/gtest.h>
 
 #include <cstring>
 
 #include "backend/sdl/sdl_backend.h"
-#include "backend/sdl/sdl_input.h"
 #include "win16/windows.h"
 
 namespace {
@@ -75,10 +76,13 @@ TEST(SdlKeys, ModifiersAreShiftControlAndTheLeftAlt) {
 
 TEST(SdlText, Windows1252CarriesLatin1AndItsOwnSigns) {
   EXPECT_EQ(sdl::Utf8ToWindows1252("Az 9~"), "Az 9~");
-  EXPECT_EQ(sdl::Utf8ToWindows1252("\xC3\xA9\xC3\xBF"), "\xE9\xFF");           // é ÿ
-  EXPECT_EQ(sdl::Utf8ToWindows1252("\xE2\x82\xAC\xE2\x80\x94"), "\x80\x97");   // € —
+  EXPECT_EQ(sdl::Utf8ToWindows1252("\xC3\xA9\xC3\xBF"), "\xE9\xFF");          // é ÿ
+  EXPECT_EQ(sdl::Utf8ToWindows1252("\xE2\x82\xAC\xE2\x80\x94"), "\x80\x97");  // € —
   // What 1252 cannot carry, control characters and broken sequences are dropped.
-  EXPECT_EQ(sdl::Utf8ToWindows1252("a\xE6\x97\xA5" "b\xF0\x9F\x98\x80" "c"), "abc");
+  EXPECT_EQ(sdl::Utf8ToWindows1252("a\xE6\x97\xA5"
+                                   "b\xF0\x9F\x98\x80"
+                                   "c"),
+            "abc");
   EXPECT_EQ(sdl::Utf8ToWindows1252("a\x80\x7F\tb\xC3"), "ab");
   EXPECT_EQ(sdl::Utf8ToWindows1252("\xC3(x"), "(x");
   EXPECT_EQ(sdl::Windows1252ToUtf8("Caf\xE9 \x80"), "Caf\xC3\xA9 \xE2\x82\xAC");
@@ -105,10 +109,13 @@ class Translation : public ::testing::Test {
  protected:
   std::vector<Event> Run(const SDL_Event& e, Uint16 mod = KMOD_NONE) {
     std::vector<Event> out;
-    translator.Translate(e, [this](Uint32 id) -> std::optional<sdl::HostWindowInfo> {
-      if (id != kWindowId) return std::nullopt;
-      return info;
-    }, mod, out);
+    translator.Translate(
+        e,
+        [this](Uint32 id) -> std::optional<sdl::HostWindowInfo> {
+          if (id != kWindowId) return std::nullopt;
+          return info;
+        },
+        mod, out);
     return out;
   }
   std::vector<char> Chars(const std::vector<Event>& events) {
@@ -284,8 +291,8 @@ TEST(SdlView, ACaptionedWindowShowsWhatLiesBelowItsCaptionAndInsideItsFrame) {
 }
 
 TEST(SdlView, AWindowWithoutCaptionIsShownWholeAndOneCoveringTheScreenFullScreen) {
-  sdl::HostView v = sdl::ComputeHostView(RECT{10, 10, 110, 60}, RECT{11, 11, 109, 59}, 0, false,
-                                         SIZE{800, 600});
+  sdl::HostView v =
+      sdl::ComputeHostView(RECT{10, 10, 110, 60}, RECT{11, 11, 109, 59}, 0, false, SIZE{800, 600});
   EXPECT_FALSE(v.decorated);
   EXPECT_FALSE(v.fullScreen);
   EXPECT_EQ(v.area.left, 0);
@@ -306,7 +313,8 @@ TEST(SdlView, AWindowWithoutCaptionIsShownWholeAndOneCoveringTheScreenFullScreen
 }
 
 TEST(SdlView, TheShownPartStaysInsideTheSurfaceAndIsNeverEmpty) {
-  sdl::HostView v = sdl::ComputeHostView(RECT{5, 5, 5, 5}, RECT{5, 5, 5, 5}, 0, true, SIZE{800, 600});
+  sdl::HostView v =
+      sdl::ComputeHostView(RECT{5, 5, 5, 5}, RECT{5, 5, 5, 5}, 0, true, SIZE{800, 600});
   EXPECT_EQ(v.area.left, 0);
   EXPECT_EQ(v.area.top, 0);
   EXPECT_EQ(v.area.right, 1);

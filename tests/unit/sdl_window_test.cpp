@@ -178,7 +178,8 @@ TEST_F(SdlWindowTest, TheHostShowsTheMenuBarAndClientAreaAsThePlatformDrewThem) 
   int mismatches = 0;
   for (int y = top; y < height - border; ++y)
     for (int x = border; x < width - border; ++x)
-      if (screen.At(outer.left + x, outer.top + y) != drawn[static_cast<std::size_t>(y * width + x)])
+      if (screen.At(outer.left + x, outer.top + y) !=
+          drawn[static_cast<std::size_t>(y * width + x)])
         ++mismatches;
   EXPECT_EQ(mismatches, 0);
   // The platform's own caption and frame are not: the host draws its own (here, with no
@@ -222,7 +223,8 @@ TEST_F(SdlWindowTest, AWindowWhoseClientAreaCoversTheScreenIsShownFullScreen) {
   Pump();
   SDL_Window* host = HostWindow();
   ASSERT_NE(host, nullptr);
-  EXPECT_EQ(SDL_GetWindowFlags(host) & SDL_WINDOW_FULLSCREEN_DESKTOP, SDL_WINDOW_FULLSCREEN_DESKTOP);
+  EXPECT_EQ(SDL_GetWindowFlags(host) & SDL_WINDOW_FULLSCREEN_DESKTOP,
+            SDL_WINDOW_FULLSCREEN_DESKTOP);
   EXPECT_NE(SDL_GetWindowFlags(host) & SDL_WINDOW_BORDERLESS, 0u);  // no caption: no host frame
   Fill(hwnd, RECT{kScreenW - 10, kScreenH - 10, kScreenW, kScreenH}, RGB(0, 0, 255));
   EXPECT_TRUE(PumpUntilScreenShows(kScreenW - 1, kScreenH - 1, 0x0000FF));

@@ -48,10 +48,12 @@ HostView ComputeHostView(const RECT& outer, const RECT& client, int menuHeight, 
   // Within the surface, and never empty: a host window has at least one pixel.
   view.area.left = std::clamp(static_cast<int>(view.area.left), 0, std::max(width - 1, 0));
   view.area.top = std::clamp(static_cast<int>(view.area.top), 0, std::max(height - 1, 0));
-  view.area.right = std::clamp(static_cast<int>(view.area.right), static_cast<int>(view.area.left) + 1,
-                               std::max(width, static_cast<int>(view.area.left) + 1));
-  view.area.bottom = std::clamp(static_cast<int>(view.area.bottom), static_cast<int>(view.area.top) + 1,
-                                std::max(height, static_cast<int>(view.area.top) + 1));
+  view.area.right =
+      std::clamp(static_cast<int>(view.area.right), static_cast<int>(view.area.left) + 1,
+                 std::max(width, static_cast<int>(view.area.left) + 1));
+  view.area.bottom =
+      std::clamp(static_cast<int>(view.area.bottom), static_cast<int>(view.area.top) + 1,
+                 std::max(height, static_cast<int>(view.area.top) + 1));
   return view;
 }
 
@@ -73,8 +75,12 @@ constexpr int kIdleRest = 1;
 constexpr DWORD kCloseInterval = 100;
 constexpr DWORD kOverrunLimit = 60000;
 
-int Width(const RECT& r) { return r.right - r.left; }
-int Height(const RECT& r) { return r.bottom - r.top; }
+int Width(const RECT& r) {
+  return r.right - r.left;
+}
+int Height(const RECT& r) {
+  return r.bottom - r.top;
+}
 bool SameRect(const RECT& a, const RECT& b) {
   return a.left == b.left && a.top == b.top && a.right == b.right && a.bottom == b.bottom;
 }
@@ -84,7 +90,7 @@ struct HostWindow {
   Uint32 id = 0;
   bool shown = false;
   bool fullScreen = false;
-  bool wasIconic = false;   // the platform window was minimised at the last presentation
+  bool wasIconic = false;  // the platform window was minimised at the last presentation
   bool hostMinimized = false;
   bool hostMaximized = false;
   // The host window's place and size as last set or reported (screen coordinates).
@@ -148,8 +154,9 @@ class SdlBackend final : public Backend {
     SDL_Event event;
     while (SDL_PeepEvents(&event, 1, SDL_GETEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT) > 0) {
       if (event.type == SDL_WINDOWEVENT) HostWindowEvent(event.window);
-      input_.Translate(event, [this](Uint32 id) { return InfoOf(id); },
-                       static_cast<Uint16>(SDL_GetModState()), out);
+      input_.Translate(
+          event, [this](Uint32 id) { return InfoOf(id); }, static_cast<Uint16>(SDL_GetModState()),
+          out);
     }
     for (auto& [hwnd, host] : windows_) MaybePlace(hwnd, host, out);
     PollScript(out);
@@ -161,7 +168,8 @@ class SdlBackend final : public Backend {
       DWORD now = Ticks();
       const Script& script = *options_.script;
       DWORD next = script.NextTime();
-      if (script.UsedUp() && now >= script.EndTime()) next = closeSent_ ? lastClose_ + kCloseInterval : now;
+      if (script.UsedUp() && now >= script.EndTime())
+        next = closeSent_ ? lastClose_ + kCloseInterval : now;
       if (next <= now) return;
       wait = std::min<Uint32>(wait, next - now);
     }
@@ -233,9 +241,7 @@ class SdlBackend final : public Backend {
   static POINT HostPosOf(const HostView& view, const RECT& rect) {
     return POINT{rect.left + view.area.left, rect.top + view.area.top};
   }
-  static SIZE HostSizeOf(const HostView& view) {
-    return SIZE{Width(view.area), Height(view.area)};
-  }
+  static SIZE HostSizeOf(const HostView& view) { return SIZE{Width(view.area), Height(view.area)}; }
 
   bool Create(HWND hwnd, const HostView& view, const RECT& rect, HostWindow& host) {
     Uint32 flags = SDL_WINDOW_HIDDEN;
@@ -333,7 +339,8 @@ class SdlBackend final : public Backend {
     SDL_Surface* target = SDL_GetWindowSurface(host.window);
     if (target == nullptr) return;
     gdi::SurfaceToRgb(surface, rgb_);
-    if (rgb_.size() < static_cast<std::size_t>(surface.width) * static_cast<std::size_t>(surface.height))
+    if (rgb_.size() <
+        static_cast<std::size_t>(surface.width) * static_cast<std::size_t>(surface.height))
       return;
     host.bits = surface.bits;
     host.palette = std::move(palette);
@@ -349,11 +356,14 @@ class SdlBackend final : public Backend {
     }
     if (SDL_MUSTLOCK(target)) SDL_LockSurface(target);
     for (int y = 0; y < height; ++y) {
-      const std::uint32_t* src = rgb_.data() + static_cast<std::size_t>(a.top + y) * static_cast<std::size_t>(surface.width) +
-                                 static_cast<std::size_t>(a.left);
-      auto* dst = static_cast<std::uint8_t*>(target->pixels) + static_cast<std::ptrdiff_t>(y) * target->pitch;
-      SDL_ConvertPixels(width, 1, SDL_PIXELFORMAT_RGB888, src, width * 4,
-                        target->format->format, dst, target->pitch);
+      const std::uint32_t* src =
+          rgb_.data() +
+          static_cast<std::size_t>(a.top + y) * static_cast<std::size_t>(surface.width) +
+          static_cast<std::size_t>(a.left);
+      auto* dst = static_cast<std::uint8_t*>(target->pixels) +
+                  static_cast<std::ptrdiff_t>(y) * target->pitch;
+      SDL_ConvertPixels(width, 1, SDL_PIXELFORMAT_RGB888, src, width * 4, target->format->format,
+                        dst, target->pitch);
     }
     if (SDL_MUSTLOCK(target)) SDL_UnlockSurface(target);
     SDL_UpdateWindowSurface(host.window);
@@ -368,7 +378,8 @@ class SdlBackend final : public Backend {
     probe.bitsPerPixel = 8;
     probe.stride = 256;
     probe.bits.resize(256);
-    for (int i = 0; i < 256; ++i) probe.bits[static_cast<std::size_t>(i)] = static_cast<std::uint8_t>(i);
+    for (int i = 0; i < 256; ++i)
+      probe.bits[static_cast<std::size_t>(i)] = static_cast<std::uint8_t>(i);
     gdi::SurfaceToRgb(probe, out);
   }
 

@@ -41,7 +41,7 @@ class IdleRest {
 
 // How the host shows a top-level window.
 struct HostView {
-  RECT area{0, 0, 0, 0};  // the part of the window's surface the host window shows
+  RECT area{0, 0, 0, 0};   // the part of the window's surface the host window shows
   bool decorated = false;  // the host draws a title bar and frame around it
   bool fullScreen = false;
 };

@@ -17,7 +17,8 @@ constexpr std::array<std::uint16_t, 32> kCp1252High = {
 
 // The 1252 byte of a code point, or 0 when there is none.
 unsigned char ByteOfCodePoint(std::uint32_t cp) {
-  if ((cp >= 0x20 && cp < 0x7F) || (cp >= 0xA0 && cp <= 0xFF)) return static_cast<unsigned char>(cp);
+  if ((cp >= 0x20 && cp < 0x7F) || (cp >= 0xA0 && cp <= 0xFF))
+    return static_cast<unsigned char>(cp);
   for (std::size_t i = 0; i < kCp1252High.size(); ++i)
     if (kCp1252High[i] != 0 && kCp1252High[i] == cp) return static_cast<unsigned char>(0x80 + i);
   return 0;
@@ -93,7 +94,8 @@ int VirtualKey(SDL_Keycode key, SDL_Scancode scancode) {
   // Letters follow the layout (their key codes are the letters the layout prints); the
   // digit row is taken by position, as Windows numbers it '0'..'9' on every layout.
   if (key >= SDLK_a && key <= SDLK_z) return 'A' + (key - SDLK_a);
-  if (scancode >= SDL_SCANCODE_1 && scancode <= SDL_SCANCODE_9) return '1' + (scancode - SDL_SCANCODE_1);
+  if (scancode >= SDL_SCANCODE_1 && scancode <= SDL_SCANCODE_9)
+    return '1' + (scancode - SDL_SCANCODE_1);
   if (scancode == SDL_SCANCODE_0) return '0';
   if (key >= SDLK_0 && key <= SDLK_9) return '0' + (key - SDLK_0);
   if (key >= SDLK_F1 && key <= SDLK_F12) return VK_F1 + (key - SDLK_F1);
@@ -165,7 +167,11 @@ std::string Utf8ToWindows1252(std::string_view utf8) {
   std::size_t i = 0;
   while (i < utf8.size()) {
     auto lead = static_cast<unsigned char>(utf8[i]);
-    int length = lead < 0x80 ? 1 : (lead >> 5) == 0x6 ? 2 : (lead >> 4) == 0xE ? 3 : (lead >> 3) == 0x1E ? 4 : 0;
+    int length = lead < 0x80           ? 1
+                 : (lead >> 5) == 0x6  ? 2
+                 : (lead >> 4) == 0xE  ? 3
+                 : (lead >> 3) == 0x1E ? 4
+                                       : 0;
     if (length == 0 || i + static_cast<std::size_t>(length) > utf8.size()) {
       ++i;  // a stray or cut-off byte
       continue;
@@ -247,9 +253,12 @@ void InputTranslator::Translate(const SDL_Event& event, const Lookup& lookup, Ui
         e.x = event.motion.x + info->offset.x;
         e.y = event.motion.y + info->offset.y;
       } else {
-        if (event.button.button == SDL_BUTTON_LEFT) e.button = MouseButton::Left;
-        else if (event.button.button == SDL_BUTTON_RIGHT) e.button = MouseButton::Right;
-        else return;  // the platform knows two buttons
+        if (event.button.button == SDL_BUTTON_LEFT)
+          e.button = MouseButton::Left;
+        else if (event.button.button == SDL_BUTTON_RIGHT)
+          e.button = MouseButton::Right;
+        else
+          return;  // the platform knows two buttons
         bool down = event.type == SDL_MOUSEBUTTONDOWN;
         e.kind = down ? EventKind::MouseDown : EventKind::MouseUp;
         e.doubleClick = down && event.button.clicks >= 2;

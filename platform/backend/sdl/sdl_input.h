@@ -47,8 +47,7 @@ class InputTranslator {
   // Appends the events that one SDL event gives. `mod` is the keyboard's modifier state
   // at the time (mouse events carry none of their own). Window geometry and exposure are
   // the presentation's business and give nothing here.
-  void Translate(const SDL_Event& event, const Lookup& lookup, Uint16 mod,
-                 std::vector<Event>& out);
+  void Translate(const SDL_Event& event, const Lookup& lookup, Uint16 mod, std::vector<Event>& out);
 
  private:
   // The key pressed last, so the text it produces is not given twice: the platform's
