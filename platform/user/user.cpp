@@ -3,6 +3,7 @@
 #include "user/clipboard_internal.h"
 #include "user/user.h"
 
+#include "user/dialog_internal.h"
 #include "user/wnd.h"
 
 namespace plat::user {
@@ -16,6 +17,7 @@ void Initialize(const Config& config) {
   ClearClasses();
   ResetClipboard();
   SetBatchMode(!config.batchOutput.empty());
+  RegisterSystemClasses();
 }
 
 void Shutdown() {
