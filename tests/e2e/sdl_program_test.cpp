@@ -69,11 +69,12 @@ TEST(SdlProgram, TheMainWindowOnTheScreenIsWhatThePlatformDrew) {
   fs::copy_file(fs::path(QW_SOURCE_DIR) / "samples" / "sample.gif", dir.File("sample.gif"));
   const std::string snap = dir.File("snap.png");
   const std::string ready = dir.File("ready.png");
-  // The picture is drawn well before the snapshot; the program then sleeps while the test
-  // reads the screen, and the end of the script closes it.
+  // Enter dismisses the notice shown at start-up; the picture is drawn well before the
+  // snapshot; the program then sleeps while the test reads the screen, and the end of the
+  // script closes it.
   std::FILE* f = std::fopen(dir.File("script.txt").c_str(), "w");
   ASSERT_NE(f, nullptr);
-  std::fprintf(f, "wait 1500\nsnap main %s\nsnap main %s\nsleep 3000\n", snap.c_str(),
+  std::fprintf(f, "wait 300\nkey RETURN\nwait 1500\nsnap main %s\nsnap main %s\nsleep 3000\n", snap.c_str(),
                ready.c_str());
   std::fclose(f);
   pid_t pid = StartViewer(server.Display(), dir.path(),
