@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdlib>
 #include <cstring>
 #include <map>
 #include <vector>
@@ -133,6 +134,18 @@ class SdlBackend final : public Backend {
     SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
     if (SDL_Init(SDL_INIT_VIDEO) != 0) {
       if (error != nullptr) *error = std::string("cannot open the display: ") + SDL_GetError();
+      return false;
+    }
+    // Without a reachable display SDL falls back to drivers that show nothing (offscreen,
+    // dummy): a viewer nobody can see would wait for input for ever. Those are taken only
+    // when asked for by name in SDL_VIDEODRIVER.
+    const char* driver = SDL_GetCurrentVideoDriver();
+    const char* asked = std::getenv("SDL_VIDEODRIVER");
+    std::string name = driver != nullptr ? driver : "";
+    if ((name == "offscreen" || name == "dummy" || name == "evdev") &&
+        (asked == nullptr || name != asked)) {
+      SDL_Quit();
+      if (error != nullptr) *error = "cannot open the display (no X11 or Wayland display found)";
       return false;
     }
     SDL_DisplayMode mode;
