@@ -3,11 +3,23 @@
 #include "user/clipboard_internal.h"
 #include "user/user.h"
 
+#include "gdi/surface.h"
 #include "user/wnd.h"
 
 namespace plat::user {
 
 void SetBatchMode(bool batch);  // msgbox.cpp
+
+namespace {
+
+// A foreground realisation that changed the system palette is told to every top-level
+// window, the realising window included (it tells itself apart by wParam).
+void BroadcastPaletteChanged(HWND realizer) {
+  HWND top = TopLevelOf(realizer);
+  for (HWND hwnd : TopLevelWindows()) Send(hwnd, WM_PALETTECHANGED, top, 0);
+}
+
+}  // namespace
 
 void Initialize(const Config& config) {
   ClearQueue();
@@ -16,6 +28,7 @@ void Initialize(const Config& config) {
   ClearClasses();
   ResetClipboard();
   SetBatchMode(!config.batchOutput.empty());
+  gdi::SetPaletteChangedHook(BroadcastPaletteChanged);
 }
 
 void Shutdown() {

@@ -330,6 +330,8 @@ HWND SetActiveWindow(HWND hwnd) {
   bool minimized = w != nullptr && w->state == ShowState::Minimized;
   Send(hwnd, WM_NCACTIVATE, TRUE, 0);
   Send(hwnd, WM_ACTIVATE, 1 /* WA_ACTIVE */, MAKELPARAM(previous, minimized ? 1 : 0));
+  // The window taking the focus may realise its palette in the foreground now.
+  if (tree.active == hwnd) Send(hwnd, WM_QUERYNEWPALETTE, 0, 0);
   return previous;
 }
 
