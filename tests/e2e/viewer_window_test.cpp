@@ -1,0 +1,103 @@
+// The main window end to end: fitted to the picture, captioned, scrolled, full screen,
+// minimised and maximised, the palette and the help commands.
+#include "viewer_session.h"
+
+namespace qwtest {
+namespace {
+
+// Every script first closes the start-up notice.
+constexpr char kCloseNotice[] = "key RETURN\n";
+
+TEST(ViewerWindow, FitsTheFirstPictureAndCaptionsIt) {
+  ViewerSession s;
+  s.WriteGif("pic.gif", BandedGif(640, 480));
+  const ViewerRun r = s.Run(std::string(kCloseNotice) + "wait 500\nsnap main fitted.png\n",
+                            {"C:\\PIC.GIF"});
+  ExpectCleanExit(r);
+  const auto shown = r.First("window", [](const TraceEvent& e) {
+    return e.Str("which") == "main" && e.Bool("visible");
+  });
+  ASSERT_TRUE(shown.has_value());
+  EXPECT_EQ(shown->Int("x"), 25);
+  EXPECT_EQ(shown->Int("y"), 25);
+  EXPECT_EQ(shown->Int("w"), 615);
+  EXPECT_EQ(shown->Int("h"), 455);
+  ASSERT_FALSE(r.Titles().empty());
+  EXPECT_EQ(r.Titles().back(), "QUENTARO for Windows GIF Viewer  - (pic.gif 640x480x16)");
+  // A picture as large as the screen may go full screen.
+  EXPECT_EQ(r.MenuStates(207), std::vector<std::string>{"enabled"});
+  const auto snap = r.Snap("fitted.png");
+  ASSERT_TRUE(snap.has_value());
+  EXPECT_EQ(snap->width, 615);
+  EXPECT_EQ(snap->height, 455);
+}
+
+}  // namespace
+}  // namespace qwtest
+
+namespace qwtest {
+namespace {
+
+// Pixel (x, y) of the scroll picture has colour (x + y) % 256 of TestPalette(256), so the
+// client's top-left pixel tells the sum of the two scroll positions (modulo 256).
+GifWriter DiagonalGif(uint16_t w, uint16_t h) {
+  ImageDesc image;
+  image.width = w;
+  image.height = h;
+  image.pixels.resize(std::size_t{w} * h);
+  for (uint16_t y = 0; y < h; ++y)
+    for (uint16_t x = 0; x < w; ++x) image.pixels[std::size_t{y} * w + x] = static_cast<uint8_t>((x + y) % 256);
+  GifWriter writer("89a");
+  writer.Screen({.width = w, .height = h, .globalTable = TestPalette(256)}).Image(image).Trailer();
+  return writer;
+}
+
+// The client area must show the picture from (dx, dy) on: every pixel, so that what the
+// scroll moved and the strip it repainted are both checked.
+void ExpectView(const ViewerRun& r, const std::string& snapName, int dx, int dy) {
+  const auto snap = r.Snap(snapName);
+  ASSERT_TRUE(snap.has_value()) << snapName;
+  const auto palette = TestPalette(256);
+  for (int y = 0; y < snap->height; ++y) {
+    for (int x = 0; x < snap->width; ++x) {
+      const uint32_t expected = ToRgb(palette[static_cast<std::size_t>((x + dx + y + dy) % 256)]);
+      if (snap->At(x, y) != expected) {
+        ADD_FAILURE() << snapName << ": pixel (" << x << ", " << y << ") is not picture pixel ("
+                      << x + dx << ", " << y + dy << ")";
+        return;
+      }
+    }
+  }
+}
+
+TEST(ViewerWindow, KeysAndBarsScrollByLinesAndPagesWithinTheRange) {
+  ViewerSession s;
+  s.WriteGif("big.gif", DiagonalGif(1200, 900));
+  // The client area of the fitted window, 590 by 392 pixels: lines of 37 and 25 pixels,
+  // pages of 296 and 197. The range ends at 1200 - 590 = 610 and 900 - 392 = 508.
+  const ViewerRun r = s.Run(std::string(kCloseNotice) +
+                                "wait 500\nsnapclient main s0.png\n"
+                                "key RIGHT\nkey END\nwait 100\nsnapclient main s1.png\n"
+                                "key DOWN\nkey NEXT\nwait 100\nsnapclient main s2.png\n"
+                                "key END\nkey END\nkey END\nkey UP\nwait 100\nsnapclient main s3.png\n"
+                                "key HOME\nkey LEFT\nkey PRIOR\nwait 100\nsnapclient main s4.png\n"
+                                // the bar's lower arrow, then its shaft below the thumb
+                                "click main 598 385\nwait 100\nsnapclient main s5.png\n"
+                                "click main 598 300\nwait 100\nsnapclient main s6.png\n",
+                            {"C:\\big.gif"});
+  ExpectCleanExit(r);
+  const auto s0 = r.Snap("s0.png");
+  ASSERT_TRUE(s0.has_value());
+  ASSERT_EQ(s0->width, 590);
+  ASSERT_EQ(s0->height, 392);
+  ExpectView(r, "s0.png", 0, 0);
+  ExpectView(r, "s1.png", 37 + 296, 0);
+  ExpectView(r, "s2.png", 333, 25 + 197);
+  ExpectView(r, "s3.png", 610, 222 - 25);
+  ExpectView(r, "s4.png", 610 - 296 - 37, 0);
+  ExpectView(r, "s5.png", 277, 25);
+  ExpectView(r, "s6.png", 277, 25 + 197);
+}
+
+}  // namespace
+}  // namespace qwtest
