@@ -101,3 +101,126 @@ TEST(ViewerWindow, KeysAndBarsScrollByLinesAndPagesWithinTheRange) {
 
 }  // namespace
 }  // namespace qwtest
+
+namespace qwtest {
+namespace {
+
+std::vector<bool> FullScreenChanges(const ViewerRun& r) {
+  std::vector<bool> out;
+  for (const TraceEvent& e : r.Events("fullscreen")) out.push_back(e.Bool("on"));
+  return out;
+}
+
+TEST(ViewerWindow, FullScreenCoversTheScreenAndGivesTheWindowBack) {
+  ViewerSession s;
+  s.WriteGif("big.gif", DiagonalGif(700, 500));
+  // Scrolled first: full screen starts at the picture's corner. Enter stays in full screen
+  // (it belongs to a frame's wait); an arrow key leaves it without scrolling; command 207
+  // enters again and a right click leaves; F9 enters and F9 leaves.
+  const ViewerRun r = s.Run(std::string(kCloseNotice) +
+                                "wait 500\nkey DOWN\nkey RIGHT\nwait 100\nsnap main before.png\n"
+                                "key F9\nwait 100\nsnapclient main full.png\n"
+                                "key RETURN\nwait 100\nsnapclient main enter.png\n"
+                                "key LEFT\nwait 100\nsnapclient main back.png\n"
+                                "command 207\nwait 100\nclick main 300 200 right\nwait 100\n"
+                                "key F9\nwait 100\nkey F9\nwait 100\n",
+                            {"C:\\big.gif"});
+  ExpectCleanExit(r);
+  EXPECT_EQ(FullScreenChanges(r), (std::vector<bool>{true, false, true, false, true, false}));
+  const auto windows = r.MainWindow();
+  const auto full = r.First("window", [](const TraceEvent& e) { return e.Int("x") < 0; });
+  ASSERT_TRUE(full.has_value());
+  // The frame, caption and menu bar lie outside the screen.
+  EXPECT_EQ(full->Int("x"), -4);
+  EXPECT_EQ(full->Int("w"), 640 + 8);
+  const auto full1 = r.Snap("full.png");
+  ASSERT_TRUE(full1.has_value());
+  EXPECT_EQ(full1->width, 640);
+  EXPECT_EQ(full1->height, 480);
+  ExpectView(r, "full.png", 0, 0);
+  ExpectView(r, "enter.png", 0, 0);
+  // Back in the fitted window's rectangle, at the picture's corner.
+  for (std::size_t i = 0; i + 1 < windows.size(); ++i) {
+    if (windows[i].Int("x") >= 0) continue;
+    EXPECT_EQ(windows[i + 1].Int("x"), 25);
+    EXPECT_EQ(windows[i + 1].Int("y"), 25);
+    EXPECT_EQ(windows[i + 1].Int("w"), 615);
+    EXPECT_EQ(windows[i + 1].Int("h"), 455);
+  }
+  ExpectView(r, "back.png", 0, 0);
+}
+
+TEST(ViewerWindow, FullScreenNeedsAPictureAsLargeAsTheScreen) {
+  ViewerSession s;
+  s.WriteGif("narrow.gif", DiagonalGif(639, 500));
+  const ViewerRun r =
+      s.Run(std::string(kCloseNotice) + "wait 500\nkey F9\ncommand 207\nmenu 207\nwait 100\n",
+            {"C:\\narrow.gif"});
+  ExpectCleanExit(r);
+  EXPECT_EQ(r.MenuStates(207), std::vector<std::string>{});  // stays grayed from the start
+  EXPECT_TRUE(FullScreenChanges(r).empty());
+}
+
+// The caption takes the longest title that fits the fitted window beside the name and the
+// size; a window too narrow for any gets the short title alone. Minimised, the window has
+// the short title; restored, the full caption again.
+TEST(ViewerWindow, CaptionFitsTheWindowAndIsShortWhileMinimised) {
+  struct Case {
+    uint16_t width;
+    std::string caption;
+  };
+  const Case cases[] = {
+      {640, "QUENTARO for Windows GIF Viewer  - (pic.gif 640x100x16)"},
+      {400, "QUENTARO GIF Viewer  - (pic.gif 400x100x16)"},
+      {330, "DI Zozude  - (pic.gif 330x100x16)"},
+      {120, "DI Zozude "},
+  };
+  for (const Case& c : cases) {
+    ViewerSession s;
+    s.WriteGif("pic.gif", BandedGif(c.width, 100));
+    const ViewerRun r =
+        s.Run(std::string(kCloseNotice) + "wait 500\nminimize\nwait 100\nrestore\nwait 100\n",
+              {"C:\\PIC.GIF"});
+    ExpectCleanExit(r);
+    const std::vector<std::string> expected = {c.caption, "DI Zozude ", c.caption};
+    EXPECT_EQ(r.Titles(), expected) << c.width;
+  }
+}
+
+TEST(ViewerWindow, MaximisingStopsAtThePictureWithItsFrame) {
+  ViewerSession s;
+  s.WriteGif("small.gif", BandedGif(300, 200));
+  const ViewerRun r =
+      s.Run(std::string(kCloseNotice) + "wait 500\nmaximize\nwait 100\nsnap main max.png\n",
+            {"C:\\small.gif"});
+  ExpectCleanExit(r);
+  const auto windows = r.MainWindow();
+  ASSERT_GE(windows.size(), 2u);
+  const TraceEvent& fitted = windows[windows.size() - 3];
+  const TraceEvent& maximised = windows[windows.size() - 2];  // the last one hides it
+  EXPECT_EQ(fitted.Int("w"), 308);
+  EXPECT_EQ(maximised.Int("w"), 308);
+  EXPECT_EQ(maximised.Int("h"), fitted.Int("h"));
+  const auto snap = r.Snap("max.png");
+  ASSERT_TRUE(snap.has_value());
+  EXPECT_EQ(snap->width, 308);
+}
+
+TEST(ViewerWindow, HelpCommandsOpenTheHelpFile) {
+  ViewerSession s;
+  s.WriteGif("pic.gif", BandedGif(64, 64));
+  // The items are grayed, so choosing them does nothing; the commands work all the same.
+  const ViewerRun r = s.Run(std::string(kCloseNotice) +
+                                "wait 500\nmenu 211\ncommand 211\ncommand 212\nwait 100\n",
+                            {"C:\\pic.gif"});
+  ExpectCleanExit(r);
+  const auto help = r.Events("help");
+  ASSERT_EQ(help.size(), 2u);
+  EXPECT_EQ(help[0].Str("file"), "qwviewer.hlp");
+  EXPECT_EQ(help[0].Int("command"), 3);  // HELP_INDEX
+  EXPECT_EQ(help[1].Str("file"), "qwviewer.hlp");
+  EXPECT_EQ(help[1].Int("command"), 4);  // HELP_HELPONHELP
+}
+
+}  // namespace
+}  // namespace qwtest
