@@ -67,6 +67,9 @@ LRESULT DefWindowProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
       return 0;
     case WM_NCLBUTTONDOWN: return NonClientClick(hwnd, wp, lp);
     case WM_GETMINMAXINFO: return 0;  // the defaults are filled in before the message
+    case WM_SETTEXT: SetWindowText(hwnd, LParamTo<const char>(lp)); return TRUE;
+    case WM_GETTEXT: return GetWindowText(hwnd, LParamTo<char>(lp), wp);
+    case WM_GETTEXTLENGTH: return GetWindowTextLength(hwnd);
     default: return 0;
   }
 }

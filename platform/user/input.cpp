@@ -9,6 +9,12 @@
 
 namespace plat::user {
 
+HWND KeyboardTarget() {
+  if (HWND focus = GetFocus(); focus != 0) return focus;
+  if (HWND active = GetActiveWindow(); active != 0) return active;
+  return MainWindow();
+}
+
 namespace {
 
 constexpr UINT kDoubleClickClassStyle = 0x0008;  // CS_DBLCLKS
@@ -21,11 +27,6 @@ constexpr WPARAM kHitVScroll = 7;
 
 POINT g_cursor{0, 0};  // screen coordinates of the last mouse event
 
-HWND KeyboardTarget() {
-  if (HWND focus = GetFocus(); focus != 0) return focus;
-  if (HWND active = GetActiveWindow(); active != 0) return active;
-  return MainWindow();
-}
 
 HWND FindControl(HWND parent, int id) {
   Window* w = Find(parent);
@@ -53,9 +54,11 @@ HWND ResolveTarget(const backend::Event& e) {
   return 0;
 }
 
+// Keyboard input is queued for "the focus" (window 0) and goes to the window that has the
+// focus when the program takes it from the queue, as typed-ahead keys do: a Tab handled
+// earlier may have moved the focus since the key was queued.
 void KeyEvent(const backend::Event& e) {
-  HWND target = KeyboardTarget();
-  if (target == 0) return;
+  HWND target = 0;
   bool alt = (e.modifiers & backend::kAlt) != 0;
   bool down = e.kind == backend::EventKind::KeyDown;
   UINT message = alt ? (down ? WM_SYSKEYDOWN : WM_SYSKEYUP) : (down ? WM_KEYDOWN : WM_KEYUP);
@@ -67,8 +70,7 @@ void KeyEvent(const backend::Event& e) {
 }
 
 void CharEvent(const backend::Event& e) {
-  HWND target = KeyboardTarget();
-  if (target == 0) return;
+  HWND target = 0;
   PostInput(
       MSG{target, WM_CHAR, static_cast<WPARAM>(static_cast<unsigned char>(e.ch)), 1, 0, g_cursor},
       e.modifiers);
@@ -83,8 +85,12 @@ HWND ChildAt(HWND hwnd, POINT surfacePt) {
     if (c == nullptr || !c->Visible() || (c->style & WS_DISABLED) != 0) continue;
     POINT o = OriginInSurface(child);
     RECT r{o.x, o.y, o.x + (c->rect.right - c->rect.left), o.y + (c->rect.bottom - c->rect.top)};
-    if (surfacePt.x >= r.left && surfacePt.x < r.right && surfacePt.y >= r.top &&
-        surfacePt.y < r.bottom)
+    bool inside = surfacePt.x >= r.left && surfacePt.x < r.right && surfacePt.y >= r.top &&
+                  surfacePt.y < r.bottom;
+    // A window that answers HTTRANSPARENT (a group box, a static) lets the click through to
+    // the windows under it.
+    if (inside && Send(child, WM_NCHITTEST, 0, 0) == HTTRANSPARENT) continue;
+    if (inside)
       return ChildAt(child, surfacePt) != 0 ? ChildAt(child, surfacePt) : child;
   }
   return 0;

@@ -4,6 +4,7 @@
 #include "user/user.h"
 
 #include "gdi/surface.h"
+#include "user/dialog_internal.h"
 #include "user/wnd.h"
 
 namespace plat::user {
@@ -28,6 +29,7 @@ void Initialize(const Config& config) {
   ClearClasses();
   ResetClipboard();
   SetBatchMode(!config.batchOutput.empty());
+  RegisterSystemClasses();
   gdi::SetPaletteChangedHook(BroadcastPaletteChanged);
 }
 
