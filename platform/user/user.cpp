@@ -9,7 +9,8 @@
 
 namespace plat::user {
 
-void SetBatchMode(bool batch);  // msgbox.cpp
+void SetBatchMode(bool batch);                     // msgbox.cpp
+void ConfigureClassSharing(const Config& config);  // class.cpp
 
 namespace {
 
@@ -27,6 +28,7 @@ void Initialize(const Config& config) {
   ClearKeyState();
   ClearFocusState();
   ClearClasses();
+  ConfigureClassSharing(config);
   ResetClipboard();
   SetBatchMode(!config.batchOutput.empty());
   RegisterSystemClasses();
