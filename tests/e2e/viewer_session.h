@@ -116,10 +116,11 @@ class ViewerSession {
   }
 
   // Runs the viewer with the script and the DOS command-line arguments.
+  // `name` keeps the script and trace of runs that overlap apart.
   ViewerRun Run(const std::string& script, const std::vector<std::string>& args,
-                const std::string& screen = "640x480") const {
-    const std::string scriptPath = dir_.File("script.txt");
-    const std::string tracePath = dir_.File("trace.jsonl");
+                const std::string& screen = "640x480", const std::string& name = "run") const {
+    const std::string scriptPath = dir_.File(name + ".script");
+    const std::string tracePath = dir_.File(name + ".trace");
     std::ofstream(scriptPath) << script;
     std::error_code ec;
     std::filesystem::remove(tracePath, ec);

@@ -1,5 +1,8 @@
 // The main window end to end: fitted to the picture, captioned, scrolled, full screen,
 // minimised and maximised, the palette and the help commands.
+#include <atomic>
+#include <thread>
+
 #include "viewer_session.h"
 
 namespace qwtest {
@@ -220,6 +223,41 @@ TEST(ViewerWindow, HelpCommandsOpenTheHelpFile) {
   EXPECT_EQ(help[0].Int("command"), 3);  // HELP_INDEX
   EXPECT_EQ(help[1].Str("file"), "qwviewer.hlp");
   EXPECT_EQ(help[1].Int("command"), 4);  // HELP_HELPONHELP
+}
+
+}  // namespace
+}  // namespace qwtest
+
+namespace qwtest {
+namespace {
+
+// A second instance, started while the first runs, shares its class and places its window
+// 25 pixels further right.
+TEST(ViewerWindow, SecondInstanceIsPlacedFurtherRight) {
+  ViewerSession s;
+  s.WriteGif("pic.gif", BandedGif(640, 480));
+  // The first instance stays up (wall-clock sleep) until the second has run.
+  const std::string upFile = s.Dir() + "/first-up.png";
+  ViewerRun first;
+  std::atomic<bool> firstDone = false;
+  std::thread firstRun([&] {
+    first = s.Run(std::string(kCloseNotice) + "wait 200\nsnap main " + upFile + "\nsleep 3000\n",
+                  {"C:\\pic.gif"}, "640x480", "first");
+    firstDone = true;
+  });
+  while (!std::filesystem::exists(upFile) && !firstDone) std::this_thread::yield();
+  const ViewerRun second =
+      s.Run(std::string(kCloseNotice) + "wait 500\n", {"C:\\pic.gif"}, "640x480", "second");
+  firstRun.join();
+  ExpectCleanExit(first);
+  ExpectCleanExit(second);
+  const auto shown = second.First("window", [](const TraceEvent& e) {
+    return e.Str("which") == "main" && e.Bool("visible");
+  });
+  ASSERT_TRUE(shown.has_value());
+  EXPECT_EQ(shown->Int("x"), 50);
+  EXPECT_EQ(shown->Int("y"), 25);
+  EXPECT_EQ(shown->Int("w"), 590);
 }
 
 }  // namespace
