@@ -17,7 +17,7 @@ BITMAP PictureBitmap() {
 // larger than the picture) is filled, with the black the class background had: nothing of
 // the picture flickers and no stale pixels stay beside it.
 void FillOutsidePicture(HDC dc, const RECT& paint, int x, int y) {
-  const int right = DisplaySurfaces.screenWidth - x;   // the picture's edges in the client
+  const int right = DisplaySurfaces.screenWidth - x;  // the picture's edges in the client
   const int bottom = DisplaySurfaces.screenHeight - y;
   const HGDIOBJ oldBrush = SelectObject(dc, GetStockObject(BLACK_BRUSH));
   if (paint.right > right) {

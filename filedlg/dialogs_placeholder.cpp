@@ -4,5 +4,9 @@
 
 std::int16_t tooManyFiles;
 
-int RunOpenDialog() { return 0; }
-int RunSaveDialog() { return 0; }
+int RunOpenDialog() {
+  return 0;
+}
+int RunSaveDialog() {
+  return 0;
+}

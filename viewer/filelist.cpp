@@ -44,7 +44,9 @@ void DispatchInPause(const MSG& msg) {
   ViewerFlags.slideWaiting = 1;
 }
 
-bool AtEnd(std::uint16_t pos) { return pos >= kFileListSize - 1 || fileList[pos] == '\0'; }
+bool AtEnd(std::uint16_t pos) {
+  return pos >= kFileListSize - 1 || fileList[pos] == '\0';
+}
 
 }  // namespace
 

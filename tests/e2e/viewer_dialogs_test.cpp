@@ -35,10 +35,11 @@ bool HasRightShadow(const Picture& p, int y) {
 TEST(ViewerDialogs, NoticeAndAboutCloseWithOkEnterOrEscape) {
   ViewerSession s;
   s.WriteGif("pic.gif", BandedGif(64, 64));
-  const ViewerRun r = s.Run("wait 20\nsnap active notice.png\nclick @1 5 5\nwait 500\n"
-                            "menu 205\nwait 20\nsnap active about.png\nkey RETURN\nwait 20\n"
-                            "menu 205\nwait 20\nkey ESCAPE\nwait 100\n",
-                            {"C:\\pic.gif"});
+  const ViewerRun r = s.Run(
+      "wait 20\nsnap active notice.png\nclick @1 5 5\nwait 500\n"
+      "menu 205\nwait 20\nsnap active about.png\nkey RETURN\nwait 20\n"
+      "menu 205\nwait 20\nkey ESCAPE\nwait 100\n",
+      {"C:\\pic.gif"});
   ExpectCleanExit(r);
   const std::vector<std::pair<std::string, int64_t>> expected = {
       {"BBSAD", 1}, {"ABOUT", 1}, {"ABOUT", 1}};

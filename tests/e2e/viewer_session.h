@@ -63,9 +63,9 @@ struct ViewerRun {
     return out;
   }
   // The first event of a kind for which `match` holds.
-  std::optional<TraceEvent> First(const std::string& ev,
-                                  const std::function<bool(const TraceEvent&)>& match =
-                                      [](const TraceEvent&) { return true; }) const {
+  std::optional<TraceEvent> First(
+      const std::string& ev, const std::function<bool(const TraceEvent&)>& match =
+                                 [](const TraceEvent&) { return true; }) const {
     for (const TraceEvent& e : trace)
       if (e.Ev() == ev && match(e)) return e;
     return std::nullopt;
@@ -124,8 +124,8 @@ class ViewerSession {
     std::ofstream(scriptPath) << script;
     std::error_code ec;
     std::filesystem::remove(tracePath, ec);
-    std::vector<std::string> all = {"--backend=headless", "--screen=" + screen,
-                                    "--drive=C=" + Drive(),  "--windir=" + WinDir(),
+    std::vector<std::string> all = {"--backend=headless",     "--screen=" + screen,
+                                    "--drive=C=" + Drive(),   "--windir=" + WinDir(),
                                     "--script=" + scriptPath, "--trace=" + tracePath};
     all.push_back("--");
     all.insert(all.end(), args.begin(), args.end());
@@ -150,7 +150,9 @@ inline GifWriter BandedGif(uint16_t w, uint16_t h, int colours = 16) {
   for (std::size_t i = 0; i < image.pixels.size(); ++i)
     image.pixels[i] = static_cast<uint8_t>((i / w) % static_cast<std::size_t>(colours));
   GifWriter writer("89a");
-  writer.Screen({.width = w, .height = h, .globalTable = TestPalette(colours)}).Image(image).Trailer();
+  writer.Screen({.width = w, .height = h, .globalTable = TestPalette(colours)})
+      .Image(image)
+      .Trailer();
   return writer;
 }
 
@@ -167,7 +169,9 @@ inline GifWriter NoiseGif(uint16_t w, uint16_t h, int colours = 256, uint32_t se
     p = static_cast<uint8_t>((state >> 16) % static_cast<uint32_t>(colours));
   }
   GifWriter writer("89a");
-  writer.Screen({.width = w, .height = h, .globalTable = TestPalette(colours)}).Image(image).Trailer();
+  writer.Screen({.width = w, .height = h, .globalTable = TestPalette(colours)})
+      .Image(image)
+      .Trailer();
   return writer;
 }
 

@@ -41,7 +41,8 @@ TEST(ViewerShow, NamesWithoutADirectoryAreAListInTheDefaultPath) {
   EXPECT_EQ(r.MenuStates(209), (std::vector<std::string>{"enabled", "grayed"}));
   EXPECT_EQ(r.MenuStates(210), (std::vector<std::string>{"enabled", "grayed"}));
   EXPECT_LE(TimeOfMenu(r, 210, "grayed"), TimeOfOpen(r, 1));
-  EXPECT_EQ(r.MenuStates(200), (std::vector<std::string>{"grayed", "enabled", "grayed", "enabled"}));
+  EXPECT_EQ(r.MenuStates(200),
+            (std::vector<std::string>{"grayed", "enabled", "grayed", "enabled"}));
   // The second picture is sized but not moved.
   const auto windows = r.MainWindow();
   ASSERT_FALSE(windows.empty());
@@ -66,8 +67,8 @@ TEST(ViewerShow, RecycleShowsTheListAgainUntilEscape) {
   ViewerSession s;
   s.WriteGif("gifs\\a.gif", BandedGif(64, 48));
   s.WriteIni("[Viewer]\nSlide Show Delay=1\nRecycle=no\n");  // anything but "No" recycles
-  const ViewerRun r =
-      s.Run(std::string(kCloseNotice) + "wait 3500\nkey ESCAPE\nwait 3000\n", {"C:\\gifs", "a.gif"});
+  const ViewerRun r = s.Run(std::string(kCloseNotice) + "wait 3500\nkey ESCAPE\nwait 3000\n",
+                            {"C:\\gifs", "a.gif"});
   ExpectCleanExit(r);
   const auto opened = r.Opened();
   EXPECT_GE(opened.size(), 3u);
@@ -85,8 +86,8 @@ TEST(ViewerShow, NextDuringADecodeGoesOnAtOnce) {
   s.WriteGif("a.gif", NoiseGif(640, 480));
   s.WriteGif("b.gif", BandedGif(64, 48));
   s.WriteIni("[Viewer]\nSlide Show Delay=5\n");
-  const ViewerRun r =
-      s.Run(std::string(kCloseNotice) + "wait 50\nmenu 209\nwait 8000\n", {"C:\\", "a.gif", "b.gif"});
+  const ViewerRun r = s.Run(std::string(kCloseNotice) + "wait 50\nmenu 209\nwait 8000\n",
+                            {"C:\\", "a.gif", "b.gif"});
   ExpectCleanExit(r);
   ASSERT_EQ(r.Opened(), (std::vector<std::string>{"C:\\a.gif", "C:\\b.gif"}));
   EXPECT_LT(TimeOfOpen(r, 1), 100);  // no pause after the abandoned picture
@@ -99,8 +100,8 @@ TEST(ViewerShow, StopLetsThePictureFinishAndEndsTheShowAtThePause) {
   s.WriteGif("a.gif", NoiseGif(640, 480));
   s.WriteGif("b.gif", BandedGif(64, 48));
   s.WriteIni("[Viewer]\nSlide Show Delay=1\n");
-  const ViewerRun r =
-      s.Run(std::string(kCloseNotice) + "wait 50\nmenu 210\nwait 5000\n", {"C:\\", "a.gif", "b.gif"});
+  const ViewerRun r = s.Run(std::string(kCloseNotice) + "wait 50\nmenu 210\nwait 5000\n",
+                            {"C:\\", "a.gif", "b.gif"});
   ExpectCleanExit(r);
   EXPECT_EQ(r.Opened(), std::vector<std::string>{"C:\\a.gif"});
   const int64_t finished = TimeOfMenu(r, 201, "enabled");
@@ -171,8 +172,9 @@ TEST(ViewerShow, ClosingInsideANestedPauseEndsBothRuns) {
   ViewerSession s;
   for (const char* name : {"a.gif", "b.gif"}) s.WriteGif(name, BandedGif(64, 48));
   s.WriteIni("[Viewer]\nSlide Show Delay=2\n");
-  const ViewerRun r = s.Run(std::string(kCloseNotice) + "wait 500\ncommand 204\nwait 500\nclose\nwait 8000\n",
-                            {"C:\\", "a.gif", "b.gif"});
+  const ViewerRun r =
+      s.Run(std::string(kCloseNotice) + "wait 500\ncommand 204\nwait 500\nclose\nwait 8000\n",
+            {"C:\\", "a.gif", "b.gif"});
   ExpectCleanExit(r);
   EXPECT_EQ(r.Opened(), (std::vector<std::string>{"C:\\a.gif", "C:\\a.gif"}));
   const auto exit = r.First("exit");

@@ -32,7 +32,8 @@ TEST(ViewerStart, NothingShownEndsInTheOpenDialog) {
     bad.Screen({.width = 32, .height = 32, .globalTable = TestPalette(2)}).Trailer();
     s.WriteGif("header.gif", bad);
     // The message is answered with Enter.
-    const ViewerRun r = s.Run(std::string(kCloseNotice) + "wait 200\nkey RETURN\nwait 5000\n", {c.arg});
+    const ViewerRun r =
+        s.Run(std::string(kCloseNotice) + "wait 200\nkey RETURN\nwait 5000\n", {c.arg});
     ExpectCleanExit(r);
     EXPECT_EQ(r.Messages(), std::vector<std::string>{c.message}) << c.arg;
     EXPECT_FALSE(EverShown(r)) << c.arg;
@@ -58,9 +59,9 @@ TEST(ViewerStart, DamagedImageDataKeepsThePartlyDrawnPicture) {
   GifWriter damaged = BandedGif(200, 100);
   damaged.TruncateAt(length / 2);
   s.WriteGif("damaged.gif", damaged);
-  const ViewerRun r = s.Run(std::string(kCloseNotice) +
-                                "wait 500\nkey RETURN\nwait 100\nsnapclient main part.png\n",
-                            {"C:\\damaged.gif"});
+  const ViewerRun r = s.Run(
+      std::string(kCloseNotice) + "wait 500\nkey RETURN\nwait 100\nsnapclient main part.png\n",
+      {"C:\\damaged.gif"});
   ExpectCleanExit(r);
   EXPECT_EQ(r.Messages(), std::vector<std::string>{"Gif File error! "});
   const auto error = r.First("msgbox");
@@ -72,7 +73,8 @@ TEST(ViewerStart, DamagedImageDataKeepsThePartlyDrawnPicture) {
   const auto part = r.Snap("part.png");
   ASSERT_TRUE(part.has_value());
   const auto palette = TestPalette(16);
-  for (int y = 0; y < 10; ++y) EXPECT_EQ(part->At(100, y), ToRgb(palette[static_cast<std::size_t>(y % 16)])) << y;
+  for (int y = 0; y < 10; ++y)
+    EXPECT_EQ(part->At(100, y), ToRgb(palette[static_cast<std::size_t>(y % 16)])) << y;
 }
 
 // A frame that waits for the user: the beep, the wait, and Enter ending it.
@@ -99,9 +101,11 @@ TEST(ViewerStart, EnterEndsTheUserInputWait) {
   const auto beep = r.First("beep");
   ASSERT_TRUE(beep.has_value());
   EXPECT_LT(beep->T(), 100);
-  const int64_t complete = r.First("menu", [](const TraceEvent& e) {
-                              return e.Int("id") == 201 && e.Str("state") == "enabled";
-                            }).value_or(TraceEvent{}).T();
+  const int64_t complete =
+      r.First("menu",
+              [](const TraceEvent& e) { return e.Int("id") == 201 && e.Str("state") == "enabled"; })
+          .value_or(TraceEvent{})
+          .T();
   EXPECT_GE(complete, 2000);  // the second image came only after Enter
   const auto palette = TestPalette(4);
   const auto waiting = r.Snap("waiting.png");

@@ -14,12 +14,11 @@ constexpr char kCloseNotice[] = "key RETURN\n";
 TEST(ViewerWindow, FitsTheFirstPictureAndCaptionsIt) {
   ViewerSession s;
   s.WriteGif("pic.gif", BandedGif(640, 480));
-  const ViewerRun r = s.Run(std::string(kCloseNotice) + "wait 500\nsnap main fitted.png\n",
-                            {"C:\\PIC.GIF"});
+  const ViewerRun r =
+      s.Run(std::string(kCloseNotice) + "wait 500\nsnap main fitted.png\n", {"C:\\PIC.GIF"});
   ExpectCleanExit(r);
-  const auto shown = r.First("window", [](const TraceEvent& e) {
-    return e.Str("which") == "main" && e.Bool("visible");
-  });
+  const auto shown = r.First(
+      "window", [](const TraceEvent& e) { return e.Str("which") == "main" && e.Bool("visible"); });
   ASSERT_TRUE(shown.has_value());
   EXPECT_EQ(shown->Int("x"), 25);
   EXPECT_EQ(shown->Int("y"), 25);
@@ -49,7 +48,8 @@ GifWriter DiagonalGif(uint16_t w, uint16_t h) {
   image.height = h;
   image.pixels.resize(std::size_t{w} * h);
   for (uint16_t y = 0; y < h; ++y)
-    for (uint16_t x = 0; x < w; ++x) image.pixels[std::size_t{y} * w + x] = static_cast<uint8_t>((x + y) % 256);
+    for (uint16_t x = 0; x < w; ++x)
+      image.pixels[std::size_t{y} * w + x] = static_cast<uint8_t>((x + y) % 256);
   GifWriter writer("89a");
   writer.Screen({.width = w, .height = h, .globalTable = TestPalette(256)}).Image(image).Trailer();
   return writer;
@@ -78,16 +78,17 @@ TEST(ViewerWindow, KeysAndBarsScrollByLinesAndPagesWithinTheRange) {
   s.WriteGif("big.gif", DiagonalGif(1200, 900));
   // The client area of the fitted window, 590 by 392 pixels: lines of 37 and 25 pixels,
   // pages of 296 and 197. The range ends at 1200 - 590 = 610 and 900 - 392 = 508.
-  const ViewerRun r = s.Run(std::string(kCloseNotice) +
-                                "wait 500\nsnapclient main s0.png\n"
-                                "key RIGHT\nkey END\nwait 100\nsnapclient main s1.png\n"
-                                "key DOWN\nkey NEXT\nwait 100\nsnapclient main s2.png\n"
-                                "key END\nkey END\nkey END\nkey UP\nwait 100\nsnapclient main s3.png\n"
-                                "key HOME\nkey LEFT\nkey PRIOR\nwait 100\nsnapclient main s4.png\n"
-                                // the bar's lower arrow, then its shaft below the thumb
-                                "click main 598 385\nwait 100\nsnapclient main s5.png\n"
-                                "click main 598 300\nwait 100\nsnapclient main s6.png\n",
-                            {"C:\\big.gif"});
+  const ViewerRun r =
+      s.Run(std::string(kCloseNotice) +
+                "wait 500\nsnapclient main s0.png\n"
+                "key RIGHT\nkey END\nwait 100\nsnapclient main s1.png\n"
+                "key DOWN\nkey NEXT\nwait 100\nsnapclient main s2.png\n"
+                "key END\nkey END\nkey END\nkey UP\nwait 100\nsnapclient main s3.png\n"
+                "key HOME\nkey LEFT\nkey PRIOR\nwait 100\nsnapclient main s4.png\n"
+                // the bar's lower arrow, then its shaft below the thumb
+                "click main 598 385\nwait 100\nsnapclient main s5.png\n"
+                "click main 598 300\nwait 100\nsnapclient main s6.png\n",
+            {"C:\\big.gif"});
   ExpectCleanExit(r);
   const auto s0 = r.Snap("s0.png");
   ASSERT_TRUE(s0.has_value());
@@ -213,9 +214,9 @@ TEST(ViewerWindow, HelpCommandsOpenTheHelpFile) {
   ViewerSession s;
   s.WriteGif("pic.gif", BandedGif(64, 64));
   // The items are grayed, so choosing them does nothing; the commands work all the same.
-  const ViewerRun r = s.Run(std::string(kCloseNotice) +
-                                "wait 500\nmenu 211\ncommand 211\ncommand 212\nwait 100\n",
-                            {"C:\\pic.gif"});
+  const ViewerRun r =
+      s.Run(std::string(kCloseNotice) + "wait 500\nmenu 211\ncommand 211\ncommand 212\nwait 100\n",
+            {"C:\\pic.gif"});
   ExpectCleanExit(r);
   const auto help = r.Events("help");
   ASSERT_EQ(help.size(), 2u);
@@ -251,9 +252,8 @@ TEST(ViewerWindow, SecondInstanceIsPlacedFurtherRight) {
   firstRun.join();
   ExpectCleanExit(first);
   ExpectCleanExit(second);
-  const auto shown = second.First("window", [](const TraceEvent& e) {
-    return e.Str("which") == "main" && e.Bool("visible");
-  });
+  const auto shown = second.First(
+      "window", [](const TraceEvent& e) { return e.Str("which") == "main" && e.Bool("visible"); });
   ASSERT_TRUE(shown.has_value());
   EXPECT_EQ(shown->Int("x"), 50);
   EXPECT_EQ(shown->Int("y"), 25);

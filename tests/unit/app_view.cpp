@@ -3,8 +3,8 @@
 #include <vector>
 
 #include "app/globals.h"
-#include "display/display.h"
 #include "app_fixture.h"
+#include "display/display.h"
 
 namespace {
 
@@ -16,13 +16,12 @@ TEST(AppScrollDistance, LinesPagesAndTheThumb) {
     int code, extent, position, thumb, distance;
   };
   const Case cases[] = {
-      {SB_LINEUP, 320, 50, 0, -21},   {SB_LINEDOWN, 320, 50, 0, 21},
-      {SB_PAGEUP, 320, 50, 0, -161},  {SB_PAGEDOWN, 320, 50, 0, 161},
-      {SB_LINEDOWN, 10, 0, 0, 1},     {SB_PAGEDOWN, 10, 0, 0, 6},
-      {SB_LINEDOWN, 0, 0, 0, 1},      {SB_THUMBTRACK, 320, 50, 20, -30},
-      {SB_THUMBPOSITION, 320, 5, 90, 85},
-      {SB_TOP, 320, 50, 0, 0},        {SB_BOTTOM, 320, 50, 0, 0},
-      {SB_ENDSCROLL, 320, 50, 0, 0},
+      {SB_LINEUP, 320, 50, 0, -21},       {SB_LINEDOWN, 320, 50, 0, 21},
+      {SB_PAGEUP, 320, 50, 0, -161},      {SB_PAGEDOWN, 320, 50, 0, 161},
+      {SB_LINEDOWN, 10, 0, 0, 1},         {SB_PAGEDOWN, 10, 0, 0, 6},
+      {SB_LINEDOWN, 0, 0, 0, 1},          {SB_THUMBTRACK, 320, 50, 20, -30},
+      {SB_THUMBPOSITION, 320, 5, 90, 85}, {SB_TOP, 320, 50, 0, 0},
+      {SB_BOTTOM, 320, 50, 0, 0},         {SB_ENDSCROLL, 320, 50, 0, 0},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(ScrollDistance(c.code, c.extent, c.position, c.thumb), c.distance)
