@@ -10,6 +10,7 @@ HINSTANCE hInst;
 std::int16_t instanceIndex;
 
 char workBuffer[kWorkBufferSize];
+char fileTitle[kFileTitleBufferSize];
 
 char gifFilter[kFilterSize];
 char bmpFilter[kFilterSize];

@@ -45,6 +45,10 @@ extern std::int16_t instanceIndex;  // 0 for the first instance, 1 for any later
 constexpr int kWorkBufferSize = 256;
 extern char workBuffer[kWorkBufferSize];  // scratch text used in turn by many routines
 
+// The Open dialog's lpstrFileTitle, emptied before each Open dialog.
+constexpr int kFileTitleBufferSize = 256;
+extern char fileTitle[kFileTitleBufferSize];
+
 // Texts loaded once at start-up, with their capacities in bytes.
 constexpr int kFilterSize = 30;
 constexpr int kTitleSize = 50;

@@ -1,6 +1,6 @@
 // GIFWINPROC, the main window's procedure: the commands, the close protocol that defers
-// while a decode or a pause runs, Enter for a frame's user-input wait, and the caption on
-// minimise and restore.
+// while a decode or a pause runs, Enter for a frame's user-input wait, the caption on
+// minimise and restore, and the view: painting, scrolling, palettes and full screen.
 #include "app/app.h"
 #include "app/commands.h"
 #include "app/dialogs.h"
@@ -8,6 +8,7 @@
 #include "app/strings.h"
 #include "display/display.h"
 #include "export/export.h"
+#include "filedlg/filedlg.h"
 #include "gif/gif.h"
 #include "viewer/viewer.h"
 
@@ -16,6 +17,15 @@ namespace {
 constexpr int kHelpFileSize = 20;
 constexpr BYTE kUserInputGiven = 10;  // FrameControl.userInput once Enter ended the wait
 constexpr WPARAM kEnter = 13;
+constexpr DWORD kOpenListSize = kFileListSize - 1;
+constexpr DWORD kSavePathSize = kWorkBufferSize;
+constexpr char kOpenTemplate[] = "OPENFILE";
+constexpr char kSaveTemplate[] = "SAVEFILE";
+constexpr int kDialogNotCreated = -1;  // DialogBox's result when the dialog cannot be made
+
+// Runs of the view command in progress: a list chosen during a slide-show pause is viewed
+// inside that pause, so a run can be nested in another.
+int viewRunDepth = 0;
 
 LRESULT OnDestroy() {
   PostQuitMessage(0);
@@ -35,18 +45,77 @@ LRESULT OnClose(HWND hwnd) {
   return 0;
 }
 
-// The Open loop. The Open dialog is not part of this program yet, so this is the path a
-// cancelled dialog takes: the program ends while no picture is shown.
+void PrepareOpenDialog() {
+  dlgParams.lpstrTitle = openTitle;
+  dlgParams.lpstrFilter = gifFilter;
+  dlgParams.lpstrFileTitle = fileTitle;
+  dlgParams.lpstrFile = fileList;
+  dlgParams.nMaxFile = kOpenListSize;
+  dlgParams.lpTemplateName = kOpenTemplate;
+  fileTitle[0] = '\0';
+  fileList[0] = '\0';
+}
+
+// The Open loop: a confirmed choice is viewed once the dialog has gone; too many names
+// bring the dialog back; a cancel ends the program while no picture is shown.
 LRESULT OnOpenFile(HWND hwnd) {
+  for (;;) {
+    PrepareOpenDialog();
+    const int result = RunOpenDialog();
+    if (result == kDialogNotCreated) {
+      // A dialog that cannot be made now will not be made on the next try either: viewing
+      // the empty list would refuse it and, with no picture shown, open the dialog again
+      // for ever. Say so once and end the program when nothing is on the screen.
+      ShowMessage(hwnd, kMessageOk, kStrNoMemoryDialog, nullptr);
+      break;
+    }
+    if (result != 0) {
+      PostMessage(hwnd, WM_COMMAND, kCmdViewList, 0);
+      return 0;
+    }
+    if (tooManyFiles == 0) break;
+    ShowMessage(hwnd, kMessageOk, kStrTooManyFiles, nullptr);
+  }
   if (ViewerFlags.imageShown == 0) DestroyWindow(hwnd);
   return 0;
 }
 
+LRESULT OnSaveAs(HWND hwnd) {
+  dlgParams.lpstrTitle = saveTitle;
+  dlgParams.lpstrFilter = bmpFilter;
+  dlgParams.lpstrFile = workBuffer;
+  dlgParams.lpstrFileTitle = workBuffer;
+  dlgParams.nMaxFile = kSavePathSize;
+  dlgParams.lpfnHook = 0;
+  dlgParams.lpTemplateName = kSaveTemplate;
+  const int result = RunSaveDialog();
+  if (result == 0) return 0;
+  if (result == kDialogNotCreated) {
+    // No path was chosen: workBuffer holds whatever it held before. Nothing is written.
+    ShowMessage(hwnd, kMessageOk, kStrNoMemoryDialog, nullptr);
+    return 0;
+  }
+  OFSTRUCT info;
+  const HFILE file = OpenFile(workBuffer, &info, OF_CREATE);
+  if (file == -1) {
+    ShowMessage(hwnd, kMessageOk, kStrCannotCreateFile, workBuffer);
+    return 0;
+  }
+  SaveAsBmp(file);
+  return 0;
+}
+
 LRESULT OnViewList(HWND hwnd) {
+  ++viewRunDepth;
   const DecodeStatus r = ViewFileList();
+  --viewRunDepth;
   if (r == StatusAborted) {
-    ReleaseAllSurfaces();
-    DestroyWindow(hwnd);
+    // A nested run leaves the window to the run whose pause it interrupted: that pause
+    // sees quitRequested and unwinds, and the outermost run destroys the window.
+    if (viewRunDepth == 0) {
+      ReleaseAllSurfaces();
+      DestroyWindow(hwnd);
+    }
     return 0;
   }
   // Nothing is on the screen after a refused file, and also after a file whose header or
@@ -79,16 +148,18 @@ LRESULT OnHelp(HWND hwnd, UINT command) {
 LRESULT OnCommand(HWND hwnd, WPARAM command) {
   switch (command) {
     case kCmdOpen: return OnOpenFile(hwnd);
+    case kCmdSaveAs: return OnSaveAs(hwnd);
     case kCmdCopy: CopyToClipboard(); return 0;
     case kCmdDefaultPath: return RunDialog(hwnd, kDefaultPathTemplate, STARTUPDLGPROC);
     case kCmdViewList: return OnViewList(hwnd);
     case kCmdAbout: return RunDialog(hwnd, kAboutTemplate, ABOUTDLGPROC);
     case kCmdExit: return OnClose(hwnd);
+    case kCmdFullScreen: EnterFullScreen(); return 0;
     case kCmdNext: ViewerFlags.nextRequested = 1; return 0;
     case kCmdStop: return OnStop(hwnd);
     case kCmdHelpContents: return OnHelp(hwnd, HELP_INDEX);
     case kCmdHelpOnHelp: return OnHelp(hwnd, HELP_HELPONHELP);
-    default: return 0;  // 201 and 207 arrive with their dialogs and full screen; 208 is nothing
+    default: return 0;  // 208 is nothing; other numbers are not ours
   }
 }
 
@@ -109,6 +180,62 @@ LRESULT OnChar(WPARAM character) {
   return 0;
 }
 
+// The view's handlers act only while a picture is shown.
+
+LRESULT OnSize(HWND hwnd) {
+  if (ViewerFlags.imageShown != 0 && ViewerFlags.fullScreen == 0) UpdateScrollRanges(hwnd);
+  return 0;
+}
+
+LRESULT OnPaint(HWND hwnd) {
+  PaintMainWindow(hwnd);
+  return 0;
+}
+
+LRESULT OnScroll(HWND hwnd, int bar, WPARAM code, LPARAM lParam) {
+  if (ViewerFlags.imageShown != 0) {
+    ScrollView(hwnd, bar, static_cast<int>(code), LOWORD(static_cast<DWORD>(lParam)));
+  }
+  return 0;
+}
+
+// In full screen every key but Enter only leaves it (Enter is kept for a frame's
+// user-input wait).
+LRESULT OnKeyDown(HWND hwnd, WPARAM key) {
+  if (ViewerFlags.imageShown == 0) return 0;
+  if (ViewerFlags.fullScreen != 0) {
+    if (key != VK_RETURN) LeaveFullScreen();
+    return 0;
+  }
+  ScrollKeyDown(hwnd, key);
+  return 0;
+}
+
+LRESULT OnKeyUp(HWND hwnd, WPARAM key) {
+  if (ViewerFlags.imageShown != 0) ScrollKeyUp(hwnd, key);
+  return 0;
+}
+
+LRESULT OnMouseDown() {
+  if (ViewerFlags.imageShown != 0 && ViewerFlags.fullScreen != 0) LeaveFullScreen();
+  return 0;
+}
+
+LRESULT OnGetMinMaxInfo(HWND hwnd, WPARAM wParam, LPARAM lParam) {
+  if (ViewerFlags.imageShown == 0) return 0;
+  LimitTrackingSize(LParamTo<MINMAXINFO>(lParam));
+  return DefWindowProc(hwnd, WM_GETMINMAXINFO, wParam, lParam);
+}
+
+LRESULT OnQueryNewPalette(HWND hwnd) {
+  return ViewerFlags.imageShown != 0 ? QueryNewPalette(hwnd) : 0;
+}
+
+LRESULT OnPaletteChanged(HWND hwnd, WPARAM realizer) {
+  if (ViewerFlags.imageShown != 0) PaletteChanged(hwnd, static_cast<HWND>(realizer));
+  return 0;
+}
+
 }  // namespace
 
 LRESULT CALLBACK GIFWINPROC(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
@@ -119,6 +246,17 @@ LRESULT CALLBACK GIFWINPROC(HWND hwnd, UINT message, WPARAM wParam, LPARAM lPara
     case WM_COMMAND: return OnCommand(hwnd, wParam);
     case WM_SYSCOMMAND: return OnSysCommand(hwnd, wParam, lParam);
     case WM_CHAR: return OnChar(wParam);
+    case WM_SIZE: return OnSize(hwnd);
+    case WM_PAINT: return OnPaint(hwnd);
+    case WM_GETMINMAXINFO: return OnGetMinMaxInfo(hwnd, wParam, lParam);
+    case WM_KEYDOWN: return OnKeyDown(hwnd, wParam);
+    case WM_KEYUP: return OnKeyUp(hwnd, wParam);
+    case WM_HSCROLL: return OnScroll(hwnd, SB_HORZ, wParam, lParam);
+    case WM_VSCROLL: return OnScroll(hwnd, SB_VERT, wParam, lParam);
+    case WM_LBUTTONDOWN:
+    case WM_RBUTTONDOWN: return OnMouseDown();
+    case WM_QUERYNEWPALETTE: return OnQueryNewPalette(hwnd);
+    case WM_PALETTECHANGED: return OnPaletteChanged(hwnd, wParam);
     default: return DefWindowProc(hwnd, message, wParam, lParam);
   }
 }

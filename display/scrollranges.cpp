@@ -1,4 +1,5 @@
-// The scroll ranges of the main window follow the picture and the client size.
+// The scroll ranges of the main window follow the picture and the client size, and the
+// window can not be made larger than the picture with its frame, caption and menu bar.
 #include "app/globals.h"
 #include "display/display.h"
 
@@ -33,4 +34,13 @@ void UpdateScrollRanges(HWND hwnd) {
     GetClientRect(hwnd, &rect);
   }
   --scrollRangesBusy;
+}
+
+void LimitTrackingSize(MINMAXINFO* info) {
+  if (DisplaySurfaces.hbmImage == 0 || info == nullptr) return;
+  BITMAP bm = {};
+  GetObject(DisplaySurfaces.hbmImage, sizeof bm, &bm);
+  info->ptMaxTrackSize.x = bm.bmWidth + 2 * GetSystemMetrics(SM_CXFRAME);
+  info->ptMaxTrackSize.y = bm.bmHeight + GetSystemMetrics(SM_CYCAPTION) +
+                           GetSystemMetrics(SM_CYMENU) + 2 * GetSystemMetrics(SM_CYFRAME);
 }

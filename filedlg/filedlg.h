@@ -1,6 +1,8 @@
 // The parameter block of the Open and Save dialogs, in the layout of OPENFILENAME.
 #pragma once
 
+#include <cstdint>
+
 #include "win16/windows.h"
 
 struct FileDialogParamsRecord {
@@ -29,3 +31,12 @@ extern FileDialogParamsRecord dlgParams;
 
 constexpr DWORD kDialogParamsSize = 72;
 constexpr DWORD kFileTitleSize = 256;
+
+// Run the Open GIF File and Save As BMP File dialogs over dlgParams: 1 when the user
+// confirmed (fileList, or the buffer lpstrFile names, holds the result), 0 when cancelled
+// or out of memory, -1 when the dialog cannot be created.
+int RunOpenDialog();
+int RunSaveDialog();
+// Set when the names selected in the Open dialog did not fit its entry buffer; read after
+// RunOpenDialog returned 0 to tell that from Cancel.
+extern std::int16_t tooManyFiles;

@@ -5,8 +5,8 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/setup.sh
 jobs=$(nproc)
-bash scripts/build.sh build
-bash scripts/build.sh build-asan -DQW_SANITIZE=ON
+bash scripts/build.sh build -DQW_TESTS=ON
+bash scripts/build.sh build-asan -DQW_SANITIZE=ON -DQW_TESTS=ON
 export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 status=0

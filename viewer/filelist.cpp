@@ -35,7 +35,18 @@ std::uint16_t TakeField(char* dest, int capacity, std::uint16_t pos) {
   return pos;
 }
 
-bool AtEnd(std::uint16_t pos) { return pos >= kFileListSize - 1 || fileList[pos] == '\0'; }
+// A message dispatched by the pause may start a run of its own (a list chosen in the Open
+// dialog), whose pause clears slideWaiting when it ends; this pause is still running, so
+// the flag is set again and a close that follows is still deferred.
+void DispatchInPause(const MSG& msg) {
+  TranslateMessage(&msg);
+  DispatchMessage(&msg);
+  ViewerFlags.slideWaiting = 1;
+}
+
+bool AtEnd(std::uint16_t pos) {
+  return pos >= kFileListSize - 1 || fileList[pos] == '\0';
+}
 
 }  // namespace
 
@@ -142,9 +153,14 @@ DecodeStatus SlideShowPause(DWORD seconds) {
     }
     MSG msg;
     while (PeekMessage(&msg, 0, 0, 0, PM_REMOVE)) {
+      if (msg.message == WM_QUIT) {
+        // The window has gone: the quit belongs to the main loop, which must still see it.
+        PostQuitMessage(static_cast<int>(msg.wParam));
+        ViewerFlags.slideWaiting = 0;
+        return StatusAborted;
+      }
       if (IsIconic(hwndMain)) {
-        TranslateMessage(&msg);
-        DispatchMessage(&msg);
+        DispatchInPause(msg);
         continue;
       }
       // A message that ends the pause is not dispatched.
@@ -159,8 +175,7 @@ DecodeStatus SlideShowPause(DWORD seconds) {
         ViewerFlags.slideWaiting = 0;
         return 0;
       }
-      TranslateMessage(&msg);
-      DispatchMessage(&msg);
+      DispatchInPause(msg);
     }
     if (ViewerFlags.quitRequested != 0) {
       ViewerFlags.slideWaiting = 0;

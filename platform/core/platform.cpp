@@ -43,7 +43,7 @@ std::map<std::string, int> CountKinds(Pick pick) {
 
 }  // namespace
 
-void Initialize(const Config& config) {
+bool Initialize(const Config& config) {
   RunState& state = State();
   if (state.initialized) Shutdown();
   state.config = config;
@@ -56,11 +56,12 @@ void Initialize(const Config& config) {
   kernel::SetWindowsDir(config.windowsDir);
   budget::SetLimit(config.memoryBudget);
   // The backend before GDI and USER: it knows the screen and the clock they use.
-  backend::Initialize(config);
+  bool started = backend::Initialize(config);
   gdi::Initialize(config.depth);
   user::Initialize(config);
   trace::Open(config.tracePath);
   state.initialized = true;
+  return started;
 }
 
 void Shutdown() {

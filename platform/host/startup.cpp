@@ -94,7 +94,10 @@ int Run(int argc, char** argv, WinMainProc winMain) {
   }
 
   o.config.previousInstance = lock.PreviousInstance();
-  plat::Initialize(o.config);
+  if (!plat::Initialize(o.config)) {
+    plat::Shutdown();
+    return 1;
+  }
   dosfs::SetCurrentFromHost(cwd);
   // A program that does not end after its script is ended with status 3 by the backend;
   // it leaves the same trace at the end as a normal exit.

@@ -220,6 +220,12 @@ void HandleBackendEvent(const backend::Event& e) {
         std::fprintf(stderr, "qwviewer: script: cannot write the snapshot %s\n", e.path.c_str());
       break;
     }
+    case backend::EventKind::Place:
+      // The host window was moved or resized: the window follows, as after a drag of its
+      // caption or frame.
+      if (Find(e.window) != nullptr)
+        SetWindowPos(e.window, 0, e.x, e.y, e.width, e.height, SWP_NOZORDER | SWP_NOACTIVATE);
+      break;
     case backend::EventKind::Clipboard:
       if (!WriteClipboardDib(e.path))
         std::fprintf(stderr, "qwviewer: script: the clipboard holds no CF_DIB for %s\n",

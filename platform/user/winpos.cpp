@@ -267,9 +267,27 @@ void ClientChanged(HWND hwnd, const RECT& oldClient) {
   InvalidateGained(hwnd, oldClient, newClient);
   if (IsShowing(hwnd)) DrawNonClient(hwnd);
   SendSize(hwnd);
+  NoteFullScreen(hwnd);
+}
+
+// A shown top-level window whose client area covers the whole screen is full screen (the
+// SDL backend shows such a window full screen on the host); the trace notes each change.
+void NoteFullScreen(HWND hwnd) {
+  Window* w = Find(hwnd);
+  if (w == nullptr || w->IsChild()) return;
+  SIZE screen = backend::Current().ScreenSize();
+  RECT c = ClientInWindow(*w);
+  int left = w->rect.left + c.left;
+  int top = w->rect.top + c.top;
+  bool covers = w->Visible() && w->state != ShowState::Minimized && left <= 0 && top <= 0 &&
+                w->rect.left + c.right >= screen.cx && w->rect.top + c.bottom >= screen.cy;
+  if (covers == w->coversScreen) return;
+  w->coversScreen = covers;
+  trace::Event("fullscreen").Str("which", w->traceName).Bool("on", covers);
 }
 
 void TraceWindow(HWND hwnd) {
+  NoteFullScreen(hwnd);
   Window* w = Find(hwnd);
   if (w == nullptr || w->traceName.empty()) return;
   bool visible = w->Visible();

@@ -92,6 +92,7 @@ struct Window : Object {
     RECT rect{};
     bool visible = false;
   } traced;
+  bool coversScreen = false;  // top-level: the client area covers the whole screen
   std::vector<BYTE> extra;  // cbWndExtra bytes
   bool destroying = false;
 
@@ -128,6 +129,8 @@ RECT ClientInSurface(HWND hwnd);
 void ClientChanged(HWND hwnd, const RECT& oldClient);
 // Emits the trace's `window` event when the rectangle or the visibility changed.
 void TraceWindow(HWND hwnd);
+// Notes in the trace when a top-level window starts or stops covering the screen.
+void NoteFullScreen(HWND hwnd);
 // Sets the window's outer rectangle (in the parent's coordinates) and does what follows:
 // surface size, WM_SIZE, WM_MOVE, invalidation, frame, trace.
 void ApplyRect(HWND hwnd, const RECT& rect);

@@ -30,7 +30,9 @@ struct Config {
 };
 
 // Sets the platform up from scratch (tests call it before each case) and tears it down.
-void Initialize(const Config& config);
+// false when the backend cannot start (a script that cannot be read, no display for SDL);
+// the backend has said why on standard error.
+bool Initialize(const Config& config);
 void Shutdown();
 const Config& CurrentConfig();
 

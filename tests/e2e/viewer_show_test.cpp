@@ -1,0 +1,186 @@
+// Slide shows end to end: the list forms, the pause and its settings, Next, Stop, Escape,
+// clicks, recycling, closing the window while a picture is read or a pause runs, and a
+// list chosen while a pause runs.
+#include "viewer_session.h"
+
+namespace qwtest {
+namespace {
+
+constexpr char kCloseNotice[] = "key RETURN\n";
+
+int64_t TimeOfOpen(const ViewerRun& r, std::size_t index) {
+  std::size_t seen = 0;
+  for (const TraceEvent& e : r.Events("file")) {
+    if (e.Str("mode") != "read") continue;
+    if (seen++ == index) return e.T();
+  }
+  return -1;
+}
+
+// The time of the first change of a menu item to `state` at or after `from`; -1 if none.
+int64_t TimeOfMenu(const ViewerRun& r, int id, const std::string& state, int64_t from = 0) {
+  for (const TraceEvent& e : r.Events("menu"))
+    if (e.Int("id") == id && e.Str("state") == state && e.T() >= from) return e.T();
+  return -1;
+}
+
+TEST(ViewerShow, NamesWithoutADirectoryAreAListInTheDefaultPath) {
+  ViewerSession s;
+  s.WriteGif("gifs\\a.gif", BandedGif(64, 48));
+  s.WriteGif("gifs\\b.gif", BandedGif(48, 64));
+  s.WriteIni("[Viewer]\nGIF Default Path=c:\\gifs\nSlide Show Delay=3\n");
+  const ViewerRun r = s.Run(std::string(kCloseNotice) + "wait 10000\n", {"a.gif", "b.gif"});
+  ExpectCleanExit(r);
+  EXPECT_EQ(r.Opened(), (std::vector<std::string>{"c:\\gifs\\a.gif", "c:\\gifs\\b.gif"}));
+  // Three virtual seconds between the pictures.
+  const int64_t gap = TimeOfOpen(r, 1) - TimeOfOpen(r, 0);
+  EXPECT_GE(gap, 3000);
+  EXPECT_LT(gap, 3100);
+  // Next and Stop are offered for the list and grayed as its last name is taken; Open is
+  // grayed while a picture is read and offered again in the pause.
+  EXPECT_EQ(r.MenuStates(209), (std::vector<std::string>{"enabled", "grayed"}));
+  EXPECT_EQ(r.MenuStates(210), (std::vector<std::string>{"enabled", "grayed"}));
+  EXPECT_LE(TimeOfMenu(r, 210, "grayed"), TimeOfOpen(r, 1));
+  EXPECT_EQ(r.MenuStates(200),
+            (std::vector<std::string>{"grayed", "enabled", "grayed", "enabled"}));
+  // The second picture is sized but not moved.
+  const auto windows = r.MainWindow();
+  ASSERT_FALSE(windows.empty());
+  for (const TraceEvent& e : windows) {
+    if (!e.Bool("visible")) continue;
+    EXPECT_EQ(e.Int("x"), 25);
+    EXPECT_EQ(e.Int("y"), 25);
+  }
+}
+
+TEST(ViewerShow, OnePathIsViewedOnceWithoutAPause) {
+  ViewerSession s;
+  s.WriteGif("gifs\\a.gif", BandedGif(64, 48));
+  s.WriteIni("[Viewer]\nRecycle=Yes\n");
+  const ViewerRun r = s.Run(std::string(kCloseNotice) + "wait 5000\n", {"c:\\gifs\\a.gif"});
+  ExpectCleanExit(r);
+  EXPECT_EQ(r.Opened(), std::vector<std::string>{"c:\\gifs\\a.gif"});
+  EXPECT_TRUE(r.MenuStates(209).empty());
+}
+
+TEST(ViewerShow, RecycleShowsTheListAgainUntilEscape) {
+  ViewerSession s;
+  s.WriteGif("gifs\\a.gif", BandedGif(64, 48));
+  s.WriteIni("[Viewer]\nSlide Show Delay=1\nRecycle=no\n");  // anything but "No" recycles
+  const ViewerRun r = s.Run(std::string(kCloseNotice) + "wait 3500\nkey ESCAPE\nwait 3000\n",
+                            {"C:\\gifs", "a.gif"});
+  ExpectCleanExit(r);
+  const auto opened = r.Opened();
+  EXPECT_GE(opened.size(), 3u);
+  for (std::size_t i = 0; i < opened.size(); ++i) {
+    EXPECT_EQ(opened[i], "C:\\gifs\\a.gif");
+    EXPECT_LT(TimeOfOpen(r, i), 3500);
+  }
+  // Never grayed at the last name; Escape in the pause grays both.
+  EXPECT_EQ(r.MenuStates(210), (std::vector<std::string>{"enabled", "grayed"}));
+  EXPECT_GE(TimeOfMenu(r, 210, "grayed"), 3500);
+}
+
+TEST(ViewerShow, NextDuringADecodeGoesOnAtOnce) {
+  ViewerSession s;
+  s.WriteGif("a.gif", NoiseGif(640, 480));
+  s.WriteGif("b.gif", BandedGif(64, 48));
+  s.WriteIni("[Viewer]\nSlide Show Delay=5\n");
+  const ViewerRun r = s.Run(std::string(kCloseNotice) + "wait 50\nmenu 209\nwait 8000\n",
+                            {"C:\\", "a.gif", "b.gif"});
+  ExpectCleanExit(r);
+  ASSERT_EQ(r.Opened(), (std::vector<std::string>{"C:\\a.gif", "C:\\b.gif"}));
+  EXPECT_LT(TimeOfOpen(r, 1), 100);  // no pause after the abandoned picture
+  // The first picture never reached its trailer: Save As was offered only for the second.
+  EXPECT_GT(TimeOfMenu(r, 201, "enabled"), TimeOfOpen(r, 1));
+}
+
+TEST(ViewerShow, StopLetsThePictureFinishAndEndsTheShowAtThePause) {
+  ViewerSession s;
+  s.WriteGif("a.gif", NoiseGif(640, 480));
+  s.WriteGif("b.gif", BandedGif(64, 48));
+  s.WriteIni("[Viewer]\nSlide Show Delay=1\n");
+  const ViewerRun r = s.Run(std::string(kCloseNotice) + "wait 50\nmenu 210\nwait 5000\n",
+                            {"C:\\", "a.gif", "b.gif"});
+  ExpectCleanExit(r);
+  EXPECT_EQ(r.Opened(), std::vector<std::string>{"C:\\a.gif"});
+  const int64_t finished = TimeOfMenu(r, 201, "enabled");
+  ASSERT_GT(finished, 50);
+  // Next is grayed at once; Stop stays until the pause takes the stop.
+  const int64_t nextGrayed = TimeOfMenu(r, 209, "grayed");
+  EXPECT_GE(nextGrayed, 50);
+  EXPECT_LT(nextGrayed, finished);
+  EXPECT_GE(TimeOfMenu(r, 210, "grayed"), finished);
+}
+
+TEST(ViewerShow, ClicksAndKeysEndThePauseAndEscapeEndsTheShow) {
+  ViewerSession s;
+  for (const char* name : {"a.gif", "b.gif", "c.gif", "d.gif"}) s.WriteGif(name, BandedGif(64, 48));
+  s.WriteIni("[Viewer]\nSlide Show Delay=10\n");
+  const ViewerRun r = s.Run(std::string(kCloseNotice) +
+                                "wait 500\nclick main 10 10\nwait 500\nkey SPACE\n"
+                                "wait 500\nkey ESCAPE\nwait 15000\n",
+                            {"C:\\", "a.gif", "b.gif", "c.gif", "d.gif"});
+  ExpectCleanExit(r);
+  ASSERT_EQ(r.Opened(), (std::vector<std::string>{"C:\\a.gif", "C:\\b.gif", "C:\\c.gif"}));
+  EXPECT_GE(TimeOfOpen(r, 1), 500);
+  EXPECT_LT(TimeOfOpen(r, 1), 600);
+  EXPECT_GE(TimeOfOpen(r, 2), 1000);
+  EXPECT_LT(TimeOfOpen(r, 2), 1100);
+  EXPECT_GE(TimeOfMenu(r, 209, "grayed"), 1500);
+}
+
+TEST(ViewerShow, ClosingDuringADecodeOrAPauseEndsTheProgram) {
+  struct Case {
+    const char* script;
+    bool duringDecode;
+  };
+  const Case cases[] = {
+      {"wait 50\nclose\nwait 5000\n", true},     // while the first picture is read
+      {"wait 50\nmenu 206\nwait 5000\n", true},  // Exit from the File menu, the same
+      {"wait 1000\nclose\nwait 5000\n", false},  // in the pause after it
+  };
+  for (const Case& c : cases) {
+    ViewerSession s;
+    s.WriteGif("a.gif", NoiseGif(640, 480));
+    s.WriteGif("b.gif", BandedGif(64, 48));
+    s.WriteIni("[Viewer]\nSlide Show Delay=10\n");
+    const ViewerRun r = s.Run(std::string(kCloseNotice) + c.script, {"C:\\", "a.gif", "b.gif"});
+    ExpectCleanExit(r);
+    EXPECT_EQ(r.Opened(), std::vector<std::string>{"C:\\a.gif"}) << c.script;
+    const auto exit = r.First("exit");
+    ASSERT_TRUE(exit.has_value());
+    // The program ends right after the close, not when the script runs out.
+    EXPECT_LT(exit->T(), 2000) << c.script;
+    // A decode stops at its next read: the picture never reaches its trailer.
+    EXPECT_EQ(r.MenuStates(201).empty(), c.duringDecode) << c.script;
+  }
+}
+
+TEST(ViewerShow, AListViewedInsideAPauseRunsToItsEndAndTheInterruptedOneEnds) {
+  ViewerSession s;
+  for (const char* name : {"a.gif", "b.gif", "c.gif"}) s.WriteGif(name, BandedGif(64, 48));
+  s.WriteIni("[Viewer]\nSlide Show Delay=1\n");
+  const ViewerRun r = s.Run(std::string(kCloseNotice) + "wait 500\ncommand 204\nwait 8000\n",
+                            {"C:\\", "a.gif", "b.gif", "c.gif"});
+  ExpectCleanExit(r);
+  const std::vector<std::string> expected = {"C:\\a.gif", "C:\\a.gif", "C:\\b.gif", "C:\\c.gif"};
+  EXPECT_EQ(r.Opened(), expected);
+}
+
+TEST(ViewerShow, ClosingInsideANestedPauseEndsBothRuns) {
+  ViewerSession s;
+  for (const char* name : {"a.gif", "b.gif"}) s.WriteGif(name, BandedGif(64, 48));
+  s.WriteIni("[Viewer]\nSlide Show Delay=2\n");
+  const ViewerRun r =
+      s.Run(std::string(kCloseNotice) + "wait 500\ncommand 204\nwait 500\nclose\nwait 8000\n",
+            {"C:\\", "a.gif", "b.gif"});
+  ExpectCleanExit(r);
+  EXPECT_EQ(r.Opened(), (std::vector<std::string>{"C:\\a.gif", "C:\\a.gif"}));
+  const auto exit = r.First("exit");
+  ASSERT_TRUE(exit.has_value());
+  EXPECT_LT(exit->T(), 1500);
+}
+
+}  // namespace
+}  // namespace qwtest
