@@ -51,7 +51,7 @@ std::shared_ptr<Surface> NewIndexedSurfaceOf(int width, int height, int bpp) {
   surface->width = std::max(0, width);
   surface->height = std::max(0, height);
   surface->stride = surface->width;
-  surface->bits = ZeroedBuffer(std::size_t(surface->stride) * surface->height);
+  surface->bits.assign(std::size_t(surface->stride) * surface->height, 0);
   surface->colors.assign(1, 0);  // every index 0: black, as a new bitmap is
   surface->dibCache.Forget();
   return surface;
@@ -66,7 +66,7 @@ void ResizeSurface(Surface& surface, int width, int height) {
   width = std::max(0, width);
   height = std::max(0, height);
   int stride = width * BytesPerPixel(surface.bitsPerPixel);
-  ZeroedBuffer bits(std::size_t(stride) * height);
+  std::vector<std::uint8_t> bits(std::size_t(stride) * height, 0);
   int keepRows = std::min(height, surface.height);
   int keepBytes = std::min(stride, surface.stride);
   for (int y = 0; y < keepRows; ++y)
@@ -81,7 +81,7 @@ void Promote(Surface& s) {
   if (!IsIndexed(s)) return;
   int bytes = BytesPerPixel(s.bitsPerPixel);
   int stride = s.width * bytes;
-  ZeroedBuffer bits(std::size_t(stride) * s.height);
+  std::vector<std::uint8_t> bits(std::size_t(stride) * s.height, 0);
   const std::uint32_t* colors = s.colors.data();
   for (int y = 0; y < s.height; ++y) {
     const std::uint8_t* src = Row(s, y);

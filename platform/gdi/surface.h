@@ -9,7 +9,6 @@
 #include <memory>
 #include <vector>
 
-#include "core/zeroed.h"
 #include "win16/types.h"
 
 namespace plat::gdi {
@@ -21,22 +20,23 @@ namespace plat::gdi {
 // A colour bitmap at 16 or 24 bits starts out indexed: while `colors` is not empty, `bits`
 // holds one byte per pixel (stride = width), an index into `colors`, which lists the device
 // pixel values drawn into it so far, each once. So a picture of at most 256 colours costs a
-// byte per pixel. Entries are only appended; the first drawing the table cannot serve (a
-// 257th colour, a raster operation that mixes pixels) converts the surface to direct pixels
-// for good. Reading a pixel back gives the same value either way.
+// byte per pixel. Entries are appended, and one that no pixel uses any more may be given to
+// a new colour; the first drawing the table cannot serve (a 257th colour in use, a raster
+// operation that mixes pixels) converts the surface to direct pixels for good. Reading a
+// pixel back gives the same value either way.
 struct Surface {
   int width = 0;
   int height = 0;
   int bitsPerPixel = 24;  // 8, 16 or 24
   int stride = 0;         // bytes per row
-  ZeroedBuffer bits;
+  std::vector<std::uint8_t> bits;
   std::vector<std::uint32_t> colors;  // indexed storage: the pixel value of each index
   std::uint32_t serial = 0;           // process-unique, names the surface in IndexCache
   // Colour mappings into this indexed surface, remembered between calls (a picture is drawn
   // a row at a time, always through the same table): from a DIB's colour table and from
   // another indexed surface. A value is mapped the first time it is drawn, so colours a
   // table lists but no pixel uses never take a place. Entries stay valid while the surface
-  // is indexed, since its colours are only ever appended.
+  // is indexed and its table keeps its entries (a table that frees entries forgets them).
   struct IndexCache {
     static constexpr std::uint32_t kUnmapped = 0x100;
     std::uint32_t key = 0;                  // blits: the source's serial
