@@ -28,9 +28,9 @@ Function Resolve(Function, const char* name) {
 
 // Calls SDL's function of the same name; `otherwise` is what the call gives without the
 // library (SDL_Init then fails, so the backend is not used and nothing else is called).
-#define QW_SDL_FORWARD(name, otherwise, ...)                           \
-  static const auto function = Resolve(&::name, #name);               \
-  if (function == nullptr) return otherwise;                          \
+#define QW_SDL_FORWARD(name, otherwise, ...)            \
+  static const auto function = Resolve(&::name, #name); \
+  if (function == nullptr) return otherwise;            \
   return function(__VA_ARGS__)
 
 extern "C" {
