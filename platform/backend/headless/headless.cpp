@@ -18,6 +18,11 @@ constexpr DWORD kBatchIdle = 1000;
 // Batch conversion has no script, so the overrun rule cannot apply; a program that blocks
 // in GetMessage through this many Enter presses is waiting for something that never comes.
 constexpr int kBatchBlockedLimit = 60;
+// In batch conversion nothing but the idle Enter can arrive, so once the program has asked
+// for input this many times in a row without getting anything, the clock jumps to the time
+// of the next Enter. Frame delays and user-input waits then cost a dozen requests per virtual
+// second instead of a thousand; the Enter still comes after one idle virtual second.
+constexpr int kBatchIdleStreak = 8;
 
 class HeadlessBackend final : public Backend {
  public:
@@ -27,9 +32,11 @@ class HeadlessBackend final : public Backend {
 
   DWORD Ticks() override { return clock_; }
 
-  void Poll(bool queueBusy, int /*emptyPolls*/, std::vector<Event>& out) override {
+  void Poll(bool queueBusy, int emptyPolls, std::vector<Event>& out) override {
     ++clock_;
     if (options_.batch) {
+      if (!queueBusy && emptyPolls >= kBatchIdleStreak && clock_ - idleSince_ < kBatchIdle)
+        clock_ = idleSince_ + kBatchIdle;
       PollBatch(queueBusy, out);
       return;
     }
