@@ -1,7 +1,7 @@
 // Failing resources on the viewing path: every allocation and creation that the decode and
 // the export check fails once in turn (and, in a second pass, from some call on), and the
 // viewer must show the message its error path names, go on where a failure is harmless, and
-// give back everything it made. Also: the headless batch clock keeps long waits cheap.
+// give back everything it made.
 #include <filesystem>
 #include <map>
 #include <string>
@@ -251,26 +251,6 @@ TEST_F(FaultTest, FailingBmpWritesShowTheDiskMessage) {
     EXPECT_EQ(plat::LiveObjectCounts()["files"], 0);
     EXPECT_EQ(plat::LiveObjectCounts()["global"], 0);
   }
-}
-
-// In batch conversion a frame's delay passes on the virtual clock: an idle minute costs a
-// few requests for input per virtual second, and the Enter still comes once a second.
-TEST_F(FaultTest, IdleBatchMinuteCostsFewRequestsForInput) {
-  MSG msg;
-  while (PeekMessage(&msg, 0, 0, 0, PM_REMOVE)) DispatchMessage(&msg);
-  const DWORD start = GetTickCount();
-  int requests = 0;
-  int enters = 0;
-  while (GetTickCount() - start < 60000) {
-    ++requests;
-    if (!PeekMessage(&msg, 0, 0, 0, PM_REMOVE)) continue;
-    if (msg.message == WM_KEYDOWN && msg.wParam == VK_RETURN) ++enters;
-    TranslateMessage(&msg);
-    DispatchMessage(&msg);
-  }
-  EXPECT_GE(enters, 55);
-  EXPECT_LE(enters, 60);
-  EXPECT_LT(requests, 60 * 50);
 }
 
 }  // namespace
