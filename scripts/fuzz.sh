@@ -72,11 +72,13 @@ case "$mode" in
     work="$dir/long"
     mkdir -p "$work/corpus" "$work/findings"
     cd "$work"
-    nohup "$root/$dir/fuzz/gif_fuzzer" "${fuzz_flags[@]}" -jobs=100000 -workers="$jobs" \
+    # A process group of its own, so that one signal stops the workers with their parent.
+    setsid nohup "$root/$dir/fuzz/gif_fuzzer" "${fuzz_flags[@]}" -jobs=100000 -workers="$jobs" \
       -artifact_prefix="$root/$work/findings/" corpus "$root/$dir/seeds" > fuzz.log 2>&1 &
     echo $! > fuzz.pid
-    echo "fuzz.sh: fuzzing in the background with $jobs workers (pid $(cat fuzz.pid));"
-    echo "  logs: $work/fuzz-*.log, findings: $work/findings/, stop: kill \$(cat $work/fuzz.pid)"
+    echo "fuzz.sh: fuzzing in the background with $jobs workers (process group $(cat fuzz.pid));"
+    echo "  logs: $work/fuzz-*.log, findings: $work/findings/"
+    echo "  stop: kill -- -\$(cat $work/fuzz.pid)"
     ;;
   *)
     echo "usage: scripts/fuzz.sh ci|long [JOBS]|build" >&2
