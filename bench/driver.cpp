@@ -449,15 +449,15 @@ int main(int argc, char** argv) {
     reports.push_back(r);
   }
 
-  std::printf("%-28s %9s %9s %9s %8s %8s %8s %10s %7s\n", "summary", "viewer ms", "giflib ms",
+  std::printf("%-34s %9s %9s %9s %8s %8s %8s %11s %7s\n", "summary", "viewer ms", "giflib ms",
               "stb ms", "v/giflib", "v/stb", "rss v/g", "viewer Mp/s", "pixels");
   for (const InputReport& r : reports) {
     if (!r.all_ran) {
-      std::printf("%-28s %s\n", r.name.c_str(),
+      std::printf("%-34s %s\n", r.name.c_str(),
                   r.skipped ? "skipped: not a GIF file" : "incomplete: a command failed");
       continue;
     }
-    std::printf("%-28s %9.1f %9.1f %9.1f %8.2f %8.2f %8.2f %10.1f %7s\n", r.name.c_str(),
+    std::printf("%-34s %9.1f %9.1f %9.1f %8.2f %8.2f %8.2f %11.1f %7s\n", r.name.c_str(),
                 r.median[kViewer] * 1e3, r.median[kGiflib] * 1e3, r.median[kStb] * 1e3,
                 r.median[kViewer] / r.median[kGiflib], r.median[kViewer] / r.median[kStb],
                 static_cast<double>(r.rss[kViewer]) / r.rss[kGiflib],

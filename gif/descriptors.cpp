@@ -17,16 +17,18 @@ BYTE backgroundIndex;
 
 namespace {
 
-constexpr int kHeaderBytes = 13;      // signature (6) and logical screen descriptor (7)
-constexpr int kDescriptorBytes = 9;   // image descriptor after its separator
+constexpr int kHeaderBytes = 13;     // signature (6) and logical screen descriptor (7)
+constexpr int kDescriptorBytes = 9;  // image descriptor after its separator
 constexpr int kSignatureLength = 6;
-constexpr int kVersionDigit = 4;      // "GIF87a": the position that may also read '9'
-constexpr BYTE kTableFlag = 0x80;     // global / local colour table present
+constexpr int kVersionDigit = 4;   // "GIF87a": the position that may also read '9'
+constexpr BYTE kTableFlag = 0x80;  // global / local colour table present
 constexpr BYTE kInterlaceFlag = 0x40;
 constexpr BYTE kTableSizeBits = 0x07;
 constexpr DWORD kDibHeaderSize = 40;
 
-std::uint16_t Word(const BYTE* p) { return static_cast<std::uint16_t>(p[0] | (p[1] << 8)); }
+std::uint16_t Word(const BYTE* p) {
+  return static_cast<std::uint16_t>(p[0] | (p[1] << 8));
+}
 
 // Reads `count` bytes into `out`; 0 at the first negative read.
 int ReadBytes(BYTE* out, int count) {

@@ -21,8 +21,7 @@ void SaveUnderArea() {
   ds.hbmSaved = CreateCompatibleBitmap(ds.hdcImage, r.right - r.left, r.bottom - r.top);
   if (ds.hbmSaved == 0) return;
   HGDIOBJ kept = SelectObject(ds.hdcLine, ds.hbmSaved);
-  BitBlt(ds.hdcLine, 0, 0, r.right - r.left, r.bottom - r.top, ds.hdcImage, r.left, r.top,
-         SRCCOPY);
+  BitBlt(ds.hdcLine, 0, 0, r.right - r.left, r.bottom - r.top, ds.hdcImage, r.left, r.top, SRCCOPY);
   SelectObject(ds.hdcLine, kept);
 }
 
@@ -33,8 +32,7 @@ void RestoreUnderArea() {
   const RECT& r = ds.areaRect;
   FollowScrollPosition();
   HGDIOBJ kept = SelectObject(ds.hdcLine, ds.hbmSaved);
-  BitBlt(ds.hdcImage, r.left, r.top, r.right - r.left, r.bottom - r.top, ds.hdcLine, 0, 0,
-         SRCCOPY);
+  BitBlt(ds.hdcImage, r.left, r.top, r.right - r.left, r.bottom - r.top, ds.hdcLine, 0, 0, SRCCOPY);
   BitBlt(ds.hdcWindow, r.left, r.top, r.right - r.left, r.bottom - r.top, ds.hdcLine, 0, 0,
          SRCCOPY);
   SelectObject(ds.hdcLine, kept);

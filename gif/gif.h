@@ -14,7 +14,7 @@
 constexpr int kReadBufferSize = 1024;  // bytes read per refill; the queue is drained per refill
 
 struct GifReaderRecord {
-  HFILE fileHandle;              // the open GIF file (opened and closed by the viewer)
+  HFILE fileHandle;               // the open GIF file (opened and closed by the viewer)
   std::uint32_t bytesLeftInFile;  // bytes of the file not yet read into readBuffer
   BYTE readBuffer[kReadBufferSize];
   std::uint16_t bufferPos;      // index in readBuffer of the next unread byte
@@ -34,10 +34,10 @@ int SkipSubBlocks();
 // The LineDib: one locked global block holding a BITMAPINFOHEADER, a colour area of
 // tableCapacity 4-byte slots (colour tables are staged there as RGBQUADs, then replaced by
 // the DIB_PAL_COLORS index words 0, 1, ...) and one scan line of screenWidth bytes.
-extern HGLOBAL hLineDib;             // the block, 0 when there is none
-extern BITMAPINFOHEADER* lineDib;    // the locked header (also the BITMAPINFO of SetDIBits)
-extern BYTE* lineBits;               // the locked line area, screenWidth bytes
-extern std::int16_t tableCapacity;   // colour slots: 2, 16 or 256 for 1, 4 or 8 bits
+extern HGLOBAL hLineDib;            // the block, 0 when there is none
+extern BITMAPINFOHEADER* lineDib;   // the locked header (also the BITMAPINFO of SetDIBits)
+extern BYTE* lineBits;              // the locked line area, screenWidth bytes
+extern std::int16_t tableCapacity;  // colour slots: 2, 16 or 256 for 1, 4 or 8 bits
 
 extern BYTE backgroundIndex;  // background colour index of the logical screen descriptor
 
@@ -54,28 +54,30 @@ int CreateLineDib(std::uint16_t width, int colorCount);
 // table there. The palette, or 0 on failure (the colour area is then unchanged).
 HPALETTE CreateTablePalette(int count);
 
-// ---- Scan lines (scanline.cpp, scanline.h) -------------------------------------------------------
+// ---- Scan lines (scanline.cpp, scanline.h)
+// -------------------------------------------------------
 
 struct ImagePlacementRecord {
-  std::uint16_t imageLeft;    // the image's position on the logical screen
+  std::uint16_t imageLeft;  // the image's position on the logical screen
   std::uint16_t imageTop;
-  std::uint16_t imageWidth;   // the image's size, as its descriptor gives it
+  std::uint16_t imageWidth;  // the image's size, as its descriptor gives it
   std::uint16_t imageHeight;
   std::int16_t localColorCount;  // entries of the image's local table, 0 when none
-  std::uint16_t imageRight;   // last column, inclusive (left + width - 1, at most 65535)
-  std::uint16_t imageBottom;  // last row, inclusive (top + height - 1, at most 65535)
-  std::uint16_t curX;         // column of the next pixel
-  std::uint16_t curY;         // row of the current scan line
-  std::int16_t interlaced;    // the image is stored in four interlace passes
-  std::int16_t pass;          // current interlace pass, 0 to 3
-  BYTE* writePos;             // byte of lineBits being filled
-  std::uint8_t packCount;     // pixels already packed into *writePos (1 and 4 bits)
-  std::int32_t runStart;      // line index where the pending opaque run begins, -1 for none
-  // Not named by the design of the sink, but what keeps it inside its buffer and its time:
-  BYTE* lineEnd;              // one past the last byte a pixel may be stored in
+  std::uint16_t imageRight;      // last column, inclusive (left + width - 1, at most 65535)
+  std::uint16_t imageBottom;     // last row, inclusive (top + height - 1, at most 65535)
+  std::uint16_t curX;            // column of the next pixel
+  std::uint16_t curY;            // row of the current scan line
+  std::int16_t interlaced;       // the image is stored in four interlace passes
+  std::int16_t pass;             // current interlace pass, 0 to 3
+  BYTE* writePos;                // byte of lineBits being filled
+  std::uint8_t packCount;        // pixels already packed into *writePos (1 and 4 bits)
+  std::int32_t runStart;         // line index where the pending opaque run begins, -1 for none
+  // What keeps the sink inside its buffer and bounded in time, whatever the input:
+  BYTE* lineEnd;                // one past the last byte a pixel may be stored in
   std::uint16_t rowPixelsLeft;  // pixels still to come in the current row
-  std::int16_t rowsDone;      // the image has no further visible rows: pixels are dropped
-  std::uint16_t depth;        // bits per pixel of the LineDib for this image: 1, 4 or 8
+  std::int16_t rowsDone;        // the image has no further visible rows: pixels are dropped
+  std::uint16_t depth;          // bits per pixel of the LineDib for this image: 1, 4 or 8
+  std::int16_t plainBytes;      // 8 bits without transparency: a pixel is just one byte
 };
 extern ImagePlacementRecord ImagePlacement;
 
@@ -84,12 +86,16 @@ void SetUpImagePlacement();
 // PutPixel is inline in gif/scanline.h (it runs once per pixel). Draws the whole row
 // (wholeRow 1) or the pending opaque run (0) from the line buffer.
 void EmitLine(HWND hwnd, int wholeRow);
-// The row-end part of PutPixel: draws what the row still owes and advances to the next row.
+// The parts of PutPixel outside its common case: storing a pixel at 4 or 1 bit, or with
+// transparency, or dropping it outside the line; and the row end, which draws what the row
+// still owes and advances to the next row.
+void StorePixel(BYTE v);
 DecodeStatus EndImageRow();
 
-// ---- LZW decoder (lzw.cpp) ------------------------------------------------------------------------
+// ---- LZW decoder (lzw.cpp)
+// ------------------------------------------------------------------------
 
-constexpr int kCodeWindowSize = 64;  // bytes of image data held for ReadCode
+constexpr int kCodeWindowSize = 64;   // bytes of image data held for ReadCode
 constexpr int kCodeTableSize = 4096;  // entries of the code table, 12-bit codes
 constexpr int kMaxStackDepth = 4095;  // string-stack slots (the 4096th push overflows)
 
@@ -127,7 +133,8 @@ DecodeStatus DecodeImageData();
 int ReadCode();
 void ResetCodeSize(int minCodeSize);
 
-// ---- Stream interpreter (interpret.cpp, plaintext.cpp, disposal.cpp) -----------------------------
+// ---- Stream interpreter (interpret.cpp, plaintext.cpp, disposal.cpp)
+// -----------------------------
 
 struct FrameControlRecord {
   BYTE disposal;          // disposal method 0..7; 2 (background) and 3 (previous) act

@@ -28,7 +28,9 @@ constexpr BYTE kEnterPressed = 10;
 constexpr std::uint16_t kLongDelay = 200;  // hundredths: a user-input wait beyond this beeps
 constexpr DWORD kIdleStep = 100;           // how far a delay of 0 pushes its deadline
 
-void ShowGifError() { ShowMessage(hwndMain, 0, kStrGifFileError, nullptr); }
+void ShowGifError() {
+  ShowMessage(hwndMain, 0, kStrGifFileError, nullptr);
+}
 
 // When a block could not be read because the user closed the window or asked for the next
 // picture, that command is the cause, not a damaged file: no error box, and the stream ends
@@ -116,8 +118,8 @@ bool InterpretImage(DecodeStatus* result) {
   SelectImagePalette();
   const ImagePlacementRecord& ip = ImagePlacement;
   if (FrameControl.disposal == 2 || FrameControl.disposal == 3) {
-    DisplaySurfaces.areaRect = RECT{ip.imageLeft, ip.imageTop, ip.imageLeft + ip.imageWidth,
-                                    ip.imageTop + ip.imageHeight};
+    DisplaySurfaces.areaRect =
+        RECT{ip.imageLeft, ip.imageTop, ip.imageLeft + ip.imageWidth, ip.imageTop + ip.imageHeight};
     if (FrameControl.disposal == 3) SaveUnderArea();
   }
   SetUpImagePlacement();
@@ -153,8 +155,9 @@ bool InterpretExtension(DecodeStatus* result) {
 
 DecodeStatus InterpretGifStream() {
   ViewerFlags.nextRequested = 0;
-  // On these two failures everything is given back; the decode surfaces (the LineDib among
-  // them) explicitly, since a Close has cleared decoding, which ReleaseAllSurfaces asks.
+  // On these two failures everything is given back. The decode surfaces (the LineDib among
+  // them) are released explicitly: ReleaseAllSurfaces leaves them alone once a Close has
+  // cleared decoding.
   if (!ReadScreenHeader()) {
     DecodeStatus user = UserCommandStatus();
     if (user == StatusDone) ShowGifError();

@@ -71,6 +71,27 @@ DecodeStatus SkipTrailingImageData() {
   return r;
 }
 
+// ReadCode's work, inlined into the decoding loop (it runs once per code).
+[[gnu::always_inline]] inline int NextCode() {
+  LzwStateRecord& s = LzwState;
+  int byteIndex = s.bitPos >> 3;
+  int bitOffset = s.bitPos & 7;
+  if (byteIndex >= kTopUpIndex && !s.dataEnded) {
+    DecodeStatus r = TopUpCodeWindow(byteIndex, bitOffset);
+    if (r < 0) return r;
+    byteIndex = 0;
+  }
+  // Image data whose end code is missing before its terminator: the codes run past what was
+  // fetched. The image ends there as a file that ends too soon, and nothing outside the
+  // window is read.
+  if (s.bitPos + s.codeSize > s.windowBits) return StatusEndOfFile;
+  s.bitPos = static_cast<std::int16_t>(s.bitPos + s.codeSize);
+  const BYTE* w = s.codeWindow + byteIndex;
+  std::uint32_t bits =
+      w[0] | (static_cast<std::uint32_t>(w[1]) << 8) | (static_cast<std::uint32_t>(w[2]) << 16);
+  return static_cast<int>((bits >> bitOffset) & codeMask[s.codeSize]);
+}
+
 DecodeStatus DecodeWithTable(CodeTableEntry* table) {
   LzwStateRecord& s = LzwState;
   DecodeStatus m = ReadGifByte();
@@ -86,7 +107,7 @@ DecodeStatus DecodeWithTable(CodeTableEntry* table) {
   // oldCode left over from the previous image never becomes a table entry.
   bool firstAfterClear = true;
   for (;;) {
-    int code = ReadCode();
+    int code = NextCode();
     if (code < 0) return static_cast<DecodeStatus>(code);
     if (code == s.endCode) return SkipTrailingImageData();
     if (code == s.clearCode) {
@@ -152,23 +173,7 @@ void ResetCodeSize(int minCodeSize) {
 }
 
 int ReadCode() {
-  LzwStateRecord& s = LzwState;
-  int byteIndex = s.bitPos >> 3;
-  int bitOffset = s.bitPos & 7;
-  if (byteIndex >= kTopUpIndex && !s.dataEnded) {
-    DecodeStatus r = TopUpCodeWindow(byteIndex, bitOffset);
-    if (r < 0) return r;
-    byteIndex = 0;
-  }
-  // Image data whose end code is missing before its terminator: the codes run past what was
-  // fetched. The image ends there as a file that ends too soon, and nothing outside the
-  // window is read.
-  if (s.bitPos + s.codeSize > s.windowBits) return StatusEndOfFile;
-  s.bitPos = static_cast<std::int16_t>(s.bitPos + s.codeSize);
-  const BYTE* w = s.codeWindow + byteIndex;
-  std::uint32_t bits = w[0] | (static_cast<std::uint32_t>(w[1]) << 8) |
-                       (static_cast<std::uint32_t>(w[2]) << 16);
-  return static_cast<int>((bits >> bitOffset) & codeMask[s.codeSize]);
+  return NextCode();
 }
 
 DecodeStatus DecodeImageData() {

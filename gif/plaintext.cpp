@@ -10,7 +10,9 @@ namespace {
 constexpr int kPlainTextSize = 12;
 constexpr std::int32_t kFarRow = 0x40000000;  // text this far down is long out of sight
 
-std::uint16_t Word(const BYTE* p) { return static_cast<std::uint16_t>(p[0] | (p[1] << 8)); }
+std::uint16_t Word(const BYTE* p) {
+  return static_cast<std::uint16_t>(p[0] | (p[1] << 8));
+}
 
 }  // namespace
 
@@ -37,8 +39,8 @@ int DrawPlainText() {
   // consumed, and the frame's wait and disposal still follow.
   if (cellWidth == 0) return SkipSubBlocks();
   // The line holds whole cells only.
-  const std::uint32_t lineEnd = gridLeft + (static_cast<std::uint32_t>(gridWidth) / cellWidth) *
-                                               cellWidth;
+  const std::uint32_t lineEnd =
+      gridLeft + (static_cast<std::uint32_t>(gridWidth) / cellWidth) * cellWidth;
   HFONT font = CreateFont(cellHeight, cellWidth, 0, 0, 0, 0, 0, 0, OEM_CHARSET, 0, 0, 0,
                           FIXED_PITCH, nullptr);
   HGDIOBJ keptWindowFont = SelectObject(ds.hdcWindow, font);

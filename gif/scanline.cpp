@@ -41,6 +41,8 @@ void SetUpImagePlacement() {
   ip.writePos = lineBits;
   ip.runStart = -1;
   ip.depth = lineDib->biBitCount;
+  // The frame's transparency is fixed by then: its control block comes before the image.
+  ip.plainBytes = ip.depth == 8 && !FrameControl.transparent;
   // The line buffer holds screenWidth pixels at the LineDib's depth.
   std::uint32_t lineBytes = ds.screenWidth;
   if (ip.depth == 4) lineBytes = (lineBytes + 1u) / 2u;
@@ -53,6 +55,52 @@ void SetUpImagePlacement() {
   if (ip.imageWidth == 0 || ip.imageHeight == 0 || ip.imageLeft >= ds.screenWidth ||
       ip.imageTop >= ds.screenHeight) {
     EndVisibleRows();
+  }
+}
+
+void StorePixel(BYTE v) {
+  ImagePlacementRecord& ip = ImagePlacement;
+  // Pixels past the line buffer (a row wider than the logical screen, or a row that will
+  // never be shown) are dropped: they lie outside the picture.
+  if (ip.writePos >= ip.lineEnd) return;
+  if (ip.depth == 8) {
+    *ip.writePos++ = v;
+  } else if (ip.depth == 4) {
+    BYTE nibble = v & 0x0F;
+    if (FrameControl.transparent && v == FrameControl.transparentIndex) {
+      // The palette entry nearest to what the picture already shows at this point.
+      COLORREF shown = GetPixel(DisplaySurfaces.hdcImage, ip.curX, ip.curY);
+      nibble = static_cast<BYTE>(GetNearestPaletteIndex(DisplaySurfaces.hpalCurrent, shown)) & 0x0F;
+    }
+    if (ip.packCount == 0) {
+      *ip.writePos = static_cast<BYTE>(nibble << 4);
+      ip.packCount = 1;
+    } else {
+      *ip.writePos++ |= nibble;
+      ip.packCount = 0;
+    }
+  } else {
+    if (ip.packCount == 0) *ip.writePos = 0;
+    // One bit holds only the index's low bit; a larger index must not spill into the
+    // neighbouring pixel.
+    *ip.writePos |= static_cast<BYTE>((v & 1) << (7 - ip.packCount));
+    if (++ip.packCount == 8) {
+      ++ip.writePos;
+      ip.packCount = 0;
+    }
+  }
+  // Transparency at 8 and at 1 bit: only the runs of opaque pixels are drawn, so the
+  // transparent pixels leave what the picture showed. (At 4 bits the nearest index above
+  // stands in for them.)
+  if (FrameControl.transparent && ip.depth != 4) {
+    if (v == FrameControl.transparentIndex) {
+      if (ip.runStart >= 0) {
+        EmitLine(hwndMain, 0);
+        ip.runStart = -1;
+      }
+    } else if (ip.runStart < 0) {
+      ip.runStart = static_cast<std::uint16_t>(ip.curX - ip.imageLeft);
+    }
   }
 }
 

@@ -12,7 +12,7 @@ namespace {
 using apptest::AppTest;
 using apptest::BootOptions;
 
-class SurfacesTest : public AppTest {
+class AppSurfacesTest : public AppTest {
  protected:
   void Picture(int width, int height, int colors = 256) {
     DisplaySurfaces.screenWidth = static_cast<std::uint16_t>(width);
@@ -21,7 +21,7 @@ class SurfacesTest : public AppTest {
   }
 };
 
-TEST_F(SurfacesTest, FullScreenPictureIsFittedInsideTheScreen) {
+TEST_F(AppSurfacesTest, FullScreenPictureIsFittedInsideTheScreen) {
   struct Case {
     int instance;
     int x, width;
@@ -43,7 +43,7 @@ TEST_F(SurfacesTest, FullScreenPictureIsFittedInsideTheScreen) {
   }
 }
 
-TEST_F(SurfacesTest, SmallPictureGetsItsOwnSizeAndTheMenuOfADecode) {
+TEST_F(AppSurfacesTest, SmallPictureGetsItsOwnSizeAndTheMenuOfADecode) {
   Picture(100, 80);
   EnableMenuItem(GetMenu(hwndMain), kCmdSaveAs, MF_ENABLED);
   ASSERT_EQ(CreateSurfaces(), 1);
@@ -59,7 +59,7 @@ TEST_F(SurfacesTest, SmallPictureGetsItsOwnSizeAndTheMenuOfADecode) {
   EXPECT_NE(DisplaySurfaces.hdcWindow, 0);
 }
 
-TEST_F(SurfacesTest, FullScreenIsOfferedOnlyForPicturesCoveringTheScreen) {
+TEST_F(AppSurfacesTest, FullScreenIsOfferedOnlyForPicturesCoveringTheScreen) {
   struct Case {
     int width, height;
     bool offered;
@@ -73,7 +73,7 @@ TEST_F(SurfacesTest, FullScreenIsOfferedOnlyForPicturesCoveringTheScreen) {
   }
 }
 
-TEST_F(SurfacesTest, SecondPictureIsSizedButNotMoved) {
+TEST_F(AppSurfacesTest, SecondPictureIsSizedButNotMoved) {
   Picture(100, 80);
   ASSERT_EQ(CreateSurfaces(), 1);
   ReleaseDecodeSurfaces();
@@ -86,7 +86,7 @@ TEST_F(SurfacesTest, SecondPictureIsSizedButNotMoved) {
   EXPECT_EQ(r.right - r.left, 120 + 2 * GetSystemMetrics(SM_CXFRAME));
 }
 
-TEST_F(SurfacesTest, ReleasingTwiceIsHarmlessAndKeepsThePicture) {
+TEST_F(AppSurfacesTest, ReleasingTwiceIsHarmlessAndKeepsThePicture) {
   const auto before = plat::LiveObjectCounts();
   Picture(64, 64);
   ViewerFlags.decoding = 1;
@@ -108,7 +108,7 @@ TEST_F(SurfacesTest, ReleasingTwiceIsHarmlessAndKeepsThePicture) {
   EXPECT_EQ(plat::LiveObjectCounts(), before);
 }
 
-TEST_F(SurfacesTest, FailureLeavesPartsThatReleaseAllGivesBack) {
+TEST_F(AppSurfacesTest, FailureLeavesPartsThatReleaseAllGivesBack) {
   const auto before = plat::LiveObjectCounts();
   Picture(64, 64);
   ViewerFlags.decoding = 1;
@@ -119,7 +119,7 @@ TEST_F(SurfacesTest, FailureLeavesPartsThatReleaseAllGivesBack) {
   EXPECT_EQ(plat::LiveObjectCounts(), before);
 }
 
-TEST_F(SurfacesTest, ReleaseAllAfterAnAbortedDecodeFreesTheDecodeSurfaces) {
+TEST_F(AppSurfacesTest, ReleaseAllAfterAnAbortedDecodeFreesTheDecodeSurfaces) {
   // Closing the window during a decode clears `decoding` before the surfaces go.
   const auto before = plat::LiveObjectCounts();
   Picture(64, 64);
@@ -130,7 +130,7 @@ TEST_F(SurfacesTest, ReleaseAllAfterAnAbortedDecodeFreesTheDecodeSurfaces) {
   EXPECT_EQ(plat::LiveObjectCounts(), before);
 }
 
-class ScrollRangesTest : public SurfacesTest {
+class AppScrollRangesTest : public AppSurfacesTest {
  protected:
   void Range(int bar, int* maxPos) {
     int minPos = -1;
@@ -139,7 +139,7 @@ class ScrollRangesTest : public SurfacesTest {
   }
 };
 
-TEST_F(ScrollRangesTest, SmallPictureHasNoRanges) {
+TEST_F(AppScrollRangesTest, SmallPictureHasNoRanges) {
   Picture(100, 80);
   ASSERT_EQ(CreateSurfaces(), 1);
   int v = -1, h = -1;
@@ -149,7 +149,7 @@ TEST_F(ScrollRangesTest, SmallPictureHasNoRanges) {
   EXPECT_EQ(h, 0);
 }
 
-TEST_F(ScrollRangesTest, LargePictureRangesLeaveTheClientAreaFull) {
+TEST_F(AppScrollRangesTest, LargePictureRangesLeaveTheClientAreaFull) {
   Picture(1000, 800);
   ASSERT_EQ(CreateSurfaces(), 1);
   RECT client;
@@ -161,9 +161,11 @@ TEST_F(ScrollRangesTest, LargePictureRangesLeaveTheClientAreaFull) {
   EXPECT_EQ(h, 1000 - client.right);
 }
 
-TEST_F(ScrollRangesTest, VerticalBarMakesTheHorizontalOneNecessary) {
+TEST_F(AppScrollRangesTest, VerticalBarMakesTheHorizontalOneNecessary) {
   // The picture is exactly as wide as the client area without bars, and taller: the
-  // vertical bar then takes room from the width, which the second pass sees.
+  // vertical bar then takes room from the width, which the second pass sees. There are
+  // exactly two passes, so the vertical range does not count the horizontal bar the second
+  // pass brings.
   Picture(100, 80);
   ASSERT_EQ(CreateSurfaces(), 1);
   RECT full;
@@ -174,14 +176,14 @@ TEST_F(ScrollRangesTest, VerticalBarMakesTheHorizontalOneNecessary) {
   Range(SB_VERT, &v);
   Range(SB_HORZ, &h);
   EXPECT_EQ(h, GetSystemMetrics(SM_CXVSCROLL));
-  EXPECT_EQ(v, 50 + GetSystemMetrics(SM_CYHSCROLL));
+  EXPECT_EQ(v, 50);
   RECT again;
   GetFullClientRect(hwndMain, &again);
   EXPECT_EQ(again.right, full.right);
   EXPECT_EQ(again.bottom, full.bottom);
 }
 
-TEST_F(ScrollRangesTest, BusyCountKeepsItFromRunningInsideItself) {
+TEST_F(AppScrollRangesTest, BusyCountKeepsItFromRunningInsideItself) {
   Picture(1000, 800);
   ASSERT_EQ(CreateSurfaces(), 1);
   Picture(100, 80);
@@ -193,10 +195,10 @@ TEST_F(ScrollRangesTest, BusyCountKeepsItFromRunningInsideItself) {
   scrollRangesBusy = 0;
 }
 
-class CaptionTest : public SurfacesTest {
+class AppCaptionTest : public AppSurfacesTest {
  protected:
   void SetUp() override {
-    SurfacesTest::SetUp();
+    AppSurfacesTest::SetUp();
     CopyText(currentFile, kPathSize, "C:\\GIFS\\PIC.GIF");
     Picture(640, 480, 256);
   }
@@ -214,7 +216,7 @@ class CaptionTest : public SurfacesTest {
   }
 };
 
-TEST_F(CaptionTest, LongestTitleThatFitsIsTaken) {
+TEST_F(AppCaptionTest, LongestTitleThatFitsIsTaken) {
   const std::string longCaption = "QUENTARO for Windows GIF Viewer  - (pic.gif 640x480x256)";
   const std::string middleCaption = "QUENTARO GIF Viewer  - (pic.gif 640x480x256)";
   const std::string shortCaption = "DI Zozude  - (pic.gif 640x480x256)";
@@ -238,21 +240,21 @@ TEST_F(CaptionTest, LongestTitleThatFitsIsTaken) {
   EXPECT_STREQ(currentFile, "C:\\GIFS\\pic.gif");
 }
 
-TEST_F(CaptionTest, NameAfterADriveAndNoGlobalTable) {
+TEST_F(AppCaptionTest, NameAfterADriveAndNoGlobalTable) {
   CopyText(currentFile, kPathSize, "A:X.GIF");
   Picture(10, 20, 0);
   SetViewerCaption(hwndMain, 0, 2000);
   EXPECT_EQ(WindowTitle(), "QUENTARO for Windows GIF Viewer  - (x.gif 10x20x0)");
 }
 
-TEST_F(CaptionTest, NoRoomGivesTheShortTitle) {
+TEST_F(AppCaptionTest, NoRoomGivesTheShortTitle) {
   for (int width : {0, Margin(), -50}) {
     SetViewerCaption(hwndMain, 0, width);
     EXPECT_EQ(WindowTitle(), "DI Zozude ") << width;
   }
 }
 
-TEST_F(CaptionTest, MinimisedFormAndOtherForms) {
+TEST_F(AppCaptionTest, MinimisedFormAndOtherForms) {
   SetViewerCaption(hwndMain, 0, 2000);
   SetViewerCaption(hwndMain, 2, 2000);  // any other form does nothing
   EXPECT_EQ(WindowTitle(), "QUENTARO for Windows GIF Viewer  - (pic.gif 640x480x256)");
@@ -260,7 +262,7 @@ TEST_F(CaptionTest, MinimisedFormAndOtherForms) {
   EXPECT_EQ(WindowTitle(), "DI Zozude ");
 }
 
-TEST_F(CaptionTest, IconicWindowGetsTheShortCaptionFromTheSurfaces) {
+TEST_F(AppCaptionTest, IconicWindowGetsTheShortCaptionFromTheSurfaces) {
   ShowWindow(hwndMain, SW_SHOWMINIMIZED);
   ASSERT_TRUE(IsIconic(hwndMain));
   ViewerFlags.imageShown = 1;

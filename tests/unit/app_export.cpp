@@ -15,7 +15,7 @@ namespace {
 using apptest::AppTest;
 using apptest::BootOptions;
 
-TEST(DibColorTable, CountAndSizeByHeaderKind) {
+TEST(AppDibColorTable, CountAndSizeByHeaderKind) {
   struct Case {
     bool core;
     int bitCount;
@@ -48,14 +48,14 @@ TEST(DibColorTable, CountAndSizeByHeaderKind) {
   }
 }
 
-TEST(DibImageSize, RowsArePaddedToFourBytes) {
+TEST(AppDibImageSize, RowsArePaddedToFourBytes) {
   EXPECT_EQ(DibImageSize(4, 13, 10), 80u);   // 7 bytes a row become 8
   EXPECT_EQ(DibImageSize(24, 3, 2), 24u);    // 9 become 12
   EXPECT_EQ(DibImageSize(1, 33, 1), 8u);
   EXPECT_EQ(DibImageSize(8, 320, 200), 64000u);
 }
 
-class ExportTest : public AppTest {
+class AppExportTest : public AppTest {
  protected:
   // A picture of the given size drawn in colour stripes, as a decode leaves it: hbmImage
   // selected nowhere, and the global palette.
@@ -95,9 +95,9 @@ class ExportTest : public AppTest {
   static constexpr COLORREF kOther = RGB(0x20, 0x40, 0x80);
 };
 
-TEST_F(ExportTest, NoPictureGivesNoDib) { EXPECT_EQ(MakePackedDib(), 0); }
+TEST_F(AppExportTest, NoPictureGivesNoDib) { EXPECT_EQ(MakePackedDib(), 0); }
 
-TEST_F(ExportTest, PackedDibOfATrueColourDisplay) {
+TEST_F(AppExportTest, PackedDibOfATrueColourDisplay) {
   MakePicture(13, 10);
   const HGLOBAL dib = MakePackedDib();
   ASSERT_NE(dib, 0);
@@ -121,7 +121,7 @@ TEST_F(ExportTest, PackedDibOfATrueColourDisplay) {
   GlobalFree(dib);
 }
 
-TEST_F(ExportTest, SixteenBitDisplayGivesMessageAndNoDib) {
+TEST_F(AppExportTest, SixteenBitDisplayGivesMessageAndNoDib) {
   BootOptions options;
   options.depth = 16;
   Boot(options);
@@ -131,7 +131,7 @@ TEST_F(ExportTest, SixteenBitDisplayGivesMessageAndNoDib) {
             std::vector<std::string>{"Video Driver uses more than 256 colors -\ncannot create bitmap"});
 }
 
-TEST_F(ExportTest, PaletteDisplayHasAFullColourTable) {
+TEST_F(AppExportTest, PaletteDisplayHasAFullColourTable) {
   BootOptions options;
   options.depth = 8;
   Boot(options);
@@ -144,7 +144,7 @@ TEST_F(ExportTest, PaletteDisplayHasAFullColourTable) {
   EXPECT_EQ(Dword(bytes, 2), bytes.size());
 }
 
-TEST_F(ExportTest, BmpFileOfATrueColourDisplay) {
+TEST_F(AppExportTest, BmpFileOfATrueColourDisplay) {
   MakePicture(13, 10);
   int result = 0;
   const auto bytes = SaveTo("C:\\out.bmp", &result);
@@ -161,7 +161,7 @@ TEST_F(ExportTest, BmpFileOfATrueColourDisplay) {
   EXPECT_TRUE(MessageTexts().empty());
 }
 
-TEST_F(ExportTest, ShortWriteShowsTheDiskMessageWithThePath) {
+TEST_F(AppExportTest, ShortWriteShowsTheDiskMessageWithThePath) {
   MakePicture(13, 10);
   for (int failingWrite : {1, 2}) {  // the file header, then the DIB
     plat::FailNth(plat::Fault::ShortWrite, failingWrite);
@@ -173,7 +173,7 @@ TEST_F(ExportTest, ShortWriteShowsTheDiskMessageWithThePath) {
                                                       "Not enough disk space to save C:\\full.bmp"}));
 }
 
-TEST_F(ExportTest, NoPictureLeavesAnEmptyFileAndNoMessage) {
+TEST_F(AppExportTest, NoPictureLeavesAnEmptyFileAndNoMessage) {
   int result = -1;
   const auto bytes = SaveTo("C:\\empty.bmp", &result);
   EXPECT_EQ(result, 0);
@@ -182,7 +182,7 @@ TEST_F(ExportTest, NoPictureLeavesAnEmptyFileAndNoMessage) {
   EXPECT_TRUE(MessageTexts().empty());
 }
 
-TEST_F(ExportTest, WriteHugeWritesInPiecesOf32768) {
+TEST_F(AppExportTest, WriteHugeWritesInPiecesOf32768) {
   struct Case {
     DWORD count;
     int writes;
@@ -203,7 +203,7 @@ TEST_F(ExportTest, WriteHugeWritesInPiecesOf32768) {
   }
 }
 
-TEST_F(ExportTest, WriteHugeStopsAtTheFirstShortWrite) {
+TEST_F(AppExportTest, WriteHugeStopsAtTheFirstShortWrite) {
   std::vector<BYTE> data(65536 + 10);
   OFSTRUCT info;
   const HFILE file = OpenFile("C:\\huge.bin", &info, OF_CREATE);
@@ -215,7 +215,7 @@ TEST_F(ExportTest, WriteHugeStopsAtTheFirstShortWrite) {
   _lclose(file);
 }
 
-TEST_F(ExportTest, ClipboardGetsBitmapDibAndPalette) {
+TEST_F(AppExportTest, ClipboardGetsBitmapDibAndPalette) {
   MakePicture(8, 8);
   CopyToClipboard();
   ASSERT_TRUE(OpenClipboard(hwndMain));
@@ -241,7 +241,7 @@ TEST_F(ExportTest, ClipboardGetsBitmapDibAndPalette) {
   CloseClipboard();
 }
 
-TEST_F(ExportTest, ClipboardWithoutAGlobalTableOffersNoPalette) {
+TEST_F(AppExportTest, ClipboardWithoutAGlobalTableOffersNoPalette) {
   MakePicture(8, 8);
   DeleteObject(DisplaySurfaces.hpalGlobal);
   DisplaySurfaces.hpalGlobal = 0;

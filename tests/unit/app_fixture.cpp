@@ -67,7 +67,7 @@ void AppTest::Boot(const BootOptions& options) {
   config.tracePath = tracePath_;
   config.batchOutput = options.batchOutput;
   config.takeInstanceLock = false;
-  if (!options.script.empty()) {
+  if (!options.script.empty() && options.batchOutput.empty()) {
     config.scriptPath = temp_.File("script.txt");
     std::ofstream(config.scriptPath) << options.script;
   }

@@ -21,7 +21,10 @@ struct BootOptions {
   int screenWidth = 640;
   int screenHeight = 480;
   int depth = 24;
-  std::string script;       // headless script text, empty for none
+  // Headless script text. Once a script is used up the backend closes the active window
+  // every 100 ms, which would end every pause and decode at once: the default keeps the
+  // script running for a virtual hour. Batch runs take no script.
+  std::string script = "wait 3600000\n";
   std::string batchOutput;  // DOS path of the BMP for a batch run, empty otherwise
   bool mainWindow = true;   // register the class and create the hidden main window
 };

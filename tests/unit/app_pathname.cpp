@@ -13,9 +13,9 @@ struct Case {
   const char* expected;
 };
 
-class PathNameTest : public AppTest {};
+class AppPathNameTest : public AppTest {};
 
-TEST_F(PathNameTest, Extension) {
+TEST_F(AppPathNameTest, Extension) {
   const Case cases[] = {
       {"c:\\gifs\\pic.gif", "gif"}, {"PIC.GIF", "GIF"},       {"pic", "pic"},
       {"pic.", ""},                 {"", ""},                 {"c:\\dir.x\\pic", "x\\pic"},
@@ -28,7 +28,7 @@ TEST_F(PathNameTest, Extension) {
   }
 }
 
-TEST_F(PathNameTest, NamePart) {
+TEST_F(AppPathNameTest, NamePart) {
   const Case cases[] = {
       {"c:\\gifs\\pic.gif", "pic.gif"}, {"c:\\gifs\\pic", ""}, {"c:pic.gif", "pic.gif"},
       {"c:\\gifs\\", ""},               {"a.gif b.gif", "a.gif b.gif"},
@@ -42,7 +42,7 @@ TEST_F(PathNameTest, NamePart) {
   }
 }
 
-TEST_F(PathNameTest, NamePartInPlaceAndIntoASmallBuffer) {
+TEST_F(AppPathNameTest, NamePartInPlaceAndIntoASmallBuffer) {
   char path[256] = "c:\\gifs\\picture.gif";
   GetNamePart(path, sizeof path, path);
   EXPECT_STREQ(path, "picture.gif");

@@ -9,7 +9,7 @@ namespace {
 
 using apptest::AppTest;
 
-TEST(ParseSlideDelay, DecimalReadingKeepsTheLow16Bits) {
+TEST(AppParseSlideDelay, DecimalReadingKeepsTheLow16Bits) {
   struct Case {
     const char* text;
     unsigned expected;
@@ -21,9 +21,9 @@ TEST(ParseSlideDelay, DecimalReadingKeepsTheLow16Bits) {
   for (const Case& c : cases) EXPECT_EQ(ParseSlideDelay(c.text), c.expected) << c.text;
 }
 
-class ReadSettingsTest : public AppTest {};
+class AppReadSettingsTest : public AppTest {};
 
-TEST_F(ReadSettingsTest, MissingFileGivesTheDefaults) {
+TEST_F(AppReadSettingsTest, MissingFileGivesTheDefaults) {
   ViewerSettings.slideDelay = 99;
   ViewerSettings.recycle = 1;
   ReadSettings();
@@ -32,7 +32,7 @@ TEST_F(ReadSettingsTest, MissingFileGivesTheDefaults) {
   EXPECT_EQ(ViewerSettings.recycle, 0);
 }
 
-TEST_F(ReadSettingsTest, ValuesAreRead) {
+TEST_F(AppReadSettingsTest, ValuesAreRead) {
   WriteIni("[Viewer]\nGIF Default Path=c:\\gifs\nSlide Show Delay= 5\nRecycle=Yes\n");
   ReadSettings();
   EXPECT_STREQ(ViewerSettings.defaultPath, "c:\\gifs");
@@ -40,13 +40,13 @@ TEST_F(ReadSettingsTest, ValuesAreRead) {
   EXPECT_EQ(ViewerSettings.recycle, 1);
 }
 
-TEST_F(ReadSettingsTest, EmptyDelayIsTwo) {
+TEST_F(AppReadSettingsTest, EmptyDelayIsTwo) {
   WriteIni("[Viewer]\nSlide Show Delay=\n");
   ReadSettings();
   EXPECT_EQ(ViewerSettings.slideDelay, 2);
 }
 
-TEST_F(ReadSettingsTest, RecycleIsOffOnlyForExactlyNo) {
+TEST_F(AppReadSettingsTest, RecycleIsOffOnlyForExactlyNo) {
   struct Case {
     const char* line;  // nullptr: no Recycle key
     int expected;
@@ -61,15 +61,15 @@ TEST_F(ReadSettingsTest, RecycleIsOffOnlyForExactlyNo) {
   }
 }
 
-TEST_F(ReadSettingsTest, DefaultPathKeepsAt127Characters) {
+TEST_F(AppReadSettingsTest, DefaultPathKeepsAt127Characters) {
   WriteIni("[Viewer]\nGIF Default Path=c:\\" + std::string(200, 'd') + "\n");
   ReadSettings();
   EXPECT_EQ(std::string(ViewerSettings.defaultPath), "c:\\" + std::string(124, 'd'));
 }
 
-class StartupTextsTest : public AppTest {};
+class AppStartupTextsTest : public AppTest {};
 
-TEST_F(StartupTextsTest, BuffersHoldTheirTexts) {
+TEST_F(AppStartupTextsTest, BuffersHoldTheirTexts) {
   EXPECT_EQ(std::string(gifFilter, 25), std::string("GIF Files (*.GIF)\0*.GIF\0", 25));
   EXPECT_EQ(std::string(bmpFilter, 25), std::string("BMP Files (*.BMP)\0*.BMP\0", 25));
   EXPECT_STREQ(captionFormat, "%ls - (%ls %dx%dx%d)");

@@ -14,9 +14,9 @@ namespace {
 using apptest::AppTest;
 using apptest::BootOptions;
 
-class FileListTest : public AppTest {};
+class AppFileListTest : public AppTest {};
 
-TEST_F(FileListTest, CommandLineForms) {
+TEST_F(AppFileListTest, CommandLineForms) {
   struct Case {
     const char* defaultPath;
     const char* commandLine;
@@ -44,7 +44,7 @@ TEST_F(FileListTest, CommandLineForms) {
   }
 }
 
-TEST_F(FileListTest, LongDefaultPathAndNamesStayInsideTheList) {
+TEST_F(AppFileListTest, LongDefaultPathAndNamesStayInsideTheList) {
   CopyText(ViewerSettings.defaultPath, kDefaultPathSize, std::string(127, 'd').c_str());
   const std::string names(3000, 'n');
   MakeFileList(("a " + names).c_str());
@@ -52,7 +52,7 @@ TEST_F(FileListTest, LongDefaultPathAndNamesStayInsideTheList) {
 }
 
 // Batch conversion runs WinMain itself with a batch output configured.
-class BatchTest : public AppTest {
+class AppBatchTest : public AppTest {
  protected:
   void WritePicture(const std::string& dosPath, bool complete) {
     qwtest::ImageDesc image;
@@ -79,7 +79,7 @@ class BatchTest : public AppTest {
   }
 };
 
-TEST_F(BatchTest, CompletePictureIsWrittenWithStatusZero) {
+TEST_F(AppBatchTest, CompletePictureIsWrittenWithStatusZero) {
   WritePicture("C:\\in.gif", true);
   EXPECT_EQ(Convert("C:\\in.gif", "C:\\out.bmp"), 0);
   const auto bytes = qwtest::ReadBytes(HostPath("C:\\out.bmp"));
@@ -91,13 +91,13 @@ TEST_F(BatchTest, CompletePictureIsWrittenWithStatusZero) {
   EXPECT_FALSE(std::filesystem::exists(windir_ + "/qw.ini"));
 }
 
-TEST_F(BatchTest, DamagedPictureIsStillWrittenButFails) {
+TEST_F(AppBatchTest, DamagedPictureIsStillWrittenButFails) {
   WritePicture("C:\\in.gif", false);
   EXPECT_EQ(Convert("C:\\in.gif", "C:\\out.bmp"), 1);
   EXPECT_TRUE(std::filesystem::exists(HostPath("C:\\out.bmp")));
 }
 
-TEST_F(BatchTest, RefusedOrMissingInputWritesNothing) {
+TEST_F(AppBatchTest, RefusedOrMissingInputWritesNothing) {
   WritePicture("C:\\in.gif", true);
   EXPECT_EQ(Convert("C:\\in.bmp", "C:\\out.bmp"), 1);
   EXPECT_EQ(Convert("C:\\missing.gif", "C:\\out.bmp"), 1);
@@ -107,7 +107,7 @@ TEST_F(BatchTest, RefusedOrMissingInputWritesNothing) {
   EXPECT_EQ(texts.back(), "Cannot open file - C:\\missing.gif");
 }
 
-TEST_F(BatchTest, UncreatableOutputFails) {
+TEST_F(AppBatchTest, UncreatableOutputFails) {
   WritePicture("C:\\in.gif", true);
   EXPECT_EQ(Convert("C:\\in.gif", "C:\\nodir\\out.bmp"), 1);
   const auto texts = MessageTexts();

@@ -11,9 +11,9 @@ using apptest::AppTest;
 
 const std::string kLongTitle = "QUENTARO for Windows GIF Viewer ";
 
-class ShowMessageTest : public AppTest {};
+class AppShowMessageTest : public AppTest {};
 
-TEST_F(ShowMessageTest, LineBreaksComeOnlyFromTheLoadedText) {
+TEST_F(AppShowMessageTest, LineBreaksComeOnlyFromTheLoadedText) {
   ShowMessage(hwndMain, 0, kStrNoDirectory, "c:\\a^b");
   ShowMessage(hwndMain, 0, kStrTooManyColors, nullptr);
   const auto boxes = Events("msgbox");
@@ -23,13 +23,13 @@ TEST_F(ShowMessageTest, LineBreaksComeOnlyFromTheLoadedText) {
   for (const auto& box : boxes) EXPECT_EQ(box.Str("caption"), kLongTitle);
 }
 
-TEST_F(ShowMessageTest, CaptionTextHoldsTheLongTitleAfterEveryBox) {
+TEST_F(AppShowMessageTest, CaptionTextHoldsTheLongTitleAfterEveryBox) {
   CopyText(captionText, kCaptionTextSize, "DI Zozude ");
   ShowMessage(hwndMain, 0, kStrGifFileError, nullptr);
   EXPECT_STREQ(captionText, kLongTitle.c_str());
 }
 
-TEST_F(ShowMessageTest, KindsGiveTheirStyles) {
+TEST_F(AppShowMessageTest, KindsGiveTheirStyles) {
   struct Case {
     int kind;
     int style;
@@ -43,7 +43,7 @@ TEST_F(ShowMessageTest, KindsGiveTheirStyles) {
   }
 }
 
-TEST_F(ShowMessageTest, EmptyStringShowsTheAppendedTextAlone) {
+TEST_F(AppShowMessageTest, EmptyStringShowsTheAppendedTextAlone) {
   ShowMessage(hwndMain, 1, kStrEmpty, "c:\\x.bmp\nThis file already exists.");
   ShowMessage(hwndMain, 0, kStrGifFileError, "");
   const auto texts = MessageTexts();
@@ -52,7 +52,7 @@ TEST_F(ShowMessageTest, EmptyStringShowsTheAppendedTextAlone) {
   EXPECT_EQ(texts[1], "Gif File error! ");
 }
 
-TEST_F(ShowMessageTest, OverLongAppendedPathIsCutToTheBuffer) {
+TEST_F(AppShowMessageTest, OverLongAppendedPathIsCutToTheBuffer) {
   const std::string path = "c:\\" + std::string(300, 'p');
   ShowMessage(hwndMain, 0, kStrCannotRecognize, path.c_str());
   const auto texts = MessageTexts();
@@ -61,7 +61,7 @@ TEST_F(ShowMessageTest, OverLongAppendedPathIsCutToTheBuffer) {
   EXPECT_EQ(texts[0], expected);
 }
 
-TEST(ConvertFilterString, EndsWithTwoNuls) {
+TEST(AppConvertFilterString, EndsWithTwoNuls) {
   char filter[kFilterSize] = "GIF Files (*.GIF)%*.GIF%";
   ConvertFilterString(filter);
   const char expected[] = "GIF Files (*.GIF)\0*.GIF\0";  // plus the array's own terminator

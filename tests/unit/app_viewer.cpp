@@ -15,7 +15,7 @@ namespace {
 using apptest::AppTest;
 using apptest::BootOptions;
 
-class ViewerTest : public AppTest {
+class AppViewerTest : public AppTest {
  protected:
   void WriteGif(const std::string& dosPath) {
     qwtest::ImageDesc image;
@@ -51,7 +51,7 @@ class ViewerTest : public AppTest {
   }
 };
 
-TEST_F(ViewerTest, SinglePathIsViewedOnceWithoutTouchingNextAndStop) {
+TEST_F(AppViewerTest, SinglePathIsViewedOnceWithoutTouchingNextAndStop) {
   List("C:\\gifs\\a.gif");
   EnableNextAndStop();
   EXPECT_EQ(ViewFileList(), StatusOk);
@@ -62,7 +62,7 @@ TEST_F(ViewerTest, SinglePathIsViewedOnceWithoutTouchingNextAndStop) {
   EXPECT_NE(DisplaySurfaces.hbmImage, 0);
 }
 
-TEST_F(ViewerTest, ListJoinsNamesToTheDirectoryAndGraysAtTheLastName) {
+TEST_F(AppViewerTest, ListJoinsNamesToTheDirectoryAndGraysAtTheLastName) {
   for (const char* list : {"C:\\gifs a.gif b.gif", "C:\\gifs\\ a.gif b.gif"}) {
     Boot(BootOptions{});
     ViewerSettings.slideDelay = 0;
@@ -76,7 +76,7 @@ TEST_F(ViewerTest, ListJoinsNamesToTheDirectoryAndGraysAtTheLastName) {
   }
 }
 
-TEST_F(ViewerTest, ListWithATrailingBlankNeverReachesItsLastName) {
+TEST_F(AppViewerTest, ListWithATrailingBlankNeverReachesItsLastName) {
   List("C:\\gifs a.gif ");
   EnableNextAndStop();
   EXPECT_EQ(ViewFileList(), StatusOk);
@@ -84,20 +84,20 @@ TEST_F(ViewerTest, ListWithATrailingBlankNeverReachesItsLastName) {
   EXPECT_FALSE(Grayed(kCmdNext));
 }
 
-TEST_F(ViewerTest, EmptyDirectoryMeansTheRootOfTheCurrentDrive) {
+TEST_F(AppViewerTest, EmptyDirectoryMeansTheRootOfTheCurrentDrive) {
   List(" a.gif");
   EXPECT_EQ(ViewFileList(), StatusOk);
   EXPECT_EQ(Opened(), std::vector<std::string>{"\\a.gif"});
 }
 
-TEST_F(ViewerTest, EmptyNameIsRefusedAndEndsTheRun) {
+TEST_F(AppViewerTest, EmptyNameIsRefusedAndEndsTheRun) {
   List("C:\\gifs a.gif  b.gif");
   EXPECT_EQ(ViewFileList(), StatusDone);
   EXPECT_EQ(Opened(), std::vector<std::string>{"C:\\gifs\\a.gif"});
   EXPECT_EQ(MessageTexts(), std::vector<std::string>{"Cannot recognize file - C:\\gifs\\"});
 }
 
-TEST_F(ViewerTest, ViewFileChecksTheExtensionAndOpensTheFile) {
+TEST_F(AppViewerTest, ViewFileChecksTheExtensionAndOpensTheFile) {
   struct Case {
     const char* path;
     DecodeStatus result;
@@ -122,7 +122,7 @@ TEST_F(ViewerTest, ViewFileChecksTheExtensionAndOpensTheFile) {
   }
 }
 
-TEST_F(ViewerTest, ViewFileDeletesThePreviousPictureAndReleasesOnQuit) {
+TEST_F(AppViewerTest, ViewFileDeletesThePreviousPictureAndReleasesOnQuit) {
   CopyText(currentFile, kPathSize, "C:\\gifs\\a.gif");
   ASSERT_EQ(ViewFile(), StatusOk);
   const auto afterFirst = plat::LiveObjectCounts();
@@ -134,9 +134,9 @@ TEST_F(ViewerTest, ViewFileDeletesThePreviousPictureAndReleasesOnQuit) {
   EXPECT_EQ(ViewerFlags.imageShown, 0);
 }
 
-class PauseTest : public ViewerTest {};
+class AppPauseTest : public AppViewerTest {};
 
-TEST_F(PauseTest, StopRequestedBeforeThePauseStopsAtOnce) {
+TEST_F(AppPauseTest, StopRequestedBeforeThePauseStopsAtOnce) {
   EnableNextAndStop();
   ViewerFlags.stopRequested = 1;
   EXPECT_EQ(SlideShowPause(100), 0);
@@ -145,7 +145,7 @@ TEST_F(PauseTest, StopRequestedBeforeThePauseStopsAtOnce) {
   EXPECT_EQ(ViewerFlags.slideWaiting, 0);
 }
 
-TEST_F(PauseTest, ZeroSecondsTakesNoMessage) {
+TEST_F(AppPauseTest, ZeroSecondsTakesNoMessage) {
   PostMessage(hwndMain, WM_KEYDOWN, 'A', 0);
   EXPECT_EQ(SlideShowPause(0), 1);
   MSG msg;
@@ -153,7 +153,7 @@ TEST_F(PauseTest, ZeroSecondsTakesNoMessage) {
   EXPECT_EQ(msg.message, WM_KEYDOWN);
 }
 
-TEST_F(PauseTest, MessagesThatEndThePause) {
+TEST_F(AppPauseTest, MessagesThatEndThePause) {
   struct Case {
     UINT message;
     WPARAM wParam;
@@ -178,7 +178,7 @@ TEST_F(PauseTest, MessagesThatEndThePause) {
   }
 }
 
-TEST_F(PauseTest, StopDispatchedDuringThePauseIsHonouredAtTheNextMessage) {
+TEST_F(AppPauseTest, StopDispatchedDuringThePauseIsHonouredAtTheNextMessage) {
   EnableNextAndStop();
   PostMessage(hwndMain, WM_COMMAND, kCmdStop, 0);
   PostMessage(hwndMain, WM_NULL, 0, 0);
@@ -187,7 +187,7 @@ TEST_F(PauseTest, StopDispatchedDuringThePauseIsHonouredAtTheNextMessage) {
   EXPECT_TRUE(Grayed(kCmdStop));
 }
 
-TEST_F(PauseTest, CloseDuringThePauseAborts) {
+TEST_F(AppPauseTest, CloseDuringThePauseAborts) {
   PostMessage(hwndMain, WM_CLOSE, 0, 0);
   EXPECT_EQ(SlideShowPause(1000), StatusAborted);
   EXPECT_EQ(ViewerFlags.quitRequested, 1);
@@ -195,16 +195,16 @@ TEST_F(PauseTest, CloseDuringThePauseAborts) {
   EXPECT_TRUE(IsWindow(hwndMain));  // the window procedure deferred the close
 }
 
-TEST_F(PauseTest, TimeRunsOutWithoutInput) {
+TEST_F(AppPauseTest, TimeRunsOutWithoutInput) {
   const DWORD start = GetTickCount();
   EXPECT_EQ(SlideShowPause(2), 1);
   EXPECT_GE(GetTickCount() - start, 2000u);
 }
 
-TEST_F(ViewerTest, RecycledListRunsUntilStopped) {
+TEST_F(AppViewerTest, RecycledListRunsUntilStopped) {
   // The list of one name comes round again after every pause; Stop ends it at a pause.
   BootOptions options;
-  options.script = "wait 3000\ncommand 210\n";
+  options.script = "wait 3000\ncommand 210\nwait 3600000\n";
   Boot(options);
   WriteGif("C:\\gifs\\a.gif");
   ViewerSettings.slideDelay = 1;

@@ -16,9 +16,9 @@ namespace {
 
 using apptest::AppTest;
 
-class WinProcTest : public AppTest {};
+class AppWinProcTest : public AppTest {};
 
-TEST_F(WinProcTest, CloseDuringWorkIsDeferred) {
+TEST_F(AppWinProcTest, CloseDuringWorkIsDeferred) {
   for (int which = 0; which < 2; ++which) {
     ViewerFlags.decoding = which == 0;
     ViewerFlags.slideWaiting = which == 1;
@@ -36,7 +36,7 @@ TEST_F(WinProcTest, CloseDuringWorkIsDeferred) {
   EXPECT_EQ(msg.message, WM_QUIT);
 }
 
-TEST_F(WinProcTest, CloseWhenIdleReleasesThePicture) {
+TEST_F(AppWinProcTest, CloseWhenIdleReleasesThePicture) {
   const auto before = plat::LiveObjectCounts();
   DisplaySurfaces.screenWidth = 32;
   DisplaySurfaces.screenHeight = 32;
@@ -51,7 +51,7 @@ TEST_F(WinProcTest, CloseWhenIdleReleasesThePicture) {
   EXPECT_EQ(after, expected);
 }
 
-TEST_F(WinProcTest, NextAndStopOnlySetFlags) {
+TEST_F(AppWinProcTest, NextAndStopOnlySetFlags) {
   EnableMenuItem(GetMenu(hwndMain), kCmdNext, MF_ENABLED);
   EnableMenuItem(GetMenu(hwndMain), kCmdStop, MF_ENABLED);
   SendMessage(hwndMain, WM_COMMAND, kCmdNext, 0);
@@ -62,7 +62,7 @@ TEST_F(WinProcTest, NextAndStopOnlySetFlags) {
   EXPECT_FALSE(Grayed(kCmdStop));  // stays until the show actually stops
 }
 
-TEST_F(WinProcTest, EnterEndsOnlyAUserInputWait) {
+TEST_F(AppWinProcTest, EnterEndsOnlyAUserInputWait) {
   struct Case {
     int imageShown;
     BYTE userInput;
@@ -78,7 +78,7 @@ TEST_F(WinProcTest, EnterEndsOnlyAUserInputWait) {
   }
 }
 
-TEST_F(WinProcTest, MinimiseAndRestoreSetTheCaption) {
+TEST_F(AppWinProcTest, MinimiseAndRestoreSetTheCaption) {
   CopyText(currentFile, kPathSize, "C:\\P.GIF");
   DisplaySurfaces.screenWidth = 640;
   DisplaySurfaces.screenHeight = 480;
@@ -91,7 +91,7 @@ TEST_F(WinProcTest, MinimiseAndRestoreSetTheCaption) {
   EXPECT_EQ(WindowTitle(), "QUENTARO for Windows GIF Viewer  - (p.gif 640x480x16)");
 }
 
-TEST_F(WinProcTest, ViewCommandShowsTheList) {
+TEST_F(AppWinProcTest, ViewCommandShowsTheList) {
   qwtest::ImageDesc image;
   image.width = 2;
   image.height = 2;

@@ -21,7 +21,7 @@ TEST_F(DescriptorTest, TableSizeFieldGivesDepthAndCapacityWithOrWithoutTheTable)
     int sizeField;
     int colours, bits, capacity;
   };
-  const Case cases[] = {{0, 2, 1, 2},   {1, 4, 4, 16},  {2, 8, 4, 16},   {3, 16, 4, 16},
+  const Case cases[] = {{0, 2, 1, 2},    {1, 4, 4, 16},   {2, 8, 4, 16},   {3, 16, 4, 16},
                         {4, 32, 8, 256}, {5, 64, 8, 256}, {7, 256, 8, 256}};
   for (const Case& c : cases) {
     for (bool withTable : {true, false}) {

@@ -87,13 +87,15 @@ class GifFixture : public ::testing::Test {
     DisplaySurfaces = DisplaySurfacesRecord{};
     hLineDib = 0;
     CopyText(gifSignature, kSignatureSize, "GIF87a");
+    hInst = 1;  // any instance: the resources are the module's own
     WNDCLASS wc{};
     wc.lpfnWndProc = TestWindowProc;
     wc.hInstance = hInst;
     wc.lpszClassName = "giftest";
+    wc.lpszMenuName = "VIEWER";  // the viewer's own menu, for the items a decode changes
     RegisterClass(&wc);
-    hwndMain = CreateWindow("giftest", "gif test", WS_OVERLAPPEDWINDOW, 0, 0, 640, 480, 0, 0,
-                            hInst, nullptr);
+    hwndMain = CreateWindow("giftest", "gif test", WS_OVERLAPPEDWINDOW, 0, 0, 640, 480, 0, 0, hInst,
+                            nullptr);
     ASSERT_NE(hwndMain, 0);
   }
 
@@ -180,6 +182,12 @@ class GifFixture : public ::testing::Test {
       if (e.Ev() == "msgbox") texts.push_back(e.Str("text"));
     return texts;
   }
+  // Whether Save As BMP (201) and Copy (202) are both enabled on the main window's menu.
+  static bool SaveAndCopyEnabled() {
+    HMENU menu = GetMenu(hwndMain);
+    return menu != 0 && (GetMenuState(menu, 201, MF_BYCOMMAND) & MF_GRAYED) == 0 &&
+           (GetMenuState(menu, 202, MF_BYCOMMAND) & MF_GRAYED) == 0;
+  }
   int TraceCount(const std::string& ev) const {
     int n = 0;
     for (const auto& e : qwtest::ReadTrace(dir_.File("trace.jsonl"))) n += e.Ev() == ev;
@@ -199,7 +207,8 @@ class GifFixture : public ::testing::Test {
     ds.hdcImage = CreateCompatibleDC(0);
     imageKept_ = SelectObject(ds.hdcImage, ds.hbmImage);
     if (ds.hpalGlobal != 0) {
-      for (HDC dc : {ds.hdcLine, ds.hdcImage, ds.hdcWindow}) SelectPalette(dc, ds.hpalGlobal, FALSE);
+      for (HDC dc : {ds.hdcLine, ds.hdcImage, ds.hdcWindow})
+        SelectPalette(dc, ds.hpalGlobal, FALSE);
       RealizePalette(ds.hdcImage);
       ds.hpalCurrent = ds.hpalGlobal;
     }

@@ -36,6 +36,7 @@ TEST_F(InterpretTest, HeaderScreenAndTrailerPaintTheBackground) {
   const std::uint32_t background = ToRgb(qwtest::TestPalette(16)[9]);
   for (std::uint32_t rgb : Picture().pixels) ASSERT_EQ(rgb, background);
   EXPECT_TRUE(MessageTexts().empty());
+  EXPECT_TRUE(SaveAndCopyEnabled());
 }
 
 TEST_F(InterpretTest, ResultsAndMessagesOfEveryEnding) {
@@ -67,8 +68,9 @@ TEST_F(InterpretTest, ResultsAndMessagesOfEveryEnding) {
        StatusDone, true},
       {"plain text block of size 11", GifWriter(withImage).PlainText(wrongText).Trailer(),
        StatusDone, true},
-      {"comment cut short", GifWriter(withImage).Comment(std::string(300, 'c')).TruncateAt(imageEnd + 100),
-       StatusDone, false},
+      {"comment cut short",
+       GifWriter(withImage).Comment(std::string(300, 'c')).TruncateAt(imageEnd + 100), StatusDone,
+       false},
       {"descriptor cut short", GifWriter(withImage).Image(image).TruncateAt(imageEnd + 6),
        StatusReadError, true},
       {"image data cut short", GifWriter(withImage).Image(image).TruncateAt(imageEnd + 20),
@@ -82,8 +84,10 @@ TEST_F(InterpretTest, ResultsAndMessagesOfEveryEnding) {
     SCOPED_TRACE(c.what);
     Restart();
     EXPECT_EQ(RunStream(c.gif), c.result);
-    EXPECT_EQ(MessageTexts(), c.gifError ? std::vector<std::string>{kGifError}
-                                         : std::vector<std::string>{});
+    EXPECT_EQ(MessageTexts(),
+              c.gifError ? std::vector<std::string>{kGifError} : std::vector<std::string>{});
+    // Only a stream that reaches its trailer can be saved or copied.
+    EXPECT_FALSE(SaveAndCopyEnabled());
   }
 }
 
@@ -91,8 +95,7 @@ TEST_F(InterpretTest, SurfacesThatCannotBeMadeAreReported) {
   plat::FailNth(plat::Fault::CreateCompatibleBitmap, 1);
   EXPECT_EQ(RunStream(GifWriter().Screen(Screen(8, 8, 16)).Image(Img(0, 0, 8, 8, 1)).Trailer()),
             StatusReadError);
-  EXPECT_EQ(MessageTexts(),
-            std::vector<std::string>{"Not Enough Free Global Memory to Display! "});
+  EXPECT_EQ(MessageTexts(), std::vector<std::string>{"Not Enough Free Global Memory to Display! "});
 }
 
 TEST_F(InterpretTest, SkippedExtensionsAndSeveralImagesMatchGiflib) {
@@ -119,6 +122,21 @@ TEST_F(InterpretTest, DisposalToBackgroundAndToPreviousMatchGiflib) {
                           .Image(Img(10, 8, 14, 8, 4))
                           .Image(Img(20, 0, 4, 4, 6))
                           .Trailer());
+}
+
+TEST_F(InterpretTest, ImagesReachingPastTheScreenAreClippedAtEveryDepth) {
+  for (int colours : {256, 16, 2}) {
+    SCOPED_TRACE(colours);
+    Restart();
+    auto interlaced = Img(1, 6, 5, 9, 3, colours);
+    interlaced.interlace = true;
+    ExpectMatchesGiflib(GifWriter()
+                            .Screen(Screen(10, 10, colours))
+                            .Image(Img(6, 3, 9, 4, 1, colours))
+                            .Image(Img(0, 0, 25, 2, 2, colours))
+                            .Image(interlaced)
+                            .Trailer());
+  }
 }
 
 TEST_F(InterpretTest, TransparencyOverEarlierImagesMatchesGiflib) {
@@ -212,12 +230,10 @@ TEST_F(InterpretTest, PlainTextWithoutCellWidthIsSkipped) {
   text.height = 16;
   text.cellWidth = 0;
   text.text = "never drawn";
-  EXPECT_EQ(RunStream(GifWriter()
-                          .Screen(Screen(8, 8, 16))
-                          .PlainText(text)
-                          .Image(Img(0, 0, 8, 8, 4))
-                          .Trailer()),
-            StatusDone);
+  EXPECT_EQ(
+      RunStream(
+          GifWriter().Screen(Screen(8, 8, 16)).PlainText(text).Image(Img(0, 0, 8, 8, 4)).Trailer()),
+      StatusDone);
   EXPECT_TRUE(MessageTexts().empty());
   EXPECT_EQ(Picture().At(7, 7), ToRgb(qwtest::TestPalette(16)[RandomIndices(64, 16, 4)[63]]));
 }
@@ -270,14 +286,46 @@ TEST_F(InterpretTest, CloseDuringTheWaitEndsTheStreamWithoutDisposal) {
     ASSERT_EQ(Picture().At(i % 6, i / 6), ToRgb(palette[image.pixels[i]])) << i;
 }
 
+TEST_F(InterpretTest, CloseOrNextInsideABlockEndsTheStreamWithoutAnErrorBox) {
+  // The block starts 4 bytes before the byte source's second refill, at which the command
+  // arrives: the block cannot be read, and the command, not the file, is the cause.
+  const std::string padding(952, 'p');  // header, table and this comment fill 1020 bytes
+  qwtest::PlainTextExt text;
+  text.width = 8;
+  text.height = 8;
+  text.text = "x";
+  const struct {
+    const char* what;
+    const char* script;
+    GifWriter gif;
+    DecodeStatus result;
+  } cases[] = {
+      {"close in a control block", "wait 2\nclose",
+       GifWriter().Screen(Screen(8, 8, 16)).Comment(padding).Control(Gce(0)), StatusAborted},
+      {"next in a plain text", "wait 2\ncommand 209",
+       GifWriter().Screen(Screen(8, 8, 16)).Comment(padding).PlainText(text), StatusNext},
+      {"next in a descriptor", "wait 2\ncommand 209",
+       GifWriter().Screen(Screen(8, 8, 16)).Comment(padding).Image(Img(0, 0, 8, 8, 1)), StatusNext},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    Restart(c.script);
+    GifWriter gif = c.gif;
+    gif.Comment(std::string(2000, 'q')).Trailer();
+    const std::size_t size = gif.Bytes().size();
+    EXPECT_EQ(RunStream(gif), c.result);
+    EXPECT_EQ(GifReader.bytesLeftInFile, size - 2048) << "the command came at another refill";
+    EXPECT_TRUE(MessageTexts().empty());
+  }
+}
+
 TEST_F(InterpretTest, NextDuringTheImageDataEndsItWithoutAMessage) {
   // The command arrives at the byte source's second refill, inside the image's data.
   Restart("wait 2\ncommand 209");
-  EXPECT_EQ(RunStream(GifWriter()
-                          .Screen(Screen(100, 100, 256))
-                          .Image(Img(0, 0, 100, 100, 8, 256))
-                          .Trailer()),
-            StatusNext);
+  EXPECT_EQ(
+      RunStream(
+          GifWriter().Screen(Screen(100, 100, 256)).Image(Img(0, 0, 100, 100, 8, 256)).Trailer()),
+      StatusNext);
   EXPECT_TRUE(MessageTexts().empty());
 }
 

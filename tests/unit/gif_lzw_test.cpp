@@ -27,7 +27,8 @@ class LzwTest : public GifFixture {
     const auto colours = qwtest::TestPalette(8);
     std::vector<int> out;
     for (int i = 0; i < n; ++i) {
-      std::uint32_t rgb = ImagePixel(i % DisplaySurfaces.screenWidth, i / DisplaySurfaces.screenWidth);
+      std::uint32_t rgb =
+          ImagePixel(i % DisplaySurfaces.screenWidth, i / DisplaySurfaces.screenWidth);
       int index = -1;
       for (int c = 0; c < 8; ++c)
         if (ToRgb(colours[c]) == rgb) index = c;
@@ -98,7 +99,7 @@ TEST_F(LzwTest, CodeWidthGrowsWhenNextFreeReachesEachLimitAndStopsAtTwelve) {
   const struct {
     int codes;
     int nextFree, codeSize;
-  } cases[] = {{254, 511, 9}, {255, 512, 10}, {767, 1024, 11}, {1791, 2048, 12},
+  } cases[] = {{254, 511, 9},    {255, 512, 10},   {767, 1024, 11}, {1791, 2048, 12},
                {3838, 4095, 12}, {3839, 4096, 12}, {5000, 4096, 12}};
   for (const auto& c : cases) {
     std::vector<int> codes{C};
@@ -206,7 +207,8 @@ TEST_F(LzwStreamTest, TrailingDataAfterEndCodeLeavesTheNextImageReadable) {
   first.width = 8;
   first.height = 2;
   first.pixels = RandomIndices(16, 8, 1);
-  first.lzw.afterEnd = {9, 9, 9};
+  // More than the code window takes in, so some of it is still in the stream at the end code.
+  first.lzw.afterEnd = std::vector<std::uint8_t>(200, 9);
   qwtest::ImageDesc second = first;
   second.top = 2;
   second.pixels = RandomIndices(16, 8, 2);

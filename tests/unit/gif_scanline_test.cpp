@@ -14,11 +14,17 @@ class ScanlineTest : public GifFixture {
  protected:
   // A screen with a `colours` global table and one image as described; the picture is
   // filled with kFill, and the sink is ready for the image's first pixel.
-  void Begin(qwtest::ScreenDesc screen, qwtest::ImageDesc img) {
+  void Begin(qwtest::ScreenDesc screen, qwtest::ImageDesc img, int transparentIndex = -1) {
     if (img.pixels.empty()) img.pixels.assign(std::size_t{img.width} * img.height, 0);
     colours_ = screen.globalTable;
     Open(qwtest::GifWriter().Screen(screen).Image(img).Trailer());
     BeginScreen(kFill);
+    // As after a Graphic Control Extension, which comes before its image.
+    FrameControl = FrameControlRecord{};
+    if (transparentIndex >= 0) {
+      FrameControl.transparent = 1;
+      FrameControl.transparentIndex = static_cast<BYTE>(transparentIndex);
+    }
     BeginImage();
   }
   std::uint32_t Colour(int index) const { return ToRgb(colours_[index]); }
@@ -55,9 +61,7 @@ TEST_F(ScanlineTest, OpaqueRowIsDrawnWholeAtItsLastPixel) {
 }
 
 TEST_F(ScanlineTest, TransparentPixelsLeaveThePictureAndEndRunsAt8Bits) {
-  Begin(Screen(20, 1, 256), Image(10, 0, 5, 1));
-  FrameControl.transparent = 1;
-  FrameControl.transparentIndex = 5;
+  Begin(Screen(20, 1, 256), Image(10, 0, 5, 1), 5);
   Put({1, 5});
   // The first transparent pixel drew the run before it.
   EXPECT_EQ(ImagePixel(10, 0), Colour(1));
@@ -73,9 +77,7 @@ TEST_F(ScanlineTest, TransparentPixelsLeaveThePictureAndEndRunsAt8Bits) {
 TEST_F(ScanlineTest, RowTransparentThroughoutDrawsNothing) {
   for (int colours : {256, 2}) {
     SCOPED_TRACE(colours);
-    Begin(Screen(4, 1, colours), Image(0, 0, 4, 1));
-    FrameControl.transparent = 1;
-    FrameControl.transparentIndex = 1;
+    Begin(Screen(4, 1, colours), Image(0, 0, 4, 1), 1);
     Put({1, 1, 1, 1});
     for (int x = 0; x < 4; ++x) EXPECT_EQ(ImagePixel(x, 0), kFillRgb);
     EndScreen();
@@ -83,9 +85,7 @@ TEST_F(ScanlineTest, RowTransparentThroughoutDrawsNothing) {
 }
 
 TEST_F(ScanlineTest, OneBitImageHonoursItsTransparentColour) {
-  Begin(Screen(10, 1, 2), Image(0, 0, 10, 1));
-  FrameControl.transparent = 1;
-  FrameControl.transparentIndex = 0;
+  Begin(Screen(10, 1, 2), Image(0, 0, 10, 1), 0);
   Put({1, 0, 0, 1, 1, 0, 1, 0, 0, 1});
   for (int x = 0; x < 10; ++x) {
     const bool opaque = x == 0 || x == 3 || x == 4 || x == 6 || x == 9;
@@ -94,15 +94,13 @@ TEST_F(ScanlineTest, OneBitImageHonoursItsTransparentColour) {
 }
 
 TEST_F(ScanlineTest, FourBitTransparencyTakesTheNearestColourOfWhatIsShown) {
-  Begin(Screen(4, 1, 16), Image(0, 0, 4, 1));
+  Begin(Screen(4, 1, 16), Image(0, 0, 4, 1), 4);
   // The picture under column 1 shows colour 9 of the palette.
   HBRUSH brush = CreateSolidBrush(PALETTEINDEX(9));
   HGDIOBJ kept = SelectObject(DisplaySurfaces.hdcImage, brush);
   PatBlt(DisplaySurfaces.hdcImage, 1, 0, 1, 1, PATCOPY);
   SelectObject(DisplaySurfaces.hdcImage, kept);
   DeleteObject(brush);
-  FrameControl.transparent = 1;
-  FrameControl.transparentIndex = 4;
   Put({2, 4, 3, 2});
   EXPECT_EQ(lineBits[0], 0x29);
   EXPECT_EQ(ImagePixel(1, 0), Colour(9));

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <functional>
 #include <string>
 #include <vector>
@@ -86,7 +88,9 @@ class UserTest : public ::testing::Test {
   }
   static std::string WriteScript(const std::string& text) {
     static int count = 0;
-    std::string path = testing::TempDir() + "user_script_" + std::to_string(++count) + ".txt";
+    // Test cases run as parallel processes: the process id keeps their scripts apart.
+    std::string path = testing::TempDir() + "user_script_" + std::to_string(getpid()) + "_" +
+                       std::to_string(++count) + ".txt";
     std::FILE* f = std::fopen(path.c_str(), "w");
     if (f != nullptr) {
       std::fputs(text.c_str(), f);
