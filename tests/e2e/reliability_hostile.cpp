@@ -10,6 +10,7 @@
 #include <functional>
 
 #include "support/gifwriter.h"
+#include "support/reference.h"
 #include "support/run.h"
 
 namespace qwtest {
@@ -26,15 +27,18 @@ struct Conversion {
   std::optional<TraceEvent> leaks;
 };
 
-Conversion Convert(const TempDir& dir, const std::string& gif) {
+Conversion Convert(const TempDir& dir, const std::string& gif,
+                   const std::vector<std::string>& options = {}) {
   Conversion c;
   const std::string out = dir.File("out.bmp");
   const std::string trace = dir.File("trace.jsonl");
   std::error_code ec;
   fs::remove(out, ec);
   fs::remove(trace, ec);
-  c.run = RunViewer({"--drive=C=" + dir.path(), "--trace=" + trace, "--to-bmp", out, gif},
-                    {.workDir = dir.path()});
+  std::vector<std::string> args = {"--drive=C=" + dir.path(), "--trace=" + trace};
+  args.insert(args.end(), options.begin(), options.end());
+  args.insert(args.end(), {"--to-bmp", out, gif});
+  c.run = RunViewer(args, {.workDir = dir.path()});
   c.bmpWritten = fs::exists(out) && fs::file_size(out) > 54;
   for (const TraceEvent& e : ReadTrace(trace)) {
     if (e.Ev() == "leaks") c.leaks = e;
@@ -213,6 +217,46 @@ TEST_P(HostileFile, EndsWithItsMessageAndReleasesEverything) {
 
 INSTANTIATE_TEST_SUITE_P(Reliability, HostileFile, ::testing::ValuesIn(HostileCases()),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// A frame with disposal 3 that declares itself far taller than the logical screen: only the
+// part on the picture has anything under it, so that part is saved and put back, however
+// large the declared frame (with a budget of 1 MiB a copy of the whole declared area cannot
+// be made, and without one every such frame would cost that much).
+TEST(ReliabilityDisposal, FrameFarLargerThanTheScreenIsRestored) {
+  TempDir dir;
+  ImageDesc first;
+  first.width = 16;
+  first.height = 16;
+  for (int i = 0; i < 256; ++i) first.pixels.push_back(static_cast<uint8_t>(i % 3));
+  ImageDesc huge = Tiny();
+  huge.width = 16;
+  huge.height = 40000;
+  huge.lzw.codes = {kClearCode};  // its first row in colour 3
+  for (int i = 0; i < 16; ++i) huge.lzw.codes.push_back(3);
+  huge.lzw.codes.push_back(kEndCode);
+  huge.lzw.minCodeSize = 2;
+
+  const std::string expectedGif = dir.File("first.gif");
+  ASSERT_TRUE(WriteBytes(expectedGif, SmallScreen().Image(first).Trailer().Bytes()));
+  const Conversion expected = Convert(dir, expectedGif);
+  ASSERT_EQ(expected.run.exitCode, 0) << expected.run.Describe();
+  const auto want = ReadBmp24(dir.File("out.bmp"));
+  ASSERT_TRUE(want);
+
+  const std::string gif = dir.File("huge.gif");
+  GifWriter w = SmallScreen();
+  w.Image(first);
+  for (int i = 0; i < 20; ++i) w.Control({.disposal = 3}).Image(huge);
+  ASSERT_TRUE(WriteBytes(gif, w.Trailer().Bytes()));
+  const Conversion c = Convert(dir, gif, {"--memory-budget=1"});
+  ASSERT_TRUE(c.run.Exited()) << c.run.Describe();
+  EXPECT_EQ(c.run.exitCode, 0) << c.run.Describe();
+  const auto got = ReadBmp24(dir.File("out.bmp"));
+  ASSERT_TRUE(got);
+  EXPECT_EQ(DescribeDifference(want->picture, got->picture), "");
+  ASSERT_TRUE(c.leaks);
+  EXPECT_EQ(LiveObjects(*c.leaks), "");
+}
 
 // Files that once broke the viewer under the fuzzer: each converts with status 0 or 1, with
 // no message other than the decoder's own, and leaves nothing alive.
