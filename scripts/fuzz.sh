@@ -61,7 +61,7 @@ case "$mode" in
     if compgen -G "$work/findings/*" > /dev/null || [ "$status" -ne 0 ]; then
       echo "fuzz.sh: the fuzzer found a problem (status $status):"
       ls -l "$work/findings"
-      grep -h -A30 -E '==ERROR|runtime error|gif_fuzzer:|ALARM|out-of-memory' "$work"/fuzz-*.log \
+      grep -h -A30 -E '==ERROR|runtime error|deadly signal|gif_fuzzer:|ALARM|out-of-memory' "$work"/fuzz-*.log \
         | head -120 || true
       exit 1
     fi
