@@ -85,6 +85,7 @@ struct HostileCase {
   int exitCode;
   std::vector<std::string> messages;  // the lines of standard error, in order
   bool picture;                       // a BMP is written
+  std::vector<std::string> options{};  // more options for the conversion
 };
 
 std::vector<HostileCase> HostileCases() {
@@ -195,6 +196,12 @@ std::vector<HostileCase> HostileCases() {
          return w.Trailer().Bytes();
        },
        0, {}, true},
+      {"BudgetHoldsThePictureButNotItsDib",
+       [] {
+         ImageDesc image = Tiny(100, 100);
+         return SmallScreen(400, 400).Image(image).Trailer().Bytes();
+       },
+       1, {}, false, {"--memory-budget=1"}},
   };
 }
 
@@ -206,7 +213,7 @@ TEST_P(HostileFile, EndsWithItsMessageAndReleasesEverything) {
   TempDir dir;
   const std::string gif = dir.File("hostile.gif");
   ASSERT_TRUE(WriteBytes(gif, GetParam().bytes()));
-  const Conversion c = Convert(dir, gif);
+  const Conversion c = Convert(dir, gif, GetParam().options);
   ASSERT_TRUE(c.run.Exited()) << c.run.Describe();
   EXPECT_EQ(c.run.exitCode, GetParam().exitCode) << c.run.Describe();
   EXPECT_EQ(c.run.ErrLines(), GetParam().messages) << c.run.Describe();
