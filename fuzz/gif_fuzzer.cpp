@@ -31,14 +31,15 @@ constexpr std::size_t kFuzzBudget = std::size_t{16} << 20;
 constexpr char kInputDosPath[] = "C:\\INPUT.GIF";
 constexpr int kDrainLimit = 256;  // messages handled after an input, at most
 
-std::string g_dir;       // host directory of C:
-std::string g_input;     // host path of the input file
-int g_inputFd = -1;      // kept open: each input is written over the previous one
+std::string g_dir;        // host directory of C:
+std::string g_input;      // host path of the input file
+int g_inputFd = -1;       // kept open: each input is written over the previous one
 int g_baselineLeaks = 0;  // live objects after start-up (the main window and its kin)
 
 std::string MakeDirectory() {
   const char* tmpdir = std::getenv("TMPDIR");
-  for (const char* base : {static_cast<const char*>("/dev/shm"), tmpdir, static_cast<const char*>("/tmp")}) {
+  for (const char* base :
+       {static_cast<const char*>("/dev/shm"), tmpdir, static_cast<const char*>("/tmp")}) {
     if (base == nullptr) continue;
     std::string templ = std::string(base) + "/qwfuzz.XXXXXX";
     if (::mkdtemp(templ.data()) != nullptr) return templ;

@@ -86,8 +86,14 @@ int main(int argc, char** argv) {
   {
     GifWriter gif = Still(16, 40, 20);
     gif.Control({.disposal = 3});
-    gif.PlainText({.left = 2, .top = 2, .width = 32, .height = 16, .cellWidth = 8,
-                   .cellHeight = 8, .text = "plain text", .subBlockSizes = {3, 255}});
+    gif.PlainText({.left = 2,
+                   .top = 2,
+                   .width = 32,
+                   .height = 16,
+                   .cellWidth = 8,
+                   .cellHeight = 8,
+                   .text = "plain text",
+                   .subBlockSizes = {3, 255}});
     put("plain_text", gif.Trailer());
   }
   {

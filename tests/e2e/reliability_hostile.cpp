@@ -83,8 +83,8 @@ struct HostileCase {
   const char* name;
   std::function<std::vector<uint8_t>()> bytes;
   int exitCode;
-  std::vector<std::string> messages;  // the lines of standard error, in order
-  bool picture;                       // a BMP is written
+  std::vector<std::string> messages;   // the lines of standard error, in order
+  bool picture;                        // a BMP is written
   std::vector<std::string> options{};  // more options for the conversion
 };
 
@@ -96,7 +96,9 @@ std::vector<HostileCase> HostileCases() {
          w.Screen({.width = 65535, .height = 65535, .globalTable = TestPalette(256)});
          return w.Image(Tiny()).Trailer().Bytes();
        },
-       1, {kNoMemory}, false},
+       1,
+       {kNoMemory},
+       false},
       {"ImageOf0By0",
        [] {
          ImageDesc empty = Tiny(3, 3);
@@ -105,7 +107,9 @@ std::vector<HostileCase> HostileCases() {
          empty.lzw.codes = {kClearCode, 0, kEndCode};  // one pixel for an image of none
          return SmallScreen().Image(empty).Image(Tiny(4, 4)).Trailer().Bytes();
        },
-       0, {}, true},
+       0,
+       {},
+       true},
       {"LocalTableLargerThanTheScreenSizeField",
        [] {
          GifWriter w;
@@ -117,7 +121,9 @@ std::vector<HostileCase> HostileCases() {
          for (int i = 0; i < 256; ++i) image.pixels.push_back(static_cast<uint8_t>(255 - i));
          return w.Image(image).Trailer().Bytes();
        },
-       0, {}, true},
+       0,
+       {},
+       true},
       {"LocalTableShorterThanItsSizeField",
        [] {
          GifWriter w;
@@ -132,7 +138,9 @@ std::vector<HostileCase> HostileCases() {
          image.pixels.assign(64, 3);
          return w.Raw(EncodeImageData(image, 4)).Trailer().Bytes();
        },
-       1, {kGifError}, true},
+       1,
+       {kGifError},
+       true},
       {"CodesPastTheTable",
        [] {
          ImageDesc image = Tiny();
@@ -143,7 +151,9 @@ std::vector<HostileCase> HostileCases() {
          image.lzw.minCodeSize = 2;
          return SmallScreen().Image(image).Trailer().Bytes();
        },
-       0, {}, true},
+       0,
+       {},
+       true},
       {"MegabyteOfSubBlocksInAComment",
        [] {
          GifWriter w = SmallScreen();
@@ -153,7 +163,9 @@ std::vector<HostileCase> HostileCases() {
          block[0] = 255;
          return w.Raw(Repeat(block, 4096)).Bytes();  // no terminator: the file ends
        },
-       1, {}, true},
+       1,
+       {},
+       true},
       {"MegabyteOfClearCodes",
        [] {
          GifWriter w = SmallScreen();
@@ -164,7 +176,9 @@ std::vector<HostileCase> HostileCases() {
          for (int i = 0; i < 85; ++i) block.insert(block.end(), {0x24, 0x49, 0x92});
          return w.Raw(Repeat(block, 4096)).Raw({0}).Trailer().Bytes();
        },
-       1, {kGifError}, true},
+       1,
+       {kGifError},
+       true},
       {"FiveThousandFramesRestoringWhatWasUnder",
        [] {
          GifWriter w = SmallScreen();
@@ -174,38 +188,51 @@ std::vector<HostileCase> HostileCases() {
          }
          return w.Trailer().Bytes();
        },
-       0, {}, true},
+       0,
+       {},
+       true},
       {"TenThousandUserInputWaits",
        [] {
          GifWriter w = SmallScreen();
          for (int i = 0; i < 10000; ++i) w.Control({.userInput = true, .delay = 0}).Image(Tiny());
          return w.Trailer().Bytes();
        },
-       0, {}, true},
+       0,
+       {},
+       true},
       {"TenThousandControlBlocksWithoutImages",
        [] {
          GifWriter w = SmallScreen();
          for (int i = 0; i < 10000; ++i) w.Control({.userInput = true, .delay = 0});
          return w.Image(Tiny()).Trailer().Bytes();
        },
-       0, {}, true},
+       0,
+       {},
+       true},
       {"LongestDelaysWithoutUserInput",
        [] {
          GifWriter w = SmallScreen();
          for (int i = 0; i < 50; ++i) w.Control({.delay = 65535}).Image(Tiny());
          return w.Trailer().Bytes();
        },
-       0, {}, true},
+       0,
+       {},
+       true},
       {"BudgetHoldsThePictureButNotItsDib",
        [] {
          ImageDesc image = Tiny(100, 100);
          return SmallScreen(400, 400).Image(image).Trailer().Bytes();
        },
-       1, {}, false, {"--memory-budget=1"}},
+       1,
+       {},
+       false,
+       {"--memory-budget=1"}},
   };
 }
 
-void PrintTo(const HostileCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const HostileCase& c, std::ostream* os) {
+  *os << c.name;
+}
 
 class HostileFile : public ::testing::TestWithParam<HostileCase> {};
 

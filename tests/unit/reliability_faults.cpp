@@ -44,21 +44,26 @@ std::vector<uint8_t> EveryCreationFile() {
   image.pixels = {0, 1, 2, 3, 0, 1, 2, 3, 0, 1, 2, 3, 0, 1, 2, 3, 0, 1, 2, 3};
   gif.Control({.disposal = 3}).Image(image);
   gif.Control({.disposal = 3});
-  gif.PlainText({.left = 0, .top = 0, .width = 8, .height = 8, .cellWidth = 4,
-                 .cellHeight = 8, .text = "ab"});
+  gif.PlainText({.left = 0,
+                 .top = 0,
+                 .width = 8,
+                 .height = 8,
+                 .cellWidth = 4,
+                 .cellHeight = 8,
+                 .text = "ab"});
   return gif.Trailer().Bytes();
 }
 
 // What one viewing of the file left behind.
 struct Outcome {
-  DecodeStatus viewed = 0;           // ViewFile's result
-  bool picture = false;              // hbmImage survived the decode
-  bool complete = false;             // the trailer enabled Save As
-  bool dib = false;                  // MakePackedDib gave a block
-  int dibLocks = 0;                  // lock count of that block (must be 0)
+  DecodeStatus viewed = 0;  // ViewFile's result
+  bool picture = false;     // hbmImage survived the decode
+  bool complete = false;    // the trailer enabled Save As
+  bool dib = false;         // MakePackedDib gave a block
+  int dibLocks = 0;         // lock count of that block (must be 0)
   std::vector<std::string> messages;
   std::map<std::string, int> leftAfterDecode;  // live objects besides the picture's two
-  int leftAfterRelease = 0;          // live objects after ReleaseAllSurfaces
+  int leftAfterRelease = 0;                    // live objects after ReleaseAllSurfaces
 };
 
 class FaultTest : public AppTest {
@@ -106,10 +111,14 @@ class FaultTest : public AppTest {
     return o;
   }
 
-  static constexpr Fault kDecodeFaults[] = {
-      Fault::GlobalAlloc,   Fault::GlobalReAlloc,          Fault::LocalAlloc,
-      Fault::CreatePalette, Fault::CreateCompatibleBitmap, Fault::CreateCompatibleDC,
-      Fault::CreateFont,    Fault::LRead};
+  static constexpr Fault kDecodeFaults[] = {Fault::GlobalAlloc,
+                                            Fault::GlobalReAlloc,
+                                            Fault::LocalAlloc,
+                                            Fault::CreatePalette,
+                                            Fault::CreateCompatibleBitmap,
+                                            Fault::CreateCompatibleDC,
+                                            Fault::CreateFont,
+                                            Fault::LRead};
 
   std::map<std::string, int> baseline_;  // the main window and its kin
 };
@@ -118,7 +127,8 @@ std::string Describe(const Outcome& o) {
   std::string text = "viewed " + std::to_string(o.viewed) + ", messages:";
   for (const std::string& m : o.messages) text += " [" + m + "]";
   text += ", left after decode:";
-  for (const auto& [kind, count] : o.leftAfterDecode) text += " " + kind + "=" + std::to_string(count);
+  for (const auto& [kind, count] : o.leftAfterDecode)
+    text += " " + kind + "=" + std::to_string(count);
   return text;
 }
 
@@ -149,7 +159,8 @@ TEST_F(FaultTest, EachCheckedCreationFailsOnceInTurn) {
       {"local LOGPALETTE", Fault::LocalAlloc, 2, nullptr, StatusOk, Shown, true},
       {"global palette", Fault::CreatePalette, 1, nullptr, StatusOk, Shown, true},
       {"local palette", Fault::CreatePalette, 2, nullptr, StatusOk, Shown, true},
-      {"image bitmap", Fault::CreateCompatibleBitmap, 1, kNoMemory, StatusReadError, Refused, false},
+      {"image bitmap", Fault::CreateCompatibleBitmap, 1, kNoMemory, StatusReadError, Refused,
+       false},
       {"line bitmap", Fault::CreateCompatibleBitmap, 2, kNoMemory, StatusReadError, Refused, false},
       {"image's saved area", Fault::CreateCompatibleBitmap, 3, nullptr, StatusOk, Shown, true},
       {"text's saved area", Fault::CreateCompatibleBitmap, 4, nullptr, StatusOk, Shown, true},
@@ -189,8 +200,8 @@ TEST_F(FaultTest, EachCheckedCreationFailsOnceInTurn) {
 // call from that one on: each run ends with one of the decode's own messages or none, and
 // leaves nothing alive.
 TEST_F(FaultTest, RealFilesReleaseEverythingWhicheverCallFails) {
-  for (const char* name : {"im_anim_local.gif", "gs_transparent_prev.gif", "im_interlaced.gif",
-                           "im_dispose_bg.gif"}) {
+  for (const char* name :
+       {"im_anim_local.gif", "gs_transparent_prev.gif", "im_interlaced.gif", "im_dispose_bg.gif"}) {
     Put(ReadBytes(FixturePath(name)));
     for (Fault fault : kDecodeFaults) {
       const int before = plat::CallCount(fault);

@@ -48,12 +48,13 @@ TEST_F(BatchLimitTest, IdleMinuteCostsFewRequestsForInput) {
 TEST_F(BatchLimitTest, FontsOfManySizesDoNotPileUpInTheFaceCache) {
   const HDC dc = GetDC(hwndMain);
   const std::size_t before = plat::gdi::CachedFaceCount();
-  const HFONT kept = CreateFont(40, 20, 0, 0, 0, 0, 0, 0, OEM_CHARSET, 0, 0, 0, FIXED_PITCH, nullptr);
+  const HFONT kept =
+      CreateFont(40, 20, 0, 0, 0, 0, 0, 0, OEM_CHARSET, 0, 0, 0, FIXED_PITCH, nullptr);
   const HFONT old = SelectObject(dc, kept);
   TextOut(dc, 0, 0, "kept", 4);
   for (int size = 1; size <= 1000; ++size) {
-    const HFONT font = CreateFont(size % 255 + 1, size / 4 + 1, 0, 0, 0, 0, 0, 0, OEM_CHARSET, 0,
-                                  0, 0, FIXED_PITCH, nullptr);
+    const HFONT font = CreateFont(size % 255 + 1, size / 4 + 1, 0, 0, 0, 0, 0, 0, OEM_CHARSET, 0, 0,
+                                  0, FIXED_PITCH, nullptr);
     ASSERT_NE(font, 0);
     const HFONT previous = SelectObject(dc, font);
     TextOut(dc, 0, 0, "Ag", 2);
