@@ -2,7 +2,13 @@
 // the export check fails once in turn (and, in a second pass, from some call on), and the
 // viewer must show the message its error path names, go on where a failure is harmless, and
 // give back everything it made.
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdio>
 #include <filesystem>
+#include <fstream>
 #include <map>
 #include <string>
 #include <vector>
@@ -74,6 +80,34 @@ class FaultTest : public AppTest {
     options.batchOutput = "C:\\out.bmp";  // message boxes answer at once, Enter ends waits
     Boot(options);
     baseline_ = plat::LiveObjectCounts();
+    // Batch mode also writes every message to standard error; the trace has them.
+    std::fflush(stderr);
+    savedStderr_ = ::dup(2);
+    const int null = ::open("/dev/null", O_WRONLY);
+    ::dup2(null, 2);
+    ::close(null);
+  }
+
+  void TearDown() override {
+    std::fflush(stderr);
+    ::dup2(savedStderr_, 2);
+    ::close(savedStderr_);
+    AppTest::TearDown();
+  }
+
+  // Texts of the message boxes shown since the last call, read from the trace's new lines
+  // only (the trace grows with every viewing).
+  std::vector<std::string> NewMessages() {
+    std::ifstream in(tracePath_, std::ios::binary);
+    in.seekg(traceRead_);
+    std::vector<std::string> texts;
+    std::string line;
+    while (std::getline(in, line)) {
+      traceRead_ += static_cast<std::streamoff>(line.size() + 1);
+      const auto event = ParseTraceLine(line);
+      if (event && event->Ev() == "msgbox") texts.push_back(event->Str("text"));
+    }
+    return texts;
   }
 
   void Put(const std::vector<uint8_t>& bytes) {
@@ -82,10 +116,8 @@ class FaultTest : public AppTest {
 
   // Views the file as the batch conversion does, makes the packed DIB, then releases all.
   Outcome View() {
-    const std::size_t messagesBefore = MessageTexts().size();
     Outcome o;
     lstrcpy(currentFile, kPicturePath);
-    testing::internal::CaptureStderr();  // batch mode writes each message there too
     o.viewed = ViewFile();
     o.picture = DisplaySurfaces.hbmImage != 0;
     o.complete = o.picture && !Grayed(kCmdSaveAs);
@@ -101,12 +133,10 @@ class FaultTest : public AppTest {
       GlobalFree(dib);
     }
     ReleaseAllSurfaces();
-    testing::internal::GetCapturedStderr();
+    o.messages = NewMessages();
     int baselineTotal = 0;
     for (const auto& [kind, count] : baseline_) baselineTotal += count;
     o.leftAfterRelease = plat::TotalLeaks() - baselineTotal;
-    std::vector<std::string> all = MessageTexts();
-    o.messages.assign(all.begin() + static_cast<std::ptrdiff_t>(messagesBefore), all.end());
     plat::ClearFaults();
     return o;
   }
@@ -121,6 +151,8 @@ class FaultTest : public AppTest {
                                             Fault::LRead};
 
   std::map<std::string, int> baseline_;  // the main window and its kin
+  int savedStderr_ = -1;
+  std::streamoff traceRead_ = 0;  // bytes of the trace already read
 };
 
 std::string Describe(const Outcome& o) {
@@ -232,6 +264,114 @@ TEST_F(FaultTest, RealFilesReleaseEverythingWhicheverCallFails) {
   }
 }
 
+// Where a cut file ends decides what the viewer says: inside the header or the logical screen
+// 1507 and no picture; at a block boundary nothing (the stream just ends, without the
+// trailer); inside an image descriptor 1507 and -4; inside image data 1507 and -1; inside a
+// Graphic Control or Plain Text Extension 1507; inside any other extension nothing. The
+// blocks are found by walking the file independently of the decoder.
+// (The writer's file has a comment, an application extension and a plain text as well.)
+struct Block {
+  std::size_t start, end;  // the introducer byte and one past the block
+  uint8_t kind;            // 0x2C, 0x3B, or the label of an extension
+  std::size_t dataStart;   // images: the minimum code size byte
+};
+
+std::size_t TableBytes(uint8_t packed) {
+  return (packed & 0x80) ? 3u * (2u << (packed & 7)) : 0u;
+}
+
+std::size_t SkipChain(const std::vector<uint8_t>& b, std::size_t p) {
+  while (b.at(p) != 0) p += b[p] + 1u;
+  return p + 1;
+}
+
+std::vector<Block> WalkBlocks(const std::vector<uint8_t>& b, std::size_t* screenEnd) {
+  std::size_t p = 13 + TableBytes(b.at(10));
+  *screenEnd = p;
+  std::vector<Block> blocks;
+  while (p < b.size()) {
+    Block block{p, p + 1, b[p], 0};
+    if (b[p] == 0x2C) {
+      block.dataStart = p + 10 + TableBytes(b.at(p + 9));
+      block.end = SkipChain(b, block.dataStart + 1);
+    } else if (b[p] == 0x21) {
+      block.kind = b.at(p + 1);
+      block.end = SkipChain(b, block.kind == 0x01 ? p + 15 : p + 2);
+    }
+    blocks.push_back(block);
+    p = block.end;
+  }
+  return blocks;
+}
+
+TEST_F(FaultTest, EveryCutOfAFileEndsWithTheMessageItsPlaceNames) {
+  GifWriter mixed;
+  mixed.Screen({.width = 40, .height = 20, .globalTable = TestPalette(16)});
+  mixed.Comment("two blocks of comment", {6, 255});
+  mixed.Application("NETSCAPE", "2.0", {1, 0, 0});
+  ImageDesc image;
+  image.width = 40;
+  image.height = 20;
+  for (int i = 0; i < 800; ++i) image.pixels.push_back(static_cast<uint8_t>(i * 5 % 16));
+  mixed.Control({.delay = 1}).Image(image);
+  mixed.PlainText({.left = 0,
+                   .top = 0,
+                   .width = 32,
+                   .height = 16,
+                   .cellWidth = 8,
+                   .cellHeight = 8,
+                   .text = "cut text",
+                   .subBlockSizes = {3}});
+  const std::vector<std::pair<std::string, std::vector<uint8_t>>> files = {
+      {"writer", mixed.Trailer().Bytes()},
+      {"im_anim_local.gif", ReadBytes(FixturePath("im_anim_local.gif"))},
+      {"gs_transparent_prev.gif", ReadBytes(FixturePath("gs_transparent_prev.gif"))}};
+
+  for (const auto& [name, whole] : files) {
+    std::size_t screenEnd = 0;
+    const std::vector<Block> blocks = WalkBlocks(whole, &screenEnd);
+    ASSERT_EQ(blocks.back().kind, 0x3B) << name;
+    // What is said changes only at the edges of the places above: every cut near one, and
+    // every 29th byte between them.
+    std::vector<std::size_t> edges = {0, screenEnd};
+    for (const Block& b : blocks) edges.insert(edges.end(), {b.start, b.start + 2, b.dataStart});
+    std::vector<std::size_t> cuts;
+    for (std::size_t cut = 0; cut < whole.size(); ++cut) {
+      const bool nearEdge = std::any_of(
+          edges.begin(), edges.end(), [&](std::size_t e) { return cut + 3 >= e && cut <= e + 3; });
+      if (nearEdge || cut % 29 == 0) cuts.push_back(cut);
+    }
+    for (std::size_t cut : cuts) {
+      SCOPED_TRACE(name + " cut to " + std::to_string(cut) + " bytes");
+      bool error = true;
+      DecodeStatus viewed = StatusOk;
+      if (cut < screenEnd) {
+        viewed = StatusReadError;
+      } else {
+        const Block& b = *std::find_if(blocks.begin(), blocks.end(),
+                                       [&](const Block& x) { return cut < x.end; });
+        if (cut == b.start || (b.kind != 0x2C && cut == b.start + 1)) {
+          error = false;  // the block's first byte or an extension's label is missing
+        } else if (b.kind == 0x2C) {
+          viewed = cut < b.dataStart ? StatusReadError : StatusEndOfFile;
+        } else {
+          error = b.kind == 0xF9 || b.kind == 0x01;
+        }
+      }
+      Put(std::vector<uint8_t>(whole.begin(), whole.begin() + static_cast<std::ptrdiff_t>(cut)));
+      const Outcome o = View();
+      EXPECT_EQ(o.messages,
+                error ? std::vector<std::string>{kGifError} : std::vector<std::string>{})
+          << Describe(o);
+      EXPECT_EQ(o.viewed, viewed) << Describe(o);
+      EXPECT_EQ(o.picture, cut >= screenEnd);
+      EXPECT_FALSE(o.complete);
+      EXPECT_EQ(o.leftAfterRelease, 0) << Describe(o);
+      if (HasFailure()) return;
+    }
+  }
+}
+
 // The BMP writer: a write that falls short or writes nothing, of the header or of the DIB,
 // shows 1502 with the path, closes the file and keeps the bytes written before it.
 TEST_F(FaultTest, FailingBmpWritesShowTheDiskMessage) {
@@ -246,7 +386,7 @@ TEST_F(FaultTest, FailingBmpWritesShowTheDiskMessage) {
     SCOPED_TRACE(std::to_string(static_cast<int>(c.fault)) + " at write " + std::to_string(c.nth));
     lstrcpy(currentFile, kPicturePath);
     ASSERT_EQ(ViewFile(), StatusOk);
-    const std::size_t before = MessageTexts().size();
+    NewMessages();
     lstrcpy(workBuffer, "C:\\out.bmp");
     OFSTRUCT info;
     const HFILE file = OpenFile(workBuffer, &info, OF_CREATE);
@@ -254,9 +394,7 @@ TEST_F(FaultTest, FailingBmpWritesShowTheDiskMessage) {
     plat::FailNth(c.fault, c.nth);
     EXPECT_EQ(SaveAsBmp(file), 0);
     plat::ClearFaults();
-    const std::vector<std::string> texts = MessageTexts();
-    ASSERT_EQ(texts.size(), before + 1);
-    EXPECT_EQ(texts.back(), "Not enough disk space to save C:\\out.bmp");
+    EXPECT_EQ(NewMessages(), std::vector<std::string>{"Not enough disk space to save C:\\out.bmp"});
     EXPECT_EQ(std::filesystem::file_size(HostPath("C:\\out.bmp")), c.size);
     ReleaseAllSurfaces();
     EXPECT_EQ(plat::LiveObjectCounts()["files"], 0);
