@@ -42,7 +42,7 @@ DWORD DibImageSize(DWORD bitsPerPixel, DWORD width, DWORD height) {
 
 HBITMAP CopyBitmap(HBITMAP bitmap) {
   if (bitmap == 0) return 0;
-  BITMAP bm;
+  BITMAP bm{};
   GetObject(bitmap, sizeof bm, &bm);
   const HDC screen = GetDC(0);
   const HDC source = CreateCompatibleDC(screen);
@@ -98,7 +98,7 @@ HGLOBAL MakePackedDib() {
   const HPALETTE palette = DisplaySurfaces.hpalGlobal != 0
                                ? DisplaySurfaces.hpalGlobal
                                : static_cast<HPALETTE>(GetStockObject(DEFAULT_PALETTE));
-  BITMAP bm;
+  BITMAP bm{};
   GetObject(image, sizeof bm, &bm);
   if (bm.bmBitsPixel == kUnsupportedDepth) {
     ShowMessage(hwndMain, kMessageOk, kStrTooManyColors, "");

@@ -190,7 +190,10 @@ HPALETTE CreateTablePalette(int count) {
   LocalUnlock(mem);
   LocalFree(mem);
   // The DIB_PAL_COLORS index table, over the start of the staged entries (all read above).
-  for (int i = 0; i < count; ++i) {
+  // It covers every slot of the colour area, not only this table's entries: the LineDib
+  // keeps the colour count it was made with, so after a smaller local table the later
+  // slots must still map pixel value i to palette entry i (not to staged colour bytes).
+  for (int i = 0; i < tableCapacity; ++i) {
     WORD index = static_cast<WORD>(i);
     std::memcpy(area + 2 * i, &index, sizeof index);
   }

@@ -230,6 +230,8 @@ DecodeStatus WaitAfterFrame() {
     if (FrameControl.userInput == kEnterPressed) return StatusDone;
     // Without a delay the wait lasts until Enter or until the window is closed.
     if (FrameControl.delay == 0) deadline = GetTickCount() + kIdleStep;
+    // The deadline is compared through the signed difference of the two 32-bit counts, so
+    // the wait stays right when the tick count passes 0x7FFFFFFF or wraps.
     if (static_cast<LONG>(GetTickCount() - deadline) >= 0) return StatusDone;
   }
 }

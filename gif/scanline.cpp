@@ -66,6 +66,8 @@ void StorePixel(BYTE v) {
   if (ip.depth == 8) {
     *ip.writePos++ = v;
   } else if (ip.depth == 4) {
+    // A value beyond what four bits hold keeps its low nibble, so it cannot spill into the
+    // neighbouring pixel of the byte.
     BYTE nibble = v & 0x0F;
     if (FrameControl.transparent && v == FrameControl.transparentIndex) {
       // The palette entry nearest to what the picture already shows at this point.

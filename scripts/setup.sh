@@ -9,7 +9,7 @@ packages=(
   # run: display backend, text rendering, screenshots
   libsdl2-dev libfreetype-dev libfontconfig-dev libpng-dev fonts-dejavu-core xfonts-75dpi
   # tests: reference decoder, encoders that make fixtures, desktop tests
-  googletest libgtest-dev libgif-dev imagemagick gifsicle xvfb xclip
+  googletest libgtest-dev libgif-dev imagemagick gifsicle xvfb xclip x11-apps
   # sanitizers and fuzzing
   clang libclang-rt-14-dev
   # benchmarks

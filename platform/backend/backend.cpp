@@ -4,6 +4,9 @@
 #include <cstdlib>
 
 #include "backend/headless/headless.h"
+#if QW_HAVE_SDL
+#include "backend/sdl/sdl_backend.h"
+#endif
 #include "core/trace.h"
 #include "gdi/surface.h"
 #include "win16/kernel.h"
@@ -43,8 +46,22 @@ bool Initialize(const Config& config) {
       return false;
     }
   }
-  // The SDL backend is chosen here once it exists; until then every run is headless.
+#if QW_HAVE_SDL
+  if (config.backend == BackendKind::Sdl) {
+    std::string error;
+    Instance().reset();  // one SDL session at a time
+    auto sdl = MakeSdlBackend(SdlOptions{std::move(options.script)}, &error);
+    if (!sdl) {
+      std::fprintf(stderr, "qwviewer: %s\n", error.c_str());
+      return false;
+    }
+    Instance() = std::move(sdl);
+  } else {
+    Instance() = MakeHeadlessBackend(std::move(options));
+  }
+#else
   Instance() = MakeHeadlessBackend(std::move(options));
+#endif
   SIZE screen = Instance()->ScreenSize();
   gdi::SetScreenSize(screen.cx, screen.cy);
   return true;

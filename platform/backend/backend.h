@@ -31,6 +31,8 @@ enum class EventKind : std::uint8_t {
   Menu,        // script: choose menu item id as a user would
   Snap,        // script: write the target window (or its client area) to path as PNG
   Clipboard,   // script: write the clipboard's CF_DIB to path as BMP
+  Place,       // host: the user moved or resized `window`; x, y, width, height of its new
+               // outer rectangle in screen coordinates
 };
 
 // Modifier bits of input events.
@@ -67,6 +69,8 @@ struct Event {
   int id = 0;               // Command, Menu
   std::string path;         // Snap, Clipboard
   bool clientOnly = false;  // Snap: the client area only
+  int width = 0;            // Place
+  int height = 0;
 };
 
 class Backend {

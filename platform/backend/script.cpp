@@ -21,7 +21,7 @@ constexpr KeyName kKeyNames[] = {
     {"RETURN", VK_RETURN}, {"ESCAPE", VK_ESCAPE}, {"TAB", VK_TAB},       {"SPACE", VK_SPACE},
     {"BACK", VK_BACK},     {"DELETE", VK_DELETE}, {"INSERT", VK_INSERT}, {"LEFT", VK_LEFT},
     {"RIGHT", VK_RIGHT},   {"UP", VK_UP},         {"DOWN", VK_DOWN},     {"PRIOR", VK_PRIOR},
-    {"NEXT", VK_NEXT},     {"HOME", VK_HOME},     {"END", VK_END},
+    {"NEXT", VK_NEXT},     {"HOME", VK_HOME},     {"END", VK_END},       {"ALT", VK_MENU},
 };
 
 std::string Upper(std::string_view s) {

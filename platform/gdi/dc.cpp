@@ -76,9 +76,14 @@ HGDIOBJ SelectInto(DcObj& dc, HDC hdc, HGDIOBJ obj) {
   }
 }
 
+std::uint64_t g_drawCount = 0;
+
 }  // namespace
 
+std::uint64_t DrawCount() { return g_drawCount; }
+
 DrawTarget ResolveTarget(DcObj& dc) {
+  ++g_drawCount;
   DrawTarget t;
   POINT org = dc.state.windowOrg;
   switch (dc.type) {

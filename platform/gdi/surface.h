@@ -52,6 +52,10 @@ void SetScreenSize(int width, int height);
 // Converts a surface to 0x00RRGGBB pixels (through the system palette at 8 bits).
 void SurfaceToRgb(const Surface& surface, std::vector<std::uint32_t>& out);
 
+// How many drawing calls have reached a surface (a bitmap's or a window's) so far. A real
+// backend lets a polling loop rest only while nothing is being drawn between its polls.
+std::uint64_t DrawCount();
+
 // Called when a foreground RealizePalette changed the system palette (8-bit displays), so
 // USER can send WM_PALETTECHANGED to the top-level windows.
 void SetPaletteChangedHook(std::function<void(HWND realizer)> hook);

@@ -93,6 +93,7 @@ int Run(int argc, char** argv, WinMainProc winMain) {
     return 2;
   }
 
+  o.config.previousInstance = lock.PreviousInstance();
   plat::Initialize(o.config);
   dosfs::SetCurrentFromHost(cwd);
   // A program that does not end after its script is ended with status 3 by the backend;

@@ -1,43 +1,68 @@
 // DefWindowProc: what a window does with the messages its procedure passes on.
 
+#include "user/menu_internal.h"
+#include "user/scroll_internal.h"
 #include "user/wnd.h"
-
-namespace plat::user {
-int ScrollBarHit(HWND hwnd, int bar, POINT pt);
-}
 
 namespace {
 
 using namespace plat::user;
 
-constexpr WPARAM kHitHScroll = 6;
-constexpr WPARAM kHitVScroll = 7;
+// Alt or F10 went down with no other key since: its release enters menu mode.
+bool g_menuKeyAlone = false;
 
-LRESULT SysCommand(HWND hwnd, WPARAM command) {
+POINT PointOf(LPARAM lp) {
+  return POINT{static_cast<std::int16_t>(LOWORD(static_cast<DWORD>(lp))),
+               static_cast<std::int16_t>(HIWORD(static_cast<DWORD>(lp)))};
+}
+
+// The menu keys of a child window act on its top-level window, which holds the menu bar.
+HWND MenuWindowOf(HWND hwnd) {
+  return TopLevelOf(hwnd);
+}
+
+LRESULT SysCommand(HWND hwnd, WPARAM command, LPARAM lp) {
   switch (command & 0xFFF0) {
     case SC_MINIMIZE: ShowWindow(hwnd, SW_MINIMIZE); break;
     case SC_MAXIMIZE: ShowWindow(hwnd, SW_SHOWMAXIMIZED); break;
     case SC_RESTORE: ShowWindow(hwnd, SW_RESTORE); break;
     case SC_CLOSE: Send(hwnd, WM_CLOSE, 0, 0); break;
+    case SC_KEYMENU: MenuKeyCommand(hwnd, static_cast<int>(lp & 0xFF)); break;
+    case SC_MOUSEMENU: MenuMouseCommand(hwnd, PointOf(lp)); break;
     default: break;
   }
   return 0;
 }
 
-// A click on a window scroll bar: a line at the arrows, a page on the shaft, then the end
-// of the scroll, as the bar sends them.
+// A press in the non-client area: the menu bar opens its menu, a scroll bar tracks the press.
 LRESULT NonClientClick(HWND hwnd, WPARAM hit, LPARAM lp) {
-  if (hit != kHitHScroll && hit != kHitVScroll) return 0;
-  RECT outer;
-  GetWindowRect(hwnd, &outer);
-  POINT pt{static_cast<std::int16_t>(LOWORD(static_cast<DWORD>(lp))) - outer.left,
-           static_cast<std::int16_t>(HIWORD(static_cast<DWORD>(lp))) - outer.top};
-  int bar = hit == kHitVScroll ? SB_VERT : SB_HORZ;
-  int code = ScrollBarHit(hwnd, bar, pt);
-  if (code < 0) return 0;
-  UINT msg = bar == SB_VERT ? WM_VSCROLL : WM_HSCROLL;
-  Send(hwnd, msg, static_cast<WPARAM>(code), 0);
-  Send(hwnd, msg, SB_ENDSCROLL, 0);
+  switch (hit) {
+    case HTMENU: Send(hwnd, WM_SYSCOMMAND, SC_MOUSEMENU | HTMENU, lp); break;
+    case HTHSCROLL: TrackScrollBar(hwnd, SB_HORZ, PointOf(lp)); break;
+    case HTVSCROLL: TrackScrollBar(hwnd, SB_VERT, PointOf(lp)); break;
+    default: break;
+  }
+  return 0;
+}
+
+LRESULT SysKeyDown(HWND hwnd, WPARAM vk, LPARAM lp) {
+  bool alt = (static_cast<DWORD>(lp) & (1u << 29)) != 0;
+  bool repeat = (static_cast<DWORD>(lp) & (1u << 30)) != 0;
+  if (vk == static_cast<WPARAM>(VK_MENU) || vk == static_cast<WPARAM>(VK_F10)) {
+    if (!repeat) g_menuKeyAlone = true;
+    return 0;
+  }
+  g_menuKeyAlone = false;
+  if (alt && vk == static_cast<WPARAM>(VK_F1 + 3))  // Alt+F4 closes the window
+    Send(MenuWindowOf(hwnd), WM_SYSCOMMAND, SC_CLOSE, 0);
+  return 0;
+}
+
+LRESULT SysKeyUp(HWND hwnd, WPARAM vk) {
+  bool alone = g_menuKeyAlone;
+  g_menuKeyAlone = false;
+  if (alone && (vk == static_cast<WPARAM>(VK_MENU) || vk == static_cast<WPARAM>(VK_F10)))
+    Send(MenuWindowOf(hwnd), WM_SYSCOMMAND, SC_KEYMENU, 0);
   return 0;
 }
 
@@ -48,7 +73,7 @@ LRESULT DefWindowProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
   switch (msg) {
     case WM_NCCREATE: return TRUE;
     case WM_CLOSE: DestroyWindow(hwnd); return 0;
-    case WM_SYSCOMMAND: return SysCommand(hwnd, wp);
+    case WM_SYSCOMMAND: return SysCommand(hwnd, wp, lp);
     case WM_ERASEBKGND: return DefaultErase(hwnd, wp) ? 1 : 0;
     case WM_PAINT: {
       PAINTSTRUCT ps;
@@ -66,7 +91,18 @@ LRESULT DefWindowProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
       if (IsShowing(hwnd)) DrawNonClient(hwnd);
       return 0;
     case WM_NCLBUTTONDOWN: return NonClientClick(hwnd, wp, lp);
+    case WM_KEYDOWN: g_menuKeyAlone = false; return 0;
+    case WM_SYSKEYDOWN: return SysKeyDown(hwnd, wp, lp);
+    case WM_SYSKEYUP: return SysKeyUp(hwnd, wp);
+    // Alt with a character (TranslateMessage of a WM_SYSKEYDOWN): the menu's mnemonic.
+    case WM_SYSCHAR:
+      Send(MenuWindowOf(hwnd), WM_SYSCOMMAND, SC_KEYMENU, static_cast<LPARAM>(wp));
+      return 0;
+    case kScriptMenuMessage: ChooseMenuItem(hwnd, static_cast<UINT>(wp)); return 0;
     case WM_GETMINMAXINFO: return 0;  // the defaults are filled in before the message
+    case WM_SETTEXT: SetWindowText(hwnd, LParamTo<const char>(lp)); return TRUE;
+    case WM_GETTEXT: return GetWindowText(hwnd, LParamTo<char>(lp), wp);
+    case WM_GETTEXTLENGTH: return GetWindowTextLength(hwnd);
     default: return 0;
   }
 }

@@ -1,31 +1,27 @@
 // Backend events: host and script input becomes queued input messages for the window it is
 // meant for; script actions (commands, menu choices, snapshots) are carried out.
 
-#include "user/clipboard_internal.h"
 #include <cstdio>
 
 #include "backend/backend.h"
+#include "user/clipboard_internal.h"
+#include "user/menu_internal.h"
 #include "user/wnd.h"
 
 namespace plat::user {
-
-namespace {
-
-constexpr UINT kDoubleClickClassStyle = 0x0008;  // CS_DBLCLKS
-// Hit-test codes of WM_NCHITTEST and WM_NCLBUTTONDOWN.
-constexpr WPARAM kHitBorder = 18;
-constexpr WPARAM kHitCaption = 2;
-constexpr WPARAM kHitMenu = 5;
-constexpr WPARAM kHitHScroll = 6;
-constexpr WPARAM kHitVScroll = 7;
-
-POINT g_cursor{0, 0};  // screen coordinates of the last mouse event
 
 HWND KeyboardTarget() {
   if (HWND focus = GetFocus(); focus != 0) return focus;
   if (HWND active = GetActiveWindow(); active != 0) return active;
   return MainWindow();
 }
+
+namespace {
+
+constexpr UINT kDoubleClickClassStyle = 0x0008;  // CS_DBLCLKS
+
+POINT g_cursor{0, 0};  // screen coordinates of the last mouse event
+
 
 HWND FindControl(HWND parent, int id) {
   Window* w = Find(parent);
@@ -53,12 +49,17 @@ HWND ResolveTarget(const backend::Event& e) {
   return 0;
 }
 
+// Keyboard input is queued for "the focus" (window 0) and goes to the window that has the
+// focus when the program takes it from the queue, as typed-ahead keys do: a Tab handled
+// earlier may have moved the focus since the key was queued.
 void KeyEvent(const backend::Event& e) {
-  HWND target = KeyboardTarget();
-  if (target == 0) return;
-  bool alt = (e.modifiers & backend::kAlt) != 0;
+  HWND target = 0;
+  // Keys pressed with Alt, Alt itself and F10 are system keys, as on Windows: they reach
+  // DefWindowProc, which drives the menu with them.
+  bool alt = (e.modifiers & backend::kAlt) != 0 || e.vk == VK_MENU;
+  bool sys = alt || e.vk == VK_F10;
   bool down = e.kind == backend::EventKind::KeyDown;
-  UINT message = alt ? (down ? WM_SYSKEYDOWN : WM_SYSKEYUP) : (down ? WM_KEYDOWN : WM_KEYUP);
+  UINT message = sys ? (down ? WM_SYSKEYDOWN : WM_SYSKEYUP) : (down ? WM_KEYDOWN : WM_KEYUP);
   DWORD lp = 1;  // repeat count
   if (alt) lp |= 1u << 29;
   if (!down) lp |= 3u << 30;
@@ -67,8 +68,7 @@ void KeyEvent(const backend::Event& e) {
 }
 
 void CharEvent(const backend::Event& e) {
-  HWND target = KeyboardTarget();
-  if (target == 0) return;
+  HWND target = 0;
   PostInput(
       MSG{target, WM_CHAR, static_cast<WPARAM>(static_cast<unsigned char>(e.ch)), 1, 0, g_cursor},
       e.modifiers);
@@ -83,8 +83,12 @@ HWND ChildAt(HWND hwnd, POINT surfacePt) {
     if (c == nullptr || !c->Visible() || (c->style & WS_DISABLED) != 0) continue;
     POINT o = OriginInSurface(child);
     RECT r{o.x, o.y, o.x + (c->rect.right - c->rect.left), o.y + (c->rect.bottom - c->rect.top)};
-    if (surfacePt.x >= r.left && surfacePt.x < r.right && surfacePt.y >= r.top &&
-        surfacePt.y < r.bottom)
+    bool inside = surfacePt.x >= r.left && surfacePt.x < r.right && surfacePt.y >= r.top &&
+                  surfacePt.y < r.bottom;
+    // A window that answers HTTRANSPARENT (a group box, a static) lets the click through to
+    // the windows under it.
+    if (inside && Send(child, WM_NCHITTEST, 0, 0) == HTTRANSPARENT) continue;
+    if (inside)
       return ChildAt(child, surfacePt) != 0 ? ChildAt(child, surfacePt) : child;
   }
   return 0;
@@ -92,19 +96,19 @@ HWND ChildAt(HWND hwnd, POINT surfacePt) {
 
 WPARAM NonClientHit(HWND hwnd, POINT surfacePt) {
   Window* w = Find(hwnd);
-  if (w == nullptr) return kHitBorder;
+  if (w == nullptr) return HTBORDER;
   POINT o = OriginInSurface(hwnd);
   POINT p{surfacePt.x - o.x, surfacePt.y - o.y};
   RECT c = ClientInWindow(*w);
   Frame f = FrameOf(*w);
   if ((w->style & WS_VSCROLL) && p.x >= c.right && p.y >= c.top && p.y < c.bottom)
-    return kHitVScroll;
+    return HTVSCROLL;
   if ((w->style & WS_HSCROLL) && p.y >= c.bottom && p.x >= c.left && p.x < c.right)
-    return kHitHScroll;
+    return HTHSCROLL;
   if (f.menu > 0 && p.y >= f.border + f.caption && p.y < f.border + f.caption + f.menu)
-    return kHitMenu;
-  if (f.caption > 0 && p.y >= f.border && p.y < f.border + f.caption) return kHitCaption;
-  return kHitBorder;
+    return HTMENU;
+  if (f.caption > 0 && p.y >= f.border && p.y < f.border + f.caption) return HTCAPTION;
+  return HTBORDER;
 }
 
 WPARAM MouseKeys(std::uint8_t modifiers, bool left, bool right) {
@@ -134,7 +138,8 @@ void MouseEvent(const backend::Event& e) {
   if ((topWindow->style & WS_DISABLED) != 0) return;  // a modal box owns the input
   bool down = e.kind == backend::EventKind::MouseDown;
   bool right = e.button == backend::MouseButton::Right;
-  if (down && GetActiveWindow() != top) SetActiveWindow(top);
+  // A menu popup is never activated: its owner stays the active window.
+  if (down && GetActiveWindow() != top && !IsMenuPopupWindow(top)) SetActiveWindow(top);
 
   HWND hit = GetCapture();
   bool client = true;
@@ -148,8 +153,11 @@ void MouseEvent(const backend::Event& e) {
   if (hw == nullptr) return;
   UINT message;
   if (!client) {
-    if (e.kind == backend::EventKind::MouseMove) return;
-    message = down ? (right ? 0x00A4u : WM_NCLBUTTONDOWN) : (right ? 0x00A5u : 0x00A2u);
+    if (e.kind == backend::EventKind::MouseMove)
+      message = WM_NCMOUSEMOVE;
+    else
+      message = down ? (right ? WM_NCRBUTTONDOWN : WM_NCLBUTTONDOWN)
+                     : (right ? WM_NCRBUTTONUP : WM_NCLBUTTONUP);
     PostInput(
         MSG{hit, static_cast<UINT>(message), NonClientHit(hit, sp),
             MAKELPARAM(static_cast<WORD>(g_cursor.x), static_cast<WORD>(g_cursor.y)), 0, g_cursor},
@@ -198,9 +206,12 @@ void HandleBackendEvent(const backend::Event& e) {
         PostMessage(main, WM_COMMAND, static_cast<WPARAM>(e.id), 0);
       break;
     case backend::EventKind::Menu: {
+      // Queued with the other input, so the choice comes after the keys and clicks before
+      // it; the window's DefWindowProc makes it (nothing while the window is disabled).
       HWND active = GetActiveWindow();
       HWND owner = active != 0 && GetMenu(active) != 0 ? active : MainWindow();
-      ChooseMenuItem(owner, static_cast<UINT>(e.id));
+      if (owner != 0)
+        PostInput(MSG{owner, kScriptMenuMessage, static_cast<WPARAM>(e.id), 0, 0, g_cursor}, 0);
       break;
     }
     case backend::EventKind::Snap: {
@@ -209,6 +220,12 @@ void HandleBackendEvent(const backend::Event& e) {
         std::fprintf(stderr, "qwviewer: script: cannot write the snapshot %s\n", e.path.c_str());
       break;
     }
+    case backend::EventKind::Place:
+      // The host window was moved or resized: the window follows, as after a drag of its
+      // caption or frame.
+      if (Find(e.window) != nullptr)
+        SetWindowPos(e.window, 0, e.x, e.y, e.width, e.height, SWP_NOZORDER | SWP_NOACTIVATE);
+      break;
     case backend::EventKind::Clipboard:
       if (!WriteClipboardDib(e.path))
         std::fprintf(stderr, "qwviewer: script: the clipboard holds no CF_DIB for %s\n",

@@ -1,6 +1,8 @@
 // Menus: menu objects built from resource tables, item states, the menu bar row of a window
 // and choosing an item.
 
+#include <cctype>
+
 #include "core/trace.h"
 #include "user/menu_internal.h"
 #include "user/wnd.h"
@@ -35,23 +37,75 @@ HMENU Build(const std::vector<MenuItemSpec>& specs) {
   return Handles().Add(Kind::Menu, std::move(menu));
 }
 
-// The text without its mnemonic marks, the position of the underlined character (or -1),
-// and the part before a tab only.
-std::string DisplayText(const std::string& text, int* mnemonic) {
-  std::string out;
-  *mnemonic = -1;
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    char c = text[i];
-    if (c == '\t') break;
-    if (c == '&' && i + 1 < text.size()) {
-      ++i;
-      if (text[i] != '&' && *mnemonic < 0) *mnemonic = static_cast<int>(out.size());
-      out += text[i];
-      continue;
-    }
-    out += c;
+void Fill(HDC dc, RECT r, COLORREF color) {
+  if (r.right <= r.left || r.bottom <= r.top) return;
+  HBRUSH brush = CreateSolidBrush(color);
+  FillRect(dc, &r, brush);
+  DeleteObject(brush);
+}
+
+// Draws an item's label at x, y with its mnemonic underlined, in `color`.
+void DrawLabel(HDC dc, int x, int y, const ItemText& text, COLORREF color, int ascent) {
+  SetTextColor(dc, color);
+  TextOut(dc, x, y, text.label.c_str(), static_cast<int>(text.label.size()));
+  if (text.mnemonic < 0) return;
+  int ux = LOWORD(GetTextExtent(dc, text.label.c_str(), text.mnemonic));
+  int uw = LOWORD(GetTextExtent(dc, text.label.c_str() + text.mnemonic, 1));
+  int uy = y + ascent + 1;
+  Fill(dc, RECT{x + ux, uy, x + ux + uw, uy + 1}, color);
+}
+
+// A DC with the system font selected, for measuring and drawing menus; the menus of every
+// window use the system font, as on Windows 3.1.
+class MenuDC {
+ public:
+  explicit MenuDC(HWND hwnd) : dc_(MakeWindowDC(hwnd)) {
+    if (dc_ == 0) return;
+    oldFont_ = SelectObject(dc_, GetStockObject(SYSTEM_FONT));
+    SetBkMode(dc_, TRANSPARENT);
+    GetTextMetrics(dc_, &tm_);
   }
-  return out;
+  ~MenuDC() {
+    if (dc_ == 0) return;
+    SelectObject(dc_, oldFont_);
+    ReleaseInternalDC(dc_);
+  }
+  MenuDC(const MenuDC&) = delete;
+  MenuDC& operator=(const MenuDC&) = delete;
+  HDC get() const { return dc_; }
+  const TEXTMETRIC& metrics() const { return tm_; }
+  int Width(const std::string& text) const {
+    return LOWORD(GetTextExtent(dc_, text.c_str(), static_cast<int>(text.size())));
+  }
+
+ private:
+  HDC dc_ = 0;
+  HGDIOBJ oldFont_ = 0;
+  TEXTMETRIC tm_{};
+};
+
+// Popup menus: a one-pixel frame, a column on the left for the check mark, the labels, the
+// accelerator texts in a column of their own after the longest label, and a margin on the
+// right that also holds the arrow of a nested popup.
+constexpr int kPopupFrame = 1;
+constexpr int kCheckColumn = 14;
+constexpr int kPopupRightMargin = 16;
+constexpr int kAccelGap = 16;
+constexpr int kSeparatorHeight = 8;
+
+int PopupItemHeight(const TEXTMETRIC& tm) {
+  return tm.tmHeight + 2;
+}
+
+// A check mark in a box of the check column: two strokes, two pixels thick.
+void DrawCheck(HDC dc, int x, int y, COLORREF color) {
+  for (int i = 0; i < 3; ++i) Fill(dc, RECT{x + i, y + 3 + i, x + i + 1, y + 5 + i}, color);
+  for (int i = 0; i < 5; ++i) Fill(dc, RECT{x + 3 + i, y + 4 - i, x + 4 + i, y + 6 - i}, color);
+}
+
+// The right-pointing triangle of an item that opens a nested popup.
+void DrawSubmenuArrow(HDC dc, int x, int cy, COLORREF color) {
+  for (int i = 0; i < 4; ++i) Fill(dc, RECT{x + i, cy - 3 + i, x + i + 1, cy + 4 - i}, color);
 }
 
 }  // namespace
@@ -103,71 +157,167 @@ HMENU BuildMenu(const std::vector<MenuItemSpec>& items) {
   return Build(items);
 }
 
-bool ChooseMenuItem(HWND hwnd, UINT id) {
-  HMENU menu = GetMenu(hwnd);
-  if (menu == 0 || FindMenuItem(menu, id) == nullptr) return false;
-  // Opening the menu: the window may change item states as the menu opens.
-  Send(hwnd, WM_INITMENU, menu, 0);
-  Menu* m = FindMenu(menu);
-  if (m == nullptr) return false;
-  for (std::size_t i = 0; i < m->items.size(); ++i) {
-    MenuItem& item = m->items[i];
-    if ((item.flags & MF_POPUP) != 0 && FindMenuItem(item.popup, id) != nullptr) {
-      Send(hwnd, WM_INITMENUPOPUP, item.popup, MAKELPARAM(static_cast<WORD>(i), 0));
-      break;
+ItemText SplitItemText(const std::string& text) {
+  ItemText out;
+  std::size_t i = 0;
+  for (; i < text.size(); ++i) {
+    char c = text[i];
+    if (c == '\t') break;
+    if (c == '&' && i + 1 < text.size()) {
+      ++i;
+      if (text[i] != '&' && out.mnemonic < 0) out.mnemonic = static_cast<int>(out.label.size());
+      out.label += text[i];
+      continue;
     }
+    out.label += c;
   }
-  if (!MenuCommandEnabled(GetMenu(hwnd), id) || FindMenuItem(GetMenu(hwnd), id) == nullptr)
-    return false;
-  return PostMessage(hwnd, WM_COMMAND, static_cast<WPARAM>(id), 0) != 0;
+  if (i < text.size()) out.accel = text.substr(i + 1);
+  return out;
+}
+
+char MnemonicOf(const std::string& text) {
+  ItemText t = SplitItemText(text);
+  if (t.mnemonic < 0) return 0;
+  return static_cast<char>(
+      std::toupper(static_cast<unsigned char>(t.label[static_cast<std::size_t>(t.mnemonic)])));
+}
+
+// The bar is one row: items side by side from the left, each its label with a blank on
+// both sides. Items past the right edge are cut off (the bar does not wrap).
+RECT LayOutMenuBar(HWND hwnd) {
+  Window* w = Find(hwnd);
+  if (w == nullptr || w->IsChild()) return RECT{0, 0, 0, 0};
+  Menu* m = FindMenu(w->menu);
+  Frame f = FrameOf(*w);
+  if (m == nullptr || f.menu == 0) return RECT{0, 0, 0, 0};
+  int width = w->rect.right - w->rect.left;
+  RECT row{f.border, f.border + f.caption, width - f.border, f.border + f.caption + f.menu};
+  MenuDC dc(hwnd);
+  if (dc.get() == 0) return row;
+  int x = row.left;
+  for (auto& item : m->items) {
+    item.left = x;
+    item.right = x + dc.Width(SplitItemText(item.text).label) + 2 * kBarItemPad;
+    x = item.right;
+  }
+  return row;
+}
+
+int MenuBarItemAt(HWND hwnd, POINT screen) {
+  Window* w = Find(hwnd);
+  if (w == nullptr) return -1;
+  RECT row = LayOutMenuBar(hwnd);
+  Menu* m = FindMenu(w->menu);
+  if (m == nullptr) return -1;
+  int x = screen.x - w->rect.left;
+  int y = screen.y - w->rect.top;
+  if (y < row.top || y >= row.bottom || x < row.left || x >= row.right) return -1;
+  for (std::size_t i = 0; i < m->items.size(); ++i)
+    if (x >= m->items[i].left && x < m->items[i].right) return static_cast<int>(i);
+  return -1;
 }
 
 void DrawMenuBarRow(HWND hwnd) {
   Window* w = Find(hwnd);
   if (w == nullptr || w->IsChild()) return;
+  RECT row = LayOutMenuBar(hwnd);
   Menu* m = FindMenu(w->menu);
-  Frame f = FrameOf(*w);
-  if (m == nullptr || f.menu == 0) return;
-  HDC dc = MakeWindowDC(hwnd);
+  if (m == nullptr || row.bottom <= row.top) return;
+  MenuDC mdc(hwnd);
+  HDC dc = mdc.get();
   if (dc == 0) return;
-  int width = w->rect.right - w->rect.left;
-  RECT row{f.border, f.border + f.caption, width - f.border, f.border + f.caption + f.menu};
-  HBRUSH face = CreateSolidBrush(SysColor(COLOR_MENU));
-  FillRect(dc, &row, face);
-  DeleteObject(face);
-  HBRUSH line = CreateSolidBrush(SysColor(COLOR_WINDOWFRAME));
-  RECT bottom{row.left, row.bottom - 1, row.right, row.bottom};
-  FillRect(dc, &bottom, line);
-  HGDIOBJ oldFont = SelectObject(dc, GetStockObject(SYSTEM_FONT));
-  SetBkMode(dc, TRANSPARENT);
-  TEXTMETRIC tm{};
-  GetTextMetrics(dc, &tm);
-  int x = row.left;
-  int textTop = row.top + std::max(0, (f.menu - 1 - tm.tmHeight) / 2);
-  for (auto& item : m->items) {
-    int mnemonic = -1;
-    std::string text = DisplayText(item.text, &mnemonic);
-    int textWidth = LOWORD(GetTextExtent(dc, text.c_str(), static_cast<int>(text.size())));
-    item.left = x;
-    item.right = x + textWidth + 2 * kBarItemPad;
-    bool grayed = (item.flags & MF_GRAYED) != 0;
-    COLORREF color = SysColor(grayed ? COLOR_GRAYTEXT : COLOR_MENUTEXT);
-    SetTextColor(dc, color);
-    TextOut(dc, x + kBarItemPad, textTop, text.c_str(), static_cast<int>(text.size()));
-    if (mnemonic >= 0) {
-      int ux = LOWORD(GetTextExtent(dc, text.c_str(), mnemonic));
-      int uw = LOWORD(GetTextExtent(dc, text.c_str() + mnemonic, 1));
-      int uy = textTop + tm.tmAscent + 1;
-      RECT underline{x + kBarItemPad + ux, uy, x + kBarItemPad + ux + uw, uy + 1};
-      HBRUSH ub = CreateSolidBrush(color);
-      FillRect(dc, &underline, ub);
-      DeleteObject(ub);
-    }
-    x = item.right;
+  const TEXTMETRIC& tm = mdc.metrics();
+  Fill(dc, row, SysColor(COLOR_MENU));
+  Fill(dc, RECT{row.left, row.bottom - 1, row.right, row.bottom}, SysColor(COLOR_WINDOWFRAME));
+  int height = row.bottom - row.top;
+  int textTop = row.top + std::max(0, (height - 1 - static_cast<int>(tm.tmHeight)) / 2);
+  int highlighted = HighlightedBarItem(hwnd);
+  for (std::size_t i = 0; i < m->items.size(); ++i) {
+    const MenuItem& item = m->items[i];
+    ItemText text = SplitItemText(item.text);
+    bool selected = static_cast<int>(i) == highlighted;
+    // The selected item is shown in the highlight colours; a grayed one keeps its gray text.
+    if (selected)
+      Fill(dc, RECT{item.left, row.top, std::min(item.right, row.right), row.bottom - 1},
+           SysColor(COLOR_HIGHLIGHT));
+    COLORREF color = SysColor((item.flags & MF_GRAYED) != 0 ? COLOR_GRAYTEXT
+                              : selected                    ? COLOR_HIGHLIGHTTEXT
+                                                            : COLOR_MENUTEXT);
+    DrawLabel(dc, item.left + kBarItemPad, textTop, text, color, tm.tmAscent);
   }
-  SelectObject(dc, oldFont);
-  DeleteObject(line);
-  ReleaseInternalDC(dc);
+}
+
+PopupLayout LayOutPopup(HWND window, HMENU menu) {
+  PopupLayout layout;
+  Menu* m = FindMenu(menu);
+  if (m == nullptr) return layout;
+  MenuDC dc(window);
+  TEXTMETRIC tm = dc.metrics();
+  if (dc.get() == 0) tm.tmHeight = 16;
+  int labelWidth = 0, accelWidth = 0;
+  for (const auto& item : m->items) {
+    if ((item.flags & MF_SEPARATOR) != 0) continue;
+    ItemText text = SplitItemText(item.text);
+    if (dc.get() != 0) {
+      labelWidth = std::max(labelWidth, dc.Width(text.label));
+      if (!text.accel.empty()) accelWidth = std::max(accelWidth, dc.Width(text.accel));
+    }
+  }
+  int y = kPopupFrame;
+  for (const auto& item : m->items) {
+    int h = (item.flags & MF_SEPARATOR) != 0 ? kSeparatorHeight : PopupItemHeight(tm);
+    layout.items.push_back(RECT{kPopupFrame, y, 0, y + h});
+    y += h;
+  }
+  layout.accelX = kPopupFrame + kCheckColumn + labelWidth + kAccelGap;
+  layout.width =
+      layout.accelX + (accelWidth > 0 ? accelWidth : -kAccelGap) + kPopupRightMargin + kPopupFrame;
+  layout.height = y + kPopupFrame;
+  for (RECT& r : layout.items) r.right = layout.width - kPopupFrame;
+  return layout;
+}
+
+void DrawPopupMenu(HWND window, HMENU menu, int selected) {
+  Window* w = Find(window);
+  Menu* m = FindMenu(menu);
+  if (w == nullptr || m == nullptr || !IsShowing(window)) return;
+  PopupLayout layout = LayOutPopup(window, menu);
+  MenuDC mdc(window);
+  HDC dc = mdc.get();
+  if (dc == 0) return;
+  const TEXTMETRIC& tm = mdc.metrics();
+  int width = w->rect.right - w->rect.left;
+  int height = w->rect.bottom - w->rect.top;
+  Fill(dc, RECT{0, 0, width, height}, SysColor(COLOR_MENU));
+  COLORREF frame = SysColor(COLOR_WINDOWFRAME);
+  Fill(dc, RECT{0, 0, width, 1}, frame);
+  Fill(dc, RECT{0, height - 1, width, height}, frame);
+  Fill(dc, RECT{0, 0, 1, height}, frame);
+  Fill(dc, RECT{width - 1, 0, width, height}, frame);
+  for (std::size_t i = 0; i < m->items.size() && i < layout.items.size(); ++i) {
+    const MenuItem& item = m->items[i];
+    RECT r = layout.items[i];
+    if ((item.flags & MF_SEPARATOR) != 0) {
+      int mid = (r.top + r.bottom) / 2;
+      Fill(dc, RECT{r.left, mid, r.right, mid + 1}, SysColor(COLOR_MENUTEXT));
+      continue;
+    }
+    bool isSelected = static_cast<int>(i) == selected;
+    if (isSelected) Fill(dc, r, SysColor(COLOR_HIGHLIGHT));
+    COLORREF color = SysColor((item.flags & MF_GRAYED) != 0 ? COLOR_GRAYTEXT
+                              : isSelected                  ? COLOR_HIGHLIGHTTEXT
+                                                            : COLOR_MENUTEXT);
+    ItemText text = SplitItemText(item.text);
+    int textTop = r.top + (r.bottom - r.top - static_cast<int>(tm.tmHeight)) / 2;
+    DrawLabel(dc, r.left + kCheckColumn, textTop, text, color, tm.tmAscent);
+    if (!text.accel.empty()) {
+      SetTextColor(dc, color);
+      TextOut(dc, layout.accelX, textTop, text.accel.c_str(), static_cast<int>(text.accel.size()));
+    }
+    int cy = (r.top + r.bottom) / 2;
+    if ((item.flags & MF_CHECKED) != 0) DrawCheck(dc, r.left + 3, cy - 5, color);
+    if ((item.flags & MF_POPUP) != 0) DrawSubmenuArrow(dc, r.right - 10, cy, color);
+  }
 }
 
 }  // namespace plat::user

@@ -2,13 +2,14 @@
 //
 // In batch conversion nobody can answer a box: its text goes to standard error as one
 // `qwviewer: TEXT` line (line feeds kept) and the box is answered at once with its first
-// button, OK or Yes. Outside batch mode the box is, for now, answered the same way without
-// the line; the modal box with its icon and buttons takes over this entry point.
+// button, OK or Yes. Outside batch mode the box is a real modal dialog with its icon and
+// buttons (msgbox_dialog.cpp).
 
 #include <cstdio>
 #include <string>
 
 #include "core/trace.h"
+#include "user/dialog_internal.h"
 #include "user/wnd.h"
 #include "win16/platform.h"
 
@@ -42,6 +43,7 @@ int FirstButton(UINT style) {
 void SetBatchMode(bool batch) {
   g_batch = batch;
 }
+bool BatchMode() { return g_batch; }
 
 }  // namespace plat::user
 
@@ -49,7 +51,8 @@ int MessageBox(HWND owner, LPCSTR text, LPCSTR caption, UINT style) {
   std::string body = text != nullptr ? text : "";
   std::string title = caption != nullptr ? caption : "Error";
   if (plat::user::g_batch) std::fprintf(stderr, "qwviewer: %s\n", body.c_str());
-  int result = plat::user::FirstButton(style);
+  int result = plat::user::g_batch ? plat::user::FirstButton(style)
+                                   : plat::user::RunMessageBox(owner, body, title, style);
   plat::trace::Event("msgbox")
       .Str("owner", plat::user::OwnerName(owner))
       .Str("caption", title)

@@ -2,6 +2,7 @@
 // menu box, the minimise and maximise boxes and the title, the menu bar and the window's
 // scroll bars. The same code draws for every backend.
 
+#include "user/scroll_internal.h"
 #include "user/wnd.h"
 
 namespace plat::user {
@@ -57,41 +58,9 @@ void Button(HDC dc, RECT r) {
   Fill(dc, RECT{in.right - 1, in.top, in.right, in.bottom}, SysColor(COLOR_BTNSHADOW));
 }
 
-struct BarGeometry {
-  RECT bar{};     // window coordinates
-  RECT thumb{};   // empty when the range is empty
-  int arrow = 0;  // size of each arrow box along the bar
-};
-
-BarGeometry Geometry(const Window& w, int bar) {
-  BarGeometry g;
-  RECT c = ClientInWindow(w);
-  bool vertical = bar == SB_VERT;
-  if (vertical) {
-    g.bar = RECT{c.right, c.top, c.right + GetSystemMetrics(SM_CXVSCROLL), c.bottom};
-  } else {
-    g.bar = RECT{c.left, c.bottom, c.right, c.bottom + GetSystemMetrics(SM_CYHSCROLL)};
-  }
-  int length = vertical ? g.bar.bottom - g.bar.top : g.bar.right - g.bar.left;
-  int thickness = vertical ? g.bar.right - g.bar.left : g.bar.bottom - g.bar.top;
-  g.arrow = std::min(thickness, length / 2);
-  const ScrollBarState& s = w.bars[static_cast<std::size_t>(bar)];
-  int shaft = length - 2 * g.arrow - thickness;
-  if (s.max > s.min && shaft >= 0) {
-    int offset =
-        g.arrow + static_cast<int>(static_cast<long long>(s.pos - s.min) * shaft / (s.max - s.min));
-    if (vertical) {
-      g.thumb = RECT{g.bar.left, g.bar.top + offset, g.bar.right, g.bar.top + offset + thickness};
-    } else {
-      g.thumb = RECT{g.bar.left + offset, g.bar.top, g.bar.left + offset + thickness, g.bar.bottom};
-    }
-  }
-  return g;
-}
-
 void DrawBar(HDC dc, const Window& w, int bar) {
-  BarGeometry g = Geometry(w, bar);
-  bool vertical = bar == SB_VERT;
+  BarGeometry g = ScrollBarGeometry(w, bar, DraggedThumbOffset(w.self, bar));
+  bool vertical = g.vertical;
   Fill(dc, g.bar, SysColor(COLOR_SCROLLBAR));
   Frame1(dc, g.bar, SysColor(COLOR_WINDOWFRAME));
   RECT first = g.bar, last = g.bar;
@@ -222,26 +191,6 @@ void DrawNonClient(HWND hwnd) {
   }
   DrawMenuBarRow(hwnd);
   DrawScrollBars(hwnd);
-}
-
-// The scroll code a click at `pt` (window coordinates) on a bar gives: a line at the
-// arrows, a page on the shaft; -1 on the thumb or outside the bar.
-int ScrollBarHit(HWND hwnd, int bar, POINT pt) {
-  Window* w = Find(hwnd);
-  if (w == nullptr) return -1;
-  BarGeometry g = Geometry(*w, bar);
-  bool vertical = bar == SB_VERT;
-  int along = vertical ? pt.y - g.bar.top : pt.x - g.bar.left;
-  int length = vertical ? g.bar.bottom - g.bar.top : g.bar.right - g.bar.left;
-  if (along < 0 || along >= length) return -1;
-  if (along < g.arrow) return static_cast<int>(SB_LINEUP);
-  if (along >= length - g.arrow) return static_cast<int>(SB_LINEDOWN);
-  if (g.thumb.right <= g.thumb.left) return -1;
-  int thumbStart = vertical ? g.thumb.top - g.bar.top : g.thumb.left - g.bar.left;
-  int thumbEnd = vertical ? g.thumb.bottom - g.bar.top : g.thumb.right - g.bar.left;
-  if (along < thumbStart) return static_cast<int>(SB_PAGEUP);
-  if (along >= thumbEnd) return static_cast<int>(SB_PAGEDOWN);
-  return -1;
 }
 
 }  // namespace plat::user

@@ -230,6 +230,11 @@ HDC BeginPaint(HWND hwnd, PAINTSTRUCT* ps) {
   w->eraseNeeded = false;
   w->update = RECT{0, 0, 0, 0};
   *ps = PAINTSTRUCT{};
+  // A child's frame lies in its parent's client area, which the parent's erasing may have
+  // covered: it is drawn again whenever the child paints.
+  if (w->IsChild() && IsShowing(hwnd)) Send(hwnd, WM_NCPAINT, 1, 0);
+  w = Find(hwnd);
+  if (w == nullptr) return 0;
   HDC dc = MakeTrackedDC(hwnd, false, paint);
   ps->hdc = dc;
   ps->rcPaint = paint;

@@ -84,9 +84,21 @@ bool Take(MSG* out, HWND filter, UINT first, UINT last, bool remove) {
     if (remove) q.posted.erase(it);
     return true;
   }
-  for (auto it = q.input.begin(); it != q.input.end(); ++it) {
-    if (!Matches(it->msg, filter, first, last)) continue;
-    *out = it->msg;
+  for (auto it = q.input.begin(); it != q.input.end();) {
+    // Keyboard input queued for the focus goes to the focus of the moment it is taken.
+    MSG m = it->msg;
+    if (m.hwnd == 0 && m.message >= WM_KEYFIRST && m.message <= WM_KEYLAST) {
+      m.hwnd = KeyboardTarget();
+      if (m.hwnd == 0) {
+        it = q.input.erase(it);
+        continue;
+      }
+    }
+    if (!Matches(m, filter, first, last)) {
+      ++it;
+      continue;
+    }
+    *out = m;
     if (remove) {
       std::uint8_t modifiers = it->modifiers;
       q.input.erase(it);

@@ -1,6 +1,7 @@
 // Pictures of windows as the platform draws them, for the script's snap and snapclient.
 
 #include "backend/png.h"
+#include "user/menu_internal.h"
 #include "user/wnd.h"
 
 namespace plat::user {
@@ -17,6 +18,31 @@ bool RenderWindow(HWND hwnd, bool clientOnly, int& width, int& height,
   const gdi::Surface& s = *top->surface;
   if (all.size() < static_cast<std::size_t>(s.width) * static_cast<std::size_t>(s.height))
     return false;
+  // An open menu's popups are windows of their own, but a snapshot shows the window as the
+  // user sees it: the popups over it are composed onto the picture, clipped to the window.
+  for (HWND popup : OpenMenuPopups(topHandle)) {
+    Window* p = Find(popup);
+    if (p == nullptr || !p->surface || !IsShowing(popup)) continue;
+    std::vector<std::uint32_t> pixels;
+    gdi::SurfaceToRgb(*p->surface, pixels);
+    const gdi::Surface& ps = *p->surface;
+    if (pixels.size() < static_cast<std::size_t>(ps.width) * static_cast<std::size_t>(ps.height))
+      continue;
+    int dx = p->rect.left - top->rect.left;
+    int dy = p->rect.top - top->rect.top;
+    for (int y = 0; y < ps.height; ++y) {
+      int ty = y + dy;
+      if (ty < 0 || ty >= s.height) continue;
+      for (int x = 0; x < ps.width; ++x) {
+        int tx = x + dx;
+        if (tx < 0 || tx >= s.width) continue;
+        all[static_cast<std::size_t>(ty) * static_cast<std::size_t>(s.width) +
+            static_cast<std::size_t>(tx)] =
+            pixels[static_cast<std::size_t>(y) * static_cast<std::size_t>(ps.width) +
+                   static_cast<std::size_t>(x)];
+      }
+    }
+  }
   RECT area;
   if (clientOnly) {
     area = ClientInSurface(hwnd);

@@ -5,6 +5,7 @@
 
 #include "backend/backend.h"
 #include "core/trace.h"
+#include "gdi/surface.h"
 #include "user/wnd.h"
 
 namespace plat::user {
@@ -329,6 +330,9 @@ HWND SetActiveWindow(HWND hwnd) {
   Window* w = Find(hwnd);
   bool minimized = w != nullptr && w->state == ShowState::Minimized;
   Send(hwnd, WM_NCACTIVATE, TRUE, 0);
+  // On a palette device the window about to get the input gets the chance to realise its
+  // palette in the foreground.
+  if (plat::gdi::DisplayDepth() == 8) Send(hwnd, WM_QUERYNEWPALETTE, 0, 0);
   Send(hwnd, WM_ACTIVATE, 1 /* WA_ACTIVE */, MAKELPARAM(previous, minimized ? 1 : 0));
   return previous;
 }

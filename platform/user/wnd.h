@@ -184,6 +184,8 @@ bool ChooseMenuItem(HWND hwnd, UINT id);
 // ------------------------------------------------------
 
 void ClearQueue();
+// The window keyboard input goes to now: the focus, else the active window, else the main one.
+HWND KeyboardTarget();
 void PostInput(const MSG& msg, std::uint8_t modifiers);
 // Turns backend events into queued input or carries out script actions.
 void HandleBackendEvent(const backend::Event& event);

@@ -229,6 +229,17 @@ std::vector<WriterCase> WriterCases() {
          w.Image(With(NoiseImage(3, 3, 256, 5), [](ImageDesc& i) { i.top = 5; }));
          return std::move(w.Trailer());
        }},
+      // A local table smaller than the LineDib, then an image on the global table with
+      // pixel values beyond the local table's size: they take the global colours.
+      {"SmallLocalTableThenGlobalImage",
+       [] {
+         GifWriter w;
+         w.Screen({.width = 16, .height = 8, .globalTable = TestPalette(256, 21)});
+         w.Image(With(NoiseImage(8, 8, 32, 22),
+                      [](ImageDesc& i) { i.localTable = TestPalette(32, 23); }));
+         w.Image(With(NoiseImage(8, 8, 256, 24), [](ImageDesc& i) { i.left = 8; }));
+         return std::move(w.Trailer());
+       }},
       {"PixelsPastTheLastPassAreDropped",
        [] {
          GifWriter w;

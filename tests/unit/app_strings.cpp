@@ -35,6 +35,11 @@ TEST_F(AppShowMessageTest, KindsGiveTheirStyles) {
     int style;
   };
   const Case cases[] = {{0, 0x30}, {1, 0x24}, {2, 0x23}, {-1, 0x23}, {7, 0x23}};
+  // The boxes are real: the first is answered with Escape, the Yes/No box (which has no
+  // Cancel, so the closing at the script's end would not answer it) with N.
+  apptest::BootOptions options;
+  options.script = "key ESCAPE\nkey N\n";
+  Boot(options);
   for (const Case& c : cases) ShowMessage(hwndMain, c.kind, kStrGifFileError, nullptr);
   const auto boxes = Events("msgbox");
   ASSERT_EQ(boxes.size(), std::size(cases));
@@ -44,6 +49,9 @@ TEST_F(AppShowMessageTest, KindsGiveTheirStyles) {
 }
 
 TEST_F(AppShowMessageTest, EmptyStringShowsTheAppendedTextAlone) {
+  apptest::BootOptions options;
+  options.script = "key N\n";  // answers the Yes/No box
+  Boot(options);
   ShowMessage(hwndMain, 1, kStrEmpty, "c:\\x.bmp\nThis file already exists.");
   ShowMessage(hwndMain, 0, kStrGifFileError, "");
   const auto texts = MessageTexts();

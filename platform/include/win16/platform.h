@@ -26,6 +26,7 @@ struct Config {
   std::string tracePath;               // trace output, empty for none
   std::string batchOutput;             // --to-bmp: the DOS path of the BMP, empty otherwise
   bool takeInstanceLock = true;        // false in batch conversion
+  bool previousInstance = false;       // another instance held the instance lock at start
 };
 
 // Sets the platform up from scratch (tests call it before each case) and tears it down.

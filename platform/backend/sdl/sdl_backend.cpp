@@ -1,0 +1,515 @@
+#include "backend/sdl/sdl_backend.h"
+
+#include <SDL.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstring>
+#include <map>
+#include <vector>
+
+#include "backend/sdl/sdl_input.h"
+#include "gdi/surface.h"
+#include "win16/user.h"
+
+namespace plat::backend {
+
+namespace sdl {
+
+bool IdleRest::Step(bool queueBusy, int emptyPolls, std::uint64_t drawCount) {
+  bool drew = drawCount != lastDraw_;
+  lastDraw_ = drawCount;
+  if (queueBusy || emptyPolls == 0 || drew) {
+    quiet_ = 0;
+    return false;
+  }
+  if (quiet_ < kQuietPolls) ++quiet_;
+  return quiet_ >= kQuietPolls;
+}
+
+HostView ComputeHostView(const RECT& outer, const RECT& client, int menuHeight, bool caption,
+                         SIZE screen) {
+  HostView view;
+  int width = std::max(0, static_cast<int>(outer.right - outer.left));
+  int height = std::max(0, static_cast<int>(outer.bottom - outer.top));
+  bool clientShown = client.right > client.left && client.bottom > client.top;
+  if (clientShown && client.left <= 0 && client.top <= 0 && client.right >= screen.cx &&
+      client.bottom >= screen.cy) {
+    view.fullScreen = true;
+    view.area = RECT{-outer.left, -outer.top, screen.cx - outer.left, screen.cy - outer.top};
+  } else if (caption) {
+    view.decorated = true;
+    int border = client.left - outer.left;
+    int top = client.top - outer.top - menuHeight;
+    view.area = RECT{border, top, width - border, height - border};
+  } else {
+    view.area = RECT{0, 0, width, height};
+  }
+  // Within the surface, and never empty: a host window has at least one pixel.
+  view.area.left = std::clamp(static_cast<int>(view.area.left), 0, std::max(width - 1, 0));
+  view.area.top = std::clamp(static_cast<int>(view.area.top), 0, std::max(height - 1, 0));
+  view.area.right =
+      std::clamp(static_cast<int>(view.area.right), static_cast<int>(view.area.left) + 1,
+                 std::max(width, static_cast<int>(view.area.left) + 1));
+  view.area.bottom =
+      std::clamp(static_cast<int>(view.area.bottom), static_cast<int>(view.area.top) + 1,
+                 std::max(height, static_cast<int>(view.area.top) + 1));
+  return view;
+}
+
+}  // namespace sdl
+
+namespace {
+
+using sdl::HostView;
+
+// At most about 60 presentations a second.
+constexpr DWORD kFrameInterval = 16;
+// GetMessage with nothing to do waits this long for host input at a time, so the windows
+// are still presented while it waits.
+constexpr Uint32 kInputWait = 10;
+// The rest of a polling loop that has gone idle.
+constexpr int kIdleRest = 1;
+// The end of a script, as on the headless backend: SC_CLOSE to the active window at most
+// every 100 ms, and the program ended with status 3 a minute after the script's end.
+constexpr DWORD kCloseInterval = 100;
+constexpr DWORD kOverrunLimit = 60000;
+
+int Width(const RECT& r) {
+  return r.right - r.left;
+}
+int Height(const RECT& r) {
+  return r.bottom - r.top;
+}
+bool SameRect(const RECT& a, const RECT& b) {
+  return a.left == b.left && a.top == b.top && a.right == b.right && a.bottom == b.bottom;
+}
+
+struct HostWindow {
+  SDL_Window* window = nullptr;
+  Uint32 id = 0;
+  bool shown = false;
+  bool fullScreen = false;
+  bool wasIconic = false;  // the platform window was minimised at the last presentation
+  bool hostMinimized = false;
+  bool hostMaximized = false;
+  // The host window's place and size as last set or reported (screen coordinates).
+  POINT hostPos{0, 0};
+  SIZE hostSize{0, 0};
+  // The host geometry the platform was last asked to follow (a Place event).
+  bool placed = false;
+  POINT placedPos{0, 0};
+  SIZE placedSize{0, 0};
+  bool placePending = false;
+  // The platform window at its last presentation.
+  bool presented = false;
+  RECT rect{0, 0, 0, 0};
+  HostView view;
+  // What was last shown, so an unchanged window is not shown again.
+  bool dirty = true;
+  std::vector<std::uint8_t> bits;
+  std::vector<std::uint32_t> palette;
+};
+
+class SdlBackend final : public Backend {
+ public:
+  explicit SdlBackend(SdlOptions options)
+      : options_(std::move(options)), start_(std::chrono::steady_clock::now()) {}
+
+  ~SdlBackend() override {
+    for (auto& [hwnd, host] : windows_)
+      if (host.window != nullptr) SDL_DestroyWindow(host.window);
+    windows_.clear();
+    SDL_QuitSubSystem(SDL_INIT_VIDEO);
+    SDL_Quit();
+  }
+
+  bool Open(std::string* error) {
+    // The program ends on SIGINT as any other; the desktop's compositor stays on.
+    SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+    SDL_SetHint(SDL_HINT_VIDEO_X11_NET_WM_BYPASS_COMPOSITOR, "0");
+    // Window surfaces go to the screen directly (shared memory on X11), not through a GL
+    // renderer: the pixels are shown one to one, and no GL driver is loaded for it.
+    SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+    if (SDL_Init(SDL_INIT_VIDEO) != 0) {
+      if (error != nullptr) *error = std::string("cannot open the display: ") + SDL_GetError();
+      return false;
+    }
+    SDL_DisplayMode mode;
+    if (SDL_GetDesktopDisplayMode(0, &mode) == 0 && mode.w > 0 && mode.h > 0)
+      screen_ = SIZE{mode.w, mode.h};
+    return true;
+  }
+
+  DWORD Ticks() override {
+    auto elapsed = std::chrono::steady_clock::now() - start_;
+    return static_cast<DWORD>(
+        std::chrono::duration_cast<std::chrono::milliseconds>(elapsed).count());
+  }
+
+  void Poll(bool queueBusy, int emptyPolls, std::vector<Event>& out) override {
+    if (idle_.Step(queueBusy, emptyPolls, gdi::DrawCount()))
+      SDL_WaitEventTimeout(nullptr, kIdleRest);
+    SDL_PumpEvents();
+    SDL_Event event;
+    while (SDL_PeepEvents(&event, 1, SDL_GETEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT) > 0) {
+      if (event.type == SDL_WINDOWEVENT) HostWindowEvent(event.window);
+      input_.Translate(
+          event, [this](Uint32 id) { return InfoOf(id); }, static_cast<Uint16>(SDL_GetModState()),
+          out);
+    }
+    for (auto& [hwnd, host] : windows_) MaybePlace(hwnd, host, out);
+    PollScript(out);
+  }
+
+  void WaitForInput() override {
+    Uint32 wait = kInputWait;
+    if (options_.script) {
+      DWORD now = Ticks();
+      const Script& script = *options_.script;
+      DWORD next = script.NextTime();
+      if (script.UsedUp() && now >= script.EndTime())
+        next = closeSent_ ? lastClose_ + kCloseInterval : now;
+      if (next <= now) return;
+      wait = std::min<Uint32>(wait, next - now);
+    }
+    SDL_WaitEventTimeout(nullptr, static_cast<int>(wait));
+  }
+
+  bool WantsPresent() override {
+    DWORD now = Ticks();
+    if (presentedOnce_ && now - lastPresent_ < kFrameInterval) return false;
+    presentedOnce_ = true;
+    lastPresent_ = now;
+    return true;
+  }
+
+  void Present(HWND hwnd, const gdi::Surface& surface, const RECT& rect, bool visible) override {
+    auto it = windows_.find(hwnd);
+    if (!visible) {
+      if (it != windows_.end()) Conceal(hwnd, it->second);
+      return;
+    }
+    HostView view = ViewOf(hwnd, rect);
+    if (it == windows_.end()) {
+      HostWindow created;
+      if (!Create(hwnd, view, rect, created)) return;
+      it = windows_.emplace(hwnd, std::move(created)).first;
+    }
+    HostWindow& host = it->second;
+    Reveal(host);
+    Arrange(hwnd, host, view, rect);
+    Draw(host, surface);
+  }
+
+  void SetTitle(HWND hwnd, const std::string& text) override {
+    titles_[hwnd] = text;
+    auto it = windows_.find(hwnd);
+    if (it != windows_.end()) SDL_SetWindowTitle(it->second.window, Windows1252Title(text).c_str());
+  }
+
+  void WindowDestroyed(HWND hwnd) override {
+    titles_.erase(hwnd);
+    auto it = windows_.find(hwnd);
+    if (it == windows_.end()) return;
+    SDL_DestroyWindow(it->second.window);
+    windows_.erase(it);
+  }
+
+  // The host has no bell of its own through SDL; the beep is left silent rather than
+  // opening an audio device for it.
+  void Beep() override {}
+
+  SIZE ScreenSize() override { return screen_; }
+
+ private:
+  static std::string Windows1252Title(const std::string& text) {
+    return sdl::Windows1252ToUtf8(text);
+  }
+
+  HostView ViewOf(HWND hwnd, const RECT& rect) {
+    RECT clientSize{0, 0, 0, 0};
+    GetClientRect(hwnd, &clientSize);
+    POINT origin{0, 0};
+    ClientToScreen(hwnd, &origin);
+    RECT client{origin.x, origin.y, origin.x + clientSize.right, origin.y + clientSize.bottom};
+    int menu = GetMenu(hwnd) != 0 ? GetSystemMetrics(SM_CYMENU) : 0;
+    bool caption = (static_cast<DWORD>(GetWindowLong(hwnd, GWL_STYLE)) & WS_CAPTION) == WS_CAPTION;
+    return sdl::ComputeHostView(rect, client, menu, caption, screen_);
+  }
+
+  static POINT HostPosOf(const HostView& view, const RECT& rect) {
+    return POINT{rect.left + view.area.left, rect.top + view.area.top};
+  }
+  static SIZE HostSizeOf(const HostView& view) { return SIZE{Width(view.area), Height(view.area)}; }
+
+  bool Create(HWND hwnd, const HostView& view, const RECT& rect, HostWindow& host) {
+    Uint32 flags = SDL_WINDOW_HIDDEN;
+    DWORD style = static_cast<DWORD>(GetWindowLong(hwnd, GWL_STYLE));
+    if (style & WS_THICKFRAME) flags |= SDL_WINDOW_RESIZABLE;
+    if (!view.decorated) flags |= SDL_WINDOW_BORDERLESS;
+    POINT pos = HostPosOf(view, rect);
+    SIZE size = HostSizeOf(view);
+    auto title = titles_.find(hwnd);
+    std::string text = Windows1252Title(title != titles_.end() ? title->second : std::string());
+    host.window = SDL_CreateWindow(text.c_str(), pos.x, pos.y, size.cx, size.cy, flags);
+    if (host.window == nullptr) return false;
+    host.id = SDL_GetWindowID(host.window);
+    host.hostPos = pos;
+    host.hostSize = size;
+    host.rect = rect;
+    host.view = view;
+    // A dialog or message box stays above its owner on the desktop.
+    if (HWND owner = GetParent(hwnd); owner != 0) {
+      auto o = windows_.find(owner);
+      if (o != windows_.end()) SDL_SetWindowModalFor(host.window, o->second.window);
+    }
+    return true;
+  }
+
+  // The platform window is hidden or minimised.
+  void Conceal(HWND hwnd, HostWindow& host) {
+    if (IsIconic(hwnd)) {
+      host.wasIconic = true;
+      if (!host.hostMinimized) {
+        host.hostMinimized = true;
+        SDL_MinimizeWindow(host.window);
+      }
+    } else if (host.shown) {
+      SDL_HideWindow(host.window);
+      host.shown = false;
+    }
+  }
+
+  void Reveal(HostWindow& host) {
+    if (!host.shown) {
+      SDL_ShowWindow(host.window);
+      host.shown = true;
+      host.dirty = true;
+    }
+    // The platform restored a window it had minimised. (A host window the user has just
+    // minimised stays so until the platform window has followed.)
+    if (host.wasIconic) {
+      host.wasIconic = false;
+      if (host.hostMinimized) {
+        host.hostMinimized = false;
+        SDL_RestoreWindow(host.window);
+      }
+    }
+  }
+
+  // The host window follows the platform window's place, size and full-screen state.
+  void Arrange(HWND hwnd, HostWindow& host, const HostView& view, const RECT& rect) {
+    bool changed = !host.presented || !SameRect(host.rect, rect) ||
+                   !SameRect(host.view.area, view.area) || host.view.fullScreen != view.fullScreen;
+    host.presented = true;
+    host.rect = rect;
+    host.view = view;
+    if (changed) host.dirty = true;
+    if (view.fullScreen != host.fullScreen) {
+      host.fullScreen = view.fullScreen;
+      SDL_SetWindowFullscreen(host.window, view.fullScreen ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0);
+      host.dirty = true;
+    }
+    if (host.fullScreen) return;
+    POINT pos = HostPosOf(view, rect);
+    SIZE size = HostSizeOf(view);
+    if (host.hostMaximized) {
+      // The desktop decides the size of a maximised window; the platform window, once it
+      // is maximised too, is asked once to take that size.
+      if (IsZoomed(hwnd) && (size.cx != host.hostSize.cx || size.cy != host.hostSize.cy))
+        host.placePending = true;
+      return;
+    }
+    if (size.cx != host.hostSize.cx || size.cy != host.hostSize.cy) {
+      SDL_SetWindowSize(host.window, size.cx, size.cy);
+      host.hostSize = size;
+    }
+    if (pos.x != host.hostPos.x || pos.y != host.hostPos.y) {
+      SDL_SetWindowPosition(host.window, pos.x, pos.y);
+      host.hostPos = pos;
+    }
+  }
+
+  // Shows the surface's part in the host window when anything changed since last time.
+  void Draw(HostWindow& host, const gdi::Surface& surface) {
+    std::vector<std::uint32_t> palette;
+    if (surface.bitsPerPixel == 8) PaletteProbe(palette);
+    if (!host.dirty && host.bits == surface.bits && host.palette == palette) return;
+    SDL_Surface* target = SDL_GetWindowSurface(host.window);
+    if (target == nullptr) return;
+    gdi::SurfaceToRgb(surface, rgb_);
+    if (rgb_.size() <
+        static_cast<std::size_t>(surface.width) * static_cast<std::size_t>(surface.height))
+      return;
+    host.bits = surface.bits;
+    host.palette = std::move(palette);
+    host.dirty = false;
+    const RECT& a = host.view.area;
+    int width = std::min({Width(a), target->w, surface.width - static_cast<int>(a.left)});
+    int height = std::min({Height(a), target->h, surface.height - static_cast<int>(a.top)});
+    // A host window larger than the platform's (the desktop sized it) is black beyond it.
+    if (width < target->w || height < target->h) SDL_FillRect(target, nullptr, 0);
+    if (width <= 0 || height <= 0) {
+      SDL_UpdateWindowSurface(host.window);
+      return;
+    }
+    if (SDL_MUSTLOCK(target)) SDL_LockSurface(target);
+    for (int y = 0; y < height; ++y) {
+      const std::uint32_t* src =
+          rgb_.data() +
+          static_cast<std::size_t>(a.top + y) * static_cast<std::size_t>(surface.width) +
+          static_cast<std::size_t>(a.left);
+      auto* dst = static_cast<std::uint8_t*>(target->pixels) +
+                  static_cast<std::ptrdiff_t>(y) * target->pitch;
+      SDL_ConvertPixels(width, 1, SDL_PIXELFORMAT_RGB888, src, width * 4, target->format->format,
+                        dst, target->pitch);
+    }
+    if (SDL_MUSTLOCK(target)) SDL_UnlockSurface(target);
+    SDL_UpdateWindowSurface(host.window);
+  }
+
+  // The colours of the 256 system palette entries, to notice a realisation that changed
+  // how an 8-bit surface looks without changing its pixels.
+  static void PaletteProbe(std::vector<std::uint32_t>& out) {
+    gdi::Surface probe;
+    probe.width = 256;
+    probe.height = 1;
+    probe.bitsPerPixel = 8;
+    probe.stride = 256;
+    probe.bits.resize(256);
+    for (int i = 0; i < 256; ++i)
+      probe.bits[static_cast<std::size_t>(i)] = static_cast<std::uint8_t>(i);
+    gdi::SurfaceToRgb(probe, out);
+  }
+
+  HWND HwndOf(Uint32 id) const {
+    for (const auto& [hwnd, host] : windows_)
+      if (host.id == id) return hwnd;
+    return 0;
+  }
+
+  std::optional<sdl::HostWindowInfo> InfoOf(Uint32 id) {
+    HWND hwnd = HwndOf(id);
+    if (hwnd == 0 || !IsWindow(hwnd)) return std::nullopt;
+    const HostWindow& host = windows_.at(hwnd);
+    sdl::HostWindowInfo info;
+    info.hwnd = hwnd;
+    info.offset = POINT{host.view.area.left, host.view.area.top};
+    info.iconic = IsIconic(hwnd) != 0;
+    info.zoomed = IsZoomed(hwnd) != 0;
+    info.enabled = IsWindowEnabled(hwnd) != 0;
+    info.fullScreen = host.fullScreen;
+    return info;
+  }
+
+  // What the host reports of its windows' state and geometry.
+  void HostWindowEvent(const SDL_WindowEvent& we) {
+    HWND hwnd = HwndOf(we.windowID);
+    if (hwnd == 0) return;
+    HostWindow& host = windows_.at(hwnd);
+    switch (we.event) {
+      case SDL_WINDOWEVENT_EXPOSED: host.dirty = true; break;
+      case SDL_WINDOWEVENT_MINIMIZED: host.hostMinimized = true; break;
+      case SDL_WINDOWEVENT_MAXIMIZED: host.hostMaximized = true; break;
+      case SDL_WINDOWEVENT_RESTORED:
+        host.hostMinimized = false;
+        host.hostMaximized = false;
+        host.dirty = true;
+        break;
+      case SDL_WINDOWEVENT_SIZE_CHANGED:
+        host.dirty = true;
+        if (host.fullScreen) break;
+        if (we.data1 != host.hostSize.cx || we.data2 != host.hostSize.cy) {
+          host.hostSize = SIZE{we.data1, we.data2};
+          host.placePending = true;
+        }
+        break;
+      case SDL_WINDOWEVENT_MOVED:
+        if (host.fullScreen) break;
+        if (we.data1 != host.hostPos.x || we.data2 != host.hostPos.y) {
+          host.hostPos = POINT{we.data1, we.data2};
+          host.placePending = true;
+        }
+        break;
+      default: break;
+    }
+  }
+
+  // The user moved or resized a host window: the platform window follows, once for each
+  // geometry the host reports (a window that keeps to a size of its own is not asked again).
+  void MaybePlace(HWND hwnd, HostWindow& host, std::vector<Event>& out) {
+    if (!host.placePending) return;
+    host.placePending = false;
+    if (!host.presented || host.fullScreen || host.hostMinimized) return;
+    if (host.placed && host.placedPos.x == host.hostPos.x && host.placedPos.y == host.hostPos.y &&
+        host.placedSize.cx == host.hostSize.cx && host.placedSize.cy == host.hostSize.cy)
+      return;
+    POINT pos = HostPosOf(host.view, host.rect);
+    SIZE size = HostSizeOf(host.view);
+    if (pos.x == host.hostPos.x && pos.y == host.hostPos.y && size.cx == host.hostSize.cx &&
+        size.cy == host.hostSize.cy)
+      return;
+    host.placed = true;
+    host.placedPos = host.hostPos;
+    host.placedSize = host.hostSize;
+    Event e;
+    e.kind = EventKind::Place;
+    e.target = TargetKind::Window;
+    e.window = hwnd;
+    e.x = host.hostPos.x - host.view.area.left;
+    e.y = host.hostPos.y - host.view.area.top;
+    e.width = Width(host.rect) + (host.hostSize.cx - size.cx);
+    e.height = Height(host.rect) + (host.hostSize.cy - size.cy);
+    out.push_back(e);
+  }
+
+  // The script's commands at their times on the real clock, and its end as on the
+  // headless backend.
+  void PollScript(std::vector<Event>& out) {
+    if (!options_.script) return;
+    Script& script = *options_.script;
+    DWORD now = Ticks();
+    if (script.Due(now)) {
+      script.Deliver(out);
+      return;
+    }
+    if (!script.UsedUp() || now < script.EndTime()) return;
+    if (now - script.EndTime() >= kOverrunLimit) {
+      RequestExit(3);
+      return;
+    }
+    if (!closeSent_ || now - lastClose_ >= kCloseInterval) {
+      closeSent_ = true;
+      lastClose_ = now;
+      Event e;
+      e.kind = EventKind::SysCommand;
+      e.target = TargetKind::Active;
+      e.sysCommand = SC_CLOSE;
+      out.push_back(e);
+    }
+  }
+
+  SdlOptions options_;
+  std::chrono::steady_clock::time_point start_;
+  SIZE screen_{640, 480};
+  std::map<HWND, HostWindow> windows_;
+  std::map<HWND, std::string> titles_;
+  sdl::InputTranslator input_;
+  sdl::IdleRest idle_;
+  std::vector<std::uint32_t> rgb_;
+  bool presentedOnce_ = false;
+  DWORD lastPresent_ = 0;
+  bool closeSent_ = false;
+  DWORD lastClose_ = 0;
+};
+
+}  // namespace
+
+std::unique_ptr<Backend> MakeSdlBackend(SdlOptions options, std::string* error) {
+  auto backend = std::make_unique<SdlBackend>(std::move(options));
+  if (!backend->Open(error)) return nullptr;
+  return backend;
+}
+
+}  // namespace plat::backend

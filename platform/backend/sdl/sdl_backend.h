@@ -1,0 +1,58 @@
+// The SDL backend: every shown top-level window is a host window that shows the part of the
+// window's surface inside its frame and below its caption (the host draws its own title bar
+// and frame), presented at most about 60 times a second; host input arrives through
+// sdl_input; the clock is the monotonic clock; a script, when given, is delivered on it.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "backend/backend.h"
+#include "backend/script.h"
+
+namespace plat::backend {
+
+struct SdlOptions {
+  std::optional<Script> script;  // none: input comes from the user alone
+};
+
+// Opens the display; nullptr with `error` set when SDL cannot.
+std::unique_ptr<Backend> MakeSdlBackend(SdlOptions options, std::string* error);
+
+namespace sdl {
+
+// Whether a request for input may rest a millisecond waiting for host input: only once a
+// polling loop has asked kQuietPolls times in a row, finding nothing and with nothing drawn
+// in between. A single empty request never rests (the byte source drains the queue after
+// every refill), nor one while USER still holds messages.
+class IdleRest {
+ public:
+  static constexpr int kQuietPolls = 8;
+  // One request for input: `emptyPolls` requests in a row before it found nothing, and
+  // `drawCount` is GDI's count of drawing calls so far.
+  bool Step(bool queueBusy, int emptyPolls, std::uint64_t drawCount);
+
+ private:
+  int quiet_ = 0;
+  std::uint64_t lastDraw_ = 0;
+};
+
+// How the host shows a top-level window.
+struct HostView {
+  RECT area{0, 0, 0, 0};   // the part of the window's surface the host window shows
+  bool decorated = false;  // the host draws a title bar and frame around it
+  bool fullScreen = false;
+};
+
+// `outer` is the window's outer rectangle and `client` its client area, both in screen
+// coordinates; `menuHeight` the height of its menu bar (0 without one). A window with a
+// caption is shown from below the caption and inside the frame, in a decorated host window;
+// one without a caption is shown whole, undecorated. A window whose client area covers the
+// screen is shown full screen: the part of it on the screen.
+HostView ComputeHostView(const RECT& outer, const RECT& client, int menuHeight, bool caption,
+                         SIZE screen);
+
+}  // namespace sdl
+}  // namespace plat::backend

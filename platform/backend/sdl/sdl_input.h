@@ -1,0 +1,60 @@
+// Host input of the SDL backend: SDL events become the backend's events, keys as Windows
+// virtual keys, text as Windows-1252 characters, mouse positions in the platform window's
+// outer rectangle, and the host's close, minimise, maximise and restore as system commands.
+// Kept apart from presentation, and free of SDL calls, so it can be tested without a display.
+#pragma once
+
+#include <SDL.h>
+
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "backend/backend.h"
+
+namespace plat::backend::sdl {
+
+// The Windows virtual key of an SDL key, or 0 for a key the platform does not use.
+int VirtualKey(SDL_Keycode key, SDL_Scancode scancode);
+// The backend's modifier bits of an SDL modifier state.
+std::uint8_t Modifiers(Uint16 mod);
+// The character the platform's TranslateMessage makes of a key (US layout), or 0.
+int TranslatedChar(int vk, bool shift, bool ctrl);
+
+// UTF-8 to Windows-1252 bytes: characters 1252 cannot carry (and control characters) are
+// dropped.
+std::string Utf8ToWindows1252(std::string_view utf8);
+// Windows-1252 bytes to UTF-8 (host window titles).
+std::string Windows1252ToUtf8(std::string_view text);
+
+// What input translation needs to know of the platform window behind a host window.
+struct HostWindowInfo {
+  HWND hwnd = 0;
+  POINT offset{0, 0};  // where the host window's pixel (0,0) lies in the outer rectangle
+  bool iconic = false;
+  bool zoomed = false;
+  bool enabled = true;
+  bool fullScreen = false;  // shown full screen by the host
+};
+
+class InputTranslator {
+ public:
+  using Lookup = std::function<std::optional<HostWindowInfo>(Uint32 windowId)>;
+
+  // Appends the events that one SDL event gives. `mod` is the keyboard's modifier state
+  // at the time (mouse events carry none of their own). Window geometry and exposure are
+  // the presentation's business and give nothing here.
+  void Translate(const SDL_Event& event, const Lookup& lookup, Uint16 mod, std::vector<Event>& out);
+
+ private:
+  // The key pressed last, so the text it produces is not given twice: the platform's
+  // TranslateMessage already makes the US-layout characters of virtual keys.
+  int lastVk_ = 0;
+  bool lastShift_ = false;
+  bool lastCtrl_ = false;
+};
+
+}  // namespace plat::backend::sdl

@@ -1,0 +1,130 @@
+// The program on the SDL backend, on a private X server: the same script as on the headless
+// backend drives it, and its main window on the screen shows, pixel for pixel, what the
+// platform drew below the caption and inside the frame.
+#if __has_include(<SDL.h>)  // the program is built with the SDL backend
+
+#include <gtest/gtest.h>
+#include <png.h>
+
+#include <cstdlib>
+#include <filesystem>
+
+#include "e2e/sdl_xvfb.h"
+#include "support/run.h"
+#include "win16/windows.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr int kScreenW = 800;
+constexpr int kScreenH = 600;
+
+// Runs the viewer with the display and the given arguments, HOME inside `dir`; returns the
+// child's process id.
+pid_t StartViewer(const std::string& display, const std::string& dir,
+                  const std::vector<std::string>& args) {
+  pid_t pid = fork();
+  if (pid != 0) return pid;
+  prctl(PR_SET_PDEATHSIG, SIGKILL);
+  if (chdir(dir.c_str()) != 0) _exit(126);
+  setenv("DISPLAY", display.c_str(), 1);
+  setenv("HOME", dir.c_str(), 1);
+  setenv("XDG_CONFIG_HOME", dir.c_str(), 1);
+  unsetenv("WAYLAND_DISPLAY");
+  int null = open("/dev/null", O_WRONLY);
+  if (null >= 0) dup2(null, 1);
+  std::vector<char*> argv;
+  std::string program = QW_BINARY;
+  argv.push_back(program.data());
+  std::vector<std::string> copy = args;
+  for (std::string& a : copy) argv.push_back(a.data());
+  argv.push_back(nullptr);
+  execv(program.c_str(), argv.data());
+  _exit(127);
+}
+
+bool ReadPng(const std::string& path, int& width, int& height, std::vector<std::uint32_t>& rgb) {
+  png_image image{};
+  image.version = PNG_IMAGE_VERSION;
+  if (!png_image_begin_read_from_file(&image, path.c_str())) return false;
+  image.format = PNG_FORMAT_RGB;
+  std::vector<unsigned char> bytes(PNG_IMAGE_SIZE(image));
+  if (!png_image_finish_read(&image, nullptr, bytes.data(), 0, nullptr)) return false;
+  width = static_cast<int>(image.width);
+  height = static_cast<int>(image.height);
+  rgb.resize(static_cast<std::size_t>(width) * static_cast<std::size_t>(height));
+  for (std::size_t i = 0; i < rgb.size(); ++i)
+    rgb[i] = (std::uint32_t{bytes[i * 3]} << 16) | (std::uint32_t{bytes[i * 3 + 1]} << 8) |
+             bytes[i * 3 + 2];
+  return true;
+}
+
+TEST(SdlProgram, TheMainWindowOnTheScreenIsWhatThePlatformDrew) {
+  if (!sdltest::Installed(sdltest::kXvfb) || !sdltest::Installed(sdltest::kXwd))
+    GTEST_SKIP() << "Xvfb and xwd are needed for the SDL backend's tests";
+  sdltest::Xvfb server;
+  ASSERT_TRUE(server.Start(kScreenW, kScreenH));
+  qwtest::TempDir dir;
+  fs::copy_file(fs::path(QW_SOURCE_DIR) / "samples" / "sample.gif", dir.File("sample.gif"));
+  const std::string snap = dir.File("snap.png");
+  const std::string ready = dir.File("ready.png");
+  // Enter dismisses the notice shown at start-up; the picture is drawn well before the
+  // snapshot; the program then sleeps while the test reads the screen, and the end of the
+  // script closes it.
+  std::FILE* f = std::fopen(dir.File("script.txt").c_str(), "w");
+  ASSERT_NE(f, nullptr);
+  std::fprintf(f, "wait 300\nkey RETURN\nwait 1500\nsnap main %s\nsnap main %s\nsleep 3000\n", snap.c_str(),
+               ready.c_str());
+  std::fclose(f);
+  pid_t pid = StartViewer(server.Display(), dir.path(),
+                          {"--backend=sdl", "--windir=" + dir.path(), "--drive=C=" + dir.path(),
+                           "--script=" + dir.File("script.txt"),
+                           "--trace=" + dir.File("trace.jsonl"), dir.File("sample.gif")});
+  ASSERT_GT(pid, 0);
+  // The second snapshot's file appears once the first is complete (a hang guard of a
+  // minute, not a timing).
+  for (int i = 0; i < 6000 && !fs::exists(ready); ++i) usleep(10000);
+  ASSERT_TRUE(fs::exists(ready)) << "the program did not reach its snapshot";
+  sdltest::Screen screen;
+  std::string problem;
+  bool read = sdltest::ReadScreen(server.Display(), screen, &problem);
+  int status = -1;
+  waitpid(pid, &status, 0);
+  ASSERT_TRUE(read) << problem;
+  ASSERT_TRUE(WIFEXITED(status)) << status;
+  EXPECT_EQ(WEXITSTATUS(status), 0);  // closed by the end of the script
+
+  // The main window's place, from the trace.
+  RECT outer{0, 0, 0, 0};
+  bool found = false;
+  for (const auto& e : qwtest::ReadTrace(dir.File("trace.jsonl")))
+    if (e.Ev() == "window" && e.Str("which") == "main" && e.Bool("visible")) {
+      outer = RECT{static_cast<int>(e.Int("x")), static_cast<int>(e.Int("y")),
+                   static_cast<int>(e.Int("x") + e.Int("w")),
+                   static_cast<int>(e.Int("y") + e.Int("h"))};
+      found = true;
+    }
+  ASSERT_TRUE(found);
+  int width = 0, height = 0;
+  std::vector<std::uint32_t> drawn;
+  ASSERT_TRUE(ReadPng(snap, width, height, drawn));
+  ASSERT_EQ(width, outer.right - outer.left);
+  ASSERT_EQ(height, outer.bottom - outer.top);
+  const int border = GetSystemMetrics(SM_CXFRAME);
+  const int top = border + GetSystemMetrics(SM_CYCAPTION);
+  int mismatches = 0, shown = 0;
+  for (int y = top; y < height - border; ++y)
+    for (int x = border; x < width - border; ++x) {
+      int sx = outer.left + x, sy = outer.top + y;
+      if (sx < 0 || sy < 0 || sx >= kScreenW || sy >= kScreenH) continue;
+      ++shown;
+      if (screen.At(sx, sy) != drawn[static_cast<std::size_t>(y * width + x)]) ++mismatches;
+    }
+  EXPECT_GT(shown, 400 * 300);  // the picture's whole client area is on the screen
+  EXPECT_EQ(mismatches, 0);
+}
+
+}  // namespace
+
+#endif

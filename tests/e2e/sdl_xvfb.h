@@ -1,0 +1,139 @@
+// A private X server for the SDL backend's tests: Xvfb on a display number it picks itself
+// (so tests running side by side never meet), and the screen's pixels read back with xwd.
+#pragma once
+
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/prctl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdint>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+namespace sdltest {
+
+inline bool Installed(const char* path) {
+  return access(path, X_OK) == 0;
+}
+
+inline constexpr char kXvfb[] = "/usr/bin/Xvfb";
+inline constexpr char kXwd[] = "/usr/bin/xwd";
+
+class Xvfb {
+ public:
+  Xvfb() = default;
+  Xvfb(const Xvfb&) = delete;
+  Xvfb& operator=(const Xvfb&) = delete;
+  ~Xvfb() { Stop(); }
+
+  // Starts the server with a black root window; returns once it accepts connections
+  // (Xvfb writes its display number to the pipe then). False when it could not start.
+  bool Start(int width, int height) {
+    int fds[2];
+    if (pipe(fds) != 0) return false;
+    std::string fd = std::to_string(fds[1]);
+    std::string screen = std::to_string(width) + "x" + std::to_string(height) + "x24";
+    pid_ = fork();
+    if (pid_ < 0) return false;
+    if (pid_ == 0) {
+      prctl(PR_SET_PDEATHSIG, SIGTERM);  // the server ends with the test, however it ends
+      close(fds[0]);
+      int null = open("/dev/null", O_WRONLY);
+      if (null >= 0) {
+        dup2(null, 1);
+        dup2(null, 2);
+      }
+      execl(kXvfb, "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", screen.c_str(), "-nolisten",
+            "tcp", "-br", "-noreset", static_cast<char*>(nullptr));
+      _exit(127);
+    }
+    close(fds[1]);
+    std::string number;
+    char c;
+    while (read(fds[0], &c, 1) == 1 && c != '\n') number += c;
+    close(fds[0]);
+    if (number.empty()) {
+      Stop();
+      return false;
+    }
+    display_ = ":" + number;
+    return true;
+  }
+
+  void Stop() {
+    if (pid_ <= 0) return;
+    kill(pid_, SIGTERM);
+    int status = 0;
+    waitpid(pid_, &status, 0);
+    pid_ = -1;
+  }
+
+  const std::string& Display() const { return display_; }
+
+ private:
+  pid_t pid_ = -1;
+  std::string display_;
+};
+
+// The screen as 0x00RRGGBB pixels.
+struct Screen {
+  int width = 0;
+  int height = 0;
+  std::vector<std::uint32_t> pixels;
+  std::uint32_t At(int x, int y) const {
+    if (x < 0 || y < 0 || x >= width || y >= height) return 0xFFFFFFFFu;
+    return pixels[static_cast<std::size_t>(y) * static_cast<std::size_t>(width) +
+                  static_cast<std::size_t>(x)];
+  }
+};
+
+// Reads the root window of `display` with xwd (a 24-bit TrueColor server, as Xvfb above).
+inline bool ReadScreen(const std::string& display, Screen& out, std::string* problem) {
+  std::string command = std::string(kXwd) + " -root -silent -display " + display;
+  FILE* p = popen(command.c_str(), "r");
+  if (p == nullptr) return *problem = "cannot run xwd", false;
+  std::vector<unsigned char> data;
+  unsigned char buffer[65536];
+  std::size_t n;
+  while ((n = std::fread(buffer, 1, sizeof buffer, p)) > 0)
+    data.insert(data.end(), buffer, buffer + n);
+  if (pclose(p) != 0) return *problem = "xwd failed", false;
+  // The header: 25 big-endian 32-bit fields, then the window name, then the colour map.
+  auto field = [&](int i) -> std::uint32_t {
+    std::size_t o = static_cast<std::size_t>(i) * 4;
+    return (std::uint32_t{data[o]} << 24) | (std::uint32_t{data[o + 1]} << 16) |
+           (std::uint32_t{data[o + 2]} << 8) | data[o + 3];
+  };
+  if (data.size() < 100) return *problem = "short xwd output", false;
+  std::uint32_t headerSize = field(0), width = field(4), height = field(5), byteOrder = field(7),
+                bitsPerPixel = field(11), bytesPerLine = field(12), redMask = field(14),
+                greenMask = field(15), blueMask = field(16), colours = field(19);
+  // Pixels of 32 bits, or packed ones of 24 (lines may be padded beyond them).
+  std::uint32_t bytesPerPixel = bitsPerPixel == 32 ? 4 : bitsPerPixel == 24 ? 3 : 0;
+  if (bytesPerPixel == 0 || redMask != 0xFF0000u || greenMask != 0xFF00u || blueMask != 0xFFu)
+    return *problem = "xwd: not a 24-bit true-colour screen", false;
+  std::size_t offset = headerSize + static_cast<std::size_t>(colours) * 12;
+  if (data.size() < offset + static_cast<std::size_t>(bytesPerLine) * height ||
+      bytesPerLine < width * bytesPerPixel)
+    return *problem = "xwd: truncated image", false;
+  out.width = static_cast<int>(width);
+  out.height = static_cast<int>(height);
+  out.pixels.assign(static_cast<std::size_t>(width) * height, 0);
+  for (std::uint32_t y = 0; y < height; ++y)
+    for (std::uint32_t x = 0; x < width; ++x) {
+      const unsigned char* b =
+          &data[offset + static_cast<std::size_t>(y) * bytesPerLine + x * bytesPerPixel];
+      std::uint32_t v = 0;
+      for (std::uint32_t k = 0; k < bytesPerPixel; ++k) {
+        std::uint32_t byte = byteOrder == 0 ? b[k] : b[bytesPerPixel - 1 - k];  // 0: LSB first
+        v |= byte << (8 * k);
+      }
+      out.pixels[static_cast<std::size_t>(y) * width + x] = v & 0xFFFFFFu;
+    }
+  return true;
+}
+
+}  // namespace sdltest

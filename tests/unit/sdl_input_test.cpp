@@ -1,0 +1,333 @@
+// The SDL backend's decisions that need no display: SDL keys as virtual keys, host text as
+// Windows-1252 characters given once, mouse positions and host window commands, when an idle
+// polling loop may rest, and which part of a window the host shows.
+#if __has_include(<SDL.h>) && __has_include("backend/sdl/sdl_input.h")
+
+#include "backend/sdl/sdl_input.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+#include "backend/sdl/sdl_backend.h"
+#include "win16/windows.h"
+
+namespace {
+
+using plat::backend::Event;
+using plat::backend::EventKind;
+using plat::backend::TargetKind;
+namespace sdl = plat::backend::sdl;
+
+TEST(SdlKeys, SdlKeysMapToTheirVirtualKeys) {
+  struct Case {
+    SDL_Keycode key;
+    SDL_Scancode scancode;
+    int vk;
+  } cases[] = {
+      {SDLK_a, SDL_SCANCODE_A, 'A'},
+      {SDLK_z, SDL_SCANCODE_Z, 'Z'},
+      // A letter follows the layout: the key where a US keyboard has Q prints A on AZERTY.
+      {SDLK_a, SDL_SCANCODE_Q, 'A'},
+      {SDLK_0, SDL_SCANCODE_0, '0'},
+      {SDLK_9, SDL_SCANCODE_9, '9'},
+      // The digit row goes by position, whatever the layout prints on it.
+      {SDLK_AMPERSAND, SDL_SCANCODE_1, '1'},
+      {SDLK_F1, SDL_SCANCODE_F1, VK_F1},
+      {SDLK_F10, SDL_SCANCODE_F10, VK_F10},
+      {SDLK_F12, SDL_SCANCODE_F12, VK_F12},
+      {SDLK_LEFT, SDL_SCANCODE_LEFT, VK_LEFT},
+      {SDLK_RIGHT, SDL_SCANCODE_RIGHT, VK_RIGHT},
+      {SDLK_UP, SDL_SCANCODE_UP, VK_UP},
+      {SDLK_DOWN, SDL_SCANCODE_DOWN, VK_DOWN},
+      {SDLK_PAGEUP, SDL_SCANCODE_PAGEUP, VK_PRIOR},
+      {SDLK_PAGEDOWN, SDL_SCANCODE_PAGEDOWN, VK_NEXT},
+      {SDLK_HOME, SDL_SCANCODE_HOME, VK_HOME},
+      {SDLK_END, SDL_SCANCODE_END, VK_END},
+      {SDLK_INSERT, SDL_SCANCODE_INSERT, VK_INSERT},
+      {SDLK_DELETE, SDL_SCANCODE_DELETE, VK_DELETE},
+      {SDLK_RETURN, SDL_SCANCODE_RETURN, VK_RETURN},
+      {SDLK_KP_ENTER, SDL_SCANCODE_KP_ENTER, VK_RETURN},
+      {SDLK_ESCAPE, SDL_SCANCODE_ESCAPE, VK_ESCAPE},
+      {SDLK_TAB, SDL_SCANCODE_TAB, VK_TAB},
+      {SDLK_SPACE, SDL_SCANCODE_SPACE, VK_SPACE},
+      {SDLK_BACKSPACE, SDL_SCANCODE_BACKSPACE, VK_BACK},
+      {SDLK_LSHIFT, SDL_SCANCODE_LSHIFT, VK_SHIFT},
+      {SDLK_RSHIFT, SDL_SCANCODE_RSHIFT, VK_SHIFT},
+      {SDLK_LCTRL, SDL_SCANCODE_LCTRL, VK_CONTROL},
+      {SDLK_RCTRL, SDL_SCANCODE_RCTRL, VK_CONTROL},
+      {SDLK_LALT, SDL_SCANCODE_LALT, VK_MENU},
+      {SDLK_KP_PLUS, SDL_SCANCODE_KP_PLUS, 0x6B},
+      {SDLK_MINUS, SDL_SCANCODE_MINUS, 0xBD},
+      // AltGr chooses characters; a key the platform has no use for gives nothing.
+      {SDLK_RALT, SDL_SCANCODE_RALT, 0},
+      {SDLK_CAPSLOCK, SDL_SCANCODE_CAPSLOCK, 0},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(sdl::VirtualKey(c.key, c.scancode), c.vk) << SDL_GetKeyName(c.key);
+}
+
+TEST(SdlKeys, ModifiersAreShiftControlAndTheLeftAlt) {
+  EXPECT_EQ(sdl::Modifiers(KMOD_NONE), 0);
+  EXPECT_EQ(sdl::Modifiers(KMOD_LSHIFT | KMOD_RCTRL), plat::backend::kShift | plat::backend::kCtrl);
+  EXPECT_EQ(sdl::Modifiers(KMOD_RSHIFT | KMOD_LALT), plat::backend::kShift | plat::backend::kAlt);
+  EXPECT_EQ(sdl::Modifiers(KMOD_RALT | KMOD_NUM | KMOD_CAPS), 0);
+}
+
+TEST(SdlText, Windows1252CarriesLatin1AndItsOwnSigns) {
+  EXPECT_EQ(sdl::Utf8ToWindows1252("Az 9~"), "Az 9~");
+  EXPECT_EQ(sdl::Utf8ToWindows1252("\xC3\xA9\xC3\xBF"), "\xE9\xFF");          // é ÿ
+  EXPECT_EQ(sdl::Utf8ToWindows1252("\xE2\x82\xAC\xE2\x80\x94"), "\x80\x97");  // € —
+  // What 1252 cannot carry, control characters and broken sequences are dropped.
+  EXPECT_EQ(sdl::Utf8ToWindows1252("a\xE6\x97\xA5"
+                                   "b\xF0\x9F\x98\x80"
+                                   "c"),
+            "abc");
+  EXPECT_EQ(sdl::Utf8ToWindows1252("a\x80\x7F\tb\xC3"), "ab");
+  EXPECT_EQ(sdl::Utf8ToWindows1252("\xC3(x"), "(x");
+  EXPECT_EQ(sdl::Windows1252ToUtf8("Caf\xE9 \x80"), "Caf\xC3\xA9 \xE2\x82\xAC");
+  EXPECT_EQ(sdl::Windows1252ToUtf8("\x81"), "\xEF\xBF\xBD");  // unassigned
+}
+
+SDL_Event Key(Uint32 type, SDL_Keycode key, SDL_Scancode scancode, Uint16 mod = KMOD_NONE) {
+  SDL_Event e{};
+  e.type = type;
+  e.key.keysym.sym = key;
+  e.key.keysym.scancode = scancode;
+  e.key.keysym.mod = mod;
+  return e;
+}
+
+SDL_Event Text(const char* utf8) {
+  SDL_Event e{};
+  e.type = SDL_TEXTINPUT;
+  std::strncpy(e.text.text, utf8, sizeof e.text.text - 1);
+  return e;
+}
+
+class Translation : public ::testing::Test {
+ protected:
+  std::vector<Event> Run(const SDL_Event& e, Uint16 mod = KMOD_NONE) {
+    std::vector<Event> out;
+    translator.Translate(
+        e,
+        [this](Uint32 id) -> std::optional<sdl::HostWindowInfo> {
+          if (id != kWindowId) return std::nullopt;
+          return info;
+        },
+        mod, out);
+    return out;
+  }
+  std::vector<char> Chars(const std::vector<Event>& events) {
+    std::vector<char> chars;
+    for (const Event& e : events)
+      if (e.kind == EventKind::Char) chars.push_back(e.ch);
+    return chars;
+  }
+  static constexpr Uint32 kWindowId = 7;
+  static constexpr HWND kHwnd = 0x1234;
+  sdl::InputTranslator translator;
+  sdl::HostWindowInfo info{kHwnd, POINT{4, 40}, false, false, true, false};
+};
+
+TEST_F(Translation, KeysGoToTheFocusWithTheirModifiers) {
+  auto down = Run(Key(SDL_KEYDOWN, SDLK_o, SDL_SCANCODE_O, KMOD_LCTRL));
+  ASSERT_EQ(down.size(), 1u);
+  EXPECT_EQ(down[0].kind, EventKind::KeyDown);
+  EXPECT_EQ(down[0].target, TargetKind::Focus);
+  EXPECT_EQ(down[0].vk, 'O');
+  EXPECT_EQ(down[0].modifiers, plat::backend::kCtrl);
+  auto up = Run(Key(SDL_KEYUP, SDLK_o, SDL_SCANCODE_O));
+  ASSERT_EQ(up.size(), 1u);
+  EXPECT_EQ(up[0].kind, EventKind::KeyUp);
+  EXPECT_TRUE(Run(Key(SDL_KEYDOWN, SDLK_CAPSLOCK, SDL_SCANCODE_CAPSLOCK)).empty());
+}
+
+// TranslateMessage makes the characters of letters, digits and the like from their keys, so
+// the host's text for those keys must not be given a second time; every other character is.
+TEST_F(Translation, HostTextGivesOnlyTheCharactersTranslateMessageCannotMake) {
+  Run(Key(SDL_KEYDOWN, SDLK_a, SDL_SCANCODE_A));
+  EXPECT_TRUE(Chars(Run(Text("a"))).empty());
+  Run(Key(SDL_KEYDOWN, SDLK_a, SDL_SCANCODE_A, KMOD_LSHIFT));
+  EXPECT_TRUE(Chars(Run(Text("A"))).empty());
+  Run(Key(SDL_KEYDOWN, SDLK_1, SDL_SCANCODE_1, KMOD_RSHIFT));
+  EXPECT_TRUE(Chars(Run(Text("!"))).empty());
+  Run(Key(SDL_KEYDOWN, SDLK_SPACE, SDL_SCANCODE_SPACE));
+  EXPECT_TRUE(Chars(Run(Text(" "))).empty());
+
+  Run(Key(SDL_KEYDOWN, SDLK_PERIOD, SDL_SCANCODE_PERIOD));
+  EXPECT_EQ(Chars(Run(Text("."))), std::vector<char>{'.'});
+  Run(Key(SDL_KEYDOWN, SDLK_BACKSLASH, SDL_SCANCODE_BACKSLASH));
+  EXPECT_EQ(Chars(Run(Text("\\"))), std::vector<char>{'\\'});
+  // A character composed from several keys, or typed with AltGr, has no key of its own.
+  EXPECT_EQ(Chars(Run(Text("\xC3\xA9"))), std::vector<char>{'\xE9'});
+  // The key's character is skipped once; text after it (an input method's) is given.
+  Run(Key(SDL_KEYDOWN, SDLK_a, SDL_SCANCODE_A));
+  EXPECT_EQ(Chars(Run(Text("ab"))), std::vector<char>{'b'});
+  // Text with no key before it is given whole, even letters.
+  EXPECT_EQ(Chars(Run(Text("a"))), std::vector<char>{'a'});
+  EXPECT_TRUE(Chars(Run(Text("\xE6\x97\xA5"))).empty());
+}
+
+TEST_F(Translation, MouseInputIsInTheWindowsOuterRectangle) {
+  SDL_Event e{};
+  e.type = SDL_MOUSEBUTTONDOWN;
+  e.button.windowID = kWindowId;
+  e.button.button = SDL_BUTTON_LEFT;
+  e.button.clicks = 2;
+  e.button.x = 10;
+  e.button.y = 20;
+  auto out = Run(e, KMOD_LSHIFT);
+  ASSERT_EQ(out.size(), 1u);
+  EXPECT_EQ(out[0].kind, EventKind::MouseDown);
+  EXPECT_EQ(out[0].target, TargetKind::Window);
+  EXPECT_EQ(out[0].window, kHwnd);
+  EXPECT_EQ(out[0].x, 14);
+  EXPECT_EQ(out[0].y, 60);
+  EXPECT_TRUE(out[0].doubleClick);
+  EXPECT_EQ(out[0].modifiers, plat::backend::kShift);
+
+  e.type = SDL_MOUSEBUTTONUP;
+  e.button.button = SDL_BUTTON_RIGHT;
+  out = Run(e);
+  ASSERT_EQ(out.size(), 1u);
+  EXPECT_EQ(out[0].kind, EventKind::MouseUp);
+  EXPECT_EQ(out[0].button, plat::backend::MouseButton::Right);
+  EXPECT_FALSE(out[0].doubleClick);
+
+  e.button.button = SDL_BUTTON_MIDDLE;
+  EXPECT_TRUE(Run(e).empty());
+  e.button.button = SDL_BUTTON_LEFT;
+  e.button.windowID = kWindowId + 1;  // not a window of the platform
+  EXPECT_TRUE(Run(e).empty());
+
+  SDL_Event m{};
+  m.type = SDL_MOUSEMOTION;
+  m.motion.windowID = kWindowId;
+  m.motion.x = 0;
+  m.motion.y = 0;
+  out = Run(m);
+  ASSERT_EQ(out.size(), 1u);
+  EXPECT_EQ(out[0].kind, EventKind::MouseMove);
+  EXPECT_EQ(out[0].x, 4);
+  EXPECT_EQ(out[0].y, 40);
+}
+
+TEST_F(Translation, HostWindowCommandsBecomeSystemCommandsOnce) {
+  auto command = [&](Uint8 windowEvent) -> WPARAM {
+    SDL_Event e{};
+    e.type = SDL_WINDOWEVENT;
+    e.window.windowID = kWindowId;
+    e.window.event = windowEvent;
+    auto out = Run(e);
+    if (out.empty()) return 0;
+    EXPECT_EQ(out.size(), 1u);
+    EXPECT_EQ(out[0].kind, EventKind::SysCommand);
+    EXPECT_EQ(out[0].window, kHwnd);
+    return out[0].sysCommand;
+  };
+  EXPECT_EQ(command(SDL_WINDOWEVENT_CLOSE), SC_CLOSE);
+  EXPECT_EQ(command(SDL_WINDOWEVENT_MINIMIZED), SC_MINIMIZE);
+  EXPECT_EQ(command(SDL_WINDOWEVENT_MAXIMIZED), SC_MAXIMIZE);
+  EXPECT_EQ(command(SDL_WINDOWEVENT_RESTORED), 0u);  // already restored
+  EXPECT_EQ(command(SDL_WINDOWEVENT_EXPOSED), 0u);
+
+  info.iconic = true;  // the platform window has followed the host's minimise already
+  EXPECT_EQ(command(SDL_WINDOWEVENT_MINIMIZED), 0u);
+  EXPECT_EQ(command(SDL_WINDOWEVENT_RESTORED), SC_RESTORE);
+  info.iconic = false;
+  info.zoomed = true;
+  EXPECT_EQ(command(SDL_WINDOWEVENT_MAXIMIZED), 0u);
+  EXPECT_EQ(command(SDL_WINDOWEVENT_RESTORED), SC_RESTORE);
+  // The host's own state changes around showing a window full screen are not the user's.
+  info.fullScreen = true;
+  EXPECT_EQ(command(SDL_WINDOWEVENT_RESTORED), 0u);
+  info.zoomed = false;
+  EXPECT_EQ(command(SDL_WINDOWEVENT_MAXIMIZED), 0u);
+  info.fullScreen = false;
+  // A window disabled by a modal box cannot be closed from the host.
+  info.enabled = false;
+  EXPECT_EQ(command(SDL_WINDOWEVENT_CLOSE), 0u);
+}
+
+TEST(SdlIdle, APollingLoopRestsOnlyAfterSeveralQuietEmptyPolls) {
+  sdl::IdleRest idle;
+  constexpr int n = sdl::IdleRest::kQuietPolls;
+  // A message was just taken: this request is the first of a run and never rests.
+  EXPECT_FALSE(idle.Step(false, 0, 0));
+  for (int i = 1; i < n; ++i) EXPECT_FALSE(idle.Step(false, i, 0)) << i;
+  EXPECT_TRUE(idle.Step(false, n, 0));
+  EXPECT_TRUE(idle.Step(false, n + 1, 0));
+  // Something was drawn since the last request: the loop is working, not waiting.
+  EXPECT_FALSE(idle.Step(false, n + 2, 1));
+  for (int i = 1; i < n; ++i) EXPECT_FALSE(idle.Step(false, n + 2 + i, 1)) << i;
+  EXPECT_TRUE(idle.Step(false, 2 * n + 2, 1));
+  // USER still holds messages, or one was taken: no rest, and the run starts again.
+  EXPECT_FALSE(idle.Step(true, 2 * n + 3, 1));
+  EXPECT_FALSE(idle.Step(false, 2 * n + 4, 1));
+  EXPECT_FALSE(idle.Step(false, 0, 1));
+}
+
+TEST(SdlIdle, ALoopThatDrawsBetweenItsPollsNeverRests) {
+  sdl::IdleRest idle;
+  for (int i = 0; i < 100; ++i) EXPECT_FALSE(idle.Step(false, i, static_cast<std::uint64_t>(i)));
+}
+
+TEST(SdlView, ACaptionedWindowShowsWhatLiesBelowItsCaptionAndInsideItsFrame) {
+  // Frame 4, caption 18, menu bar 18: the client area starts 40 pixels below the top.
+  RECT outer{100, 50, 400, 300};
+  RECT client{104, 90, 396, 296};
+  sdl::HostView v = sdl::ComputeHostView(outer, client, 18, true, SIZE{800, 600});
+  EXPECT_TRUE(v.decorated);
+  EXPECT_FALSE(v.fullScreen);
+  EXPECT_EQ(v.area.left, 4);
+  EXPECT_EQ(v.area.top, 22);  // the menu bar is the platform's to draw
+  EXPECT_EQ(v.area.right, 296);
+  EXPECT_EQ(v.area.bottom, 246);
+  // Without a menu the host shows the client area and whatever lies beside it in the frame.
+  v = sdl::ComputeHostView(outer, RECT{104, 72, 380, 296}, 0, true, SIZE{800, 600});
+  EXPECT_EQ(v.area.top, 22);
+  EXPECT_EQ(v.area.right, 296);
+}
+
+TEST(SdlView, AWindowWithoutCaptionIsShownWholeAndOneCoveringTheScreenFullScreen) {
+  sdl::HostView v =
+      sdl::ComputeHostView(RECT{10, 10, 110, 60}, RECT{11, 11, 109, 59}, 0, false, SIZE{800, 600});
+  EXPECT_FALSE(v.decorated);
+  EXPECT_FALSE(v.fullScreen);
+  EXPECT_EQ(v.area.left, 0);
+  EXPECT_EQ(v.area.top, 0);
+  EXPECT_EQ(v.area.right, 100);
+  EXPECT_EQ(v.area.bottom, 50);
+  // A window whose frame lies off the screen so that its client area covers all of it:
+  // the host shows the part of the window on the screen.
+  v = sdl::ComputeHostView(RECT{-4, -4, 804, 604}, RECT{0, 0, 800, 600}, 0, false, SIZE{800, 600});
+  EXPECT_TRUE(v.fullScreen);
+  EXPECT_EQ(v.area.left, 4);
+  EXPECT_EQ(v.area.top, 4);
+  EXPECT_EQ(v.area.right, 804);
+  EXPECT_EQ(v.area.bottom, 604);
+  // One pixel short of the screen is not full screen.
+  v = sdl::ComputeHostView(RECT{0, 0, 799, 600}, RECT{0, 0, 799, 600}, 0, false, SIZE{800, 600});
+  EXPECT_FALSE(v.fullScreen);
+}
+
+TEST(SdlView, TheShownPartStaysInsideTheSurfaceAndIsNeverEmpty) {
+  sdl::HostView v =
+      sdl::ComputeHostView(RECT{5, 5, 5, 5}, RECT{5, 5, 5, 5}, 0, true, SIZE{800, 600});
+  EXPECT_EQ(v.area.left, 0);
+  EXPECT_EQ(v.area.top, 0);
+  EXPECT_EQ(v.area.right, 1);
+  EXPECT_EQ(v.area.bottom, 1);
+  // A captioned window too small for its own frame and caption.
+  v = sdl::ComputeHostView(RECT{0, 0, 6, 10}, RECT{4, 40, 4, 40}, 18, true, SIZE{800, 600});
+  EXPECT_GE(v.area.left, 0);
+  EXPECT_LT(v.area.left, v.area.right);
+  EXPECT_LE(v.area.right, 6);
+  EXPECT_LT(v.area.top, v.area.bottom);
+  EXPECT_LE(v.area.bottom, 10);
+}
+
+}  // namespace
+
+#endif
