@@ -292,9 +292,10 @@ TEST(ReliabilityDisposal, FrameFarLargerThanTheScreenIsRestored) {
   EXPECT_EQ(LiveObjects(*c.leaks), "");
 }
 
-// Files that once broke the viewer under the fuzzer: each converts with status 0 or 1, with
-// no message other than the decoder's own, and leaves nothing alive.
-TEST(ReliabilityRegress, FuzzingFindingsConvertCleanly) {
+// Files that once made the viewer misbehave (tests/fixtures/regress/README.md lists them):
+// each converts with status 0 or 1, with no message other than the decoder's own, and leaves
+// nothing alive.
+TEST(ReliabilityRegress, PastFindingsConvertCleanly) {
   const fs::path regress = fs::path(FixturePath("regress"));
   ASSERT_TRUE(fs::is_directory(regress));
   int files = 0;
