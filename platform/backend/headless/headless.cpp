@@ -12,6 +12,7 @@ namespace {
 //   (the next script command, the next end-of-script close, the next batch Enter);
 // - once the script is used up, every request sends SC_CLOSE to the active window, at most
 //   once every 100 ms, and 60 s after the script's end the program is ended with status 3.
+// - in batch conversion a streak of requests that get nothing jumps it to the next Enter.
 constexpr DWORD kCloseInterval = 100;
 constexpr DWORD kOverrunLimit = 60000;
 constexpr DWORD kBatchIdle = 1000;
