@@ -106,6 +106,10 @@ LRESULT OnSaveAs(HWND hwnd) {
 }
 
 LRESULT OnViewList(HWND hwnd) {
+  // One decode at a time: a list command that arrives while a file is being decoded (the
+  // Open item is grayed then, but a posted 204 can still come) is dropped, since a second
+  // decode would take over the first one's surfaces.
+  if (ViewerFlags.decoding != 0) return 0;
   ++viewRunDepth;
   const DecodeStatus r = ViewFileList();
   --viewRunDepth;
@@ -118,10 +122,12 @@ LRESULT OnViewList(HWND hwnd) {
     }
     return 0;
   }
-  // Nothing is on the screen after a refused file, and also after a file whose header or
-  // surfaces failed: the window is still hidden, so the Open dialog follows either way
-  // rather than leaving an invisible program behind.
-  if (r <= 0 && ViewerFlags.imageShown == 0) return OnOpenFile(hwnd);
+  // A refused file while no picture is shown goes on to the Open dialog. A file whose
+  // header or surfaces failed before the window was ever shown does the same, rather than
+  // leave an invisible program behind; once the window is on the screen, such a failure
+  // leaves everything as it is (the window stays until the user closes it).
+  if ((r == 0 && ViewerFlags.imageShown == 0) || (r < 0 && !IsWindowVisible(hwnd)))
+    return OnOpenFile(hwnd);
   return 0;
 }
 

@@ -6,6 +6,9 @@
 RECT savedWindowRect;
 
 void EnterFullScreen() {
+  // Without a picture nothing could leave full screen again (keys and clicks only leave it
+  // while a picture is shown), so there is nothing to enter.
+  if (ViewerFlags.imageShown == 0) return;
   const DisplaySurfacesRecord& s = DisplaySurfaces;
   const auto screenX = static_cast<unsigned>(GetSystemMetrics(SM_CXSCREEN));
   const auto screenY = static_cast<unsigned>(GetSystemMetrics(SM_CYSCREEN));

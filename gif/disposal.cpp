@@ -11,11 +11,26 @@ void FollowScrollPosition() {
                GetScrollPos(hwndMain, SB_VERT));
 }
 
+// The part of the frame's area that lies on the picture. Only that part has anything under it
+// to save; a frame declared far larger than the logical screen would otherwise cost a bitmap
+// of its own declared size for every frame.
+RECT AreaOnPicture() {
+  const DisplaySurfacesRecord& ds = DisplaySurfaces;
+  RECT r = ds.areaRect;
+  if (r.left < 0) r.left = 0;
+  if (r.top < 0) r.top = 0;
+  if (r.right > ds.screenWidth) r.right = ds.screenWidth;
+  if (r.bottom > ds.screenHeight) r.bottom = ds.screenHeight;
+  if (r.right < r.left) r.right = r.left;
+  if (r.bottom < r.top) r.bottom = r.top;
+  return r;
+}
+
 }  // namespace
 
 void SaveUnderArea() {
   DisplaySurfacesRecord& ds = DisplaySurfaces;
-  const RECT& r = ds.areaRect;
+  const RECT r = AreaOnPicture();
   // A copy still held from an earlier frame is not needed any more.
   if (ds.hbmSaved != 0) DeleteObject(ds.hbmSaved);
   ds.hbmSaved = CreateCompatibleBitmap(ds.hdcImage, r.right - r.left, r.bottom - r.top);
@@ -29,7 +44,7 @@ void RestoreUnderArea() {
   DisplaySurfacesRecord& ds = DisplaySurfaces;
   // Nothing was saved (the copy could not be made): there is nothing to put back.
   if (ds.hbmSaved == 0) return;
-  const RECT& r = ds.areaRect;
+  const RECT r = AreaOnPicture();
   FollowScrollPosition();
   HGDIOBJ kept = SelectObject(ds.hdcLine, ds.hbmSaved);
   BitBlt(ds.hdcImage, r.left, r.top, r.right - r.left, r.bottom - r.top, ds.hdcLine, 0, 0, SRCCOPY);

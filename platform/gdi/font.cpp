@@ -134,6 +134,24 @@ std::map<std::string, std::shared_ptr<FontFace>>& FaceCache() {
   return cache;
 }
 
+// Faces that no font object uses any more stay for reuse, but only this many: a program that
+// asks for many sizes (every plain-text block of a GIF names its own cell) would otherwise
+// keep every face and its rendered glyphs for the rest of its run.
+constexpr std::size_t kUnusedFacesKept = 8;
+
+// Makes room for one more face: drops the unused faces beyond the ones kept.
+void TrimFaceCache() {
+  auto& cache = FaceCache();
+  std::size_t unused = 0;
+  for (auto it = cache.begin(); it != cache.end();) {
+    if (it->second.use_count() == 1 && ++unused >= kUnusedFacesKept) {
+      it = cache.erase(it);
+    } else {
+      ++it;
+    }
+  }
+}
+
 std::string Lower(std::string s) {
   for (char& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
   return s;
@@ -233,6 +251,7 @@ class FaceBuilder {
     f->aveWidth = f->Get('x').advance;
     f->maxWidth = int(face->size->metrics.max_advance >> 6);
     f->pitchAndFamily = VARIABLE_PITCH | FF_SWISS;
+    TrimFaceCache();
     FaceCache()[key] = f;
     return f;
   }
@@ -274,6 +293,7 @@ class FaceBuilder {
       f->maxWidth = std::max(f->aveWidth, int(face->size->metrics.max_advance >> 6));
       f->pitchAndFamily = VARIABLE_PITCH | FF_SWISS;
     }
+    TrimFaceCache();
     FaceCache()[key] = f;
     return f;
   }
@@ -332,6 +352,10 @@ std::unique_ptr<FontObj> MakeFont(const FontRequest& request) {
   font->face = FaceBuilder(request).Build();
   font->charSet = request.charSet;
   return font;
+}
+
+std::size_t CachedFaceCount() {
+  return FaceCache().size();
 }
 
 void ResetFonts() {

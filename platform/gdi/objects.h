@@ -239,6 +239,8 @@ struct FontRequest {
 };
 std::unique_ptr<FontObj> MakeFont(const FontRequest& request);
 void ResetFonts();
+// Faces held by the face cache, in use or kept for reuse (for tests).
+std::size_t CachedFaceCount();
 
 // ---- Display -----------------------------------------------------------------------------------
 void SetDisplayDepth(int depth);

@@ -184,3 +184,42 @@ TEST(ViewerShow, ClosingInsideANestedPauseEndsBothRuns) {
 
 }  // namespace
 }  // namespace qwtest
+
+namespace qwtest {
+namespace {
+
+// A later file of a list that fails in its header, while an earlier picture is on the
+// screen, shows its message and leaves the window as it is: the program goes on until the
+// user closes the window (no Open dialog, no early end).
+TEST(ViewerShow, ALaterDamagedFileLeavesTheWindowOpen) {
+  ViewerSession s;
+  s.WriteGif("a.gif", BandedGif(64, 48));
+  GifWriter bad("8Xa");  // not a GIF signature
+  bad.Screen({.width = 32, .height = 32, .globalTable = TestPalette(2)}).Trailer();
+  s.WriteGif("bad.gif", bad);
+  s.WriteIni("[Viewer]\nSlide Show Delay=1\n");
+  const ViewerRun r = s.Run(std::string(kCloseNotice) +
+                                "wait 2000\nkey RETURN\nwait 3000\nsnap main later.png\nclose\n",
+                            {"C:\\", "a.gif", "bad.gif"});
+  ExpectCleanExit(r);
+  EXPECT_EQ(r.Messages(), std::vector<std::string>{"Gif File error! "});
+  EXPECT_TRUE(r.Snap("later.png").has_value()) << "the window was gone before the close";
+  const auto exit = r.First("exit");
+  ASSERT_TRUE(exit.has_value());
+  EXPECT_GE(exit->T(), 5000);
+}
+
+// A list command posted while a picture is being read is dropped: one decode at a time, and
+// the picture being read is finished with nothing left alive.
+TEST(ViewerShow, AListCommandDuringADecodeIsDropped) {
+  ViewerSession s;
+  s.WriteGif("a.gif", NoiseGif(640, 480));
+  const ViewerRun r =
+      s.Run(std::string(kCloseNotice) + "wait 20\ncommand 204\nwait 3000\n", {"C:\\a.gif"});
+  ExpectCleanExit(r);
+  EXPECT_EQ(r.Opened(), std::vector<std::string>{"C:\\a.gif"});
+  EXPECT_EQ(r.MenuStates(201), std::vector<std::string>{"enabled"});
+}
+
+}  // namespace
+}  // namespace qwtest

@@ -12,12 +12,18 @@ namespace {
 //   (the next script command, the next end-of-script close, the next batch Enter);
 // - once the script is used up, every request sends SC_CLOSE to the active window, at most
 //   once every 100 ms, and 60 s after the script's end the program is ended with status 3.
+// - in batch conversion a streak of requests that get nothing jumps it to the next Enter.
 constexpr DWORD kCloseInterval = 100;
 constexpr DWORD kOverrunLimit = 60000;
 constexpr DWORD kBatchIdle = 1000;
 // Batch conversion has no script, so the overrun rule cannot apply; a program that blocks
 // in GetMessage through this many Enter presses is waiting for something that never comes.
 constexpr int kBatchBlockedLimit = 60;
+// In batch conversion nothing but the idle Enter can arrive, so once the program has asked
+// for input this many times in a row without getting anything, the clock jumps to the time
+// of the next Enter. Frame delays and user-input waits then cost a dozen requests per virtual
+// second instead of a thousand; the Enter still comes after one idle virtual second.
+constexpr int kBatchIdleStreak = 8;
 
 class HeadlessBackend final : public Backend {
  public:
@@ -27,9 +33,11 @@ class HeadlessBackend final : public Backend {
 
   DWORD Ticks() override { return clock_; }
 
-  void Poll(bool queueBusy, int /*emptyPolls*/, std::vector<Event>& out) override {
+  void Poll(bool queueBusy, int emptyPolls, std::vector<Event>& out) override {
     ++clock_;
     if (options_.batch) {
+      if (!queueBusy && emptyPolls >= kBatchIdleStreak && clock_ - idleSince_ < kBatchIdle)
+        clock_ = idleSince_ + kBatchIdle;
       PollBatch(queueBusy, out);
       return;
     }

@@ -1,0 +1,87 @@
+#!/usr/bin/env bash
+# Fuzzes the viewing path with libFuzzer under AddressSanitizer and UndefinedBehaviorSanitizer.
+#
+#   scripts/fuzz.sh ci          build, then fuzz for about 90 seconds on up to 4 cores; exit 1
+#                               on any finding (crash, leak, timeout, out of memory)
+#   scripts/fuzz.sh long [JOBS] build, then fuzz in the background until stopped, with a corpus
+#                               that persists under build-fuzz/long/ (findings land there too)
+#   scripts/fuzz.sh build       only build the fuzzer and the seed corpus
+#
+# The fuzzer is built with clang into build-fuzz/. Seeds: the files written by gif_fuzz_seeds,
+# the fixtures made by real encoders (tests/fixtures) and the regression files of past
+# findings (tests/fixtures/regress).
+set -euo pipefail
+cd "$(dirname "$0")/.."
+root=$(pwd)
+dir=build-fuzz
+mode=${1:-ci}
+
+cores=$(nproc)
+ci_jobs=$(( cores < 4 ? cores : 4 ))
+ci_seconds=${QW_FUZZ_SECONDS:-90}
+# Per input: a timeout that marks a hang, and a memory ceiling that marks a runaway.
+fuzz_flags=(-timeout=10 -rss_limit_mb=2048 -max_len=65536 -dict="$root/fuzz/gif.dict"
+            -close_fd_mask=2 -print_final_stats=1)
+
+build() {
+  command -v clang++ >/dev/null || { echo "fuzz.sh: clang++ is missing (scripts/setup.sh)"; exit 1; }
+  mkdir -p "$dir"
+  cmake -S . -B "$dir" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_C_COMPILER=clang \
+    -DCMAKE_CXX_COMPILER=clang++ -DQW_FUZZ=ON -DQW_SANITIZE=ON -DQW_TESTS=OFF \
+    > "$dir/configure.log" 2>&1 || { cat "$dir/configure.log"; exit 1; }
+  cmake --build "$dir" -j"$(( cores < 8 ? cores : 8 ))" --target gif_fuzzer gif_fuzz_seeds
+  rm -rf "$dir/seeds"
+  mkdir -p "$dir/seeds"
+  "$dir/fuzz/gif_fuzz_seeds" "$dir/seeds"
+  cp tests/fixtures/*.gif "$dir/seeds/"
+  if compgen -G "tests/fixtures/regress/*" > /dev/null; then cp tests/fixtures/regress/* "$dir/seeds/"; fi
+}
+
+export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=1:allocator_may_return_null=1}
+export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}
+
+case "$mode" in
+  build)
+    build
+    ;;
+  ci)
+    build
+    work="$dir/ci"
+    rm -rf "$work"
+    mkdir -p "$work/corpus" "$work/findings"
+    echo "fuzz.sh: fuzzing for ${ci_seconds}s with $ci_jobs jobs"
+    status=0
+    (cd "$work" && "$root/$dir/fuzz/gif_fuzzer" "${fuzz_flags[@]}" -max_total_time="$ci_seconds" \
+        -jobs="$ci_jobs" -workers="$ci_jobs" -artifact_prefix="$root/$work/findings/" \
+        corpus "$root/$dir/seeds" > fuzz.log 2>&1) || status=$?
+    # Each job writes its own log; the totals come from their final statistics.
+    runs=$(cat "$work"/fuzz-*.log 2>/dev/null | sed -n 's/^stat::number_of_executed_units: *//p' \
+      | awk '{s += $1} END {print s + 0}')
+    echo "fuzz.sh: $runs executions"
+    if compgen -G "$work/findings/*" > /dev/null || [ "$status" -ne 0 ]; then
+      echo "fuzz.sh: the fuzzer found a problem (status $status):"
+      ls -l "$work/findings"
+      grep -h -A30 -E '==ERROR|runtime error|deadly signal|gif_fuzzer:|ALARM|out-of-memory' "$work"/fuzz-*.log \
+        | head -120 || true
+      exit 1
+    fi
+    ;;
+  long)
+    build
+    jobs=${2:-$ci_jobs}
+    work="$dir/long"
+    mkdir -p "$work/corpus" "$work/findings"
+    cd "$work"
+    # A process group of its own, so that one signal stops the workers with their parent.
+    setsid nohup "$root/$dir/fuzz/gif_fuzzer" "${fuzz_flags[@]}" -jobs=100000 -workers="$jobs" \
+      -artifact_prefix="$root/$work/findings/" corpus "$root/$dir/seeds" > fuzz.log 2>&1 &
+    echo $! > fuzz.pid
+    echo "fuzz.sh: fuzzing in the background with $jobs workers (process group $(cat fuzz.pid));"
+    echo "  logs: $work/fuzz-*.log, findings: $work/findings/"
+    echo "  stop: kill -- -\$(cat $work/fuzz.pid)"
+    ;;
+  *)
+    echo "usage: scripts/fuzz.sh ci|long [JOBS]|build" >&2
+    exit 2
+    ;;
+esac
