@@ -3,6 +3,7 @@
 // follows the palette selected into the DC it draws in.
 #include <algorithm>
 #include <cstdlib>
+#include <cstring>
 #include <utility>
 
 #include "gdi/objects.h"
@@ -15,8 +16,32 @@ namespace {
 void Fill(const DrawTarget& t, RECT r, std::uint32_t pixel) {
   r.left += t.offsetX, r.right += t.offsetX, r.top += t.offsetY, r.bottom += t.offsetY;
   if (!ClipRect(r, t.clip)) return;
-  for (int y = r.top; y < r.bottom; ++y)
-    for (int x = r.left; x < r.right; ++x) WritePixel(*t.surface, x, y, pixel);
+  Surface& s = *t.surface;
+  if (IsIndexed(s)) {
+    // One colour: the table serves it or the surface takes direct pixels.
+    int index = IndexOfColor(s, pixel & PixelMask(s.bitsPerPixel));
+    if (index < 0) Promote(s);
+    for (int y = r.top; y < r.bottom && index >= 0; ++y)
+      std::memset(Row(s, y) + r.left, index, std::size_t(r.right - r.left));
+    if (index >= 0) return;
+  }
+  // Rows of one pixel value, stored as WritePixel stores it.
+  for (int y = r.top; y < r.bottom; ++y) {
+    std::uint8_t* row = Row(s, y);
+    switch (s.bitsPerPixel) {
+      case 24:
+        std::fill_n(reinterpret_cast<std::uint32_t*>(row) + r.left, r.right - r.left,
+                    pixel & 0xFFFFFF);
+        break;
+      case 16:
+        std::fill_n(reinterpret_cast<std::uint16_t*>(row) + r.left, r.right - r.left,
+                    static_cast<std::uint16_t>(pixel));
+        break;
+      default:
+        std::memset(row + r.left, static_cast<std::uint8_t>(pixel), std::size_t(r.right - r.left));
+        break;
+    }
+  }
 }
 
 bool BrushPixel(DcObj& dc, HBRUSH hbrush, int bpp, std::uint32_t& pixel) {
