@@ -5,6 +5,7 @@
 #include <ft2build.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <zlib.h>
 #include FT_FREETYPE_H
 
 #include <algorithm>
@@ -16,6 +17,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "gdi/font.h"
 #include "gdi/objects.h"
@@ -45,14 +47,24 @@ namespace {
 // A font file read through plain reads instead of a memory map: FreeType keeps the tables it
 // loads, and nothing else of the file takes memory (a mapped file brings in the pages
 // around each one touched).
+// A compressed file (the X11 bitmap fonts are gzipped) is read whole, once, and served from
+// memory: through FreeType's own gzip stream every backward seek would inflate the file
+// again from its start.
 struct FileStream : FT_StreamRec {
   int fd = -1;
+  std::vector<unsigned char> inflated;
 };
 
 unsigned long ReadFileStream(FT_Stream stream, unsigned long offset, unsigned char* buffer,
                              unsigned long count) {
   auto* file = static_cast<FileStream*>(stream);
   if (count == 0) return offset <= stream->size ? 0 : 1;  // a seek: 0 when it is possible
+  if (file->fd < 0) {
+    if (offset >= file->inflated.size()) return 0;
+    unsigned long n = std::min<unsigned long>(count, file->inflated.size() - offset);
+    std::memcpy(buffer, file->inflated.data() + offset, n);
+    return n;
+  }
   unsigned long done = 0;
   while (done < count) {
     ssize_t got = ::pread(file->fd, buffer + done, count - done, off_t(offset + done));
@@ -68,20 +80,43 @@ void CloseFileStream(FT_Stream stream) {
   if (file->fd >= 0) ::close(file->fd);
 }
 
+// The whole content of a gzipped file; false when it cannot be read.
+bool Inflate(const std::string& path, std::vector<unsigned char>& out) {
+  gzFile in = gzopen(path.c_str(), "rb");
+  if (in == nullptr) return false;
+  unsigned char piece[16384];
+  int got;
+  while ((got = gzread(in, piece, sizeof piece)) > 0) out.insert(out.end(), piece, piece + got);
+  bool ok = got == 0;
+  gzclose(in);
+  out.shrink_to_fit();  // kept for the face's life: no slack
+  return ok;
+}
+
+bool EndsWith(const std::string& text, const char* tail) {
+  std::size_t n = std::strlen(tail);
+  return text.size() >= n && text.compare(text.size() - n, n, tail) == 0;
+}
+
 // The face of a file, or null.
 FT_Face OpenFace(FT_Library lib, const std::string& path) {
-  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return nullptr;
-  struct stat info;
-  if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
-    ::close(fd);
-    return nullptr;
-  }
   auto file = std::make_unique<FileStream>();
   FT_StreamRec& rec = *file;
   rec = FT_StreamRec{};
-  file->fd = fd;
-  rec.size = static_cast<unsigned long>(info.st_size);
+  if (EndsWith(path, ".gz")) {
+    if (!Inflate(path, file->inflated)) return nullptr;
+    rec.size = static_cast<unsigned long>(file->inflated.size());
+  } else {
+    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return nullptr;
+    struct stat info;
+    if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+      ::close(fd);
+      return nullptr;
+    }
+    file->fd = fd;
+    rec.size = static_cast<unsigned long>(info.st_size);
+  }
   rec.read = ReadFileStream;
   rec.close = CloseFileStream;
   FT_Open_Args args{};
