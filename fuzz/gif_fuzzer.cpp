@@ -9,11 +9,16 @@
 //
 // QW_FUZZ_DEPTH=8 or 16 picks the display depth (default 24).
 #include <fcntl.h>
+#include <signal.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
+#include <filesystem>
 #include <string>
 
 #include "app/app.h"
@@ -30,19 +35,37 @@ namespace {
 constexpr std::size_t kFuzzBudget = std::size_t{16} << 20;
 constexpr char kInputDosPath[] = "C:\\INPUT.GIF";
 constexpr int kDrainLimit = 256;  // messages handled after an input, at most
+constexpr char kDirPrefix[] = "qwfuzz.";
 
 std::string g_dir;        // host directory of C:
 std::string g_input;      // host path of the input file
 int g_inputFd = -1;       // kept open: each input is written over the previous one
 int g_baselineLeaks = 0;  // live objects after start-up (the main window and its kin)
 
+// Directories of fuzzer processes that ended without cleaning up (a signal, a crash) are
+// named after their process, so a later run can tell them from those of running jobs.
+void RemoveStaleDirectories(const std::string& base) {
+  std::error_code ec;
+  for (const auto& entry : std::filesystem::directory_iterator(base, ec)) {
+    const std::string name = entry.path().filename().string();
+    if (name.rfind(kDirPrefix, 0) != 0) continue;
+    const long pid = std::strtol(name.c_str() + std::strlen(kDirPrefix), nullptr, 10);
+    if (pid > 0 && ::kill(static_cast<pid_t>(pid), 0) != 0 && errno == ESRCH) {
+      std::filesystem::remove_all(entry.path(), ec);
+    }
+  }
+}
+
 std::string MakeDirectory() {
   const char* tmpdir = std::getenv("TMPDIR");
   for (const char* base :
        {static_cast<const char*>("/dev/shm"), tmpdir, static_cast<const char*>("/tmp")}) {
     if (base == nullptr) continue;
-    std::string templ = std::string(base) + "/qwfuzz.XXXXXX";
-    if (::mkdtemp(templ.data()) != nullptr) return templ;
+    RemoveStaleDirectories(base);
+    const std::string dir = std::string(base) + "/" + kDirPrefix + std::to_string(::getpid());
+    std::error_code ec;
+    std::filesystem::remove_all(dir, ec);  // a process of the same number left it
+    if (::mkdir(dir.c_str(), 0700) == 0) return dir;
   }
   std::fprintf(stderr, "gif_fuzzer: cannot make a temporary directory\n");
   std::abort();
