@@ -200,8 +200,10 @@ void AdoptDibTable(Surface& s, const std::array<std::uint32_t, 256>& table) {
 }
 
 void ResetColors(Surface& s, std::uint32_t pixel) {
+  // With one entry every pixel is index 0 already (a new bitmap's black): only the colour
+  // changes.
+  if (s.colors.size() != 1) std::memset(s.bits.data(), 0, s.bits.size());
   s.colors.assign(1, pixel);
-  std::memset(s.bits.data(), 0, s.bits.size());
   // Mappings from this surface's old indices are void: it gets a new name.
   s.serial = NextSerial();
   s.dibCache.Forget();
