@@ -10,6 +10,7 @@
 #include "core/trace.h"
 #include "gdi/surface.h"
 #include "win16/kernel.h"
+#include "win16/user.h"
 
 namespace plat::backend {
 
@@ -90,3 +91,27 @@ void RequestExit(int status) {
 DWORD GetTickCount() {
   return plat::backend::Current().Ticks();
 }
+
+namespace plat::backend {
+
+int CharOfKey(int vk, bool shift, bool ctrl) {
+  if (vk >= 'A' && vk <= 'Z') {
+    if (ctrl) return vk - 'A' + 1;
+    return shift ? vk : vk + 32;
+  }
+  if (ctrl) return 0;
+  if (vk >= '0' && vk <= '9') {
+    static constexpr char kShifted[] = ")!@#$%^&*(";
+    return shift ? kShifted[vk - '0'] : vk;
+  }
+  switch (vk) {
+    case VK_SPACE: return ' ';
+    case VK_RETURN: return '\r';
+    case VK_ESCAPE: return 0x1B;
+    case VK_TAB: return '\t';
+    case VK_BACK: return 0x08;
+    default: return 0;
+  }
+}
+
+}  // namespace plat::backend

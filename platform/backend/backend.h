@@ -110,4 +110,9 @@ void Shutdown();
 void SetExitHandler(std::function<void(int status)> handler);
 void RequestExit(int status);
 
+// The character a virtual key gives on the US layout (with Shift and Ctrl), as
+// TranslateMessage makes it, or 0. A host backend uses it to tell which of its own text
+// events TranslateMessage will already produce.
+int CharOfKey(int vk, bool shift, bool ctrl);
+
 }  // namespace plat::backend

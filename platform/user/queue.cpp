@@ -120,27 +120,6 @@ bool Take(MSG* out, HWND filter, UINT first, UINT last, bool remove) {
   return false;
 }
 
-// The character a key gives (US layout), or 0.
-int CharOfKey(int vk, bool shift, bool ctrl) {
-  if (vk >= 'A' && vk <= 'Z') {
-    if (ctrl) return vk - 'A' + 1;
-    return shift ? vk : vk + 32;
-  }
-  if (ctrl) return 0;
-  if (vk >= '0' && vk <= '9') {
-    static constexpr char kShifted[] = ")!@#$%^&*(";
-    return shift ? kShifted[vk - '0'] : vk;
-  }
-  switch (vk) {
-    case VK_SPACE: return ' ';
-    case VK_RETURN: return '\r';
-    case VK_ESCAPE: return 0x1B;
-    case VK_TAB: return '\t';
-    case VK_BACK: return 0x08;
-    default: return 0;
-  }
-}
-
 }  // namespace
 
 void ClearQueue() {
@@ -232,7 +211,7 @@ BOOL TranslateMessage(const MSG* msg) {
   if (msg->message != WM_KEYDOWN && msg->message != WM_SYSKEYDOWN) return FALSE;
   bool shift = GetKeyState(VK_SHIFT) < 0;
   bool ctrl = GetKeyState(VK_CONTROL) < 0;
-  int ch = CharOfKey(msg->wParam, shift, ctrl);
+  int ch = plat::backend::CharOfKey(msg->wParam, shift, ctrl);
   if (ch == 0) return FALSE;
   UINT charMsg = msg->message == WM_SYSKEYDOWN ? WM_SYSCHAR : WM_CHAR;
   return PostMessage(msg->hwnd, charMsg, static_cast<WPARAM>(ch), msg->lParam);

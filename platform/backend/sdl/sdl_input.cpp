@@ -142,26 +142,6 @@ std::uint8_t Modifiers(Uint16 mod) {
   return out;
 }
 
-int TranslatedChar(int vk, bool shift, bool ctrl) {
-  if (vk >= 'A' && vk <= 'Z') {
-    if (ctrl) return vk - 'A' + 1;
-    return shift ? vk : vk + 32;
-  }
-  if (ctrl) return 0;
-  if (vk >= '0' && vk <= '9') {
-    static constexpr char kShifted[] = ")!@#$%^&*(";
-    return shift ? kShifted[vk - '0'] : vk;
-  }
-  switch (vk) {
-    case VK_SPACE: return ' ';
-    case VK_RETURN: return '\r';
-    case VK_ESCAPE: return 0x1B;
-    case VK_TAB: return '\t';
-    case VK_BACK: return 0x08;
-    default: return 0;
-  }
-}
-
 std::string Utf8ToWindows1252(std::string_view utf8) {
   std::string out;
   std::size_t i = 0;
@@ -222,7 +202,7 @@ void InputTranslator::Translate(const SDL_Event& event, const Lookup& lookup, Ui
       return;
     }
     case SDL_TEXTINPUT: {
-      int expected = TranslatedChar(lastVk_, lastShift_, lastCtrl_);
+      int expected = CharOfKey(lastVk_, lastShift_, lastCtrl_);
       lastVk_ = 0;
       std::string text = Utf8ToWindows1252(event.text.text);
       for (std::size_t i = 0; i < text.size(); ++i) {
