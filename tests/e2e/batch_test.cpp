@@ -33,10 +33,24 @@ Conversion Convert(const TempDir& dir, const std::string& gif, int timeoutSecond
   const std::string out = dir.File("out.bmp");
   std::error_code ec;
   fs::remove(out, ec);
-  c.run = RunViewer({"--drive=C=" + dir.path(), "--to-bmp", out, gif},
+  const std::string trace = dir.File("batch-trace.jsonl");
+  c.run = RunViewer({"--drive=C=" + dir.path(), "--trace=" + trace, "--to-bmp", out, gif},
                     {.workDir = dir.path(), .timeoutSeconds = timeoutSeconds});
   c.bmpExists = fs::exists(out);
   if (c.bmpExists) c.bmp = ReadBmp24(out, &c.bmpProblem);
+  // Whatever the file did, a program that ended by itself released everything it made.
+  if (c.run.Exited()) {
+    bool sawLeaks = false;
+    for (const TraceEvent& e : ReadTrace(trace)) {
+      if (e.Ev() != "leaks") continue;
+      sawLeaks = true;
+      for (const auto& [name, value] : e.fields) {
+        if (name == "t" || name == "ev" || name == "kept") continue;
+        EXPECT_EQ(value.json, "0") << name << " left alive converting " << gif;
+      }
+    }
+    EXPECT_TRUE(sawLeaks) << "no leaks event converting " << gif;
+  }
   return c;
 }
 
