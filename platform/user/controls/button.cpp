@@ -137,13 +137,18 @@ void SplitBox(const RECT& client, bool leftText, RECT& box, RECT& label) {
   }
 }
 
-void PaintCheck(HWND hwnd, HDC dc, const RECT& client, const ButtonState& s) {
+// The background of a check box or radio button, and where its box and its label go.
+void PaintBoxBackground(HWND hwnd, HDC dc, const RECT& client, RECT& box, RECT& label) {
   bool owned = false;
   HBRUSH back = ControlColors(hwnd, dc, CTLCOLOR_BTN, owned);
   FillRect(dc, &client, back);
   if (owned) DeleteObject(back);
-  RECT box, label;
   SplitBox(client, (StyleOf(hwnd) & BS_LEFTTEXT) != 0, box, label);
+}
+
+void PaintCheck(HWND hwnd, HDC dc, const RECT& client, const ButtonState& s) {
+  RECT box, label;
+  PaintBoxBackground(hwnd, dc, client, box, label);
   COLORREF ink = SysColor(COLOR_WINDOWFRAME);
   // A pressed box is gray inside, as the classic check box shows the press.
   FillColor(dc, box, s.pushed ? SysColor(COLOR_BTNFACE) : SysColor(COLOR_WINDOW));
@@ -159,12 +164,8 @@ void PaintCheck(HWND hwnd, HDC dc, const RECT& client, const ButtonState& s) {
 }
 
 void PaintRadio(HWND hwnd, HDC dc, const RECT& client, const ButtonState& s) {
-  bool owned = false;
-  HBRUSH back = ControlColors(hwnd, dc, CTLCOLOR_BTN, owned);
-  FillRect(dc, &client, back);
-  if (owned) DeleteObject(back);
   RECT box, label;
-  SplitBox(client, (StyleOf(hwnd) & BS_LEFTTEXT) != 0, box, label);
+  PaintBoxBackground(hwnd, dc, client, box, label);
   COLORREF ink = SysColor(COLOR_WINDOWFRAME);
   COLORREF inside = s.pushed ? SysColor(COLOR_BTNFACE) : SysColor(COLOR_WINDOW);
   // A circle of diameter kBoxSize: every pixel whose centre is inside is filled, the ring of
