@@ -116,73 +116,122 @@ bool FillIndexed(Surface& s, const RECT& r, std::uint32_t pixel) {
     ResetColors(s, pixel);
     return true;
   }
-  int index = IndexOfColor(s, pixel);
+  int index = IndexOfColor(s, pixel);  // may widen the surface: the rows are stored after
   if (index < 0) return false;
-  for (int y = r.top; y < r.bottom; ++y)
-    std::memset(Row(s, y) + r.left, index, std::size_t(r.right - r.left));
+  FillIndices(s, r, std::uint32_t(index));
   return true;
 }
 
 // One row of an indexed source into direct pixels of the same depth.
-void ExpandRow(std::uint32_t* d, const std::uint8_t* s, int w, const std::uint32_t* colors) {
-  for (int k = 0; k < w; ++k) d[k] = colors[s[k]];
+template <typename S, typename P>
+void ExpandRow(P* d, const S* s, int w, const std::uint32_t* colors) {
+  for (int k = 0; k < w; ++k) d[k] = static_cast<P>(colors[s[k]]);
 }
-void ExpandRow(std::uint16_t* d, const std::uint8_t* s, int w, const std::uint32_t* colors) {
-  for (int k = 0; k < w; ++k) d[k] = static_cast<std::uint16_t>(colors[s[k]]);
+
+// Indices of a source row whose values are those of the destination's (the same surface, or a
+// table adopted): copied as they are, widened when the destination's are wider.
+template <typename D, typename S>
+void CopyIndices(D* d, const S* s, int w) {
+  if constexpr (sizeof(D) == sizeof(S))
+    std::memmove(d, s, std::size_t(w) * sizeof(D));
+  else
+    for (int k = 0; k < w; ++k) d[k] = static_cast<D>(s[k]);
+}
+
+// Stores source indices s[from..w) as destination indices through the mapping `map` (the
+// destination's blitCache, per source index), mapping values met for the first time. Returns
+// where it stopped: w, or the first pixel the destination's table could not take in this
+// index width (the table then widened, or it is full).
+template <typename D, typename S>
+int MapRow(Surface& ds, int y, int x, D* d, const S* s, int from, int w, std::uint32_t* map,
+           const std::uint32_t* colors) {
+  // A one-byte source's mapping is copied where the stores cannot alias it; a new value is
+  // mapped through the cache and copied back. A wide source's is used where it is.
+  std::array<std::uint32_t, 256> local;
+  const std::uint32_t* to = map;
+  if constexpr (sizeof(S) == 1) {
+    std::copy_n(map, 256, local.begin());
+    to = local.data();
+  }
+  for (int k = from; k < w; ++k) {
+    std::uint32_t t = to[s[k]];
+    if (t >= Surface::IndexCache::kUnmapped) [[unlikely]] {
+      const std::uint32_t serial = ds.serial;
+      // What this row has still to replace does not keep a colour in the table.
+      ds.skipRow = y;
+      ds.skipFrom = x + k;
+      ds.skipTo = x + w;
+      int index = MapIndex(ds, map, colors, s[k]);
+      ds.skipRow = -1;
+      if (index < 0 || ds.indexBytes != int(sizeof(D))) return k;
+      t = std::uint32_t(index);
+      if constexpr (sizeof(S) == 1) {
+        // A table that freed unused entries forgot its mappings: so does the copy.
+        if (ds.serial != serial) std::copy_n(map, 256, local.begin());
+        local[s[k]] = t;
+      }
+    }
+    d[k] = static_cast<D>(t);
+  }
+  return w;
 }
 
 // SRCCOPY between surfaces of one depth of which at least one is indexed: indices are
 // carried over (through the destination's mapping of the source's colours), or looked up
-// into direct pixels. False when the destination is indexed and the source is not; a
-// destination whose table overflows part way is promoted and the copy goes on in pixels.
+// into direct pixels. False when the destination is indexed and the source is not. A
+// destination whose one-byte table overflows part way through a row widens and goes on
+// from that pixel; one whose table is full is promoted and the copy goes on in pixels.
 bool CopyIndexed(Surface& ds, int dx, int dy, const Surface& ss, int sx, int sy, int w, int h,
                  bool upward) {
   if (IsIndexed(ds) && !IsIndexed(ss)) return false;
   const bool same = &ds == &ss;
   Surface::IndexCache& cache = ds.blitCache;
-  if (IsIndexed(ds) && !same && cache.key != ss.serial && !AdoptColors(ds, ss)) {
-    cache.key = ss.serial;
-    cache.Forget();
-  }
-  const std::uint32_t* colors = ss.colors.data();
-  for (int i = 0; i < h; ++i) {
-    int r = upward ? h - 1 - i : i;
-    const std::uint8_t* s = Row(ss, sy + r) + sx;
-    if (IsIndexed(ds)) {
-      std::uint8_t* d = Row(ds, dy + r) + dx;
-      if (same || cache.identity) {
-        std::memmove(d, s, std::size_t(w));
-        continue;
-      }
-      // A copy of the mapping that the stores cannot alias; a new value is mapped through
-      // the cache and copied back.
-      std::array<std::uint32_t, 256> to = cache.to;
-      int k = 0;
-      for (; k < w; ++k) {
-        std::uint32_t t = to[s[k]];
-        if (t >= Surface::IndexCache::kUnmapped) [[unlikely]] {
-          const std::uint32_t serial = ds.serial;
-          // What this row has still to replace does not keep a colour in the table.
-          ds.skipRow = dy + r;
-          ds.skipFrom = dx + k;
-          ds.skipTo = dx + w;
-          int index = MapIndex(ds, cache, colors, s[k]);
-          ds.skipRow = -1;
-          if (index < 0) break;
-          // A table that freed unused entries forgot its mappings: so does the copy.
-          if (ds.serial != serial) to = cache.to;
-          t = to[s[k]] = std::uint32_t(index);
-        }
-        d[k] = static_cast<std::uint8_t>(t);
-      }
-      if (k == w) continue;
-      Promote(ds);  // this row is then copied again in pixels, and so are the rest
+  if (IsIndexed(ds) && !same) {
+    if (cache.key != ss.serial && !AdoptColors(ds, ss)) {
+      cache.key = ss.serial;
+      if (ss.indexBytes == 2)
+        cache.wide.assign(ss.colors.size(), Surface::IndexCache::kUnmapped);
+      else
+        cache.wide = {};
+      cache.Forget();
     }
-    if (ds.bitsPerPixel == 24)
-      ExpandRow(reinterpret_cast<std::uint32_t*>(Row(ds, dy + r)) + dx, s, w, colors);
-    else
-      ExpandRow(reinterpret_cast<std::uint16_t*>(Row(ds, dy + r)) + dx, s, w, colors);
+    // An adopted table maps index to index while the destination is as wide as the source.
+    if (cache.identity && ds.indexBytes < ss.indexBytes) cache.Forget();
+    if (!cache.identity && ss.indexBytes == 2 && cache.wide.size() != ss.colors.size())
+      cache.wide.assign(ss.colors.size(), Surface::IndexCache::kUnmapped);
   }
+  std::uint32_t* map = ss.indexBytes == 2 ? cache.wide.data() : cache.to.data();
+  const std::uint32_t* colors = ss.colors.data();
+  WithIndexType(ss, [&](auto sourceIndex) {
+    using S = decltype(sourceIndex);
+    for (int i = 0; i < h; ++i) {
+      int r = upward ? h - 1 - i : i;
+      const S* s = IndexRow<S>(ss, sy + r) + sx;
+      int k = 0;
+      while (IsIndexed(ds) && k < w) {
+        const int width = ds.indexBytes;
+        WithIndexType(ds, [&](auto destIndex) {
+          using D = decltype(destIndex);
+          D* d = IndexRow<D>(ds, dy + r) + dx;
+          if (same || cache.identity) {
+            CopyIndices(d, s, w);
+            k = w;
+          } else {
+            k = MapRow(ds, dy + r, dx, d, s, k, w, map, colors);
+          }
+        });
+        if (k < w && ds.indexBytes == width) {
+          Promote(ds);  // this row is then copied again in pixels, and so are the rest
+          k = 0;
+        }
+      }
+      if (IsIndexed(ds)) continue;
+      if (ds.bitsPerPixel == 24)
+        ExpandRow(reinterpret_cast<std::uint32_t*>(Row(ds, dy + r)) + dx, s, w, colors);
+      else
+        ExpandRow(reinterpret_cast<std::uint16_t*>(Row(ds, dy + r)) + dx, s, w, colors);
+    }
+  });
   return true;
 }
 

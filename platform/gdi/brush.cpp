@@ -18,12 +18,14 @@ void Fill(const DrawTarget& t, RECT r, std::uint32_t pixel) {
   if (!ClipRect(r, t.clip)) return;
   Surface& s = *t.surface;
   if (IsIndexed(s)) {
-    // One colour: the table serves it or the surface takes direct pixels.
+    // One colour: the table serves it (widening first if it must) or the surface takes
+    // direct pixels.
     int index = IndexOfColor(s, pixel & PixelMask(s.bitsPerPixel));
-    if (index < 0) Promote(s);
-    for (int y = r.top; y < r.bottom && index >= 0; ++y)
-      std::memset(Row(s, y) + r.left, index, std::size_t(r.right - r.left));
-    if (index >= 0) return;
+    if (index >= 0) {
+      FillIndices(s, r, std::uint32_t(index));
+      return;
+    }
+    Promote(s);
   }
   // Rows of one pixel value, stored as WritePixel stores it.
   for (int y = r.top; y < r.bottom; ++y) {

@@ -229,62 +229,78 @@ void PrepareIndexed(Surface& s, const DibFormat& f, const std::array<std::uint32
   }
 }
 
-// One row into an indexed surface; false when its table overflowed (nothing is lost: what
-// was stored is in the table, and the caller promotes the surface and converts the row again).
-bool ConvertIndexedRow(Surface& s, int y, int x, const std::uint8_t* src, const DibFormat& f,
-                       int first, int count) {
+// Pixels from..count of one row into an indexed surface of index type I. Returns where it
+// stopped: count, or the first pixel the table could not take in this index width (it then
+// widened, or it is full). Nothing is lost: what was stored is in the table, and the caller
+// goes on in the new width, or promotes the surface and converts the row again.
+template <typename I>
+int ConvertIndexedRow(Surface& s, int y, int x, const std::uint8_t* src, const DibFormat& f,
+                      int first, int from, int count) {
   Surface::IndexCache& cache = s.dibCache;
-  std::uint8_t* out = Row(s, y) + x;
+  I* out = IndexRow<I>(s, y) + x;
   if (cache.identity && f.bpp == 8) {
-    std::memcpy(out, src + first, std::size_t(count));
-    return true;
+    src += first;
+    if constexpr (sizeof(I) == 1)
+      std::memcpy(out + from, src + from, std::size_t(count - from));
+    else
+      for (int i = from; i < count; ++i) out[i] = src[i];
+    return count;
   }
   // A copy the stores below cannot alias; a value seen for the first time is mapped through
   // the cache and copied back.
   std::array<std::uint32_t, 256> to = cache.to;
-  int i = 0;
-  auto index = [&](unsigned value) -> int {
+  int i = from;
+  bool stop = false;
+  auto index = [&](unsigned value) -> std::uint32_t {
     std::uint32_t t = to[value];
     if (t < Surface::IndexCache::kUnmapped) [[likely]]
-      return int(t);
+      return t;
     const std::uint32_t serial = s.serial;
     // What this row has still to replace does not keep a colour in the table.
     s.skipRow = y;
     s.skipFrom = x + i;
     s.skipTo = x + count;
-    int mapped = MapIndex(s, cache, cache.from.data(), value);
+    int mapped = MapIndex(s, cache.to.data(), cache.from.data(), value);
     s.skipRow = -1;
     // A table that freed unused entries to make room forgot its mappings: so does the copy.
     if (s.serial != serial) to = cache.to;
-    if (mapped >= 0) to[value] = std::uint32_t(mapped);
-    return mapped;
+    if (mapped < 0 || s.indexBytes != int(sizeof(I))) {
+      stop = true;
+      return 0;
+    }
+    return to[value] = std::uint32_t(mapped);
   };
   if (f.bpp == 8) {
     src += first;
     for (; i < count; ++i) {
-      int v = index(src[i]);
-      if (v < 0) return false;
-      out[i] = static_cast<std::uint8_t>(v);
+      std::uint32_t v = index(src[i]);
+      if (stop) return i;
+      out[i] = static_cast<I>(v);
     }
-    return true;
+    return count;
   }
-  for (int v = first; i < count; ++i, ++v) {
+  for (int v = first + i; i < count; ++i, ++v) {
     unsigned value =
         f.bpp == 4 ? (src[v >> 1] >> ((v & 1) ? 0 : 4)) & 0x0F : (src[v >> 3] >> (7 - (v & 7))) & 1;
-    int mapped = index(value);
-    if (mapped < 0) return false;
-    out[i] = static_cast<std::uint8_t>(mapped);
+    std::uint32_t mapped = index(value);
+    if (stop) return i;
+    out[i] = static_cast<I>(mapped);
   }
-  return true;
+  return count;
 }
 
 // A row into whatever the surface holds.
 void ConvertAny(Surface& s, int y, int x, const std::uint8_t* src, const DibFormat& f, int first,
                 int count, const std::array<std::uint32_t, 256>& table, ColorMemo& memo) {
-  if (IsIndexed(s)) {
-    if (ConvertIndexedRow(s, y, x, src, f, first, count)) return;
-    Promote(s);
+  int done = 0;
+  while (IsIndexed(s) && done < count) {
+    const int width = s.indexBytes;
+    done = WithIndexType(s, [&](auto index) {
+      return ConvertIndexedRow<decltype(index)>(s, y, x, src, f, first, done, count);
+    });
+    if (done < count && s.indexBytes == width) Promote(s);
   }
+  if (IsIndexed(s)) return;
   ConvertInto(s, y, x, src, f, first, count, table, memo);
 }
 
@@ -524,15 +540,35 @@ int GetDIBits(HDC hdc, HBITMAP hbitmap, UINT startLine, UINT lines, void* bits, 
   int copyWidth = std::min(width, s.width);
   // A surface of one byte per pixel (indexed, palette device, monochrome) goes through the
   // DIB value of each of its 256 byte values, worked out once.
-  const bool indexed = IsIndexed(s) || s.bitsPerPixel == 8 || s.bitsPerPixel == kMono;
+  const bool indexed =
+      (IsIndexed(s) && !IsWide(s)) || s.bitsPerPixel == 8 || s.bitsPerPixel == kMono;
+  auto dibValue = [&](std::uint32_t pixel) {
+    return bpp <= 8 ? mapper->Index(pixel) : DibValue(bpp, PixelToRgb(s.bitsPerPixel, pixel));
+  };
   std::array<std::uint32_t, 256> lut{};
   if (indexed) {
     const std::size_t n = IsIndexed(s) ? s.colors.size() : 256;
-    for (std::size_t k = 0; k < n; ++k) {
-      std::uint32_t pixel = IsIndexed(s) ? s.colors[k] : std::uint32_t(k);
-      lut[k] = bpp <= 8 ? mapper->Index(pixel) : DibValue(bpp, PixelToRgb(s.bitsPerPixel, pixel));
-    }
+    for (std::size_t k = 0; k < n; ++k)
+      lut[k] = dibValue(IsIndexed(s) ? s.colors[k] : std::uint32_t(k));
   }
+  // A wide surface's table may be long and mostly unused by the rows read: the DIB value of
+  // an index is worked out when it is first met.
+  constexpr std::uint32_t kUnknown = 0xFFFFFFFFu;  // DIB values have at most 24 bits
+  std::vector<std::uint32_t> wideLut(IsWide(s) ? s.colors.size() : 0, kUnknown);
+  const std::uint16_t* wideRow = nullptr;
+  auto wideValue = [&](int x) {
+    std::uint16_t k = wideRow[x];
+    std::uint32_t v = wideLut[k];
+    if (v == kUnknown) v = wideLut[k] = dibValue(s.colors[k]);
+    return v;
+  };
+  // Palette indices of 4 and 1 bits, packed from the high bits of each byte down.
+  auto pack = [bpp](std::uint8_t* out, int x, std::uint8_t index) {
+    if (bpp == 4)
+      out[x >> 1] |= std::uint8_t(index << ((x & 1) ? 0 : 4));
+    else
+      out[x >> 3] |= std::uint8_t((index & 1) << (7 - (x & 7)));
+  };
   for (unsigned i = 0; i < count; ++i) {
     std::uint8_t* out = dst + stride * i;
     int j = int(startLine + i);
@@ -542,15 +578,25 @@ int GetDIBits(HDC hdc, HBITMAP hbitmap, UINT startLine, UINT lines, void* bits, 
       continue;
     }
     const std::uint8_t* row = Row(s, y);
+    if (IsWide(s)) {
+      wideRow = IndexRow<std::uint16_t>(s, y);
+      if (bpp == 4 || bpp == 1) {
+        std::memset(out, 0, stride);
+        for (int x = 0; x < copyWidth; ++x) {
+          auto index = std::uint8_t(wideValue(x));
+          pack(out, x, index);
+        }
+      } else {
+        WriteDibRow(out, stride, bpp, copyWidth, wideValue);
+      }
+      continue;
+    }
     if (bpp == 4 || bpp == 1) {
       std::memset(out, 0, stride);
       for (int x = 0; x < copyWidth; ++x) {
         std::uint8_t index =
             indexed ? std::uint8_t(lut[row[x]]) : mapper->Index(ReadPixel(s, x, y));
-        if (bpp == 4)
-          out[x >> 1] |= std::uint8_t(index << ((x & 1) ? 0 : 4));
-        else
-          out[x >> 3] |= std::uint8_t((index & 1) << (7 - (x & 7)));
+        pack(out, x, index);
       }
     } else if (indexed) {
       WriteDibRow(out, stride, bpp, copyWidth, [&](int x) { return lut[row[x]]; });

@@ -36,30 +36,43 @@ std::shared_ptr<Surface> NewSurfaceOf(int width, int height, int bpp);
 std::shared_ptr<Surface> NewIndexedSurfaceOf(int width, int height, int bpp);
 
 // ---- Indexed surfaces --------------------------------------------------------------------------
-constexpr std::size_t kMaxIndexedColors = 256;
+constexpr std::size_t kMaxIndexedColors = 256;  // one-byte indices
+constexpr std::size_t kMaxWideColors = 65536;   // two-byte indices (wide, 24 bits only)
 inline bool IsIndexed(const Surface& s) {
   return !s.colors.empty();
 }
+inline bool IsWide(const Surface& s) {
+  return IsIndexed(s) && s.indexBytes == 2;
+}
+// The bytes one pixel takes in the surface's storage.
+inline int StoredBytes(const Surface& s) {
+  return IsIndexed(s) ? s.indexBytes : BytesPerPixel(s.bitsPerPixel);
+}
 // Converts an indexed surface to direct pixels (nothing for a direct one).
 void Promote(Surface& s);
-// The index of a pixel value, appended when new; -1 when the table is full.
+// The index of a pixel value, appended when new. A one-byte table at 24 bits that has no
+// room left widens the surface (a caller holding a row pointer fetches it again); -1 when
+// the table cannot take the colour at all, and the caller promotes the surface.
 int IndexOfColor(Surface& s, std::uint32_t pixel);
-// Takes the source's table as its own when every colour it has is in it (its pixels are
-// renumbered), so blits from the source are plain copies; false when it cannot.
+// Takes the source's table (and index width) as its own when every colour it has is in it
+// (its pixels are renumbered), so blits from the source are plain copies; false when it
+// cannot.
 bool AdoptColors(Surface& ds, const Surface& ss);
 // Before a DIB replaces every pixel: the table becomes the DIB's device pixels, value for
-// index, so its rows are plain copies.
+// index, in one-byte indices, so its rows are plain copies.
 void AdoptDibTable(Surface& s, const std::array<std::uint32_t, 256>& table);
-// Makes every pixel of an indexed surface the one value (a fill of the whole surface).
+// Makes every pixel of an indexed surface the one value (a fill of the whole surface); a
+// wide surface goes back to one-byte indices.
 void ResetColors(Surface& s, std::uint32_t pixel);
-// The index of value v through a mapping cache (mapped on first use); -1 when the table is
-// full, and the caller promotes the surface.
-inline int MapIndex(Surface& s, Surface::IndexCache& cache, const std::uint32_t* pixels,
-                    unsigned v) {
-  std::uint32_t t = cache.to[v];
+// Stores one index in every pixel of a rectangle (inside the surface) of an indexed surface.
+void FillIndices(Surface& s, const RECT& r, std::uint32_t index);
+// The index of value v through a mapping (an IndexCache's `to` or `wide`), mapped on first
+// use; -1 when the table is full, and the caller promotes the surface.
+inline int MapIndex(Surface& s, std::uint32_t* to, const std::uint32_t* pixels, unsigned v) {
+  std::uint32_t t = to[v];
   if (t < Surface::IndexCache::kUnmapped) return int(t);
   int index = IndexOfColor(s, pixels[v]);
-  if (index >= 0) cache.to[v] = std::uint32_t(index);
+  if (index >= 0) to[v] = std::uint32_t(index);
   return index;
 }
 
@@ -68,6 +81,23 @@ inline std::uint8_t* Row(Surface& s, int y) {
 }
 inline const std::uint8_t* Row(const Surface& s, int y) {
   return s.bits.data() + std::size_t(y) * s.stride;
+}
+// A row of an indexed surface as indices of type I (std::uint8_t or std::uint16_t, as
+// indexBytes says).
+template <typename I>
+I* IndexRow(Surface& s, int y) {
+  return reinterpret_cast<I*>(Row(s, y));
+}
+template <typename I>
+const I* IndexRow(const Surface& s, int y) {
+  return reinterpret_cast<const I*>(Row(s, y));
+}
+// Calls f with a value of the index type of an indexed surface, so row loops are written
+// once as templates and chosen once per row, not per pixel.
+template <typename F>
+decltype(auto) WithIndexType(const Surface& s, F&& f) {
+  if (s.indexBytes == 2) return f(std::uint16_t{});
+  return f(std::uint8_t{});
 }
 std::uint32_t ReadPixel(const Surface& s, int x, int y);
 void WritePixel(Surface& s, int x, int y, std::uint32_t value);

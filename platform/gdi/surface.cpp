@@ -61,20 +61,225 @@ std::shared_ptr<Surface> NewSurface(int width, int height) {
   return NewSurfaceOf(width, height, g_depth);
 }
 
+namespace {
+
+// A table entry that no pixel uses any more; no pixel value is ever this.
+constexpr std::uint32_t kFreeEntry = 0xFFFFFFFFu;
+constexpr std::uint32_t kNoEntry = Surface::ColorLookup::kNoEntry;
+// A large surface is scanned for unused entries only when that pays: a scan that frees
+// fewer than this many leaves the surface to be widened or promoted instead.
+constexpr std::size_t kSmallSurface = 65536;
+constexpr int kWorthwhileScan = 16;
+
+std::size_t TableLimit(const Surface& s) {
+  return s.indexBytes == 2 ? kMaxWideColors : kMaxIndexedColors;
+}
+
+// ---- The wide table's lookup: linear probing over a power-of-two table kept at most three
+// quarters full; entries are only added, and the whole is rebuilt when entries are freed.
+inline std::size_t HashOf(std::uint32_t pixel) {
+  std::uint32_t h = pixel * 0x9E3779B1u;
+  return h ^ (h >> 15);
+}
+
+void RebuildLookup(Surface& s) {
+  Surface::ColorLookup& l = s.lookup;
+  std::size_t size = 1024;
+  while (size / 4 * 3 < s.colors.size() + 1) size *= 2;
+  l.slots.assign(size, kNoEntry);
+  l.taken = 0;
+  const std::size_t mask = size - 1;
+  for (std::size_t k = 0; k < s.colors.size(); ++k) {
+    if (s.colors[k] == kFreeEntry) continue;
+    std::size_t i = HashOf(s.colors[k]) & mask;
+    while (l.slots[i] != kNoEntry) i = (i + 1) & mask;
+    l.slots[i] = std::uint32_t(k);
+    ++l.taken;
+  }
+}
+
+int LookupFind(const Surface& s, std::uint32_t pixel) {
+  const Surface::ColorLookup& l = s.lookup;
+  if (l.slots.empty()) return -1;
+  const std::size_t mask = l.slots.size() - 1;
+  for (std::size_t i = HashOf(pixel) & mask;; i = (i + 1) & mask) {
+    std::uint32_t e = l.slots[i];
+    if (e == kNoEntry) return -1;
+    if (s.colors[e] == pixel) return int(e);
+  }
+}
+
+// Enters colors[index], just set, in the lookup.
+void LookupAdd(Surface& s, std::size_t index) {
+  Surface::ColorLookup& l = s.lookup;
+  if (l.taken + 1 > l.slots.size() / 4 * 3) {
+    RebuildLookup(s);  // enters every entry, this one too
+    return;
+  }
+  const std::size_t mask = l.slots.size() - 1;
+  std::size_t i = HashOf(s.colors[index]) & mask;
+  while (l.slots[i] != kNoEntry) i = (i + 1) & mask;
+  l.slots[i] = std::uint32_t(index);
+  ++l.taken;
+}
+
+void DropLookup(Surface& s) {
+  s.lookup.slots = {};
+  s.lookup.taken = 0;
+}
+
+// One-byte indices to two: every index keeps its value, so mappings into the surface stay
+// valid; mappings from it are renamed away, since its index range has grown.
+void Widen(Surface& s) {
+  const std::size_t width = std::size_t(s.width);
+  std::vector<std::uint8_t> bits(width * 2 * std::size_t(s.height));
+  for (int y = 0; y < s.height; ++y) {
+    const std::uint8_t* src = Row(s, y);
+    auto* dst = reinterpret_cast<std::uint16_t*>(bits.data() + std::size_t(y) * width * 2);
+    for (std::size_t x = 0; x < width; ++x) dst[x] = src[x];
+  }
+  s.bits = std::move(bits);
+  s.stride = int(width * 2);
+  s.indexBytes = 2;
+  RebuildLookup(s);
+  s.serial = NextSerial();
+}
+
+// Back to one-byte indices, every one 0, before every pixel is replaced.
+void Narrow(Surface& s) {
+  s.bits = std::vector<std::uint8_t>(std::size_t(s.width) * std::size_t(s.height), 0);
+  s.stride = s.width;
+  s.indexBytes = 1;
+  DropLookup(s);
+}
+
+template <typename I>
+void MarkUsed(const Surface& s, std::vector<std::uint8_t>& used) {
+  for (int y = 0; y < s.height; ++y) {
+    const I* p = IndexRow<I>(s, y);
+    int from = y == s.skipRow ? s.skipFrom : s.width;
+    for (int x = 0; x < from; ++x) used[p[x]] = 1;
+    if (y == s.skipRow)
+      for (int x = s.skipTo; x < s.width; ++x) used[p[x]] = 1;
+  }
+}
+
+// Frees the entries of a full table that no pixel refers to (a new bitmap's black, colours
+// since drawn over) and lists them for reuse; the count freed. Mappings into the table are
+// forgotten and the surface gets a new serial, so no cached mapping names a freed entry.
+int FreeUnusedColors(Surface& s) {
+  std::vector<std::uint8_t> used(s.colors.size(), 0);
+  WithIndexType(s, [&](auto index) { MarkUsed<decltype(index)>(s, used); });
+  int freed = 0;
+  for (std::size_t k = 0; k < s.colors.size(); ++k)
+    if (!used[k] && s.colors[k] != kFreeEntry) ++freed;
+  if (freed == 0 || (s.bits.size() > kSmallSurface && freed < kWorthwhileScan)) return 0;
+  s.freeEntries.clear();
+  for (std::size_t k = s.colors.size(); k-- > 0;)
+    if (!used[k]) {
+      s.colors[k] = kFreeEntry;
+      s.freeEntries.push_back(std::uint32_t(k));  // the lowest index is given out first
+    }
+  if (s.indexBytes == 2) RebuildLookup(s);
+  s.serial = NextSerial();
+  s.dibCache.Forget();
+  s.blitCache.Forget();
+  return freed;
+}
+
+// A colour the table does not have yet: appended, put in a free entry, or given room by
+// widening the indices; -1 when none of these can be done.
+int AddColor(Surface& s, std::uint32_t pixel) {
+  // Any change of the table renames the surface, so no blit from it uses a stale mapping.
+  const std::size_t n = s.colors.size();
+  if (n < TableLimit(s)) {
+    s.colors.push_back(pixel);
+    if (s.indexBytes == 2) LookupAdd(s, n);
+    s.serial = NextSerial();
+    return int(n);
+  }
+  if (s.freeEntries.empty()) FreeUnusedColors(s);
+  if (!s.freeEntries.empty()) {
+    std::uint32_t slot = s.freeEntries.back();
+    s.freeEntries.pop_back();
+    s.colors[slot] = pixel;
+    if (s.indexBytes == 2) LookupAdd(s, slot);
+    s.serial = NextSerial();
+    return int(slot);
+  }
+  if (s.indexBytes == 1 && s.bitsPerPixel == 24) {
+    Widen(s);
+    return AddColor(s, pixel);
+  }
+  return -1;
+}
+
+template <typename I, typename P>
+void ExpandInto(const Surface& s, std::vector<std::uint8_t>& bits, int stride) {
+  const std::uint32_t* colors = s.colors.data();
+  for (int y = 0; y < s.height; ++y) {
+    const I* src = IndexRow<I>(s, y);
+    auto* dst = reinterpret_cast<P*>(bits.data() + std::size_t(y) * stride);
+    for (int x = 0; x < s.width; ++x) dst[x] = static_cast<P>(colors[src[x]]);
+  }
+}
+
+template <typename I>
+void FillRows(Surface& s, const RECT& r, std::uint32_t index) {
+  for (int y = r.top; y < r.bottom; ++y)
+    std::fill_n(IndexRow<I>(s, y) + r.left, r.right - r.left, static_cast<I>(index));
+}
+
+}  // namespace
+
 void ResizeSurface(Surface& surface, int width, int height) {
-  if (IsIndexed(surface)) Promote(surface);
   width = std::max(0, width);
   height = std::max(0, height);
-  int stride = width * BytesPerPixel(surface.bitsPerPixel);
+  // New pixels are black, as direct storage starts them: an indexed surface that grows
+  // needs black in its table, and one that cannot have it takes direct pixels.
+  std::uint32_t black = 0;
+  if (IsIndexed(surface) && (width > surface.width || height > surface.height)) {
+    int index = IndexOfColor(surface, 0);
+    if (index >= 0)
+      black = std::uint32_t(index);
+    else
+      Promote(surface);
+  }
+  const int bytes = StoredBytes(surface);
+  const int stride = width * bytes;
   std::vector<std::uint8_t> bits(std::size_t(stride) * height, 0);
+  if (black != 0) {
+    // Rows have no padding: the whole store is one run of pixels.
+    if (bytes == 2)
+      std::fill_n(reinterpret_cast<std::uint16_t*>(bits.data()), bits.size() / 2,
+                  static_cast<std::uint16_t>(black));
+    else
+      std::memset(bits.data(), int(black), bits.size());
+  }
   int keepRows = std::min(height, surface.height);
   int keepBytes = std::min(stride, surface.stride);
   for (int y = 0; y < keepRows; ++y)
-    std::memcpy(bits.data() + std::size_t(y) * stride, Row(surface, y), keepBytes);
+    std::memcpy(bits.data() + std::size_t(y) * stride, Row(surface, y), std::size_t(keepBytes));
   surface.bits = std::move(bits);
   surface.width = width;
   surface.height = height;
   surface.stride = stride;
+}
+
+void MoveSurfacePixels(Surface& s, const RECT& dst, int dx, int dy) {
+  // Only what lies inside the surface both where it goes and where it comes from is moved.
+  RECT to{std::max<int>(dst.left, std::max(0, dx)), std::max<int>(dst.top, std::max(0, dy)),
+          std::min<int>(dst.right, s.width + std::min(0, dx)),
+          std::min<int>(dst.bottom, s.height + std::min(0, dy))};
+  if (to.left >= to.right || to.top >= to.bottom) return;
+  const std::size_t bytes = std::size_t(StoredBytes(s));
+  const std::size_t rowBytes = std::size_t(to.right - to.left) * bytes;
+  const int rows = to.bottom - to.top;
+  for (int i = 0; i < rows; ++i) {
+    int row = dy > 0 ? rows - 1 - i : i;  // rows moving down go bottom-up
+    std::memmove(Row(s, to.top + row) + std::size_t(to.left) * bytes,
+                 Row(s, to.top + row - dy) + std::size_t(to.left - dx) * bytes, rowBytes);
+  }
 }
 
 void Promote(Surface& s) {
@@ -82,104 +287,90 @@ void Promote(Surface& s) {
   int bytes = BytesPerPixel(s.bitsPerPixel);
   int stride = s.width * bytes;
   std::vector<std::uint8_t> bits(std::size_t(stride) * s.height, 0);
-  const std::uint32_t* colors = s.colors.data();
-  for (int y = 0; y < s.height; ++y) {
-    const std::uint8_t* src = Row(s, y);
-    std::uint8_t* dst = bits.data() + std::size_t(y) * stride;
-    if (bytes == 4) {
-      auto* d = reinterpret_cast<std::uint32_t*>(dst);
-      for (int x = 0; x < s.width; ++x) d[x] = colors[src[x]];
-    } else {
-      auto* d = reinterpret_cast<std::uint16_t*>(dst);
-      for (int x = 0; x < s.width; ++x) d[x] = static_cast<std::uint16_t>(colors[src[x]]);
-    }
-  }
+  WithIndexType(s, [&](auto index) {
+    using I = decltype(index);
+    if (bytes == 4)
+      ExpandInto<I, std::uint32_t>(s, bits, stride);
+    else
+      ExpandInto<I, std::uint16_t>(s, bits, stride);
+  });
   s.bits = std::move(bits);
   s.stride = stride;
+  s.indexBytes = 1;
   s.colors.clear();
   s.colors.shrink_to_fit();
+  s.freeEntries = {};
+  DropLookup(s);
+  s.dibCache.wide = {};
+  s.blitCache.wide = {};
 }
-
-namespace {
-
-// A table entry that no pixel uses any more; no pixel value is ever this.
-constexpr std::uint32_t kFreeEntry = 0xFFFFFFFFu;
-// A large surface is scanned for unused entries only when that pays: a scan that frees
-// fewer than this many leaves the surface to be promoted instead.
-constexpr std::size_t kSmallSurface = 65536;
-constexpr int kWorthwhileScan = 16;
-
-// Frees the entries of a full table that no pixel refers to (a new bitmap's black, colours
-// since drawn over); the count freed. Mappings into the table are forgotten and the surface
-// gets a new serial, so no cached mapping names a freed entry.
-int FreeUnusedColors(Surface& s) {
-  std::array<std::uint8_t, 256> used{};
-  const std::size_t n = s.bits.size();
-  for (int y = 0; y < s.height; ++y) {
-    const std::uint8_t* p = Row(s, y);
-    int from = y == s.skipRow ? s.skipFrom : s.width;
-    for (int x = 0; x < from; ++x) used[p[x]] = 1;
-    if (y == s.skipRow)
-      for (int x = s.skipTo; x < s.width; ++x) used[p[x]] = 1;
-  }
-  int freed = 0;
-  for (std::size_t k = 0; k < s.colors.size(); ++k)
-    if (!used[k] && s.colors[k] != kFreeEntry) ++freed;
-  if (freed == 0 || (n > kSmallSurface && freed < kWorthwhileScan)) return 0;
-  for (std::size_t k = 0; k < s.colors.size(); ++k)
-    if (!used[k]) s.colors[k] = kFreeEntry;
-  s.serial = NextSerial();
-  s.dibCache.Forget();
-  s.blitCache.Forget();
-  return freed;
-}
-
-}  // namespace
 
 int IndexOfColor(Surface& s, std::uint32_t pixel) {
-  const std::size_t n = s.colors.size();
-  for (std::size_t i = 0; i < n; ++i)
-    if (s.colors[i] == pixel) return int(i);
-  // Any change of the table renames the surface, so no blit from it uses a stale mapping.
-  if (n < kMaxIndexedColors) {
-    s.colors.push_back(pixel);
-    s.serial = NextSerial();
-    return int(n);
+  if (s.indexBytes == 2) {
+    int found = LookupFind(s, pixel);
+    if (found >= 0) return found;
+  } else {
+    const std::size_t n = s.colors.size();
+    for (std::size_t i = 0; i < n; ++i)
+      if (s.colors[i] == pixel) return int(i);
   }
-  auto freeEntry = [&s] {
-    for (std::size_t i = 0; i < s.colors.size(); ++i)
-      if (s.colors[i] == kFreeEntry) return int(i);
-    return -1;
-  };
-  int slot = freeEntry();
-  if (slot < 0 && FreeUnusedColors(s) > 0) slot = freeEntry();
-  if (slot >= 0) {
-    s.colors[std::size_t(slot)] = pixel;
-    s.serial = NextSerial();
-  }
-  return slot;
+  return AddColor(s, pixel);
 }
 
 bool AdoptColors(Surface& ds, const Surface& ss) {
   if (!IsIndexed(ds) || !IsIndexed(ss) || ss.colors.size() < ds.colors.size()) return false;
-  std::array<std::uint8_t, 256> remap{};
+  if (ds.bitsPerPixel != ss.bitsPerPixel) return false;
+  std::vector<std::uint32_t> remap(ds.colors.size(), 0);
   bool moves = false;
   for (std::size_t k = 0; k < ds.colors.size(); ++k) {
     if (ds.colors[k] == kFreeEntry) continue;
-    auto at = std::find(ss.colors.begin(), ss.colors.end(), ds.colors[k]);
-    if (at == ss.colors.end()) return false;
-    remap[k] = static_cast<std::uint8_t>(at - ss.colors.begin());
+    int at;
+    if (ss.indexBytes == 2) {
+      at = LookupFind(ss, ds.colors[k]);
+    } else {
+      auto found = std::find(ss.colors.begin(), ss.colors.end(), ds.colors[k]);
+      at = found == ss.colors.end() ? -1 : int(found - ss.colors.begin());
+    }
+    if (at < 0) return false;
+    remap[k] = std::uint32_t(at);
     moves = moves || remap[k] != k;
   }
-  if (moves) {
-    std::uint8_t* p = ds.bits.data();
-    const std::size_t n = ds.bits.size();
-    if (ds.colors.size() == 1)
-      std::memset(p, remap[0], n);
-    else
-      for (std::size_t i = 0; i < n; ++i) p[i] = remap[p[i]];
+  if (ds.indexBytes != ss.indexBytes) {
+    // The pixels take the source's index width too, so its rows copy as they are.
+    Surface out;
+    out.width = ds.width;
+    out.height = ds.height;
+    out.indexBytes = ss.indexBytes;
+    out.stride = ds.width * ss.indexBytes;
+    out.bits.assign(std::size_t(out.stride) * ds.height, 0);
+    WithIndexType(ds, [&](auto from) {
+      WithIndexType(out, [&](auto to) {
+        using F = decltype(from);
+        using T = decltype(to);
+        for (int y = 0; y < ds.height; ++y) {
+          const F* p = IndexRow<F>(ds, y);
+          T* q = IndexRow<T>(out, y);
+          for (int x = 0; x < ds.width; ++x) q[x] = static_cast<T>(remap[p[x]]);
+        }
+      });
+    });
+    ds.bits = std::move(out.bits);
+    ds.stride = out.stride;
+    ds.indexBytes = out.indexBytes;
+  } else if (moves) {
+    WithIndexType(ds, [&](auto index) {
+      using I = decltype(index);
+      auto* p = reinterpret_cast<I*>(ds.bits.data());
+      const std::size_t n = ds.bits.size() / sizeof(I);
+      if (ds.colors.size() == 1)
+        std::fill_n(p, n, static_cast<I>(remap[0]));
+      else
+        for (std::size_t i = 0; i < n; ++i) p[i] = static_cast<I>(remap[p[i]]);
+    });
   }
   ds.colors = ss.colors;
+  ds.freeEntries = ss.freeEntries;
+  ds.lookup = ss.lookup;
   ds.serial = NextSerial();
   ds.dibCache.Forget();
   ds.blitCache.key = ss.serial;
@@ -188,8 +379,13 @@ bool AdoptColors(Surface& ds, const Surface& ss) {
 }
 
 void AdoptDibTable(Surface& s, const std::array<std::uint32_t, 256>& table) {
+  if (s.indexBytes != 1) {
+    Narrow(s);
+    s.colors.clear();
+  }
   if (!std::equal(s.colors.begin(), s.colors.end(), table.begin(), table.end())) {
     s.colors.assign(table.begin(), table.end());
+    s.freeEntries.clear();
     s.serial = NextSerial();
     s.blitCache.Forget();
   }
@@ -202,8 +398,12 @@ void AdoptDibTable(Surface& s, const std::array<std::uint32_t, 256>& table) {
 void ResetColors(Surface& s, std::uint32_t pixel) {
   // With one entry every pixel is index 0 already (a new bitmap's black): only the colour
   // changes.
-  if (s.colors.size() != 1) std::memset(s.bits.data(), 0, s.bits.size());
+  if (s.indexBytes != 1)
+    Narrow(s);
+  else if (s.colors.size() != 1)
+    std::memset(s.bits.data(), 0, s.bits.size());
   s.colors.assign(1, pixel);
+  s.freeEntries.clear();
   // Mappings from this surface's old indices are void: it gets a new name.
   s.serial = NextSerial();
   s.dibCache.Forget();
@@ -211,9 +411,19 @@ void ResetColors(Surface& s, std::uint32_t pixel) {
   s.blitCache.Forget();
 }
 
+void FillIndices(Surface& s, const RECT& r, std::uint32_t index) {
+  if (s.indexBytes == 2) {
+    FillRows<std::uint16_t>(s, r, index);
+    return;
+  }
+  for (int y = r.top; y < r.bottom; ++y)
+    std::memset(Row(s, y) + r.left, int(index), std::size_t(r.right - r.left));
+}
+
 std::uint32_t ReadPixel(const Surface& s, int x, int y) {
   const std::uint8_t* row = Row(s, y);
-  if (IsIndexed(s)) return s.colors[row[x]];
+  if (IsIndexed(s))
+    return s.colors[s.indexBytes == 2 ? reinterpret_cast<const std::uint16_t*>(row)[x] : row[x]];
   switch (s.bitsPerPixel) {
     case 16: return reinterpret_cast<const std::uint16_t*>(row)[x];
     case 24: return reinterpret_cast<const std::uint32_t*>(row)[x];
@@ -224,11 +434,13 @@ std::uint32_t ReadPixel(const Surface& s, int x, int y) {
 void WritePixel(Surface& s, int x, int y, std::uint32_t value) {
   if (IsIndexed(s)) {
     value &= PixelMask(s.bitsPerPixel);  // as a direct store would keep it
-    std::uint8_t* row = Row(s, y);
-    if (s.colors[row[x]] == value) return;
-    int index = IndexOfColor(s, value);
+    if (ReadPixel(s, x, y) == value) return;
+    int index = IndexOfColor(s, value);  // may widen the surface
     if (index >= 0) {
-      row[x] = static_cast<std::uint8_t>(index);
+      if (s.indexBytes == 2)
+        IndexRow<std::uint16_t>(s, y)[x] = static_cast<std::uint16_t>(index);
+      else
+        Row(s, y)[x] = static_cast<std::uint8_t>(index);
       return;
     }
     Promote(s);
@@ -254,13 +466,16 @@ void SurfaceToRgb(const Surface& surface, std::vector<std::uint32_t>& out) {
   out.resize(std::size_t(surface.width) * surface.height);
   std::uint32_t* dst = out.data();
   if (IsIndexed(surface)) {
-    std::array<std::uint32_t, 256> lut{};
+    std::vector<std::uint32_t> lut(surface.colors.size());
     for (std::size_t i = 0; i < surface.colors.size(); ++i)
       lut[i] = To24(PixelToRgb(surface.bitsPerPixel, surface.colors[i]));
-    for (int y = 0; y < surface.height; ++y, dst += surface.width) {
-      const std::uint8_t* row = Row(surface, y);
-      for (int x = 0; x < surface.width; ++x) dst[x] = lut[row[x]];
-    }
+    WithIndexType(surface, [&](auto index) {
+      using I = decltype(index);
+      for (int y = 0; y < surface.height; ++y, dst += surface.width) {
+        const I* row = IndexRow<I>(surface, y);
+        for (int x = 0; x < surface.width; ++x) dst[x] = lut[row[x]];
+      }
+    });
     return;
   }
   if (surface.bitsPerPixel == 24) {

@@ -3,6 +3,7 @@
 // conversion of a surface to RGB for the screen and for screenshots.
 #pragma once
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <functional>
@@ -17,13 +18,17 @@ namespace plat::gdi {
 // (RGB 5-6-5) or 24 bits (stored as 32-bit 0x00RRGGBB words for speed). Device-dependent
 // bitmaps and every top-level window's surface are Surfaces.
 //
-// A colour bitmap at 16 or 24 bits starts out indexed: while `colors` is not empty, `bits`
-// holds one byte per pixel (stride = width), an index into `colors`, which lists the device
-// pixel values drawn into it so far, each once. So a picture of at most 256 colours costs a
-// byte per pixel. Entries are appended, and one that no pixel uses any more may be given to
-// a new colour; the first drawing the table cannot serve (a 257th colour in use, a raster
-// operation that mixes pixels) converts the surface to direct pixels for good. Reading a
-// pixel back gives the same value either way.
+// A colour surface at 16 or 24 bits starts out indexed: while `colors` is not empty, `bits`
+// holds an index into `colors` for each pixel, `indexBytes` bytes wide (stride = width *
+// indexBytes), and `colors` lists the device pixel values drawn into it so far, each once.
+// Entries are appended, and one that no pixel uses any more may be given to a new colour.
+// Indices start one byte wide, so a picture of at most 256 colours costs a byte per pixel.
+// At 24 bits a table of 256 that must take one more colour widens the indices to two bytes
+// (a "wide" surface, up to 65536 colours, found through `lookup`); at 16 bits, where direct
+// pixels take two bytes already, it does not. The first drawing the table cannot serve (a
+// colour the table has no room for at its widest, a raster operation that mixes pixels, a
+// true-colour DIB) converts the surface to direct pixels for good. Reading a pixel back gives
+// the same value whatever the storage.
 struct Surface {
   int width = 0;
   int height = 0;
@@ -31,20 +36,35 @@ struct Surface {
   int stride = 0;         // bytes per row
   std::vector<std::uint8_t> bits;
   std::vector<std::uint32_t> colors;  // indexed storage: the pixel value of each index
+  int indexBytes = 1;                 // indexed storage: bytes per index, 1 or 2 (wide)
   std::uint32_t serial = 0;           // process-unique, names the surface in IndexCache
+  // Wide tables: the index of every colour, an open-addressing hash over `colors` (each slot
+  // an index, or kNoEntry), so a colour is found without a search of the table.
+  struct ColorLookup {
+    static constexpr std::uint32_t kNoEntry = 0xFFFFFFFFu;
+    std::vector<std::uint32_t> slots;  // a power of two in size, at most three quarters taken
+    std::size_t taken = 0;             // slots in use
+  };
+  ColorLookup lookup;
+  // Entries of a full table that no pixel uses any more, ready for new colours; the last is
+  // given out first.
+  std::vector<std::uint32_t> freeEntries;
   // Colour mappings into this indexed surface, remembered between calls (a picture is drawn
   // a row at a time, always through the same table): from a DIB's colour table and from
   // another indexed surface. A value is mapped the first time it is drawn, so colours a
   // table lists but no pixel uses never take a place. Entries stay valid while the surface
   // is indexed and its table keeps its entries (a table that frees entries forgets them).
   struct IndexCache {
-    static constexpr std::uint32_t kUnmapped = 0x100;
+    // Past every index, one byte wide or two.
+    static constexpr std::uint32_t kUnmapped = 0x10000;
     std::uint32_t key = 0;                  // blits: the source's serial
     std::array<std::uint32_t, 256> from{};  // DIBs: the device pixel of each value
     std::array<std::uint32_t, 256> to{};    // the index of each value, or kUnmapped
+    std::vector<std::uint32_t> wide;        // blits from a wide source: as `to`, per index
     bool identity = false;                  // every value is its own index: rows are copied
     void Forget() {
       to.fill(kUnmapped);
+      std::fill(wide.begin(), wide.end(), kUnmapped);
       identity = false;
     }
     void SetIdentity() {
@@ -64,6 +84,10 @@ struct Surface {
 std::shared_ptr<Surface> NewSurface(int width, int height);   // at the display depth
 void ResizeSurface(Surface& surface, int width, int height);  // keeps the overlapping pixels
 int DisplayDepth();
+// Moves the pixels of the rectangle dst - (dx, dy) to dst, within the surface (a scroll),
+// in whatever form the surface stores them; only what lies inside the surface at both ends
+// is moved.
+void MoveSurfacePixels(Surface& surface, const RECT& dst, int dx, int dy);
 
 // Where a window DC draws: the surface of its top-level window, the device position of the
 // window's logical (0,0) in that surface, and the clip rectangle in surface coordinates.

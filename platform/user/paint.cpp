@@ -170,30 +170,14 @@ void MoveClientPixels(HWND hwnd, const RECT& area, int dx, int dy) {
   Window* top = Find(TopLevelOf(hwnd));
   if (w == nullptr || top == nullptr || !top->surface) return;
   gdi::Surface& s = *top->surface;
-  int bytes = s.bitsPerPixel == 24 ? 4 : s.bitsPerPixel / 8;
   POINT o = OriginInSurface(hwnd);
   RECT c = ClientInWindow(*w);
   RECT limit = Intersect(ClientInSurface(hwnd), RECT{0, 0, s.width, s.height});
   RECT inSurface = Intersect(Offset(area, o.x + c.left, o.y + c.top), limit);
   RECT dst = Intersect(Offset(inSurface, dx, dy), inSurface);
-  RECT src{};
   if (Empty(dst)) return;
-  src = Offset(dst, -dx, -dy);
-  std::size_t rowBytes =
-      static_cast<std::size_t>(dst.right - dst.left) * static_cast<std::size_t>(bytes);
-  int rows = dst.bottom - dst.top;
-  for (int i = 0; i < rows; ++i) {
-    int row = dy > 0 ? rows - 1 - i : i;
-    std::uint8_t* to =
-        s.bits.data() +
-        static_cast<std::size_t>(dst.top + row) * static_cast<std::size_t>(s.stride) +
-        static_cast<std::size_t>(dst.left) * static_cast<std::size_t>(bytes);
-    const std::uint8_t* from =
-        s.bits.data() +
-        static_cast<std::size_t>(src.top + row) * static_cast<std::size_t>(s.stride) +
-        static_cast<std::size_t>(src.left) * static_cast<std::size_t>(bytes);
-    std::memmove(to, from, rowBytes);
-  }
+  // GDI moves the pixels in whatever form the surface stores them.
+  gdi::MoveSurfacePixels(s, dst, dx, dy);
 }
 
 }  // namespace plat::user

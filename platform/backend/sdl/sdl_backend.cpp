@@ -109,7 +109,8 @@ struct HostWindow {
   // What was last shown, so an unchanged window is not shown again.
   bool dirty = true;
   std::vector<std::uint8_t> bits;
-  std::vector<std::uint32_t> palette;
+  std::vector<std::uint32_t> colors;   // an indexed surface's table: its pixels' values
+  std::vector<std::uint32_t> palette;  // 8 bits: the system palette's colours
 };
 
 class SdlBackend final : public Backend {
@@ -348,7 +349,11 @@ class SdlBackend final : public Backend {
   void Draw(HostWindow& host, const gdi::Surface& surface) {
     std::vector<std::uint32_t> palette;
     if (surface.bitsPerPixel == 8) PaletteProbe(palette);
-    if (!host.dirty && host.bits == surface.bits && host.palette == palette) return;
+    // An indexed surface shows what its indices and its table say together: a drawing may
+    // change either alone (a fill of the whole surface changes only the table).
+    if (!host.dirty && host.bits == surface.bits && host.colors == surface.colors &&
+        host.palette == palette)
+      return;
     SDL_Surface* target = SDL_GetWindowSurface(host.window);
     if (target == nullptr) return;
     gdi::SurfaceToRgb(surface, rgb_);
@@ -356,6 +361,7 @@ class SdlBackend final : public Backend {
         static_cast<std::size_t>(surface.width) * static_cast<std::size_t>(surface.height))
       return;
     host.bits = surface.bits;
+    host.colors = surface.colors;
     host.palette = std::move(palette);
     host.dirty = false;
     const RECT& a = host.view.area;
@@ -390,7 +396,7 @@ class SdlBackend final : public Backend {
     probe.height = 1;
     probe.bitsPerPixel = 8;
     probe.stride = 256;
-    probe.bits.resize(256);
+    probe.bits.resize(256);  // no table: direct system palette indices
     for (int i = 0; i < 256; ++i)
       probe.bits[static_cast<std::size_t>(i)] = static_cast<std::uint8_t>(i);
     gdi::SurfaceToRgb(probe, out);
