@@ -58,7 +58,7 @@ std::shared_ptr<Surface> NewIndexedSurfaceOf(int width, int height, int bpp) {
 }
 
 std::shared_ptr<Surface> NewSurface(int width, int height) {
-  return NewSurfaceOf(width, height, g_depth);
+  return NewIndexedSurfaceOf(width, height, g_depth);
 }
 
 namespace {

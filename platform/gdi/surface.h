@@ -81,7 +81,9 @@ struct Surface {
   IndexCache blitCache;
 };
 
-std::shared_ptr<Surface> NewSurface(int width, int height);   // at the display depth
+// A top-level window's surface, at the display depth: indexed at 16 and 24 bits, as a
+// bitmap is (a window shows a picture's few colours and those of its frame).
+std::shared_ptr<Surface> NewSurface(int width, int height);
 void ResizeSurface(Surface& surface, int width, int height);  // keeps the overlapping pixels
 int DisplayDepth();
 // Moves the pixels of the rectangle dst - (dx, dy) to dst, within the surface (a scroll),
