@@ -600,7 +600,7 @@ int GetDIBits(HDC hdc, HBITMAP hbitmap, UINT startLine, UINT lines, void* bits, 
       }
     } else if (indexed) {
       WriteDibRow(out, stride, bpp, copyWidth, [&](int x) { return lut[row[x]]; });
-    } else if (s.bitsPerPixel == 24 && bpp != 16) {
+    } else if (s.bitsPerPixel == 24 && bpp >= 24) {
       // 0x00RRGGBB words are already blue, green, red in memory order.
       const auto* words = reinterpret_cast<const std::uint32_t*>(row);
       WriteDibRow(out, stride, bpp, copyWidth, [&](int x) { return words[x]; });

@@ -2,6 +2,7 @@
 // GetDIBits header completion, colour tables and bottom-up padded rows, at each depth.
 #include <array>
 
+#include "gdi/objects.h"
 #include "gdi_fixture.h"
 
 namespace gdi_test {
@@ -118,6 +119,13 @@ TEST_P(DibTest, GetDibitsGivesBackThePaletteIndicesItWasGiven) {
   ASSERT_EQ(GetDIBits(screen, m.bitmap, 0, height, back.data(), out.info(), DIB_RGB_COLORS),
             height);
   EXPECT_EQ(back, bits);  // same rows, same padding (zero)
+  // The same from a bitmap of direct pixels.
+  plat::gdi::Promote(
+      *plat::gdi::Lookup<plat::gdi::BitmapObj>(m.bitmap, plat::Kind::Bitmap)->surface);
+  std::vector<std::uint8_t> direct(out.header.biSizeImage, 0xEE);
+  ASSERT_EQ(GetDIBits(screen, m.bitmap, 0, height, direct.data(), out.info(), DIB_RGB_COLORS),
+            height);
+  EXPECT_EQ(direct, bits);
   DeleteDC(screen);
   DeleteDC(m.dc);
   EXPECT_TRUE(DeleteObject(m.bitmap));
