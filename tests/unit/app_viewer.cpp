@@ -5,9 +5,10 @@
 
 #include "app/commands.h"
 #include "app/globals.h"
-#include "display/display.h"
 #include "app_fixture.h"
+#include "display/display.h"
 #include "support/gifwriter.h"
+#include "user/wnd.h"
 #include "viewer/viewer.h"
 
 namespace {
@@ -132,6 +133,40 @@ TEST_F(AppViewerTest, ViewFileDeletesThePreviousPictureAndReleasesOnQuit) {
   ASSERT_EQ(ViewFile(), StatusOk);
   EXPECT_EQ(DisplaySurfaces.hbmImage, 0);
   EXPECT_EQ(ViewerFlags.imageShown, 0);
+}
+
+// A picture as large as the screen is shown in a main window of 615 x 455. That window's
+// surface holds the picture's colours and those of its own frame, caption, menu bar and
+// scroll bars: one byte a pixel while those are at most 256, two bytes when they pass it.
+TEST_F(AppViewerTest, TheWindowOfAScreenSizedPictureTakesOneOrTwoBytesAPixel) {
+  struct Case {
+    int colors;
+    std::size_t bytesPerPixel;
+  } cases[] = {{200, 1}, {256, 2}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.colors);
+    qwtest::ImageDesc image;
+    image.width = 640;
+    image.height = 480;
+    std::uint32_t state = 7;
+    for (int i = 0; i < 640 * 480; ++i) {
+      state = state * 1664525u + 1013904223u;
+      image.pixels.push_back(static_cast<std::uint8_t>((state >> 16) % c.colors));
+    }
+    qwtest::GifWriter writer("89a");
+    writer.Screen({.width = 640, .height = 480, .globalTable = qwtest::TestPalette(c.colors)})
+        .Image(image)
+        .Trailer();
+    ASSERT_TRUE(writer.WriteFile(HostPath("C:\\noise.gif")));
+    CopyText(currentFile, kPathSize, "C:\\noise.gif");
+    ASSERT_EQ(ViewFile(), StatusOk);
+    const RECT r = WindowRect();
+    ASSERT_EQ(r.right - r.left, 615);
+    ASSERT_EQ(r.bottom - r.top, 455);
+    const plat::gdi::Surface& surface = *plat::user::Find(hwndMain)->surface;
+    EXPECT_GT(surface.colors.size(), static_cast<std::size_t>(c.colors));  // and the frame's
+    EXPECT_EQ(surface.bits.size(), std::size_t(615) * 455 * c.bytesPerPixel);
+  }
 }
 
 class AppPauseTest : public AppViewerTest {};

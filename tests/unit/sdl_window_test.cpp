@@ -194,6 +194,31 @@ TEST_F(SdlWindowTest, TheHostShowsTheMenuBarAndClientAreaAsThePlatformDrewThem) 
   EXPECT_TRUE(PumpUntilScreenShows(origin.x + 25, origin.y + 25, 0x00A000));
 }
 
+TEST_F(SdlWindowTest, ADrawingThatChangesOnlyTheColourTableReachesTheScreen) {
+  HWND hwnd = MakeWindow(WS_OVERLAPPEDWINDOW, 40, 40, 200, 150);
+  ASSERT_NE(hwnd, 0);
+  Pump();
+  RECT outer;
+  GetWindowRect(hwnd, &outer);
+  POINT origin{0, 0};
+  ClientToScreen(hwnd, &origin);
+  // A fill of the whole window leaves one colour: every pixel the same index, and a second
+  // fill changes that index's colour alone.
+  HDC dc = GetWindowDC(hwnd);
+  for (COLORREF colour : {RGB(200, 0, 0), RGB(0, 0, 200)}) {
+    HBRUSH brush = CreateSolidBrush(colour);
+    HGDIOBJ old = SelectObject(dc, brush);
+    PatBlt(dc, 0, 0, outer.right - outer.left, outer.bottom - outer.top, PATCOPY);
+    SelectObject(dc, old);
+    DeleteObject(brush);
+    EXPECT_EQ(plat::user::Find(hwnd)->surface->colors.size(), 1u);
+    EXPECT_TRUE(PumpUntilScreenShows(
+        origin.x + 5, origin.y + 5,
+        static_cast<std::uint32_t>(GetRValue(colour)) << 16 | GetBValue(colour)));
+  }
+  ReleaseDC(hwnd, dc);
+}
+
 TEST_F(SdlWindowTest, TitleHidingAndDestructionReachTheHostWindow) {
   HWND hwnd = MakeWindow(WS_OVERLAPPEDWINDOW, 20, 20, 200, 150);
   ASSERT_NE(hwnd, 0);
