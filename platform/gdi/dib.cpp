@@ -554,7 +554,7 @@ int GetDIBits(HDC hdc, HBITMAP hbitmap, UINT startLine, UINT lines, void* bits, 
   // A wide surface's table may be long and mostly unused by the rows read: the DIB value of
   // an index is worked out when it is first met.
   constexpr std::uint32_t kUnknown = 0xFFFFFFFFu;  // DIB values have at most 24 bits
-  std::vector<std::uint32_t> wideLut(IsWide(s) ? s.colors.size() : 0, kUnknown);
+  std::vector<std::uint32_t> wideLut(IsWide(s) ? kMaxWideColors : 0, kUnknown);
   const std::uint16_t* wideRow = nullptr;
   auto wideValue = [&](int x) {
     std::uint16_t k = wideRow[x];

@@ -168,7 +168,7 @@ void MarkUsed(const Surface& s, std::vector<std::uint8_t>& used) {
 // since drawn over) and lists them for reuse; the count freed. Mappings into the table are
 // forgotten and the surface gets a new serial, so no cached mapping names a freed entry.
 int FreeUnusedColors(Surface& s) {
-  std::vector<std::uint8_t> used(s.colors.size(), 0);
+  std::vector<std::uint8_t> used(std::size_t(1) << (8 * s.indexBytes), 0);  // every index
   WithIndexType(s, [&](auto index) { MarkUsed<decltype(index)>(s, used); });
   int freed = 0;
   for (std::size_t k = 0; k < s.colors.size(); ++k)
@@ -466,7 +466,7 @@ void SurfaceToRgb(const Surface& surface, std::vector<std::uint32_t>& out) {
   out.resize(std::size_t(surface.width) * surface.height);
   std::uint32_t* dst = out.data();
   if (IsIndexed(surface)) {
-    std::vector<std::uint32_t> lut(surface.colors.size());
+    std::vector<std::uint32_t> lut(std::size_t(1) << (8 * surface.indexBytes), 0);
     for (std::size_t i = 0; i < surface.colors.size(); ++i)
       lut[i] = To24(PixelToRgb(surface.bitsPerPixel, surface.colors[i]));
     WithIndexType(surface, [&](auto index) {
