@@ -384,9 +384,13 @@ const Glyph& FontFace::Get(std::uint32_t codepoint) {
 
 std::unique_ptr<FontObj> MakeFont(const FontRequest& request) {
   auto font = std::make_unique<FontObj>();
-  font->face = FaceBuilder(request).Build();
-  font->charSet = request.charSet;
+  font->request = request;
   return font;
+}
+
+FontFace& FaceOf(FontObj& font) {
+  if (!font.face) font.face = FaceBuilder(font.request).Build();
+  return *font.face;
 }
 
 std::size_t CachedFaceCount() {

@@ -4,6 +4,7 @@
 #include <cstring>
 #include <string>
 
+#include "gdi/objects.h"
 #include "gdi_fixture.h"
 
 namespace gdi_test {
@@ -120,6 +121,37 @@ TEST_F(GdiTest, SystemFontMetricsAndExtentsAreStable) {
   EXPECT_GE(perChar, 5);
   EXPECT_LE(perChar, 9);
   DeleteDC(dc);
+}
+
+// A font opens its file when text first needs it: start-up and CreateFont open none, and
+// fonts of one request share one face.
+TEST_F(GdiTest, FontsOpenTheirFileWhenTextFirstNeedsIt) {
+  EXPECT_EQ(plat::gdi::CachedFaceCount(), 0u);  // every stock font exists, none is open
+  auto helv = [] {
+    return CreateFont(-11, 0, 0, 0, FW_NORMAL, 0, 0, 0, ANSI_CHARSET, 0, 0, 0,
+                      VARIABLE_PITCH | FF_SWISS, "Helv");
+  };
+  HFONT a = helv(), b = helv();
+  ASSERT_NE(a, 0);
+  ASSERT_NE(b, 0);
+  HDC dc = CreateCompatibleDC(0);
+  HGDIOBJ old = SelectObject(dc, a);
+  EXPECT_EQ(plat::gdi::CachedFaceCount(), 0u);
+  DWORD extent = GetTextExtent(dc, "Helv", 4);
+  EXPECT_EQ(plat::gdi::CachedFaceCount(), 1u);
+  SelectObject(dc, b);
+  EXPECT_EQ(GetTextExtent(dc, "Helv", 4), extent);
+  SelectObject(dc, GetStockObject(ANSI_VAR_FONT));  // the same request as the stock font
+  TEXTMETRIC tm{};
+  ASSERT_TRUE(GetTextMetrics(dc, &tm));
+  EXPECT_EQ(tm.tmHeight, HIWORD(extent));
+  EXPECT_EQ(plat::gdi::CachedFaceCount(), 1u);
+  SelectObject(dc, old);  // SYSTEM_FONT
+  ASSERT_TRUE(GetTextMetrics(dc, &tm));
+  EXPECT_EQ(plat::gdi::CachedFaceCount(), 2u);
+  DeleteDC(dc);
+  EXPECT_TRUE(DeleteObject(a));
+  EXPECT_TRUE(DeleteObject(b));
 }
 
 TEST_F(GdiTest, OemTextUsesCodePage437) {
