@@ -1,11 +1,11 @@
 // Fonts: the font files the platform renders with, the mapping of a CreateFont request to
-// one of them at a size, and the FreeType faces with their glyph caches. Every file is named
-// in the table below, so text looks and measures the same on every machine.
+// one of them at a size, and the faces with their glyph caches. Every file is named in the
+// table below, so text looks and measures the same on every machine. The X11 bitmap strikes
+// are read by our own reader (gdi/pcf.h); the outline fonts go through FreeType.
 #include <fcntl.h>
 #include <ft2build.h>
 #include <sys/stat.h>
 #include <unistd.h>
-#include <zlib.h>
 #include FT_FREETYPE_H
 
 #include <algorithm>
@@ -16,11 +16,13 @@
 #include <cstring>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "gdi/font.h"
 #include "gdi/objects.h"
+#include "gdi/pcf.h"
 #include "win16/platform.h"
 
 #ifndef QW_FONT_DIR
@@ -28,6 +30,8 @@
 #endif
 
 namespace plat::gdi {
+
+namespace {
 
 // The FreeType library, shared by every face opened from it.
 struct Library {
@@ -42,29 +46,23 @@ struct Library {
   Library& operator=(const Library&) = delete;
 };
 
-namespace {
+std::shared_ptr<Library>& TheLibrary() {
+  static std::shared_ptr<Library> library;
+  if (!library) library = std::make_shared<Library>();
+  return library;
+}
 
 // A font file read through plain reads instead of a memory map: FreeType keeps the tables it
 // loads, and nothing else of the file takes memory (a mapped file brings in the pages
 // around each one touched).
-// A compressed file (the X11 bitmap fonts are gzipped) is read whole, once, and served from
-// memory: through FreeType's own gzip stream every backward seek would inflate the file
-// again from its start.
 struct FileStream : FT_StreamRec {
   int fd = -1;
-  std::vector<unsigned char> inflated;
 };
 
 unsigned long ReadFileStream(FT_Stream stream, unsigned long offset, unsigned char* buffer,
                              unsigned long count) {
   auto* file = static_cast<FileStream*>(stream);
   if (count == 0) return offset <= stream->size ? 0 : 1;  // a seek: 0 when it is possible
-  if (file->fd < 0) {
-    if (offset >= file->inflated.size()) return 0;
-    unsigned long n = std::min<unsigned long>(count, file->inflated.size() - offset);
-    std::memcpy(buffer, file->inflated.data() + offset, n);
-    return n;
-  }
   unsigned long done = 0;
   while (done < count) {
     ssize_t got = ::pread(file->fd, buffer + done, count - done, off_t(offset + done));
@@ -77,46 +75,23 @@ unsigned long ReadFileStream(FT_Stream stream, unsigned long offset, unsigned ch
 
 void CloseFileStream(FT_Stream stream) {
   std::unique_ptr<FileStream> file(static_cast<FileStream*>(stream));  // FreeType is done with it
-  if (file->fd >= 0) ::close(file->fd);
-}
-
-// The whole content of a gzipped file; false when it cannot be read.
-bool Inflate(const std::string& path, std::vector<unsigned char>& out) {
-  gzFile in = gzopen(path.c_str(), "rb");
-  if (in == nullptr) return false;
-  unsigned char piece[16384];
-  int got;
-  while ((got = gzread(in, piece, sizeof piece)) > 0) out.insert(out.end(), piece, piece + got);
-  bool ok = got == 0;
-  gzclose(in);
-  out.shrink_to_fit();  // kept for the face's life: no slack
-  return ok;
-}
-
-bool EndsWith(const std::string& text, const char* tail) {
-  std::size_t n = std::strlen(tail);
-  return text.size() >= n && text.compare(text.size() - n, n, tail) == 0;
+  ::close(file->fd);
 }
 
 // The face of a file, or null.
 FT_Face OpenFace(FT_Library lib, const std::string& path) {
+  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return nullptr;
+  struct stat info;
+  if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+    ::close(fd);
+    return nullptr;
+  }
   auto file = std::make_unique<FileStream>();
   FT_StreamRec& rec = *file;
   rec = FT_StreamRec{};
-  if (EndsWith(path, ".gz")) {
-    if (!Inflate(path, file->inflated)) return nullptr;
-    rec.size = static_cast<unsigned long>(file->inflated.size());
-  } else {
-    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) return nullptr;
-    struct stat info;
-    if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
-      ::close(fd);
-      return nullptr;
-    }
-    file->fd = fd;
-    rec.size = static_cast<unsigned long>(info.st_size);
-  }
+  file->fd = fd;
+  rec.size = static_cast<unsigned long>(info.st_size);
   rec.read = ReadFileStream;
   rec.close = CloseFileStream;
   FT_Open_Args args{};
@@ -128,7 +103,59 @@ FT_Face OpenFace(FT_Library lib, const std::string& path) {
   return face;
 }
 
-// The files, relative to the font directory (Debian's fonts-dejavu-core and xfonts-75dpi).
+// An outline font at one size.
+class OutlineSource final : public GlyphSource {
+ public:
+  OutlineSource(std::shared_ptr<Library> library, FT_Face face)
+      : library_(std::move(library)), face_(face) {}
+  ~OutlineSource() override { FT_Done_Face(face_); }
+  OutlineSource(const OutlineSource&) = delete;
+  OutlineSource& operator=(const OutlineSource&) = delete;
+
+  FT_Face Face() const { return face_; }
+
+  bool Render(std::uint32_t codepoint, Glyph& g) override {
+    FT_UInt index = FT_Get_Char_Index(face_, codepoint);
+    if (FT_Load_Glyph(face_, index, FT_LOAD_RENDER | FT_LOAD_TARGET_MONO) != 0) return false;
+    FT_GlyphSlot slot = face_->glyph;
+    const FT_Bitmap& bm = slot->bitmap;
+    g.advance = int((slot->advance.x + 32) >> 6);
+    g.left = slot->bitmap_left;
+    g.top = slot->bitmap_top;
+    g.width = int(bm.width);
+    g.height = int(bm.rows);
+    g.pixels.assign(std::size_t(g.width) * g.height, 0);
+    for (int y = 0; y < g.height; ++y) {
+      const unsigned char* row = bm.buffer + std::ptrdiff_t(y) * bm.pitch;
+      for (int x = 0; x < g.width; ++x) {
+        bool on = bm.pixel_mode == FT_PIXEL_MODE_MONO ? (row[x >> 3] & (0x80 >> (x & 7))) != 0
+                                                      : row[x] >= 128;
+        g.pixels[std::size_t(y) * g.width + x] = on ? 1 : 0;
+      }
+    }
+    return true;
+  }
+
+ private:
+  std::shared_ptr<Library> library_;  // outlives the face
+  FT_Face face_;
+};
+
+// An X11 bitmap strike.
+class StrikeSource final : public GlyphSource {
+ public:
+  explicit StrikeSource(pcf::Strike strike) : strike_(std::move(strike)) {}
+  const pcf::Strike& Strike() const { return strike_; }
+  bool Render(std::uint32_t codepoint, Glyph& g) override {
+    strike_.Render(strike_.GlyphOf(codepoint), g);
+    return true;
+  }
+
+ private:
+  pcf::Strike strike_;
+};
+
+// The outline files, relative to the font directory (Debian's fonts-dejavu-core).
 enum class File {
   Mono,
   MonoBold,
@@ -141,27 +168,6 @@ const char* const kOutlineFiles[] = {
     "truetype/dejavu/DejaVuSans.ttf",
     "truetype/dejavu/DejaVuSans-Bold.ttf",
 };
-
-// The X11 75-dpi Helvetica strikes: nominal pixel size (em) and cell height. The files
-// are "X11/75dpi/helv<style><size>.pcf.gz" with style R, B, O or BO.
-struct Strike {
-  int em;
-  int cell;
-};
-constexpr Strike kHelvStrikes[] = {{8, 10}, {10, 12}, {12, 14}, {14, 16}, {18, 21}, {24, 27}};
-
-std::string HelvFile(bool bold, bool italic, int em) {
-  std::string style = bold ? (italic ? "BO" : "B") : (italic ? "O" : "R");
-  char size[8];
-  std::snprintf(size, sizeof size, "%02d", em);
-  return "X11/75dpi/helv" + style + size + ".pcf.gz";
-}
-
-std::shared_ptr<Library>& TheLibrary() {
-  static std::shared_ptr<Library> library;
-  if (!library) library = std::make_shared<Library>();
-  return library;
-}
 
 // Faces already opened at a size, shared by every font object that asks for them.
 std::map<std::string, std::shared_ptr<FontFace>>& FaceCache() {
@@ -246,7 +252,7 @@ class FaceBuilder {
   // gives the 10-pixel strike of the classic 8-point dialog font.
   int PickStrike() const {
     int em = kHelvStrikes[0].em;
-    for (const Strike& s : kHelvStrikes) {
+    for (const HelvStrike& s : kHelvStrikes) {
       bool fits = r_.height > 0 ? s.cell <= r_.height : s.em <= (r_.height < 0 ? -r_.height : 10);
       if (fits) em = s.em;
     }
@@ -256,8 +262,7 @@ class FaceBuilder {
   FT_Face Open(const std::string& relative) {
     auto& lib = TheLibrary();
     if (!lib->lib) return nullptr;
-    std::string path = std::string(QW_FONT_DIR) + "/" + relative;
-    return OpenFace(lib->lib, path);
+    return OpenFace(lib->lib, FontDirectory() + "/" + relative);
   }
 
   std::shared_ptr<FontFace> Cached(const std::string& key) {
@@ -268,24 +273,19 @@ class FaceBuilder {
   std::shared_ptr<FontFace> Bitmap(const std::string& file) {
     std::string key = "bitmap:" + file;
     if (auto f = Cached(key)) return f;
-    FT_Face face = Open(file);
-    if (!face) return nullptr;
-    if (face->num_fixed_sizes < 1 || FT_Select_Size(face, 0)) {
-      FT_Done_Face(face);
-      return nullptr;
-    }
+    std::optional<pcf::Strike> strike = pcf::Strike::Load(FontDirectory() + "/" + file);
+    if (!strike) return nullptr;
     auto f = std::make_shared<FontFace>();
-    f->library = TheLibrary();
-    f->face = face;
-    f->ascent = int(face->size->metrics.ascender >> 6);
-    f->descent = int(-(face->size->metrics.descender >> 6));
+    f->ascent = strike->Ascent();
+    f->descent = strike->Descent();
     f->height = f->ascent + f->descent;
-    f->internalLeading = std::max(0, f->height - int(face->available_sizes[0].y_ppem >> 6));
-    f->weight = (face->style_flags & FT_STYLE_FLAG_BOLD) ? FW_BOLD : FW_NORMAL;
-    f->italic = (face->style_flags & FT_STYLE_FLAG_ITALIC) != 0;
-    f->aveWidth = f->Get('x').advance;
-    f->maxWidth = int(face->size->metrics.max_advance >> 6);
+    f->internalLeading = std::max(0, f->height - strike->PixelSize());
+    f->weight = strike->Bold() ? FW_BOLD : FW_NORMAL;
+    f->italic = strike->Italic();
+    f->maxWidth = strike->MaxAdvance();
     f->pitchAndFamily = VARIABLE_PITCH | FF_SWISS;
+    f->source = std::make_unique<StrikeSource>(std::move(*strike));
+    f->aveWidth = f->Get('x').advance;
     TrimFaceCache();
     FaceCache()[key] = f;
     return f;
@@ -312,8 +312,7 @@ class FaceBuilder {
     FT_Set_Char_Size(face, FT_F26Dot6(std::lround(emX * 64)), FT_F26Dot6(std::lround(emY * 64)), 72,
                      72);
     auto f = std::make_shared<FontFace>();
-    f->library = TheLibrary();
-    f->face = face;
+    f->source = std::make_unique<OutlineSource>(TheLibrary(), face);
     f->height = cell;
     f->ascent = std::min(cell, int(std::lround(cell * asc / (asc + desc))));
     f->descent = cell - f->ascent;
@@ -349,8 +348,15 @@ class FaceBuilder {
 
 }  // namespace
 
-FontFace::~FontFace() {
-  if (face) FT_Done_Face(face);
+std::string HelvFile(bool bold, bool italic, int em) {
+  std::string style = bold ? (italic ? "BO" : "B") : (italic ? "O" : "R");
+  char size[8];
+  std::snprintf(size, sizeof size, "%02d", em);
+  return "X11/75dpi/helv" + style + size + ".pcf.gz";
+}
+
+std::string FontDirectory() {
+  return QW_FONT_DIR;
 }
 
 const Glyph& FontFace::Get(std::uint32_t codepoint) {
@@ -358,27 +364,7 @@ const Glyph& FontFace::Get(std::uint32_t codepoint) {
   if (it != glyphs.end()) return it->second;
   Glyph g;
   g.advance = cellWidth ? cellWidth : aveWidth;
-  if (face) {
-    FT_UInt index = FT_Get_Char_Index(face, codepoint);
-    if (FT_Load_Glyph(face, index, FT_LOAD_RENDER | FT_LOAD_TARGET_MONO) == 0) {
-      FT_GlyphSlot slot = face->glyph;
-      const FT_Bitmap& bm = slot->bitmap;
-      if (!cellWidth) g.advance = int((slot->advance.x + 32) >> 6);
-      g.left = slot->bitmap_left;
-      g.top = slot->bitmap_top;
-      g.width = int(bm.width);
-      g.height = int(bm.rows);
-      g.pixels.assign(std::size_t(g.width) * g.height, 0);
-      for (int y = 0; y < g.height; ++y) {
-        const unsigned char* row = bm.buffer + std::ptrdiff_t(y) * bm.pitch;
-        for (int x = 0; x < g.width; ++x) {
-          bool on = bm.pixel_mode == FT_PIXEL_MODE_MONO ? (row[x >> 3] & (0x80 >> (x & 7))) != 0
-                                                        : row[x] >= 128;
-          g.pixels[std::size_t(y) * g.width + x] = on ? 1 : 0;
-        }
-      }
-    }
-  }
+  if (source && source->Render(codepoint, g) && cellWidth) g.advance = cellWidth;
   return glyphs.emplace(codepoint, std::move(g)).first->second;
 }
 
