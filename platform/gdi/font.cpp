@@ -2,11 +2,11 @@
 // one of them at a size, and the faces with their glyph caches. Every file is named in the
 // table below, so text looks and measures the same on every machine. The X11 bitmap strikes
 // are read by our own reader (gdi/pcf.h); the outline fonts go through FreeType.
+#include "gdi/font.h"
+
 #include <fcntl.h>
-#include <ft2build.h>
 #include <sys/stat.h>
 #include <unistd.h>
-#include FT_FREETYPE_H
 
 #include <algorithm>
 #include <cctype>
@@ -20,7 +20,7 @@
 #include <string>
 #include <vector>
 
-#include "gdi/font.h"
+#include "gdi/freetype.h"
 #include "gdi/objects.h"
 #include "gdi/pcf.h"
 #include "win16/platform.h"
@@ -35,21 +35,25 @@ namespace {
 
 // The FreeType library, shared by every face opened from it.
 struct Library {
+  const FreeTypeApi& ft;
   FT_Library lib = nullptr;
-  Library() {
-    if (FT_Init_FreeType(&lib)) lib = nullptr;
+  explicit Library(const FreeTypeApi& api) : ft(api) {
+    if (ft.Init_FreeType(&lib)) lib = nullptr;
   }
   ~Library() {
-    if (lib) FT_Done_FreeType(lib);
+    if (lib) ft.Done_FreeType(lib);
   }
   Library(const Library&) = delete;
   Library& operator=(const Library&) = delete;
 };
 
-std::shared_ptr<Library>& TheLibrary() {
+// The library, made (and FreeType loaded) on the first call; null without FreeType.
+std::shared_ptr<Library> TheLibrary() {
+  const FreeTypeApi* api = FreeType();
+  if (!api) return nullptr;
   static std::shared_ptr<Library> library;
-  if (!library) library = std::make_shared<Library>();
-  return library;
+  if (!library) library = std::make_shared<Library>(*api);
+  return library->lib ? library : nullptr;
 }
 
 // A font file read through plain reads instead of a memory map: FreeType keeps the tables it
@@ -79,7 +83,7 @@ void CloseFileStream(FT_Stream stream) {
 }
 
 // The face of a file, or null.
-FT_Face OpenFace(FT_Library lib, const std::string& path) {
+FT_Face OpenFace(const Library& library, const std::string& path) {
   int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
   if (fd < 0) return nullptr;
   struct stat info;
@@ -99,7 +103,7 @@ FT_Face OpenFace(FT_Library lib, const std::string& path) {
   args.stream = file.release();  // closed (and freed) by FreeType through CloseFileStream
   FT_Face face = nullptr;
   // FreeType closes the stream itself when the open fails.
-  if (FT_Open_Face(lib, &args, 0, &face)) return nullptr;
+  if (library.ft.Open_Face(library.lib, &args, 0, &face)) return nullptr;
   return face;
 }
 
@@ -108,15 +112,16 @@ class OutlineSource final : public GlyphSource {
  public:
   OutlineSource(std::shared_ptr<Library> library, FT_Face face)
       : library_(std::move(library)), face_(face) {}
-  ~OutlineSource() override { FT_Done_Face(face_); }
+  ~OutlineSource() override { library_->ft.Done_Face(face_); }
   OutlineSource(const OutlineSource&) = delete;
   OutlineSource& operator=(const OutlineSource&) = delete;
 
   FT_Face Face() const { return face_; }
 
   bool Render(std::uint32_t codepoint, Glyph& g) override {
-    FT_UInt index = FT_Get_Char_Index(face_, codepoint);
-    if (FT_Load_Glyph(face_, index, FT_LOAD_RENDER | FT_LOAD_TARGET_MONO) != 0) return false;
+    const FreeTypeApi& ft = library_->ft;
+    FT_UInt index = ft.Get_Char_Index(face_, codepoint);
+    if (ft.Load_Glyph(face_, index, FT_LOAD_RENDER | FT_LOAD_TARGET_MONO) != 0) return false;
     FT_GlyphSlot slot = face_->glyph;
     const FT_Bitmap& bm = slot->bitmap;
     g.advance = int((slot->advance.x + 32) >> 6);
@@ -259,12 +264,6 @@ class FaceBuilder {
     return em;
   }
 
-  FT_Face Open(const std::string& relative) {
-    auto& lib = TheLibrary();
-    if (!lib->lib) return nullptr;
-    return OpenFace(lib->lib, FontDirectory() + "/" + relative);
-  }
-
   std::shared_ptr<FontFace> Cached(const std::string& key) {
     auto it = FaceCache().find(key);
     return it == FaceCache().end() ? nullptr : it->second;
@@ -295,24 +294,30 @@ class FaceBuilder {
     std::string key = "outline:" + std::to_string(int(file)) + ":" + std::to_string(cell) + "x" +
                       std::to_string(width);
     if (auto f = Cached(key)) return f;
-    FT_Face face = Open(kOutlineFiles[int(file)]);
-    if (!face && file != File::Mono) face = Open(kOutlineFiles[int(File::Mono)]);
+    std::shared_ptr<Library> library = TheLibrary();
+    if (!library) return Empty(cell);  // FreeType is not installed
+    const FreeTypeApi& ft = library->ft;
+    auto open = [&](File which) {
+      return OpenFace(*library, FontDirectory() + "/" + kOutlineFiles[int(which)]);
+    };
+    FT_Face face = open(file);
+    if (!face && file != File::Mono) face = open(File::Mono);
     if (!face || !FT_IS_SCALABLE(face)) {
-      if (face) FT_Done_Face(face);
+      if (face) ft.Done_Face(face);
       return Empty(cell);
     }
     double units = face->units_per_EM;
     double asc = face->ascender, desc = -double(face->descender);
     double emY = cell * units / (asc + desc);
     // The advance that sets the cell width: 'M' of the fixed face, 'x' of a proportional.
-    FT_Load_Char(face, fixed ? 'M' : 'x', FT_LOAD_NO_SCALE);
+    ft.Load_Char(face, fixed ? 'M' : 'x', FT_LOAD_NO_SCALE);
     double advUnits = std::max<double>(1, double(face->glyph->advance.x));
     int natural = std::max(1, int(std::lround(emY * advUnits / units)));
     double emX = width > 0 ? emY * width / natural : emY;
-    FT_Set_Char_Size(face, FT_F26Dot6(std::lround(emX * 64)), FT_F26Dot6(std::lround(emY * 64)), 72,
+    ft.Set_Char_Size(face, FT_F26Dot6(std::lround(emX * 64)), FT_F26Dot6(std::lround(emY * 64)), 72,
                      72);
     auto f = std::make_shared<FontFace>();
-    f->source = std::make_unique<OutlineSource>(TheLibrary(), face);
+    f->source = std::make_unique<OutlineSource>(std::move(library), face);
     f->height = cell;
     f->ascent = std::min(cell, int(std::lround(cell * asc / (asc + desc))));
     f->descent = cell - f->ascent;

@@ -4,6 +4,7 @@
 #include <cstring>
 #include <string>
 
+#include "gdi/freetype.h"
 #include "gdi/objects.h"
 #include "gdi_fixture.h"
 
@@ -152,6 +153,42 @@ TEST_F(GdiTest, FontsOpenTheirFileWhenTextFirstNeedsIt) {
   DeleteDC(dc);
   EXPECT_TRUE(DeleteObject(a));
   EXPECT_TRUE(DeleteObject(b));
+}
+
+// FreeType is loaded for the outline fonts only. Without it they keep their cells and draw
+// nothing, and the bitmap fonts draw as ever.
+TEST_F(GdiTest, WithoutFreeTypeOutlineFontsKeepTheirCellAndDrawNothing) {
+  struct Restore {
+    ~Restore() { plat::gdi::SimulateMissingFreeType(false); }
+  } restore;
+  plat::gdi::SimulateMissingFreeType(true);
+  auto inkOf = [&](HFONT font, const char* text) {
+    MemDC m = MakeMemDC(120, 24, RGB(255, 255, 255));
+    HGDIOBJ old = font ? SelectObject(m.dc, font) : 0;
+    SetBkMode(m.dc, TRANSPARENT);
+    SetTextColor(m.dc, RGB(0, 0, 0));
+    EXPECT_TRUE(TextOut(m.dc, 0, 0, text, int(std::strlen(text))));
+    int ink = 0;
+    for (int y = 0; y < 24; ++y)
+      for (int x = 0; x < 120; ++x) ink += GetPixel(m.dc, x, y) == RGB(0, 0, 0);
+    if (font) SelectObject(m.dc, old);
+    return ink;
+  };
+  HFONT cell = CellFont(16, 8);
+  EXPECT_EQ(inkOf(cell, "Wg_"), 0);
+  HDC dc = CreateCompatibleDC(0);
+  HGDIOBJ old = SelectObject(dc, cell);
+  DWORD extent = GetTextExtent(dc, "Wg_", 3);
+  EXPECT_EQ(HIWORD(extent), 16);
+  EXPECT_GT(LOWORD(extent), 0);
+  TEXTMETRIC tm{};
+  ASSERT_TRUE(GetTextMetrics(dc, &tm));
+  EXPECT_EQ(tm.tmHeight, 16);
+  EXPECT_EQ(tm.tmAscent + tm.tmDescent, 16);
+  SelectObject(dc, old);
+  DeleteDC(dc);
+  DeleteObject(cell);
+  EXPECT_GT(inkOf(0, "Wg_"), 3);  // SYSTEM_FONT, a bitmap strike
 }
 
 TEST_F(GdiTest, OemTextUsesCodePage437) {
