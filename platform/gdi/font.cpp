@@ -11,7 +11,6 @@
 #include <algorithm>
 #include <cctype>
 #include <cerrno>
-#include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <map>
@@ -249,7 +248,7 @@ class FaceBuilder {
   // default 16-pixel cell.
   int CellHeight() const {
     if (r_.height > 0) return r_.height;
-    if (r_.height < 0) return std::max(1, int(std::lround(-r_.height * 2384.0 / 2048.0)));
+    if (r_.height < 0) return std::max(1, int(RoundHalfAway(-double(r_.height) * 2384.0 / 2048.0)));
     return 16;
   }
 
@@ -312,16 +311,16 @@ class FaceBuilder {
     // The advance that sets the cell width: 'M' of the fixed face, 'x' of a proportional.
     ft.Load_Char(face, fixed ? 'M' : 'x', FT_LOAD_NO_SCALE);
     double advUnits = std::max<double>(1, double(face->glyph->advance.x));
-    int natural = std::max(1, int(std::lround(emY * advUnits / units)));
+    int natural = std::max(1, int(RoundHalfAway(emY * advUnits / units)));
     double emX = width > 0 ? emY * width / natural : emY;
-    ft.Set_Char_Size(face, FT_F26Dot6(std::lround(emX * 64)), FT_F26Dot6(std::lround(emY * 64)), 72,
-                     72);
+    ft.Set_Char_Size(face, FT_F26Dot6(RoundHalfAway(emX * 64)), FT_F26Dot6(RoundHalfAway(emY * 64)),
+                     72, 72);
     auto f = std::make_shared<FontFace>();
     f->source = std::make_unique<OutlineSource>(std::move(library), face);
     f->height = cell;
-    f->ascent = std::min(cell, int(std::lround(cell * asc / (asc + desc))));
+    f->ascent = std::min(cell, int(RoundHalfAway(cell * asc / (asc + desc))));
     f->descent = cell - f->ascent;
-    f->internalLeading = std::max(0, cell - int(std::lround(emY)));
+    f->internalLeading = std::max(0, cell - int(RoundHalfAway(emY)));
     f->weight = (file == File::MonoBold || file == File::SansBold) ? FW_BOLD : FW_NORMAL;
     if (fixed) {
       f->cellWidth = width > 0 ? width : natural;

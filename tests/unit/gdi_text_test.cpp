@@ -1,9 +1,12 @@
 // Text: TextOut changes only pixels inside the text's box and only to the text colour (or
 // the background colour when opaque), fonts have the cells they were asked for, extents add
 // up, and OEM text goes through code page 437.
+#include <cmath>
 #include <cstring>
+#include <random>
 #include <string>
 
+#include "gdi/font.h"
 #include "gdi/freetype.h"
 #include "gdi/objects.h"
 #include "gdi_fixture.h"
@@ -153,6 +156,33 @@ TEST_F(GdiTest, FontsOpenTheirFileWhenTextFirstNeedsIt) {
   DeleteDC(dc);
   EXPECT_TRUE(DeleteObject(a));
   EXPECT_TRUE(DeleteObject(b));
+}
+
+// Font sizes are rounded without the maths library, exactly as std::lround rounds.
+TEST(FontRounding, RoundHalfAwayIsLround) {
+  std::vector<double> values = {0.0,
+                                0.5,
+                                -0.5,
+                                1.5,
+                                2.5,
+                                -2.5,
+                                0.49999999999999994,
+                                -0.49999999999999994,
+                                1e15 + 0.5,
+                                4503599627370495.5,
+                                4503599627370497.0,
+                                -4503599627370495.5,
+                                2.5e17,
+                                -1e18};
+  std::mt19937_64 random(3);
+  std::uniform_real_distribution<double> wide(-1e7, 1e7);
+  for (int i = 0; i < 100000; ++i) {
+    double v = wide(random);
+    values.push_back(v);
+    values.push_back(std::floor(v) + 0.5);  // every half
+    values.push_back(std::nextafter(std::floor(v) + 0.5, 0.0));
+  }
+  for (double v : values) ASSERT_EQ(plat::gdi::RoundHalfAway(v), std::lround(v)) << v;
 }
 
 // FreeType is loaded for the outline fonts only. Without it they keep their cells and draw
