@@ -115,8 +115,6 @@ class OutlineSource final : public GlyphSource {
   OutlineSource(const OutlineSource&) = delete;
   OutlineSource& operator=(const OutlineSource&) = delete;
 
-  FT_Face Face() const { return face_; }
-
   bool Render(std::uint32_t codepoint, Glyph& g) override {
     const FreeTypeApi& ft = library_->ft;
     FT_UInt index = ft.Get_Char_Index(face_, codepoint);
@@ -149,7 +147,6 @@ class OutlineSource final : public GlyphSource {
 class StrikeSource final : public GlyphSource {
  public:
   explicit StrikeSource(pcf::Strike strike) : strike_(std::move(strike)) {}
-  const pcf::Strike& Strike() const { return strike_; }
   bool Render(std::uint32_t codepoint, Glyph& g) override {
     strike_.Render(strike_.GlyphOf(codepoint), g);
     return true;

@@ -7,17 +7,21 @@
 //   bits 4-5  bitmap scan unit: 1, 2, 4 or 8 bytes
 // and its high bits which variant of the table it is (compressed metrics, ink bounds).
 //
-// What the font engine did with these files, and this reader does the same:
+// What FreeType's PCF driver makes of these files, and this reader does the same:
 // - ascent and descent are the accelerators' font ascent and descent (the BDF accelerators
 //   when the file has them, clamped to 0x7FFF), the widest advance their max bounds' width;
 // - the pixel size is PIXEL_SIZE, or else POINT_SIZE at RESOLUTION_Y;
 // - bold when WEIGHT_NAME starts with B, italic when SLANT starts with O or I;
 // - a glyph whose right bearing is left of its left bearing, or whose height is negative, is
-//   empty; a character the table has no glyph for (or a glyph past the last) shows the
-//   default character, which is the first glyph when DEFAULT_CHAR names none;
+//   empty;
+// - a character outside the encodings table, or whose cell has no glyph (or one past the
+//   last), shows the default character: the encodings table's (the font's DEFAULT_CHAR), the
+//   table's first cell when that lies outside it, and the first glyph when its cell has none;
 // - glyph rows are padded as the format says; bits are reversed in every byte when the bit
 //   order is LSB first, and bytes swapped in units of 2 or 4 when the byte order differs
-//   from the bit order (units of 1 and 8 are left as they are).
+//   from the bit order (units of 1 and 8 are left as they are, as the X server does).
+// Where a damaged file would have the driver guess (a bitmap offset past the data, more
+// than 65534 glyphs, a property count past the table), the file is refused instead.
 #include "gdi/pcf.h"
 
 #include <fcntl.h>
@@ -173,6 +177,7 @@ bool StartsWithOneOf(std::string_view text, std::string_view letters) {
   return !text.empty() && letters.find(text[0]) != std::string_view::npos;
 }
 
+// a, in any case, is b (lower case).
 bool EqualsNoCase(std::string_view a, std::string_view b) {
   if (a.size() != b.size()) return false;
   for (std::size_t i = 0; i < a.size(); ++i) {
