@@ -263,31 +263,44 @@ DecodeStatus DecodeWithTable(CodeTableEntry* table) {
       continue;
     }
     const int incoming = code;
-    int depth = 0;
-    // A code not yet in the table names the string being defined by this very code (or is
-    // beyond the table): the previous string plus its own first character.
-    if (code >= c.nextFree) {
-      table[depth++].stackByte = static_cast<BYTE>(c.firstChar);
-      code = c.oldCode;
-    }
-    while (code >= firstFree) {
-      if (depth >= kMaxStackDepth) [[unlikely]]
+    if (code < clearCode && c.plainRoom > 0) {
+      // A root code in the middle of a row (most codes of a picture with little repetition):
+      // its string is the one character, put straight into the line, the flags still looked
+      // at first, as PutPixel would.
+      if (DecodeStopped()) [[unlikely]] {
+        result = StopStatus();
         break;
-      const CodeTableEntry& entry = table[code];
-      table[depth++].stackByte = entry.suffix;
-      code = entry.prefix;
-    }
-    if (depth >= kMaxStackDepth) [[unlikely]] {
-      result = StatusTableOverflow;
-      break;
-    }
-    c.firstChar = code;
-    table[depth++].stackByte = static_cast<BYTE>(code);
-    // The stack holds the string last character first.
-    DecodeStatus r = PutString(c, table, depth);
-    if (r != 0) [[unlikely]] {
-      result = r;
-      break;
+      }
+      *c.out++ = static_cast<BYTE>(code);
+      --c.plainRoom;
+      c.firstChar = code;
+    } else {
+      int depth = 0;
+      // A code not yet in the table names the string being defined by this very code (or is
+      // beyond the table): the previous string plus its own first character.
+      if (code >= c.nextFree) {
+        table[depth++].stackByte = static_cast<BYTE>(c.firstChar);
+        code = c.oldCode;
+      }
+      while (code >= firstFree) {
+        if (depth >= kMaxStackDepth) [[unlikely]]
+          break;
+        const CodeTableEntry& entry = table[code];
+        table[depth++].stackByte = entry.suffix;
+        code = entry.prefix;
+      }
+      if (depth >= kMaxStackDepth) [[unlikely]] {
+        result = StatusTableOverflow;
+        break;
+      }
+      c.firstChar = code;
+      table[depth++].stackByte = static_cast<BYTE>(code);
+      // The stack holds the string last character first.
+      DecodeStatus r = PutString(c, table, depth);
+      if (r != 0) [[unlikely]] {
+        result = r;
+        break;
+      }
     }
     // A full table is no error: an encoder may go on with 12-bit codes without a clear
     // code. No entry is added then, and decoding goes on. (Below 12 bits the table grows

@@ -1,6 +1,10 @@
+// A PNG encoder for screenshots: 8-bit RGB, one IDAT chunk deflated by zlib, every row
+// filtered "Up" (a screenshot is mostly runs that repeat the row above). zlib is mapped by
+// every run anyway (the bitmap fonts are gzipped), so a screenshot costs no library of its
+// own.
 #include "backend/png.h"
 
-#include <png.h>
+#include <zlib.h>
 
 #include <cstdio>
 #include <memory>
@@ -9,52 +13,51 @@ namespace plat::backend {
 
 namespace {
 
-struct WriteState {
-  png_structp png = nullptr;
-  png_infop info = nullptr;
-  ~WriteState() { png_destroy_write_struct(&png, &info); }
-};
+constexpr std::uint8_t kSignature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
+constexpr std::uint8_t kFilterUp = 2;
+// Width and height are 31-bit fields; a row must also fit zlib's 32-bit sizes.
+constexpr std::size_t kMaxSide = 0x7FFFFFFF;
 
-void AppendData(png_structp png, png_bytep data, png_size_t length) {
-  auto* out = static_cast<std::vector<std::uint8_t>*>(png_get_io_ptr(png));
-  out->insert(out->end(), data, data + length);
+void PutBigEndian(std::vector<std::uint8_t>& out, std::uint32_t value) {
+  out.push_back(static_cast<std::uint8_t>(value >> 24));
+  out.push_back(static_cast<std::uint8_t>(value >> 16));
+  out.push_back(static_cast<std::uint8_t>(value >> 8));
+  out.push_back(static_cast<std::uint8_t>(value));
 }
 
-void NoFlush(png_structp) {}
+// Appends one chunk: length, type, data and the CRC of type and data.
+void PutChunk(std::vector<std::uint8_t>& out, const char (&type)[5], const std::uint8_t* data,
+              std::size_t size) {
+  PutBigEndian(out, static_cast<std::uint32_t>(size));
+  const std::size_t typeAt = out.size();
+  out.insert(out.end(), type, type + 4);
+  if (size > 0) out.insert(out.end(), data, data + size);
+  uLong crc = crc32(0L, Z_NULL, 0);
+  crc = crc32_z(crc, out.data() + typeAt, 4 + size);
+  PutBigEndian(out, static_cast<std::uint32_t>(crc));
+}
 
-// libpng reports errors by longjmp; the setjmp lives in this one function with nothing
-// that needs destroying between it and the calls.
-bool Encode(int width, int height, const std::vector<std::uint32_t>& rgb,
-            std::vector<std::uint8_t>& out) {
-  if (width <= 0 || height <= 0 ||
-      rgb.size() < static_cast<std::size_t>(width) * static_cast<std::size_t>(height))
-    return false;
-  std::vector<png_byte> rows(static_cast<std::size_t>(width) * static_cast<std::size_t>(height) *
-                             3);
-  for (std::size_t i = 0; i < static_cast<std::size_t>(width) * static_cast<std::size_t>(height);
-       ++i) {
-    rows[i * 3] = static_cast<png_byte>(rgb[i] >> 16);
-    rows[i * 3 + 1] = static_cast<png_byte>(rgb[i] >> 8);
-    rows[i * 3 + 2] = static_cast<png_byte>(rgb[i]);
+// The filtered image data: each row is its filter byte and the byte differences from the
+// row above (the first row is compared with zeros, as the format defines).
+std::vector<std::uint8_t> FilteredRows(int width, int height,
+                                       const std::vector<std::uint32_t>& rgb) {
+  const std::size_t w = static_cast<std::size_t>(width);
+  const std::size_t rowBytes = 1 + w * 3;
+  std::vector<std::uint8_t> rows(rowBytes * static_cast<std::size_t>(height));
+  for (std::size_t y = 0; y < static_cast<std::size_t>(height); ++y) {
+    std::uint8_t* dst = rows.data() + y * rowBytes;
+    const std::uint32_t* row = rgb.data() + y * w;
+    const std::uint32_t* above = y > 0 ? row - w : nullptr;
+    *dst++ = kFilterUp;
+    for (std::size_t x = 0; x < w; ++x) {
+      const std::uint32_t p = row[x];
+      const std::uint32_t q = above ? above[x] : 0;
+      *dst++ = static_cast<std::uint8_t>((p >> 16) - (q >> 16));
+      *dst++ = static_cast<std::uint8_t>((p >> 8) - (q >> 8));
+      *dst++ = static_cast<std::uint8_t>(p - q);
+    }
   }
-  std::vector<png_bytep> pointers(static_cast<std::size_t>(height));
-  for (int y = 0; y < height; ++y)
-    pointers[static_cast<std::size_t>(y)] =
-        rows.data() + static_cast<std::size_t>(y) * static_cast<std::size_t>(width) * 3;
-  WriteState state;
-  state.png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
-  if (state.png == nullptr) return false;
-  state.info = png_create_info_struct(state.png);
-  if (state.info == nullptr) return false;
-  if (setjmp(png_jmpbuf(state.png))) return false;
-  png_set_write_fn(state.png, &out, AppendData, NoFlush);
-  png_set_IHDR(state.png, state.info, static_cast<png_uint_32>(width),
-               static_cast<png_uint_32>(height), 8, PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE,
-               PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
-  png_write_info(state.png, state.info);
-  png_write_image(state.png, pointers.data());
-  png_write_end(state.png, nullptr);
-  return true;
+  return rows;
 }
 
 }  // namespace
@@ -62,7 +65,39 @@ bool Encode(int width, int height, const std::vector<std::uint32_t>& rgb,
 bool EncodePng(int width, int height, const std::vector<std::uint32_t>& rgb,
                std::vector<std::uint8_t>& out) {
   out.clear();
-  return Encode(width, height, rgb, out);
+  if (width <= 0 || height <= 0 || static_cast<std::size_t>(width) > kMaxSide / 4 ||
+      static_cast<std::size_t>(height) > kMaxSide ||
+      rgb.size() / static_cast<std::size_t>(width) < static_cast<std::size_t>(height))
+    return false;
+  const std::vector<std::uint8_t> rows = FilteredRows(width, height, rgb);
+
+  uLongf packedSize = compressBound(static_cast<uLong>(rows.size()));
+  std::vector<std::uint8_t> packed(packedSize);
+  if (compress2(packed.data(), &packedSize, rows.data(), static_cast<uLong>(rows.size()),
+                Z_DEFAULT_COMPRESSION) != Z_OK)
+    return false;
+
+  if (packedSize > kMaxSide) return false;  // one chunk holds at most 2^31 - 1 bytes
+  const auto w = static_cast<std::uint32_t>(width);
+  const auto h = static_cast<std::uint32_t>(height);
+  const std::uint8_t header[13] = {
+      static_cast<std::uint8_t>(w >> 24), static_cast<std::uint8_t>(w >> 16),
+      static_cast<std::uint8_t>(w >> 8),  static_cast<std::uint8_t>(w),
+      static_cast<std::uint8_t>(h >> 24), static_cast<std::uint8_t>(h >> 16),
+      static_cast<std::uint8_t>(h >> 8),  static_cast<std::uint8_t>(h),
+      8,  // bits per sample
+      2,  // colour type: RGB
+      0,  // deflate
+      0,  // adaptive filtering (one filter byte per row)
+      0,  // not interlaced
+  };
+
+  out.reserve(sizeof kSignature + 25 + 12 + packedSize + 12);
+  out.insert(out.end(), kSignature, kSignature + sizeof kSignature);
+  PutChunk(out, "IHDR", header, sizeof header);
+  PutChunk(out, "IDAT", packed.data(), packedSize);
+  PutChunk(out, "IEND", nullptr, 0);
+  return true;
 }
 
 bool WritePng(const std::string& path, int width, int height,

@@ -3,15 +3,17 @@
 #include <cctype>
 #include <charconv>
 #include <chrono>
-#include <fstream>
-#include <sstream>
 #include <thread>
 
+#include "core/hostfile.h"
 #include "win16/user.h"
 
 namespace plat::backend {
 
 namespace {
+
+// A script is a few lines a test or a person writes; a longer file is refused.
+constexpr std::size_t kMaxScriptBytes = std::size_t{16} << 20;
 
 struct KeyName {
   const char* name;
@@ -232,14 +234,13 @@ std::optional<Script> Script::Parse(std::string_view text, std::string* error) {
 }
 
 std::optional<Script> Script::Load(const std::string& path, std::string* error) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) {
-    if (error) *error = "cannot read the script " + path;
+  std::string text;
+  bool truncated = false;
+  if (ReadHostFile(path, text, kMaxScriptBytes, &truncated) != ReadResult::Ok || truncated) {
+    if (error) *error = (truncated ? "the script is too long: " : "cannot read the script ") + path;
     return std::nullopt;
   }
-  std::ostringstream text;
-  text << in.rdbuf();
-  return Parse(text.str(), error);
+  return Parse(text, error);
 }
 
 void Script::Deliver(std::vector<Event>& out) {

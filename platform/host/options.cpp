@@ -5,15 +5,14 @@
 #include <cctype>
 #include <cerrno>
 #include <cstdlib>
-#include <filesystem>
 
+#include "core/hostpath.h"
 #include "host/host.h"
 
 namespace plat::host {
 
 namespace {
 
-namespace fs = std::filesystem;
 
 // The options that take a value, and the two that do not.
 enum class Opt {
@@ -97,10 +96,9 @@ bool ApplyOption(Opt opt, const std::string& value, Options& o, std::string& err
         return error = "--drive takes X=DIR, not '" + value + "'", false;
       char letter = static_cast<char>(std::toupper(static_cast<unsigned char>(value[0])));
       std::string dir = value.substr(2);
-      std::error_code ec;
-      if (!fs::is_directory(dir, ec))
+      if (!IsDirectory(dir))
         return error = "--drive " + std::string(1, letter) + ": " + dir + " is no directory", false;
-      o.config.drives[letter] = fs::absolute(dir, ec).lexically_normal().string();
+      o.config.drives[letter] = AbsolutePath(dir, CurrentDirectory());
       return true;
     }
     case Opt::Windir:
@@ -142,15 +140,14 @@ bool Exists(const std::string& path, bool& isDirectory) {
 // DOS-style name (pic.gif, c:\gifs) is left to the application.
 std::optional<HostPath> AsHostPath(const std::string& arg, const std::string& cwd) {
   if (arg.empty()) return std::nullopt;
-  fs::path p(arg);
-  fs::path full = (p.is_absolute() ? p : fs::path(cwd) / p).lexically_normal();
-  std::string text = full.string();
+  const bool absolute = arg[0] == '/';
+  std::string text = AbsolutePath(arg, cwd);
   if (text.size() > 1 && text.back() == '/') text.pop_back();
   bool isDir = false;
   if (Exists(text, isDir)) return HostPath{text, isDir};
-  if (!p.is_absolute() && arg.find('/') == std::string::npos) return std::nullopt;
+  if (!absolute && arg.find('/') == std::string::npos) return std::nullopt;
   bool parentIsDir = false;
-  std::string parent = fs::path(text).parent_path().string();
+  std::string parent = ParentPath(text);
   if (Exists(parent, parentIsDir) && parentIsDir) return HostPath{text, false};
   return std::nullopt;
 }
@@ -335,21 +332,20 @@ CommandLine ConvertArguments(const std::vector<std::string>& args, const std::st
 
 std::optional<std::string> ConvertOutputPath(const std::string& path, const std::string& cwd,
                                              const DosMapper& toDos, std::string& error) {
-  fs::path p(path);
-  fs::path full = (p.is_absolute() ? p : fs::path(cwd) / p).lexically_normal();
+  const std::string full = AbsolutePath(path, cwd);
   bool isDir = false;
-  if (Exists(full.string(), isDir) && isDir) {
+  if (Exists(full, isDir) && isDir) {
     error = path + " is a directory";
     return std::nullopt;
   }
-  std::string parent = full.parent_path().string();
+  std::string parent = ParentPath(full);
   if (!Exists(parent, isDir) || !isDir) {
     error = "the directory of " + path + " does not exist";
     return std::nullopt;
   }
-  auto dos = toDos(full.string());
+  auto dos = toDos(full);
   if (!dos) {
-    error = "no DOS drive maps " + full.string();
+    error = "no DOS drive maps " + full;
     return std::nullopt;
   }
   if (dos->size() > kMaxDosPath) {
@@ -361,24 +357,22 @@ std::optional<std::string> ConvertOutputPath(const std::string& path, const std:
 }
 
 std::string ResolveWindowsDir(const std::string& requested, std::string& error) {
-  fs::path dir;
+  std::string dir;
   if (!requested.empty()) {
     dir = requested;
   } else if (const char* xdg = std::getenv("XDG_CONFIG_HOME"); xdg != nullptr && *xdg == '/') {
-    dir = fs::path(xdg) / "qwviewer";
+    dir = std::string(xdg) + "/qwviewer";
   } else if (const char* home = std::getenv("HOME"); home != nullptr && *home != '\0') {
-    dir = fs::path(home) / ".config" / "qwviewer";
+    dir = std::string(home) + "/.config/qwviewer";
   } else {
     error = "neither --windir nor HOME names a directory for qw.ini";
     return {};
   }
-  std::error_code ec;
-  fs::create_directories(dir, ec);
-  if (!fs::is_directory(dir, ec)) {
-    error = "cannot create the directory " + dir.string();
+  if (!MakeDirectories(dir)) {
+    error = "cannot create the directory " + dir;
     return {};
   }
-  return fs::absolute(dir, ec).lexically_normal().string();
+  return AbsolutePath(dir, CurrentDirectory());
 }
 
 }  // namespace plat::host

@@ -2,12 +2,12 @@
 // platform, WinMain, and the exit status.
 #include <cstdio>
 #include <cstdlib>
-#include <filesystem>
-#include <fstream>
 #include <string>
 #include <vector>
 
 #include "backend/backend.h"
+#include "core/hostfile.h"
+#include "core/hostpath.h"
 #include "host/host.h"
 #include "kernel/dosfs.h"
 #include "win16/user.h"
@@ -16,7 +16,6 @@ namespace plat::host {
 
 namespace {
 
-namespace fs = std::filesystem;
 
 int UsageError(const std::string& message) {
   std::fprintf(stderr, "qwviewer: %s\n", message.c_str());
@@ -26,8 +25,7 @@ int UsageError(const std::string& message) {
 
 std::string Absolute(const std::string& path, const std::string& cwd) {
   if (path.empty()) return path;
-  fs::path p(path);
-  return (p.is_absolute() ? p : fs::path(cwd) / p).lexically_normal().string();
+  return AbsolutePath(path, cwd);
 }
 
 }  // namespace
@@ -59,12 +57,11 @@ int Run(int argc, char** argv, WinMainProc winMain) {
   std::string error;
   if (!ChooseBackend(o, error)) return UsageError(error);
 
-  std::error_code ec;
-  std::string cwd = fs::current_path(ec).string();
-  if (ec) return UsageError("cannot read the working directory");
+  std::string cwd = CurrentDirectory();
+  if (cwd.empty()) return UsageError("cannot read the working directory");
   o.config.scriptPath = Absolute(o.config.scriptPath, cwd);
   o.config.tracePath = Absolute(o.config.tracePath, cwd);
-  if (!o.config.scriptPath.empty() && !std::ifstream(o.config.scriptPath))
+  if (!o.config.scriptPath.empty() && !HostFileReadable(o.config.scriptPath))
     return UsageError("cannot read the script " + o.config.scriptPath);
 
   // The ARGs become the Windows command line through the drive table of this run.

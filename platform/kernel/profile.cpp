@@ -26,12 +26,12 @@
 
 #include <cerrno>
 #include <cstring>
-#include <fstream>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "core/bounded.h"
+#include "core/hostfile.h"
 #include "core/trace.h"
 #include "kernel/dosfs.h"
 #include "kernel/kernel.h"
@@ -157,20 +157,14 @@ std::optional<std::string> ProfilePath(LPCSTR fileName) {
 Profile Load(const std::optional<std::string>& path) {
   Profile profile;
   if (!path) return profile;
-  std::ifstream in(*path, std::ios::binary);
-  if (!in) {
-    struct stat info {};
-    profile.unreadable = ::stat(path->c_str(), &info) == 0;
-    return profile;
-  }
   std::string content;
-  char chunk[65536];
-  while (content.size() <= kMaxProfileBytes && in.read(chunk, sizeof chunk).gcount() > 0)
-    content.append(chunk, static_cast<std::size_t>(in.gcount()));
-  if (content.size() > kMaxProfileBytes) {
-    content.resize(kMaxProfileBytes);
-    profile.truncated = true;
+  bool truncated = false;
+  switch (plat::ReadHostFile(*path, content, kMaxProfileBytes, &truncated)) {
+    case plat::ReadResult::Ok: break;
+    case plat::ReadResult::Missing: return profile;
+    case plat::ReadResult::Unreadable: profile.unreadable = true; return profile;
   }
+  profile.truncated = truncated;
   profile.lines = SplitLines(content);
   return profile;
 }

@@ -27,11 +27,10 @@
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
-#include <fstream>
 #include <optional>
-#include <sstream>
 #include <thread>
 
+#include "core/hostfile.h"
 #include "user/resources_internal.h"
 #include "user/wnd.h"
 
@@ -108,10 +107,14 @@ bool Printable(const std::string& text) {
 }
 
 std::string Line(const SharedClass& c) {
-  std::ostringstream out;
-  out << c.name << '\t' << c.style << '\t' << c.proc << '\t' << c.clsExtra << '\t' << c.wndExtra
-      << '\t' << c.icon << '\t' << c.cursor << '\t' << c.brush << '\t' << c.menu;
-  return out.str();
+  std::string line;
+  for (const std::string& field :
+       {c.name, std::to_string(c.style), c.proc, std::to_string(c.clsExtra),
+        std::to_string(c.wndExtra), c.icon, std::to_string(c.cursor), c.brush, c.menu}) {
+    if (!line.empty()) line += '\t';
+    line += field;
+  }
+  return line;
 }
 
 std::optional<int> Number(const std::string& text, long lo, long hi) {
@@ -142,27 +145,36 @@ std::optional<SharedClass> Parse(const std::string& line) {
       f[0], static_cast<UINT>(*style), f[2], *clsExtra, *wndExtra, f[5], *cursor, f[7], f[8]};
 }
 
+// The file is a few lines per class; anything beyond this is not ours and is ignored.
+constexpr std::size_t kMaxStateBytes = std::size_t{1} << 20;
+
 std::vector<SharedClass> ReadState(const std::string& path) {
   std::vector<SharedClass> out;
-  std::ifstream in(path);
-  std::string line;
-  if (!in || !std::getline(in, line) || line != kStateHeader) return out;
-  while (std::getline(in, line))
-    if (auto c = Parse(line)) out.push_back(*c);
+  std::string text;
+  if (ReadHostFile(path, text, kMaxStateBytes) != ReadResult::Ok) return out;
+  std::size_t start = 0;
+  bool header = true;
+  while (start < text.size()) {
+    std::size_t end = text.find('\n', start);
+    std::string line = text.substr(start, end == std::string::npos ? std::string::npos : end - start);
+    start = end == std::string::npos ? text.size() : end + 1;
+    if (header) {
+      if (line != kStateHeader) return out;
+      header = false;
+    } else if (auto c = Parse(line)) {
+      out.push_back(*c);
+    }
+  }
   return out;
 }
 
 bool WriteState(const std::string& path, const std::vector<SharedClass>& classes) {
   std::string temp = path + ".tmp" + std::to_string(::getpid());
-  {
-    std::ofstream out(temp, std::ios::trunc);
-    out << kStateHeader << '\n';
-    for (const auto& c : classes) out << Line(c) << '\n';
-    out.flush();
-    if (!out) {
-      std::remove(temp.c_str());
-      return false;
-    }
+  std::string text = std::string(kStateHeader) + '\n';
+  for (const auto& c : classes) text += Line(c) + '\n';
+  if (!WriteHostFile(temp, text)) {
+    std::remove(temp.c_str());
+    return false;
   }
   if (std::rename(temp.c_str(), path.c_str()) != 0) {
     std::remove(temp.c_str());

@@ -1,0 +1,82 @@
+// The screenshot encoder: what it writes must read back, pixel for pixel, through libpng.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "backend/png.h"
+#include "support/png_reader.h"
+#include "support/run.h"
+
+namespace {
+
+struct PngCase {
+  const char* name;
+  int width;
+  int height;
+  int pattern;  // 0 random, 1 flat, 2 vertical bands (rows equal), 3 wrapping gradient
+};
+
+std::vector<std::uint32_t> Pixels(const PngCase& c) {
+  std::vector<std::uint32_t> rgb(static_cast<std::size_t>(c.width) * c.height);
+  std::mt19937 random(7);
+  for (int y = 0; y < c.height; ++y) {
+    for (int x = 0; x < c.width; ++x) {
+      std::uint32_t p = 0;
+      switch (c.pattern) {
+        case 0: p = random() & 0xFFFFFF; break;
+        case 1: p = 0x123456; break;
+        case 2: p = (x % 3 == 0) ? 0xFFFFFF : 0x000080; break;
+        default: p = static_cast<std::uint32_t>((x * 7 + y * 13) & 0xFF) * 0x010101u ^ 0xFF00FFu;
+      }
+      rgb[static_cast<std::size_t>(y) * c.width + x] = p;
+    }
+  }
+  return rgb;
+}
+
+class PngRoundTrip : public ::testing::TestWithParam<PngCase> {};
+
+TEST_P(PngRoundTrip, ReadsBackExactly) {
+  const PngCase& c = GetParam();
+  const std::vector<std::uint32_t> rgb = Pixels(c);
+  qwtest::TempDir dir;
+  const std::string path = dir.path() + "/shot.png";
+  ASSERT_TRUE(plat::backend::WritePng(path, c.width, c.height, rgb));
+  auto picture = qwtest::ReadPng(path);
+  ASSERT_TRUE(picture.has_value());
+  EXPECT_EQ(picture->width, c.width);
+  EXPECT_EQ(picture->height, c.height);
+  EXPECT_EQ(picture->pixels, rgb);
+}
+
+INSTANTIATE_TEST_SUITE_P(Shapes, PngRoundTrip,
+                         ::testing::Values(PngCase{"OnePixel", 1, 1, 0},
+                                           PngCase{"OneRowRandom", 257, 1, 0},
+                                           PngCase{"OneColumn", 1, 300, 3},
+                                           PngCase{"Flat", 64, 48, 1},
+                                           PngCase{"Bands", 33, 17, 2},
+                                           PngCase{"Screen", 640, 480, 3},
+                                           PngCase{"Noise", 123, 77, 0}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST(PngEncode, RefusesSizesThePixelsDoNotCover) {
+  std::vector<std::uint8_t> out;
+  const std::vector<std::uint32_t> four(4, 0);
+  EXPECT_FALSE(plat::backend::EncodePng(0, 4, four, out));
+  EXPECT_FALSE(plat::backend::EncodePng(4, -1, four, out));
+  EXPECT_FALSE(plat::backend::EncodePng(3, 2, four, out));  // 6 pixels asked, 4 given
+  EXPECT_FALSE(plat::backend::EncodePng(0x40000000, 0x40000000, four, out));
+  EXPECT_TRUE(out.empty());
+  EXPECT_TRUE(plat::backend::EncodePng(2, 2, four, out));
+  EXPECT_FALSE(out.empty());
+}
+
+TEST(PngEncode, UnwritablePathFails) {
+  qwtest::TempDir dir;
+  EXPECT_FALSE(plat::backend::WritePng(dir.path() + "/missing/shot.png", 1, 1, {0}));
+}
+
+}  // namespace
