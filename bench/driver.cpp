@@ -3,14 +3,19 @@
 // Mpixel/s and the ratios against the goals. Before timing it runs each command once and
 // compares the pictures, since the speed of a wrong result means nothing.
 //
-//   qw_bench_driver [--runs N] [--out DIR] [--check]
+//   qw_bench_driver [--runs N] [--out DIR] [--check] [--window CMD]
 //                   --viewer CMD --giflib CMD --stb CMD IN.gif...
 //
 // Each CMD is a program with optional arguments separated by spaces; the driver appends
-// OUT.bmp IN.gif. It exits 0 after reporting, unless --check is given and a goal is missed,
-// a picture differs or a command fails (exit 1). Usage errors exit 2.
+// OUT.bmp IN.gif. With --window, the first input is also opened in the viewer's window
+// (CMD is the viewer with its headless backend; the driver appends --script=S IN.gif): how
+// soon its first rows are on the screen, and how long the whole session takes against the
+// batch conversion. It exits 0 after reporting, unless --check is given and a goal is
+// missed, a picture differs or a command fails (exit 1). Usage errors exit 2.
 #include <fcntl.h>
+#include <png.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -35,6 +40,8 @@ namespace fs = std::filesystem;
 constexpr double kGoalTimeVsGiflib = 0.9;
 constexpr double kGoalTimeVsStb = 0.8;
 constexpr double kGoalRssVsGiflib = 1.1;
+// The windowed session against the batch conversion of the same file.
+constexpr double kGoalWindowVsBatch = 1.2;
 
 enum Tool { kViewer, kGiflib, kStb, kToolCount };
 constexpr std::array<const char*, kToolCount> kToolNames = {"viewer", "giflib", "stb"};
@@ -58,6 +65,7 @@ struct Options {
   bool check = false;
   fs::path out_dir = "bench-out";
   std::array<std::vector<std::string>, kToolCount> commands;
+  std::vector<std::string> window;  // empty: no windowed session
   std::vector<fs::path> inputs;
 };
 
@@ -70,16 +78,14 @@ std::vector<std::string> SplitCommand(const std::string& text) {
 
 // Runs ARGV with OUT and IN appended; standard output is discarded and standard error goes
 // to ERR_PATH so a failure can be shown.
-RunResult RunOnce(const std::vector<std::string>& command, const fs::path& out,
-                  const fs::path& in, const fs::path& err_path) {
-  std::vector<std::string> args = command;
-  args.push_back(out.string());
-  args.push_back(in.string());
+RunResult RunArgs(std::vector<std::string> args, const fs::path& err_path,
+                  std::chrono::system_clock::time_point* started = nullptr) {
   std::vector<char*> argv;
   for (std::string& a : args) argv.push_back(a.data());
   argv.push_back(nullptr);
 
   RunResult result;
+  if (started) *started = std::chrono::system_clock::now();
   auto start = std::chrono::steady_clock::now();
   pid_t pid = fork();
   if (pid < 0) return result;
@@ -106,6 +112,32 @@ RunResult RunOnce(const std::vector<std::string>& command, const fs::path& out,
   }
   result.ok = result.status == 0;
   return result;
+}
+
+RunResult RunOnce(const std::vector<std::string>& command, const fs::path& out,
+                  const fs::path& in, const fs::path& err_path) {
+  std::vector<std::string> args = command;
+  args.push_back(out.string());
+  args.push_back(in.string());
+  return RunArgs(std::move(args), err_path);
+}
+
+// The rows from the top of a PNG screenshot that hold anything but black, or -1 when the
+// file cannot be read.
+int DrawnRows(const fs::path& path) {
+  png_image image{};
+  image.version = PNG_IMAGE_VERSION;
+  if (!png_image_begin_read_from_file(&image, path.c_str())) return -1;
+  image.format = PNG_FORMAT_RGB;
+  std::vector<png_byte> pixels(PNG_IMAGE_SIZE(image));
+  if (!png_image_finish_read(&image, nullptr, pixels.data(), 0, nullptr)) return -1;
+  const std::size_t row_bytes = std::size_t(image.width) * 3;
+  int rows = 0;
+  for (; rows < int(image.height); ++rows) {
+    const png_byte* row = pixels.data() + std::size_t(rows) * row_bytes;
+    if (std::all_of(row, row + row_bytes, [](png_byte b) { return b == 0; })) break;
+  }
+  return rows;
 }
 
 std::optional<std::vector<uint8_t>> ReadFile(const fs::path& path) {
@@ -379,9 +411,59 @@ bool BenchInput(const Options& opt, const fs::path& input, InputReport& report) 
   return met && agree;
 }
 
+// Opens the input in the window RUNS times: the notice is dismissed, the client area is
+// snapped 20 ms of the backend's clock later (while the file is being read), and the session
+// ends once the picture is complete. Reports the wall time to the snapshot with the rows it
+// shows, and the session's median against the batch conversion's.
+bool BenchWindow(const Options& opt, const fs::path& input, double batch_median) {
+  const fs::path script = fs::absolute(opt.out_dir / "window.script");
+  const fs::path snap = fs::absolute(opt.out_dir / "window-first.png");
+  const fs::path err = opt.out_dir / "window.stderr";
+  {
+    std::ofstream out(script);
+    out << "key RETURN\nwait 20\nsnapclient main " << snap.string() << "\nwait 3600000\n";
+  }
+  std::vector<double> session, first;
+  int rows = -1, failures = 0;
+  for (int run = 0; run < opt.runs; ++run) {
+    fs::remove(snap);
+    std::vector<std::string> args = opt.window;
+    args.push_back("--script=" + script.string());
+    args.push_back(input.string());
+    std::chrono::system_clock::time_point started;
+    RunResult r = RunArgs(args, err, &started);
+    struct stat info {};
+    if (!r.ok || stat(snap.c_str(), &info) != 0) {
+      ++failures;
+      continue;
+    }
+    auto written = std::chrono::system_clock::time_point(
+        std::chrono::duration_cast<std::chrono::system_clock::duration>(
+            std::chrono::seconds(info.st_mtim.tv_sec) +
+            std::chrono::nanoseconds(info.st_mtim.tv_nsec)));
+    session.push_back(r.seconds);
+    first.push_back(std::chrono::duration<double>(written - started).count());
+    rows = DrawnRows(snap);
+  }
+  std::printf("window  %s opened in the viewer's window (headless), %d runs\n",
+              input.filename().c_str(), opt.runs);
+  if (session.empty()) {
+    std::printf("  no successful session: %s\n\n", FirstLine(err).c_str());
+    return false;
+  }
+  double ratio = Median(session) / batch_median;
+  bool met = failures == 0 && rows > 0 && ratio <= kGoalWindowVsBatch;
+  std::printf("  first snapshot %.1f ms after start (median), %d rows of the picture drawn\n",
+              Median(first) * 1e3, rows);
+  std::printf("  whole session %.1f ms (median), batch %.1f ms: %.2f (goal <= %.2f, %s)%s\n\n",
+              Median(session) * 1e3, batch_median * 1e3, ratio, kGoalWindowVsBatch,
+              Verdict(met), failures ? "  (failed runs)" : "");
+  return met;
+}
+
 void Usage() {
   std::fprintf(stderr,
-               "usage: qw_bench_driver [--runs N] [--out DIR] [--check]\n"
+               "usage: qw_bench_driver [--runs N] [--out DIR] [--check] [--window CMD]\n"
                "                       --viewer CMD --giflib CMD --stb CMD IN.gif...\n");
 }
 
@@ -396,6 +478,10 @@ std::optional<Options> ParseArgs(int argc, char** argv) {
     std::optional<std::string> v;
     if (a == "--check") {
       opt.check = true;
+    } else if (a == "--window") {
+      if (!(v = value())) return std::nullopt;
+      opt.window = SplitCommand(*v);
+      if (opt.window.empty()) return std::nullopt;
     } else if (a == "--runs" || a == "--out" || a == "--viewer" || a == "--giflib" ||
                a == "--stb") {
       if (!(v = value())) return std::nullopt;
@@ -448,6 +534,9 @@ int main(int argc, char** argv) {
     all_met = BenchInput(*opt, input, r) && all_met;
     reports.push_back(r);
   }
+
+  if (!opt->window.empty() && !reports.empty() && reports.front().all_ran)
+    all_met = BenchWindow(*opt, opt->inputs.front(), reports.front().median[kViewer]) && all_met;
 
   std::printf("%-34s %9s %9s %9s %8s %8s %8s %11s %7s\n", "summary", "viewer ms", "giflib ms",
               "stb ms", "v/giflib", "v/stb", "rss v/g", "viewer Mp/s", "pixels");

@@ -32,7 +32,8 @@ images=(natural-4000x3000.gif noise-3000x2000.gif natural-4000x3000-interlaced.g
 status=0
 "$dir/bench/qw_bench_driver" --runs "$runs" "${check[@]}" --out "$dir/bench-out" \
   --viewer "$dir/qwviewer --to-bmp" --giflib "$dir/bench/peer_giflib" \
-  --stb "$dir/bench/peer_stb" "${images[@]/#/$dir/bench-images/}" || status=$?
+  --stb "$dir/bench/peer_stb" --window "$dir/qwviewer --backend=headless" \
+  "${images[@]/#/$dir/bench-images/}" || status=$?
 
 if [ "$profile" = 1 ]; then
   out="$dir/callgrind.out"

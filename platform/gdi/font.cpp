@@ -1,26 +1,27 @@
 // Fonts: the font files the platform renders with, the mapping of a CreateFont request to
-// one of them at a size, and the FreeType faces with their glyph caches. Every file is named
-// in the table below, so text looks and measures the same on every machine.
+// one of them at a size, and the faces with their glyph caches. Every file is named in the
+// table below, so text looks and measures the same on every machine. The X11 bitmap strikes
+// are read by our own reader (gdi/pcf.h); the outline fonts go through FreeType.
+#include "gdi/font.h"
+
 #include <fcntl.h>
-#include <ft2build.h>
 #include <sys/stat.h>
 #include <unistd.h>
-#include <zlib.h>
-#include FT_FREETYPE_H
 
 #include <algorithm>
 #include <cctype>
 #include <cerrno>
-#include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
-#include "gdi/font.h"
+#include "gdi/freetype.h"
 #include "gdi/objects.h"
+#include "gdi/pcf.h"
 #include "win16/platform.h"
 
 #ifndef QW_FONT_DIR
@@ -29,42 +30,42 @@
 
 namespace plat::gdi {
 
+namespace {
+
 // The FreeType library, shared by every face opened from it.
 struct Library {
+  const FreeTypeApi& ft;
   FT_Library lib = nullptr;
-  Library() {
-    if (FT_Init_FreeType(&lib)) lib = nullptr;
+  explicit Library(const FreeTypeApi& api) : ft(api) {
+    if (ft.Init_FreeType(&lib)) lib = nullptr;
   }
   ~Library() {
-    if (lib) FT_Done_FreeType(lib);
+    if (lib) ft.Done_FreeType(lib);
   }
   Library(const Library&) = delete;
   Library& operator=(const Library&) = delete;
 };
 
-namespace {
+// The library, made (and FreeType loaded) on the first call; null without FreeType.
+std::shared_ptr<Library> TheLibrary() {
+  const FreeTypeApi* api = FreeType();
+  if (!api) return nullptr;
+  static std::shared_ptr<Library> library;
+  if (!library) library = std::make_shared<Library>(*api);
+  return library->lib ? library : nullptr;
+}
 
 // A font file read through plain reads instead of a memory map: FreeType keeps the tables it
 // loads, and nothing else of the file takes memory (a mapped file brings in the pages
 // around each one touched).
-// A compressed file (the X11 bitmap fonts are gzipped) is read whole, once, and served from
-// memory: through FreeType's own gzip stream every backward seek would inflate the file
-// again from its start.
 struct FileStream : FT_StreamRec {
   int fd = -1;
-  std::vector<unsigned char> inflated;
 };
 
 unsigned long ReadFileStream(FT_Stream stream, unsigned long offset, unsigned char* buffer,
                              unsigned long count) {
   auto* file = static_cast<FileStream*>(stream);
   if (count == 0) return offset <= stream->size ? 0 : 1;  // a seek: 0 when it is possible
-  if (file->fd < 0) {
-    if (offset >= file->inflated.size()) return 0;
-    unsigned long n = std::min<unsigned long>(count, file->inflated.size() - offset);
-    std::memcpy(buffer, file->inflated.data() + offset, n);
-    return n;
-  }
   unsigned long done = 0;
   while (done < count) {
     ssize_t got = ::pread(file->fd, buffer + done, count - done, off_t(offset + done));
@@ -77,46 +78,23 @@ unsigned long ReadFileStream(FT_Stream stream, unsigned long offset, unsigned ch
 
 void CloseFileStream(FT_Stream stream) {
   std::unique_ptr<FileStream> file(static_cast<FileStream*>(stream));  // FreeType is done with it
-  if (file->fd >= 0) ::close(file->fd);
-}
-
-// The whole content of a gzipped file; false when it cannot be read.
-bool Inflate(const std::string& path, std::vector<unsigned char>& out) {
-  gzFile in = gzopen(path.c_str(), "rb");
-  if (in == nullptr) return false;
-  unsigned char piece[16384];
-  int got;
-  while ((got = gzread(in, piece, sizeof piece)) > 0) out.insert(out.end(), piece, piece + got);
-  bool ok = got == 0;
-  gzclose(in);
-  out.shrink_to_fit();  // kept for the face's life: no slack
-  return ok;
-}
-
-bool EndsWith(const std::string& text, const char* tail) {
-  std::size_t n = std::strlen(tail);
-  return text.size() >= n && text.compare(text.size() - n, n, tail) == 0;
+  ::close(file->fd);
 }
 
 // The face of a file, or null.
-FT_Face OpenFace(FT_Library lib, const std::string& path) {
+FT_Face OpenFace(const Library& library, const std::string& path) {
+  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return nullptr;
+  struct stat info;
+  if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+    ::close(fd);
+    return nullptr;
+  }
   auto file = std::make_unique<FileStream>();
   FT_StreamRec& rec = *file;
   rec = FT_StreamRec{};
-  if (EndsWith(path, ".gz")) {
-    if (!Inflate(path, file->inflated)) return nullptr;
-    rec.size = static_cast<unsigned long>(file->inflated.size());
-  } else {
-    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) return nullptr;
-    struct stat info;
-    if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
-      ::close(fd);
-      return nullptr;
-    }
-    file->fd = fd;
-    rec.size = static_cast<unsigned long>(info.st_size);
-  }
+  file->fd = fd;
+  rec.size = static_cast<unsigned long>(info.st_size);
   rec.read = ReadFileStream;
   rec.close = CloseFileStream;
   FT_Open_Args args{};
@@ -124,11 +102,61 @@ FT_Face OpenFace(FT_Library lib, const std::string& path) {
   args.stream = file.release();  // closed (and freed) by FreeType through CloseFileStream
   FT_Face face = nullptr;
   // FreeType closes the stream itself when the open fails.
-  if (FT_Open_Face(lib, &args, 0, &face)) return nullptr;
+  if (library.ft.Open_Face(library.lib, &args, 0, &face)) return nullptr;
   return face;
 }
 
-// The files, relative to the font directory (Debian's fonts-dejavu-core and xfonts-75dpi).
+// An outline font at one size.
+class OutlineSource final : public GlyphSource {
+ public:
+  OutlineSource(std::shared_ptr<Library> library, FT_Face face)
+      : library_(std::move(library)), face_(face) {}
+  ~OutlineSource() override { library_->ft.Done_Face(face_); }
+  OutlineSource(const OutlineSource&) = delete;
+  OutlineSource& operator=(const OutlineSource&) = delete;
+
+  bool Render(std::uint32_t codepoint, Glyph& g) override {
+    const FreeTypeApi& ft = library_->ft;
+    FT_UInt index = ft.Get_Char_Index(face_, codepoint);
+    if (ft.Load_Glyph(face_, index, FT_LOAD_RENDER | FT_LOAD_TARGET_MONO) != 0) return false;
+    FT_GlyphSlot slot = face_->glyph;
+    const FT_Bitmap& bm = slot->bitmap;
+    g.advance = int((slot->advance.x + 32) >> 6);
+    g.left = slot->bitmap_left;
+    g.top = slot->bitmap_top;
+    g.width = int(bm.width);
+    g.height = int(bm.rows);
+    g.pixels.assign(std::size_t(g.width) * g.height, 0);
+    for (int y = 0; y < g.height; ++y) {
+      const unsigned char* row = bm.buffer + std::ptrdiff_t(y) * bm.pitch;
+      for (int x = 0; x < g.width; ++x) {
+        bool on = bm.pixel_mode == FT_PIXEL_MODE_MONO ? (row[x >> 3] & (0x80 >> (x & 7))) != 0
+                                                      : row[x] >= 128;
+        g.pixels[std::size_t(y) * g.width + x] = on ? 1 : 0;
+      }
+    }
+    return true;
+  }
+
+ private:
+  std::shared_ptr<Library> library_;  // outlives the face
+  FT_Face face_;
+};
+
+// An X11 bitmap strike.
+class StrikeSource final : public GlyphSource {
+ public:
+  explicit StrikeSource(pcf::Strike strike) : strike_(std::move(strike)) {}
+  bool Render(std::uint32_t codepoint, Glyph& g) override {
+    strike_.Render(strike_.GlyphOf(codepoint), g);
+    return true;
+  }
+
+ private:
+  pcf::Strike strike_;
+};
+
+// The outline files, relative to the font directory (Debian's fonts-dejavu-core).
 enum class File {
   Mono,
   MonoBold,
@@ -141,27 +169,6 @@ const char* const kOutlineFiles[] = {
     "truetype/dejavu/DejaVuSans.ttf",
     "truetype/dejavu/DejaVuSans-Bold.ttf",
 };
-
-// The X11 75-dpi Helvetica strikes: nominal pixel size (em) and cell height. The files
-// are "X11/75dpi/helv<style><size>.pcf.gz" with style R, B, O or BO.
-struct Strike {
-  int em;
-  int cell;
-};
-constexpr Strike kHelvStrikes[] = {{8, 10}, {10, 12}, {12, 14}, {14, 16}, {18, 21}, {24, 27}};
-
-std::string HelvFile(bool bold, bool italic, int em) {
-  std::string style = bold ? (italic ? "BO" : "B") : (italic ? "O" : "R");
-  char size[8];
-  std::snprintf(size, sizeof size, "%02d", em);
-  return "X11/75dpi/helv" + style + size + ".pcf.gz";
-}
-
-std::shared_ptr<Library>& TheLibrary() {
-  static std::shared_ptr<Library> library;
-  if (!library) library = std::make_shared<Library>();
-  return library;
-}
 
 // Faces already opened at a size, shared by every font object that asks for them.
 std::map<std::string, std::shared_ptr<FontFace>>& FaceCache() {
@@ -238,7 +245,7 @@ class FaceBuilder {
   // default 16-pixel cell.
   int CellHeight() const {
     if (r_.height > 0) return r_.height;
-    if (r_.height < 0) return std::max(1, int(std::lround(-r_.height * 2384.0 / 2048.0)));
+    if (r_.height < 0) return std::max(1, int(RoundHalfAway(-double(r_.height) * 2384.0 / 2048.0)));
     return 16;
   }
 
@@ -246,18 +253,11 @@ class FaceBuilder {
   // gives the 10-pixel strike of the classic 8-point dialog font.
   int PickStrike() const {
     int em = kHelvStrikes[0].em;
-    for (const Strike& s : kHelvStrikes) {
+    for (const HelvStrike& s : kHelvStrikes) {
       bool fits = r_.height > 0 ? s.cell <= r_.height : s.em <= (r_.height < 0 ? -r_.height : 10);
       if (fits) em = s.em;
     }
     return em;
-  }
-
-  FT_Face Open(const std::string& relative) {
-    auto& lib = TheLibrary();
-    if (!lib->lib) return nullptr;
-    std::string path = std::string(QW_FONT_DIR) + "/" + relative;
-    return OpenFace(lib->lib, path);
   }
 
   std::shared_ptr<FontFace> Cached(const std::string& key) {
@@ -268,24 +268,19 @@ class FaceBuilder {
   std::shared_ptr<FontFace> Bitmap(const std::string& file) {
     std::string key = "bitmap:" + file;
     if (auto f = Cached(key)) return f;
-    FT_Face face = Open(file);
-    if (!face) return nullptr;
-    if (face->num_fixed_sizes < 1 || FT_Select_Size(face, 0)) {
-      FT_Done_Face(face);
-      return nullptr;
-    }
+    std::optional<pcf::Strike> strike = pcf::Strike::Load(FontDirectory() + "/" + file);
+    if (!strike) return nullptr;
     auto f = std::make_shared<FontFace>();
-    f->library = TheLibrary();
-    f->face = face;
-    f->ascent = int(face->size->metrics.ascender >> 6);
-    f->descent = int(-(face->size->metrics.descender >> 6));
+    f->ascent = strike->Ascent();
+    f->descent = strike->Descent();
     f->height = f->ascent + f->descent;
-    f->internalLeading = std::max(0, f->height - int(face->available_sizes[0].y_ppem >> 6));
-    f->weight = (face->style_flags & FT_STYLE_FLAG_BOLD) ? FW_BOLD : FW_NORMAL;
-    f->italic = (face->style_flags & FT_STYLE_FLAG_ITALIC) != 0;
-    f->aveWidth = f->Get('x').advance;
-    f->maxWidth = int(face->size->metrics.max_advance >> 6);
+    f->internalLeading = std::max(0, f->height - strike->PixelSize());
+    f->weight = strike->Bold() ? FW_BOLD : FW_NORMAL;
+    f->italic = strike->Italic();
+    f->maxWidth = strike->MaxAdvance();
     f->pitchAndFamily = VARIABLE_PITCH | FF_SWISS;
+    f->source = std::make_unique<StrikeSource>(std::move(*strike));
+    f->aveWidth = f->Get('x').advance;
     TrimFaceCache();
     FaceCache()[key] = f;
     return f;
@@ -295,29 +290,34 @@ class FaceBuilder {
     std::string key = "outline:" + std::to_string(int(file)) + ":" + std::to_string(cell) + "x" +
                       std::to_string(width);
     if (auto f = Cached(key)) return f;
-    FT_Face face = Open(kOutlineFiles[int(file)]);
-    if (!face && file != File::Mono) face = Open(kOutlineFiles[int(File::Mono)]);
+    std::shared_ptr<Library> library = TheLibrary();
+    if (!library) return Empty(cell);  // FreeType is not installed
+    const FreeTypeApi& ft = library->ft;
+    auto open = [&](File which) {
+      return OpenFace(*library, FontDirectory() + "/" + kOutlineFiles[int(which)]);
+    };
+    FT_Face face = open(file);
+    if (!face && file != File::Mono) face = open(File::Mono);
     if (!face || !FT_IS_SCALABLE(face)) {
-      if (face) FT_Done_Face(face);
+      if (face) ft.Done_Face(face);
       return Empty(cell);
     }
     double units = face->units_per_EM;
     double asc = face->ascender, desc = -double(face->descender);
     double emY = cell * units / (asc + desc);
     // The advance that sets the cell width: 'M' of the fixed face, 'x' of a proportional.
-    FT_Load_Char(face, fixed ? 'M' : 'x', FT_LOAD_NO_SCALE);
+    ft.Load_Char(face, fixed ? 'M' : 'x', FT_LOAD_NO_SCALE);
     double advUnits = std::max<double>(1, double(face->glyph->advance.x));
-    int natural = std::max(1, int(std::lround(emY * advUnits / units)));
+    int natural = std::max(1, int(RoundHalfAway(emY * advUnits / units)));
     double emX = width > 0 ? emY * width / natural : emY;
-    FT_Set_Char_Size(face, FT_F26Dot6(std::lround(emX * 64)), FT_F26Dot6(std::lround(emY * 64)), 72,
-                     72);
+    ft.Set_Char_Size(face, FT_F26Dot6(RoundHalfAway(emX * 64)), FT_F26Dot6(RoundHalfAway(emY * 64)),
+                     72, 72);
     auto f = std::make_shared<FontFace>();
-    f->library = TheLibrary();
-    f->face = face;
+    f->source = std::make_unique<OutlineSource>(std::move(library), face);
     f->height = cell;
-    f->ascent = std::min(cell, int(std::lround(cell * asc / (asc + desc))));
+    f->ascent = std::min(cell, int(RoundHalfAway(cell * asc / (asc + desc))));
     f->descent = cell - f->ascent;
-    f->internalLeading = std::max(0, cell - int(std::lround(emY)));
+    f->internalLeading = std::max(0, cell - int(RoundHalfAway(emY)));
     f->weight = (file == File::MonoBold || file == File::SansBold) ? FW_BOLD : FW_NORMAL;
     if (fixed) {
       f->cellWidth = width > 0 ? width : natural;
@@ -349,8 +349,15 @@ class FaceBuilder {
 
 }  // namespace
 
-FontFace::~FontFace() {
-  if (face) FT_Done_Face(face);
+std::string HelvFile(bool bold, bool italic, int em) {
+  std::string style = bold ? (italic ? "BO" : "B") : (italic ? "O" : "R");
+  char size[8];
+  std::snprintf(size, sizeof size, "%02d", em);
+  return "X11/75dpi/helv" + style + size + ".pcf.gz";
+}
+
+std::string FontDirectory() {
+  return QW_FONT_DIR;
 }
 
 const Glyph& FontFace::Get(std::uint32_t codepoint) {
@@ -358,35 +365,19 @@ const Glyph& FontFace::Get(std::uint32_t codepoint) {
   if (it != glyphs.end()) return it->second;
   Glyph g;
   g.advance = cellWidth ? cellWidth : aveWidth;
-  if (face) {
-    FT_UInt index = FT_Get_Char_Index(face, codepoint);
-    if (FT_Load_Glyph(face, index, FT_LOAD_RENDER | FT_LOAD_TARGET_MONO) == 0) {
-      FT_GlyphSlot slot = face->glyph;
-      const FT_Bitmap& bm = slot->bitmap;
-      if (!cellWidth) g.advance = int((slot->advance.x + 32) >> 6);
-      g.left = slot->bitmap_left;
-      g.top = slot->bitmap_top;
-      g.width = int(bm.width);
-      g.height = int(bm.rows);
-      g.pixels.assign(std::size_t(g.width) * g.height, 0);
-      for (int y = 0; y < g.height; ++y) {
-        const unsigned char* row = bm.buffer + std::ptrdiff_t(y) * bm.pitch;
-        for (int x = 0; x < g.width; ++x) {
-          bool on = bm.pixel_mode == FT_PIXEL_MODE_MONO ? (row[x >> 3] & (0x80 >> (x & 7))) != 0
-                                                        : row[x] >= 128;
-          g.pixels[std::size_t(y) * g.width + x] = on ? 1 : 0;
-        }
-      }
-    }
-  }
+  if (source && source->Render(codepoint, g) && cellWidth) g.advance = cellWidth;
   return glyphs.emplace(codepoint, std::move(g)).first->second;
 }
 
 std::unique_ptr<FontObj> MakeFont(const FontRequest& request) {
   auto font = std::make_unique<FontObj>();
-  font->face = FaceBuilder(request).Build();
-  font->charSet = request.charSet;
+  font->request = request;
   return font;
+}
+
+FontFace& FaceOf(FontObj& font) {
+  if (!font.face) font.face = FaceBuilder(font.request).Build();
+  return *font.face;
 }
 
 std::size_t CachedFaceCount() {

@@ -1,16 +1,16 @@
-// A font as text drawing sees it: one FreeType face at one size, its metrics in pixels and
-// its glyphs rendered once as on/off pixels (no antialiasing, so text pixels are exactly the
-// text colour).
+// A font as text drawing sees it: one font file at one size, its metrics in pixels and its
+// glyphs rendered once as on/off pixels (no antialiasing, so text pixels are exactly the text
+// colour). The glyphs come from an X11 bitmap strike (our own reader, gdi/pcf.h) or from an
+// outline font through FreeType.
 #pragma once
 
 #include <cstdint>
 #include <memory>
+#include <string>
 #include <unordered_map>
 #include <vector>
 
 #include "win16/types.h"
-
-struct FT_FaceRec_;
 
 namespace plat::gdi {
 
@@ -23,12 +23,17 @@ struct Glyph {
   std::vector<std::uint8_t> pixels;  // width x height, 1 = ink
 };
 
-struct Library;
+// Where a face's glyphs come from.
+class GlyphSource {
+ public:
+  virtual ~GlyphSource() = default;
+  // Fills in the glyph of a character; false (the glyph left as it is) when there is none.
+  virtual bool Render(std::uint32_t codepoint, Glyph& glyph) = 0;
+};
 
 struct FontFace {
-  std::shared_ptr<Library> library;  // keeps FreeType alive while the face is
-  FT_FaceRec_* face = nullptr;       // null: no file could be opened, nothing is drawn
-  int height = 0;                    // cell height: ascent + descent
+  std::unique_ptr<GlyphSource> source;  // null: no file could be opened, nothing is drawn
+  int height = 0;                       // cell height: ascent + descent
   int ascent = 0;
   int descent = 0;
   int internalLeading = 0;
@@ -41,10 +46,36 @@ struct FontFace {
   std::unordered_map<std::uint32_t, Glyph> glyphs;
 
   const Glyph& Get(std::uint32_t codepoint);
-  FontFace() = default;
-  FontFace(const FontFace&) = delete;
-  FontFace& operator=(const FontFace&) = delete;
-  ~FontFace();
 };
+
+// x rounded to the nearest integer, halves away from zero: what std::lround gives, without
+// the maths library (the program then does not map it). Exact for |x| below 2^52, where the
+// whole part and the rest of a double are both exact; beyond the range of long it saturates
+// (NaN gives 0).
+inline long RoundHalfAway(double x) {
+  static_assert(sizeof(long) == 8);
+  constexpr double kLimit = 9.2e18;  // inside the range of long
+  if (!(x > -kLimit)) return x < 0 ? -9200000000000000000L : 0;
+  if (!(x < kLimit)) return 9200000000000000000L;
+  long whole = static_cast<long>(x);  // towards zero
+  double rest = x - static_cast<double>(whole);
+  if (rest >= 0.5) return whole + 1;
+  if (rest <= -0.5) return whole - 1;
+  return whole;
+}
+
+// The X11 75-dpi Helvetica strikes the font table chooses from: nominal pixel size (em) and
+// cell height.
+struct HelvStrike {
+  int em;
+  int cell;
+};
+inline constexpr HelvStrike kHelvStrikes[] = {{8, 10},  {10, 12}, {12, 14},
+                                              {14, 16}, {18, 21}, {24, 27}};
+// A strike's file, relative to the font directory: "X11/75dpi/helv<style><em>.pcf.gz" with
+// style R, B, O or BO.
+std::string HelvFile(bool bold, bool italic, int em);
+// The directory the font files are named in.
+std::string FontDirectory();
 
 }  // namespace plat::gdi

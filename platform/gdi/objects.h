@@ -174,10 +174,23 @@ struct PenObj : Object {
   int selectCount = 0;
 };
 
-struct FontFace;  // font.cpp: a FreeType face at one size with its glyph cache
-struct FontObj : Object {
-  std::shared_ptr<FontFace> face;
+// What CreateFont asked for (the stock fonts ask too).
+struct FontRequest {
+  int height = 0;
+  int width = 0;
+  int weight = FW_NORMAL;
+  bool italic = false;
   BYTE charSet = ANSI_CHARSET;
+  BYTE pitchAndFamily = DEFAULT_PITCH;
+  std::string faceName;
+};
+
+struct FontFace;  // font.h: a font file at one size with its glyph cache
+// A font object keeps its request and finds its face the first time text needs it
+// (FaceOf): a program that never draws or measures in a font never opens its file.
+struct FontObj : Object {
+  FontRequest request;
+  std::shared_ptr<FontFace> face;  // null until FaceOf builds it
   int selectCount = 0;
 };
 
@@ -258,16 +271,10 @@ void CreateStockObjects();
 void DestroyStockObjects();
 
 // ---- Fonts (font.cpp) --------------------------------------------------------------------------
-struct FontRequest {
-  int height = 0;
-  int width = 0;
-  int weight = FW_NORMAL;
-  bool italic = false;
-  BYTE charSet = ANSI_CHARSET;
-  BYTE pitchAndFamily = DEFAULT_PITCH;
-  std::string faceName;
-};
 std::unique_ptr<FontObj> MakeFont(const FontRequest& request);
+// The font's face, built on first use; never fails (without a font file the face has the
+// requested metrics and draws nothing).
+FontFace& FaceOf(FontObj& font);
 void ResetFonts();
 // Faces held by the face cache, in use or kept for reuse (for tests).
 std::size_t CachedFaceCount();

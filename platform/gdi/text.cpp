@@ -53,9 +53,10 @@ FontObj* FontOf(DcObj& dc) {
 }
 
 int Extent(FontObj& font, LPCSTR text, int count) {
+  FontFace& face = FaceOf(font);
   int width = 0;
   for (int i = 0; i < count; ++i)
-    width += font.face->Get(ToUnicode(font.charSet, static_cast<unsigned char>(text[i]))).advance;
+    width += face.Get(ToUnicode(font.request.charSet, static_cast<unsigned char>(text[i]))).advance;
   return width;
 }
 
@@ -70,10 +71,10 @@ BOOL TextOut(HDC hdc, int x, int y, LPCSTR text, int count) {
   DcObj* dc = LookupDC(hdc);
   if (!dc || (count > 0 && !text)) return FALSE;
   FontObj* font = FontOf(*dc);
-  if (!font || !font->face || count <= 0) return TRUE;
+  if (!font || count <= 0) return TRUE;
   DrawTarget t = ResolveTarget(*dc);
   if (!t.surface) return TRUE;
-  FontFace& face = *font->face;
+  FontFace& face = FaceOf(*font);
   int bpp = t.surface->bitsPerPixel;
   int width = Extent(*font, text, count);
   // Everything drawn stays inside the text's box: the extent by the cell height.
@@ -88,7 +89,8 @@ BOOL TextOut(HDC hdc, int x, int y, LPCSTR text, int count) {
   int penX = x + t.offsetX;
   int baseline = y + t.offsetY + face.ascent;
   for (int i = 0; i < count; ++i) {
-    const Glyph& g = face.Get(ToUnicode(font->charSet, static_cast<unsigned char>(text[i])));
+    const Glyph& g =
+        face.Get(ToUnicode(font->request.charSet, static_cast<unsigned char>(text[i])));
     int left = penX + g.left, top = baseline - g.top;
     int y0 = std::max(0, box.top - top), y1 = std::min(g.height, box.bottom - top);
     int x0 = std::max(0, box.left - left), x1 = std::min(g.width, box.right - left);
@@ -106,18 +108,18 @@ DWORD GetTextExtent(HDC hdc, LPCSTR text, int count) {
   DcObj* dc = LookupDC(hdc);
   if (!dc) return 0;
   FontObj* font = FontOf(*dc);
-  if (!font || !font->face) return 0;
+  if (!font) return 0;
   int width = (text && count > 0) ? Extent(*font, text, count) : 0;
-  return static_cast<DWORD>(
-      MAKELONG(static_cast<WORD>(std::min(width, 0xFFFF)), static_cast<WORD>(font->face->height)));
+  return static_cast<DWORD>(MAKELONG(static_cast<WORD>(std::min(width, 0xFFFF)),
+                                     static_cast<WORD>(FaceOf(*font).height)));
 }
 
 BOOL GetTextMetrics(HDC hdc, TEXTMETRIC* metrics) {
   DcObj* dc = LookupDC(hdc);
   if (!dc || !metrics) return FALSE;
   FontObj* font = FontOf(*dc);
-  if (!font || !font->face) return FALSE;
-  const FontFace& face = *font->face;
+  if (!font) return FALSE;
+  const FontFace& face = FaceOf(*font);
   TEXTMETRIC tm{};
   tm.tmHeight = face.height;
   tm.tmAscent = face.ascent;
@@ -135,7 +137,7 @@ BOOL GetTextMetrics(HDC hdc, TEXTMETRIC* metrics) {
   // As in Windows, the low bit of tmPitchAndFamily is set for a variable-pitch font.
   tm.tmPitchAndFamily = static_cast<BYTE>((face.pitchAndFamily & 0xF0) |
                                           ((face.pitchAndFamily & 0x03) == VARIABLE_PITCH ? 1 : 0));
-  tm.tmCharSet = font->charSet;
+  tm.tmCharSet = font->request.charSet;
   tm.tmOverhang = 0;
   tm.tmDigitizedAspectX = 96;
   tm.tmDigitizedAspectY = 96;

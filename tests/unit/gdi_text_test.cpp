@@ -1,9 +1,14 @@
 // Text: TextOut changes only pixels inside the text's box and only to the text colour (or
 // the background colour when opaque), fonts have the cells they were asked for, extents add
 // up, and OEM text goes through code page 437.
+#include <cmath>
 #include <cstring>
+#include <random>
 #include <string>
 
+#include "gdi/font.h"
+#include "gdi/freetype.h"
+#include "gdi/objects.h"
 #include "gdi_fixture.h"
 
 namespace gdi_test {
@@ -120,6 +125,100 @@ TEST_F(GdiTest, SystemFontMetricsAndExtentsAreStable) {
   EXPECT_GE(perChar, 5);
   EXPECT_LE(perChar, 9);
   DeleteDC(dc);
+}
+
+// A font opens its file when text first needs it: start-up and CreateFont open none, and
+// fonts of one request share one face.
+TEST_F(GdiTest, FontsOpenTheirFileWhenTextFirstNeedsIt) {
+  EXPECT_EQ(plat::gdi::CachedFaceCount(), 0u);  // every stock font exists, none is open
+  auto helv = [] {
+    return CreateFont(-11, 0, 0, 0, FW_NORMAL, 0, 0, 0, ANSI_CHARSET, 0, 0, 0,
+                      VARIABLE_PITCH | FF_SWISS, "Helv");
+  };
+  HFONT a = helv(), b = helv();
+  ASSERT_NE(a, 0);
+  ASSERT_NE(b, 0);
+  HDC dc = CreateCompatibleDC(0);
+  HGDIOBJ old = SelectObject(dc, a);
+  EXPECT_EQ(plat::gdi::CachedFaceCount(), 0u);
+  DWORD extent = GetTextExtent(dc, "Helv", 4);
+  EXPECT_EQ(plat::gdi::CachedFaceCount(), 1u);
+  SelectObject(dc, b);
+  EXPECT_EQ(GetTextExtent(dc, "Helv", 4), extent);
+  SelectObject(dc, GetStockObject(ANSI_VAR_FONT));  // the same request as the stock font
+  TEXTMETRIC tm{};
+  ASSERT_TRUE(GetTextMetrics(dc, &tm));
+  EXPECT_EQ(tm.tmHeight, HIWORD(extent));
+  EXPECT_EQ(plat::gdi::CachedFaceCount(), 1u);
+  SelectObject(dc, old);  // SYSTEM_FONT
+  ASSERT_TRUE(GetTextMetrics(dc, &tm));
+  EXPECT_EQ(plat::gdi::CachedFaceCount(), 2u);
+  DeleteDC(dc);
+  EXPECT_TRUE(DeleteObject(a));
+  EXPECT_TRUE(DeleteObject(b));
+}
+
+// Font sizes are rounded without the maths library, exactly as std::lround rounds.
+TEST(FontRounding, RoundHalfAwayIsLround) {
+  std::vector<double> values = {0.0,
+                                0.5,
+                                -0.5,
+                                1.5,
+                                2.5,
+                                -2.5,
+                                0.49999999999999994,
+                                -0.49999999999999994,
+                                1e15 + 0.5,
+                                4503599627370495.5,
+                                4503599627370497.0,
+                                -4503599627370495.5,
+                                2.5e17,
+                                -1e18};
+  std::mt19937_64 random(3);
+  std::uniform_real_distribution<double> wide(-1e7, 1e7);
+  for (int i = 0; i < 100000; ++i) {
+    double v = wide(random);
+    values.push_back(v);
+    values.push_back(std::floor(v) + 0.5);  // every half
+    values.push_back(std::nextafter(std::floor(v) + 0.5, 0.0));
+  }
+  for (double v : values) ASSERT_EQ(plat::gdi::RoundHalfAway(v), std::lround(v)) << v;
+}
+
+// FreeType is loaded for the outline fonts only. Without it they keep their cells and draw
+// nothing, and the bitmap fonts draw as ever.
+TEST_F(GdiTest, WithoutFreeTypeOutlineFontsKeepTheirCellAndDrawNothing) {
+  struct Restore {
+    ~Restore() { plat::gdi::SimulateMissingFreeType(false); }
+  } restore;
+  plat::gdi::SimulateMissingFreeType(true);
+  auto inkOf = [&](HFONT font, const char* text) {
+    MemDC m = MakeMemDC(120, 24, RGB(255, 255, 255));
+    HGDIOBJ old = font ? SelectObject(m.dc, font) : 0;
+    SetBkMode(m.dc, TRANSPARENT);
+    SetTextColor(m.dc, RGB(0, 0, 0));
+    EXPECT_TRUE(TextOut(m.dc, 0, 0, text, int(std::strlen(text))));
+    int ink = 0;
+    for (int y = 0; y < 24; ++y)
+      for (int x = 0; x < 120; ++x) ink += GetPixel(m.dc, x, y) == RGB(0, 0, 0);
+    if (font) SelectObject(m.dc, old);
+    return ink;
+  };
+  HFONT cell = CellFont(16, 8);
+  EXPECT_EQ(inkOf(cell, "Wg_"), 0);
+  HDC dc = CreateCompatibleDC(0);
+  HGDIOBJ old = SelectObject(dc, cell);
+  DWORD extent = GetTextExtent(dc, "Wg_", 3);
+  EXPECT_EQ(HIWORD(extent), 16);
+  EXPECT_GT(LOWORD(extent), 0);
+  TEXTMETRIC tm{};
+  ASSERT_TRUE(GetTextMetrics(dc, &tm));
+  EXPECT_EQ(tm.tmHeight, 16);
+  EXPECT_EQ(tm.tmAscent + tm.tmDescent, 16);
+  SelectObject(dc, old);
+  DeleteDC(dc);
+  DeleteObject(cell);
+  EXPECT_GT(inkOf(0, "Wg_"), 3);  // SYSTEM_FONT, a bitmap strike
 }
 
 TEST_F(GdiTest, OemTextUsesCodePage437) {
