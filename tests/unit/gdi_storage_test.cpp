@@ -95,14 +95,14 @@ void PatFill(HDC dc, int x, int y, int w, int h, COLORREF c, DWORD rop = PATCOPY
 struct Dib {
   DibHeader header;
   std::vector<std::uint8_t> bits;
+  void SetEntry(int k, COLORREF c) {
+    RGBQUAD q{GetBValue(c), GetGValue(c), GetRValue(c), 0};
+    std::memcpy(header.table + 4 * k, &q, 4);
+  }
   Dib(int width, int height, int bpp, int firstColor, const std::function<int(int, int)>& value)
       : header(width, height, bpp) {
     if (bpp <= 8)
-      for (int k = 0; k < (1 << bpp); ++k) {
-        COLORREF c = Distinct(firstColor + k);
-        RGBQUAD q{GetBValue(c), GetGValue(c), GetRValue(c), 0};
-        std::memcpy(header.table + 4 * k, &q, 4);
-      }
+      for (int k = 0; k < (1 << bpp); ++k) SetEntry(k, Distinct(firstColor + k));
     std::size_t stride = Stride(width, bpp);
     bits.assign(stride * height, 0);
     for (int y = 0; y < height; ++y) {
@@ -385,29 +385,19 @@ TEST_F(GdiTest, TheChangeToWideIndicesInTheMiddleOfARowLosesNothing) {
        [](Target& t, Sources&) {
          // Entries 0..31 are colours 100..131, the rest new ones.
          Dib dib(kRowW, 1, 8, 100, [](int x, int) { return x; });
-         for (int k = 32; k < 256; ++k) {
-           COLORREF c = Distinct(1000 + k);
-           RGBQUAD q{GetBValue(c), GetGValue(c), GetRValue(c), 0};
-           std::memcpy(dib.header.table + 4 * k, &q, 4);
-         }
+         for (int k = 32; k < 256; ++k) dib.SetEntry(k, Distinct(1000 + k));
          dib.Draw(t.dc(), 0, 5);
        }},
       {"a row of a 4-bit DIB",
        [](Target& t, Sources&) {
          Dib dib(kRowW - 4, 1, 4, 100, [](int x, int) { return x; });
-         for (int k = 8; k < 16; ++k) {
-           COLORREF c = Distinct(1000 + k);
-           RGBQUAD q{GetBValue(c), GetGValue(c), GetRValue(c), 0};
-           std::memcpy(dib.header.table + 4 * k, &q, 4);
-         }
+         for (int k = 8; k < 16; ++k) dib.SetEntry(k, Distinct(1000 + k));
          dib.Draw(t.dc(), 2, 5);
        }},
       {"a row of a 1-bit DIB",
        [](Target& t, Sources&) {
          Dib dib(kRowW, 1, 1, 100, [](int x, int) { return x >= 20 ? 1 : 0; });
-         COLORREF c = Distinct(5000);
-         RGBQUAD q{GetBValue(c), GetGValue(c), GetRValue(c), 0};
-         std::memcpy(dib.header.table + 4, &q, 4);
+         dib.SetEntry(1, Distinct(5000));
          dib.Draw(t.dc(), 0, 5);
        }},
       {"a fill",
