@@ -81,10 +81,14 @@ bool EncodePng(int width, int height, const std::vector<std::uint32_t>& rgb,
   const auto w = static_cast<std::uint32_t>(width);
   const auto h = static_cast<std::uint32_t>(height);
   const std::uint8_t header[13] = {
-      static_cast<std::uint8_t>(w >> 24), static_cast<std::uint8_t>(w >> 16),
-      static_cast<std::uint8_t>(w >> 8),  static_cast<std::uint8_t>(w),
-      static_cast<std::uint8_t>(h >> 24), static_cast<std::uint8_t>(h >> 16),
-      static_cast<std::uint8_t>(h >> 8),  static_cast<std::uint8_t>(h),
+      static_cast<std::uint8_t>(w >> 24),
+      static_cast<std::uint8_t>(w >> 16),
+      static_cast<std::uint8_t>(w >> 8),
+      static_cast<std::uint8_t>(w),
+      static_cast<std::uint8_t>(h >> 24),
+      static_cast<std::uint8_t>(h >> 16),
+      static_cast<std::uint8_t>(h >> 8),
+      static_cast<std::uint8_t>(h),
       8,  // bits per sample
       2,  // colour type: RGB
       0,  // deflate

@@ -38,8 +38,8 @@ ReadResult ReadHostFile(const std::string& path, std::string& out, std::size_t l
   out.clear();
   if (truncated) *truncated = false;
   Fd file(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
-  if (file.get() < 0) return errno == ENOENT || errno == ENOTDIR ? ReadResult::Missing
-                                                                  : ReadResult::Unreadable;
+  if (file.get() < 0)
+    return errno == ENOENT || errno == ENOTDIR ? ReadResult::Missing : ReadResult::Unreadable;
   struct stat info {};
   if (::fstat(file.get(), &info) != 0 || S_ISDIR(info.st_mode)) return ReadResult::Unreadable;
   char chunk[16384];
@@ -60,17 +60,36 @@ ReadResult ReadHostFile(const std::string& path, std::string& out, std::size_t l
   return ReadResult::Ok;
 }
 
-bool WriteHostFile(const std::string& path, const std::string& data) {
-  Fd file(::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644));
-  if (file.get() < 0) return false;
+namespace {
+
+bool WriteAll(int fd, const std::string& data) {
   std::size_t done = 0;
   while (done < data.size()) {
-    ssize_t put = ::write(file.get(), data.data() + done, data.size() - done);
+    ssize_t put = ::write(fd, data.data() + done, data.size() - done);
     if (put < 0 && errno == EINTR) continue;
     if (put <= 0) return false;
     done += static_cast<std::size_t>(put);
   }
-  return file.Close();
+  return true;
+}
+
+}  // namespace
+
+bool ReplaceHostFile(const std::string& path, const std::string& data) {
+  const std::size_t slash = path.rfind('/');
+  const std::string dir = slash == std::string::npos ? "" : path.substr(0, slash + 1);
+  const std::string base = slash == std::string::npos ? path : path.substr(slash + 1);
+  std::string temp = dir + "." + base + ".XXXXXX";
+  Fd file(::mkstemp(temp.data()));
+  if (file.get() < 0) return false;
+  struct stat old {};
+  const mode_t mode = ::stat(path.c_str(), &old) == 0 ? (old.st_mode & 07777) : 0644;
+  bool ok =
+      ::fchmod(file.get(), mode) == 0 && WriteAll(file.get(), data) && ::fsync(file.get()) == 0;
+  ok = file.Close() && ok;
+  ok = ok && ::rename(temp.c_str(), path.c_str()) == 0;
+  if (!ok) ::unlink(temp.c_str());
+  return ok;
 }
 
 bool HostFileReadable(const std::string& path) {

@@ -13,9 +13,11 @@ enum class ReadResult { Ok, Missing, Unreadable };
 // whether the file holds more. A directory is unreadable.
 ReadResult ReadHostFile(const std::string& path, std::string& out, std::size_t limit,
                         bool* truncated = nullptr);
-// Creates or empties the file and writes `data` whole; false on any failure (the file may
-// then be left incomplete: callers write to a temporary name and rename).
-bool WriteHostFile(const std::string& path, const std::string& data);
+// Replaces the file's content with `data` as one step: written to a new temporary file beside
+// it (keeping the old file's permissions), flushed to disk and renamed over it, so a reader
+// sees the old content or the new, never part of either. False, with the old file as it was,
+// on any failure.
+bool ReplaceHostFile(const std::string& path, const std::string& data);
 // Whether the file can be opened for reading.
 bool HostFileReadable(const std::string& path);
 

@@ -20,11 +20,7 @@
 // - With a null key the key names of the section are listed, with a null section the
 //   section names, each NUL-terminated and the list ended by one more NUL. A list that does
 //   not fit is cut and ended by two NULs, and capacity - 2 is returned.
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
-#include <cerrno>
 #include <cstring>
 #include <optional>
 #include <string>
@@ -169,34 +165,11 @@ Profile Load(const std::optional<std::string>& path) {
   return profile;
 }
 
-bool WriteAll(int fd, const std::string& data) {
-  std::size_t done = 0;
-  while (done < data.size()) {
-    ssize_t put = ::write(fd, data.data() + done, data.size() - done);
-    if (put < 0 && errno == EINTR) continue;
-    if (put <= 0) return false;
-    done += static_cast<std::size_t>(put);
-  }
-  return true;
-}
-
-// Writes the lines to a temporary file beside path and renames it over path.
+// The lines, written over the file as one step.
 bool Save(const std::string& path, const Profile& profile) {
   std::string content;
   for (const Line& line : profile.lines) content += line.text + line.ending;
-  std::size_t slash = path.rfind('/');
-  std::string dir = slash == std::string::npos ? "." : path.substr(0, slash + 1);
-  std::string base = slash == std::string::npos ? path : path.substr(slash + 1);
-  std::string temp = dir + "." + base + ".XXXXXX";
-  int fd = ::mkstemp(temp.data());
-  if (fd < 0) return false;
-  struct stat old {};
-  mode_t mode = ::stat(path.c_str(), &old) == 0 ? (old.st_mode & 07777) : 0644;
-  bool ok = ::fchmod(fd, mode) == 0 && WriteAll(fd, content) && ::fsync(fd) == 0;
-  ok = ::close(fd) == 0 && ok;
-  ok = ok && ::rename(temp.c_str(), path.c_str()) == 0;
-  if (!ok) ::unlink(temp.c_str());
-  return ok;
+  return plat::ReplaceHostFile(path, content);
 }
 
 // Copies a list of names, each NUL-terminated, with one more NUL at the end.

@@ -156,7 +156,8 @@ std::vector<SharedClass> ReadState(const std::string& path) {
   bool header = true;
   while (start < text.size()) {
     std::size_t end = text.find('\n', start);
-    std::string line = text.substr(start, end == std::string::npos ? std::string::npos : end - start);
+    std::string line =
+        text.substr(start, end == std::string::npos ? std::string::npos : end - start);
     start = end == std::string::npos ? text.size() : end + 1;
     if (header) {
       if (line != kStateHeader) return out;
@@ -169,18 +170,9 @@ std::vector<SharedClass> ReadState(const std::string& path) {
 }
 
 bool WriteState(const std::string& path, const std::vector<SharedClass>& classes) {
-  std::string temp = path + ".tmp" + std::to_string(::getpid());
   std::string text = std::string(kStateHeader) + '\n';
   for (const auto& c : classes) text += Line(c) + '\n';
-  if (!WriteHostFile(temp, text)) {
-    std::remove(temp.c_str());
-    return false;
-  }
-  if (std::rename(temp.c_str(), path.c_str()) != 0) {
-    std::remove(temp.c_str());
-    return false;
-  }
-  return true;
+  return ReplaceHostFile(path, text);
 }
 
 // Holds the file's own lock while the classes are read, changed and written back.

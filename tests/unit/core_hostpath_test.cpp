@@ -1,6 +1,7 @@
 // Host path text and whole-file reads: the normal form and parent must be exactly what the
 // C++ file-system library gives (start-up relied on it before), and reads keep their limit.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <filesystem>
 #include <fstream>
@@ -17,11 +18,11 @@ namespace fs = std::filesystem;
 // The library keeps "//" alone as it is (a POSIX implementation-defined root); ours makes it
 // "/", so it is left out.
 const char* const kPaths[] = {
-    "",         "/",          "///a//b//", "a",          "a/",         "a/.",
-    ".",        "./",         "..",         "../",       "../..",      "a/..",       "a/../",
-    "a/../..",  "a/b/..",     "a/b/../",    "/..",       "/../a",      "/a/../..",   "/a/./b/.",
-    "./a/./b/", "a/b/c/../d", "../a/../b",  "/a/b/c",    "/a/b/c/",    "a//b",       "..a/.b/...",
-    "/x/../..", "a/./../b/.", "a/b/./..",   "/./",       "a/../../b/", "//a",        "/a//b"};
+    "",           "/",         "///a//b//", "a",          "a/",       "a/.",        ".",
+    "./",         "..",        "../",       "../..",      "a/..",     "a/../",      "a/../..",
+    "a/b/..",     "a/b/../",   "/..",       "/../a",      "/a/../..", "/a/./b/.",   "./a/./b/",
+    "a/b/c/../d", "../a/../b", "/a/b/c",    "/a/b/c/",    "a//b",     "..a/.b/...", "/x/../..",
+    "a/./../b/.", "a/b/./..",  "/./",       "a/../../b/", "//a",      "/a//b"};
 
 TEST(HostPath, NormalFormAndParentMatchTheLibrary) {
   for (const char* text : kPaths) {
@@ -55,7 +56,7 @@ TEST(HostFile, ReadsWholeFilesWithinTheLimit) {
   qwtest::TempDir dir;
   const std::string path = dir.File("data");
   const std::string content(40000, 'q');
-  ASSERT_TRUE(plat::WriteHostFile(path, content));
+  ASSERT_TRUE(plat::ReplaceHostFile(path, content));
 
   std::string got;
   bool truncated = true;
@@ -70,9 +71,23 @@ TEST(HostFile, ReadsWholeFilesWithinTheLimit) {
   EXPECT_EQ(plat::ReadHostFile(dir.File("none"), got, 100), plat::ReadResult::Missing);
   EXPECT_TRUE(got.empty());
   EXPECT_EQ(plat::ReadHostFile(dir.path(), got, 100), plat::ReadResult::Unreadable);
-  EXPECT_FALSE(plat::WriteHostFile(dir.File("none/x"), "x"));
+  EXPECT_FALSE(plat::ReplaceHostFile(dir.File("none/x"), "x"));
   EXPECT_TRUE(plat::HostFileReadable(path));
   EXPECT_FALSE(plat::HostFileReadable(dir.File("none")));
+}
+
+TEST(HostFile, ReplacingKeepsThePermissionsAndLeavesNoTemporaryFile) {
+  qwtest::TempDir dir;
+  const std::string path = dir.File("state");
+  ASSERT_TRUE(plat::ReplaceHostFile(path, "old"));
+  ASSERT_EQ(::chmod(path.c_str(), 0600), 0);
+  ASSERT_TRUE(plat::ReplaceHostFile(path, "new"));
+  std::string got;
+  EXPECT_EQ(plat::ReadHostFile(path, got, 100), plat::ReadResult::Ok);
+  EXPECT_EQ(got, "new");
+  EXPECT_EQ(fs::status(path).permissions() & fs::perms::all,
+            fs::perms::owner_read | fs::perms::owner_write);
+  EXPECT_EQ(std::distance(fs::directory_iterator(dir.path()), fs::directory_iterator()), 1);
 }
 
 }  // namespace
