@@ -78,27 +78,15 @@ bool EncodePng(int width, int height, const std::vector<std::uint32_t>& rgb,
     return false;
 
   if (packedSize > kMaxSide) return false;  // one chunk holds at most 2^31 - 1 bytes
-  const auto w = static_cast<std::uint32_t>(width);
-  const auto h = static_cast<std::uint32_t>(height);
-  const std::uint8_t header[13] = {
-      static_cast<std::uint8_t>(w >> 24),
-      static_cast<std::uint8_t>(w >> 16),
-      static_cast<std::uint8_t>(w >> 8),
-      static_cast<std::uint8_t>(w),
-      static_cast<std::uint8_t>(h >> 24),
-      static_cast<std::uint8_t>(h >> 16),
-      static_cast<std::uint8_t>(h >> 8),
-      static_cast<std::uint8_t>(h),
-      8,  // bits per sample
-      2,  // colour type: RGB
-      0,  // deflate
-      0,  // adaptive filtering (one filter byte per row)
-      0,  // not interlaced
-  };
+  std::vector<std::uint8_t> header;
+  PutBigEndian(header, static_cast<std::uint32_t>(width));
+  PutBigEndian(header, static_cast<std::uint32_t>(height));
+  // 8 bits per sample, RGB, deflate, adaptive filtering (a filter byte per row), no interlace.
+  header.insert(header.end(), {8, 2, 0, 0, 0});
 
   out.reserve(sizeof kSignature + 25 + 12 + packedSize + 12);
   out.insert(out.end(), kSignature, kSignature + sizeof kSignature);
-  PutChunk(out, "IHDR", header, sizeof header);
+  PutChunk(out, "IHDR", header.data(), header.size());
   PutChunk(out, "IDAT", packed.data(), packedSize);
   PutChunk(out, "IEND", nullptr, 0);
   return true;
