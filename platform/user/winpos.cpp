@@ -1,6 +1,7 @@
 // Window positions and sizes: frames and client areas, SetWindowPos, ShowWindow with the
 // minimised and maximised states, coordinate conversion, and the trace's `window` event.
 
+#include "core/rect.h"
 #include "core/trace.h"
 #include "user/wnd.h"
 
@@ -10,17 +11,6 @@ namespace {
 
 // A minimised top-level window is an icon at the bottom-left of the screen.
 constexpr int kIconCell = 36;
-
-int Width(const RECT& r) {
-  return r.right - r.left;
-}
-int Height(const RECT& r) {
-  return r.bottom - r.top;
-}
-
-bool SameRect(const RECT& a, const RECT& b) {
-  return a.left == b.left && a.top == b.top && a.right == b.right && a.bottom == b.bottom;
-}
 
 Frame FrameFor(DWORD style, bool hasMenu, bool child) {
   Frame f;

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "backend/sdl/sdl_input.h"
+#include "core/rect.h"
 #include "gdi/surface.h"
 #include "win16/user.h"
 
@@ -75,16 +76,6 @@ constexpr int kIdleRest = 1;
 // every 100 ms, and the program ended with status 3 a minute after the script's end.
 constexpr DWORD kCloseInterval = 100;
 constexpr DWORD kOverrunLimit = 60000;
-
-int Width(const RECT& r) {
-  return r.right - r.left;
-}
-int Height(const RECT& r) {
-  return r.bottom - r.top;
-}
-bool SameRect(const RECT& a, const RECT& b) {
-  return a.left == b.left && a.top == b.top && a.right == b.right && a.bottom == b.bottom;
-}
 
 struct HostWindow {
   SDL_Window* window = nullptr;
