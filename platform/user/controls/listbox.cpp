@@ -25,7 +25,7 @@
 // - LB_SELECTSTRING in a list with several selections moves the caret to the item found and
 //   shows it, leaving the selection alone.
 // - A press below the last item counts as on the last item.
-// - At most kMaxItems items (the 16-bit signed index); more answer LB_ERRSPACE.
+// - At most kMaxListItems items (the 16-bit signed index); more answer LB_ERRSPACE.
 // - LB_GETTEXT copies the whole text and its terminator, as on Windows: the caller sizes its
 //   buffer with LB_GETTEXTLEN.
 
@@ -40,7 +40,6 @@ namespace plat::user {
 
 namespace {
 
-constexpr int kMaxItems = 0x7FFF;
 constexpr int kTextIndent = 2;  // pixels between the left edge and an item's text
 
 enum class SelectionKind : std::uint8_t { Single, Multiple, Extended };
@@ -92,10 +91,12 @@ int IndexOf(WPARAM wp) { return static_cast<std::int16_t>(wp); }
 
 bool Valid(const ListBoxState& s, int i) { return i >= 0 && i < Count(s); }
 
+std::function<const std::string&(int)> TextsOf(const ListBoxState& s) {
+  return [&s](int i) -> const std::string& { return s.items[static_cast<std::size_t>(i)].text; };
+}
+
 int Search(const ListBoxState& s, int start, std::string_view prefix, bool exact) {
-  return SearchListTexts(
-      Count(s), [&s](int i) -> const std::string& { return s.items[static_cast<std::size_t>(i)].text; },
-      start, prefix, exact);
+  return SearchListTexts(Count(s), TextsOf(s), start, prefix, exact);
 }
 
 int ClientHeight(HWND hwnd) {
@@ -412,16 +413,9 @@ LRESULT Insert(HWND hwnd, int at, LPARAM lp, bool sorted) {
   ListBoxState* s = StateOf(hwnd);
   const char* text = LParamTo<const char>(lp);
   if (s == nullptr) return LB_ERR;
-  if (Count(*s) >= kMaxItems) return LB_ERRSPACE;
   Item item{text != nullptr ? text : "", false, 0};
-  if (sorted) {
-    auto pos = std::upper_bound(s->items.begin(), s->items.end(), item,
-                                [](const Item& a, const Item& b) { return ListTextBefore(a.text, b.text); });
-    at = static_cast<int>(pos - s->items.begin());
-  } else if (at < 0 || at > Count(*s)) {
-    if (at != -1) return LB_ERR;
-    at = Count(*s);
-  }
+  at = ListInsertPlace(Count(*s), TextsOf(*s), item.text, at, sorted);
+  if (at < 0) return at;
   s->items.insert(s->items.begin() + at, std::move(item));
   if (Count(*s) > 1) Shift(*s, at, 1);
   UpdateScrollBar(hwnd, *s);
@@ -515,12 +509,8 @@ LRESULT GetSelItems(HWND hwnd, WPARAM capacity, LPARAM lp) {
 
 LRESULT GetText(HWND hwnd, int i, LPARAM lp) {
   ListBoxState* s = StateOf(hwnd);
-  char* out = LParamTo<char>(lp);
-  if (s == nullptr || !Valid(*s, i) || out == nullptr) return LB_ERR;
-  const std::string& text = s->items[static_cast<std::size_t>(i)].text;
-  std::copy(text.begin(), text.end(), out);
-  out[text.size()] = '\0';
-  return static_cast<LRESULT>(text.size());
+  if (s == nullptr || !Valid(*s, i)) return LB_ERR;
+  return CopyListText(s->items[static_cast<std::size_t>(i)].text, lp);
 }
 
 LRESULT FindString(HWND hwnd, int start, LPARAM lp, bool exact) {
@@ -652,6 +642,30 @@ int SearchListTexts(int count, const std::function<const std::string&(int)>& tex
     if (exact ? text == want : text.compare(0, want.size(), want) == 0) return i;
   }
   return -1;
+}
+
+int ListInsertPlace(int count, const std::function<const std::string&(int)>& textAt,
+                    const std::string& text, int at, bool sorted) {
+  if (count >= kMaxListItems) return -2;
+  if (sorted) {
+    int lo = 0, hi = count;
+    while (lo < hi) {
+      int mid = lo + (hi - lo) / 2;
+      if (ListTextBefore(text, textAt(mid))) hi = mid;
+      else lo = mid + 1;
+    }
+    return lo;
+  }
+  if (at == -1) return count;
+  return at >= 0 && at <= count ? at : -1;
+}
+
+LRESULT CopyListText(const std::string& text, LPARAM lp) {
+  char* out = LParamTo<char>(lp);
+  if (out == nullptr) return -1;
+  std::copy(text.begin(), text.end(), out);
+  out[text.size()] = '\0';
+  return static_cast<LRESULT>(text.size());
 }
 
 LRESULT ListBoxProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
