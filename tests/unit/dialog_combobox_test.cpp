@@ -235,7 +235,7 @@ TEST_F(ComboBoxTest, SnapScreenShowsTheOpenListBelowTheDialog) {
   std::string window = testing::TempDir() + "combo_window_" + std::to_string(getpid()) + ".png";
   Open("key F4\nkey DOWN\nwait 50\nsnap screen " + shot + "\nsnap active " + window + "\nwait 3600000\n");
   HWND files = GetDlgItem(dlg_, kFiles);
-  for (const char* f : {"b.gif", "a.gif", "c.gif", "[..]", "[gifs]"})
+  for (const char* f : {"b.gif", "a.gif", "c.gif", "[..]", "[gifs]", "d.gif", "e.gif", "f.gif"})
     SendMessage(files, LB_ADDSTRING, 0, PtrToLParam(f));
   SendMessage(files, LB_SETSEL, TRUE, 2);
   SendMessage(files, LB_SETSEL, TRUE, 4);

@@ -13,6 +13,8 @@
 //                    range it covers. With LBS_MULTIPLESEL as well, this one wins.
 //   LBS_NOREDRAW     the list is not redrawn as it changes (until WM_SETREDRAW TRUE)
 //   WS_VSCROLL       the platform's standard vertical bar, shown while the items do not fit
+//   LBS_NOINTEGRALHEIGHT  the height stays as made; without it the list is made shorter, to
+//                    whole items, when it is made and when its font changes
 // Without either selection style, one item at most is selected and it is the caret item.
 // Items are drawn one font height apart in the font WM_SETFONT gave (the system font before),
 // the selected ones inverted in COLOR_HIGHLIGHT and COLOR_HIGHLIGHTTEXT, and the caret item
@@ -60,6 +62,7 @@ struct ListBoxState {
   bool focused = false;
   bool redraw = true;
   bool wantsBar = false;  // created with WS_VSCROLL
+  int madeHeight = 0;     // the outer height it was made with
   bool tracking = false;  // the button is held after a press in the list
   std::vector<bool> base;  // extended tracking: the selection the range is laid over
   bool rangeSelects = true;  // extended tracking: the range selects (else it clears)
@@ -391,11 +394,27 @@ LRESULT OnFocus(HWND hwnd, bool gained) {
 
 // ---- Messages -------------------------------------------------------------------------------
 
+// Shortens the list to whole items (from the height it was made with, so a change of font
+// does not shorten it again and again).
+void FitWholeItems(HWND hwnd, ListBoxState& s) {
+  if (StyleOf(hwnd) & LBS_NOINTEGRALHEIGHT) return;
+  RECT outer;
+  GetWindowRect(hwnd, &outer);
+  int frame = (outer.bottom - outer.top) - ClientHeight(hwnd);
+  int client = s.madeHeight - frame;
+  if (client <= s.itemHeight) return;
+  int height = frame + client - client % s.itemHeight;
+  if (height != outer.bottom - outer.top)
+    SetWindowPos(hwnd, 0, 0, 0, outer.right - outer.left, height,
+                 SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+}
+
 void SetFont(HWND hwnd, HFONT font, bool redraw) {
   ListBoxState* s = StateOf(hwnd);
   if (s == nullptr) return;
   s->font = font;
   s->itemHeight = std::max(1, static_cast<int>(FontBaseUnits(font).cy));
+  FitWholeItems(hwnd, *s);
   UpdateScrollBar(hwnd, *s);
   if (redraw) Redraw(hwnd);
 }
@@ -583,6 +602,10 @@ LRESULT OnCreate(HWND hwnd) {
   s->wantsBar = (style & WS_VSCROLL) != 0;
   s->redraw = (style & LBS_NOREDRAW) == 0;
   s->itemHeight = std::max(1, static_cast<int>(FontBaseUnits(0).cy));
+  RECT outer;
+  GetWindowRect(hwnd, &outer);
+  s->madeHeight = outer.bottom - outer.top;
+  FitWholeItems(hwnd, *s);
   // The bar shows only while the items do not fit.
   if (s->wantsBar) SetScrollRange(hwnd, SB_VERT, 0, 0, FALSE);
   return 0;
