@@ -359,8 +359,7 @@ LRESULT DialogCode(HWND hwnd, LPARAM lp) {
 void FitField(HWND hwnd, ComboState& s) {
   RECT r;
   GetWindowRect(hwnd, &r);
-  int border = (StyleOf(hwnd) & WS_BORDER) ? 2 * GetSystemMetrics(SM_CYBORDER) : 0;
-  SetWindowPos(hwnd, 0, 0, 0, r.right - r.left, FieldHeight(s) + border,
+  SetWindowPos(hwnd, 0, 0, 0, r.right - r.left, FieldHeight(s),
                SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE | SWP_FRAMECHANGED);
 }
 
@@ -371,9 +370,11 @@ LRESULT OnCreate(HWND hwnd) {
   RECT r;
   GetWindowRect(hwnd, &r);
   s->totalHeight = r.bottom - r.top;
+  // The field draws its own frame and the list has the bar: the control's window keeps
+  // neither a border nor scroll bars of its own.
   if (Window* w = Find(hwnd)) {
     s->listBar = w->style & WS_VSCROLL;
-    w->style &= ~(WS_VSCROLL | WS_HSCROLL);
+    w->style &= ~(WS_VSCROLL | WS_HSCROLL | WS_BORDER);
   }
   FitField(hwnd, *s);
   return 0;
