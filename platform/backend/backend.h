@@ -89,6 +89,15 @@ struct PresentedWindow {
   bool enabled = true;
 };
 
+// The picture the clipboard holds, as the host desktop is offered it: the CF_DIB as a BMP
+// file (file header and the DIB) and its pixels. Empty: the clipboard holds no CF_DIB.
+struct ClipboardImage {
+  std::vector<std::uint8_t> bmp;
+  int width = 0;
+  int height = 0;
+  std::vector<std::uint32_t> rgb;  // 0x00RRGGBB, top row first
+};
+
 // No limit on a wait for input.
 constexpr DWORD kNoLimit = 0xFFFFFFFFu;
 
@@ -113,6 +122,10 @@ class Backend {
   virtual void SetTitle(HWND /*window*/, const std::string& /*text*/) {}
   virtual void WindowDestroyed(HWND /*window*/) {}
   virtual void Beep() {}
+  // Whether the host desktop is offered the clipboard's picture (SetClipboard is called).
+  virtual bool OffersClipboard() { return false; }
+  // The clipboard changed (at CloseClipboard): the picture it now holds, or none.
+  virtual void SetClipboard(const ClipboardImage& /*image*/) {}
   virtual SIZE ScreenSize() = 0;
 };
 

@@ -56,6 +56,8 @@ class ModuleBackend final : public Backend {
   void SetTitle(HWND window, const std::string& text) override { host_->SetTitle(window, text); }
   void WindowDestroyed(HWND window) override { host_->WindowDestroyed(window); }
   void Beep() override { host_->Beep(); }
+  bool OffersClipboard() override { return host_->OffersClipboard(); }
+  void SetClipboard(const ClipboardImage& image) override { host_->SetClipboard(image); }
   SIZE ScreenSize() override { return host_->ScreenSize(); }
 
  private:

@@ -50,7 +50,7 @@ TEST(SdlModule, TheProgramLinksNoDesktopLibraryAndTheModuleLinksSdlAndXlib) {
     EXPECT_TRUE(programMay.count(lib) != 0 || IsSanitizerRuntime(lib)) << "the program needs " << lib;
 
   // The module: SDL2 and Xlib (the desktop clipboard and the bell), libpng for image/png.
-  const std::set<std::string> moduleMust = {"libSDL2-2.0.so.0"};
+  const std::set<std::string> moduleMust = {"libSDL2-2.0.so.0", "libX11.so.6", "libpng16.so.16"};
   const std::set<std::string> moduleMay = {"libc.so.6",      "libm.so.6",      "libstdc++.so.6",
                                            "libgcc_s.so.1",  "libpng16.so.16", "libSDL2-2.0.so.0",
                                            "libX11.so.6"};

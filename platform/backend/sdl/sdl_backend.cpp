@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "backend/sdl/sdl_input.h"
+#include "backend/sdl/x11_clipboard.h"
 #include "core/rect.h"
 #include "gdi/surface.h"
 #include "win16/user.h"
@@ -78,6 +79,8 @@ constexpr DWORD kFrameInterval = 16;
 constexpr Uint32 kInputWait = 10;
 // The rest of a polling loop that has gone idle.
 constexpr int kIdleRest = 1;
+// How long the end of the program waits for a clipboard manager to take the picture.
+constexpr std::chrono::milliseconds kClipboardHandOver{2000};
 
 struct HostWindow {
   SDL_Window* window = nullptr;
@@ -113,6 +116,7 @@ class SdlBackend final : public Backend {
       : options_(options), start_(std::chrono::steady_clock::now()) {}
 
   ~SdlBackend() override {
+    desktopClipboard_.HandOver(kClipboardHandOver);
     for (auto& [hwnd, host] : windows_)
       if (host.window != nullptr) SDL_DestroyWindow(host.window);
     windows_.clear();
@@ -128,7 +132,7 @@ class SdlBackend final : public Backend {
     // renderer: the pixels are shown one to one, and no GL driver is loaded for it.
     SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
     if (SDL_Init(SDL_INIT_VIDEO) != 0) {
-      if (error != nullptr) *error = std::string("cannot open the display: ") + SDL_GetError();
+      if (error != nullptr) *error = std::string("no display: ") + SDL_GetError();
       return false;
     }
     // Without a reachable display SDL falls back to drivers that show nothing (offscreen,
@@ -140,12 +144,15 @@ class SdlBackend final : public Backend {
     if ((name == "offscreen" || name == "dummy" || name == "evdev") &&
         (asked == nullptr || name != asked)) {
       SDL_Quit();
-      if (error != nullptr) *error = "cannot open the display (no X11 or Wayland display found)";
+      if (error != nullptr) *error = "no display: no X11 or Wayland display could be opened";
       return false;
     }
     SDL_DisplayMode mode;
     if (SDL_GetDesktopDisplayMode(0, &mode) == 0 && mode.w > 0 && mode.h > 0)
       screen_ = SIZE{mode.w, mode.h};
+    // The desktop clipboard and the bell need an X display; without one (Wayland alone)
+    // the clipboard stays the program's own and the beep is silent.
+    x11_ = desktopClipboard_.Open();
     return true;
   }
 
@@ -167,6 +174,7 @@ class SdlBackend final : public Backend {
           out);
     }
     for (auto& [hwnd, host] : windows_) MaybePlace(hwnd, host, out);
+    desktopClipboard_.Pump();
   }
 
   void WaitForInput(DWORD limit) override {
@@ -219,9 +227,11 @@ class SdlBackend final : public Backend {
     windows_.erase(it);
   }
 
-  // The host has no bell of its own through SDL; the beep is left silent rather than
-  // opening an audio device for it.
-  void Beep() override {}
+  // The X bell: SDL has none, and an audio device is not opened for a beep.
+  void Beep() override { desktopClipboard_.Bell(); }
+
+  bool OffersClipboard() override { return x11_; }
+  void SetClipboard(const ClipboardImage& image) override { desktopClipboard_.Offer(image); }
 
   SIZE ScreenSize() override { return screen_; }
 
@@ -472,6 +482,8 @@ class SdlBackend final : public Backend {
   std::map<HWND, HostWindow> windows_;
   std::map<HWND, std::string> titles_;
   sdl::InputTranslator input_;
+  sdl::X11Clipboard desktopClipboard_;
+  bool x11_ = false;
   sdl::IdleRest idle_;
   std::vector<std::uint32_t> rgb_;
   bool presentedOnce_ = false;
