@@ -78,12 +78,12 @@ struct Event {
 // the backend never asks USER about its windows.
 struct PresentedWindow {
   HWND hwnd = 0;
-  HWND owner = 0;          // a dialog's or message box's owner, else 0
-  RECT rect{0, 0, 0, 0};   // the outer rectangle, screen coordinates
-  RECT client{0, 0, 0, 0}; // the client area, screen coordinates
-  int menuHeight = 0;      // the menu bar's height, 0 without one
-  DWORD style = 0;         // the window's WS_ styles
-  bool visible = false;    // shown and not minimised
+  HWND owner = 0;           // a dialog's or message box's owner, else 0
+  RECT rect{0, 0, 0, 0};    // the outer rectangle, screen coordinates
+  RECT client{0, 0, 0, 0};  // the client area, screen coordinates
+  int menuHeight = 0;       // the menu bar's height, 0 without one
+  DWORD style = 0;          // the window's WS_ styles
+  bool visible = false;     // shown and not minimised
   bool iconic = false;
   bool zoomed = false;
   bool enabled = true;

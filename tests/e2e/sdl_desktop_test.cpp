@@ -64,6 +64,8 @@ class Client {
   }
   bool Ok() const { return display_ != nullptr; }
   Display* Dpy() const { return display_; }
+  Window Win() const { return window_; }
+  Atom Intern(const char* name) const { return XInternAtom(display_, name, False); }
 
   // The next event that `match` accepts, waiting at most `ms` (a hang guard).
   bool WaitFor(const std::function<bool(const XEvent&)>& match, XEvent& out, int ms) {
@@ -88,6 +90,34 @@ class Client {
     Atom type = None;
     std::vector<unsigned char> data;
   };
+
+  // MULTIPLE: asks for each target of `targets` into a property of its own in one request;
+  // the pairs the owner wrote back (a refused target's property is None), and the first
+  // pair's value.
+  bool Multiple(const std::vector<Atom>& targets, std::vector<Atom>& pairs,
+                std::vector<unsigned char>& first) {
+    pairs.clear();
+    for (std::size_t i = 0; i < targets.size(); ++i) {
+      pairs.push_back(targets[i]);
+      pairs.push_back(Intern(("QWTEST_PAIR" + std::to_string(i)).c_str()));
+    }
+    Atom property = Intern("QWTEST_MULTIPLE");
+    XChangeProperty(display_, window_, property, Intern("ATOM_PAIR"), 32, PropModeReplace,
+                    reinterpret_cast<const unsigned char*>(pairs.data()),
+                    static_cast<int>(pairs.size()));
+    XConvertSelection(display_, Intern("CLIPBOARD"), Intern("MULTIPLE"), property, window_,
+                      CurrentTime);
+    XFlush(display_);
+    XEvent e;
+    if (!WaitFor([](const XEvent& x) { return x.type == SelectionNotify; }, e, 10000)) return false;
+    if (e.xselection.property != property) return false;
+    Atom type = None;
+    std::vector<unsigned char> raw;
+    if (!Take(property, type, raw)) return false;
+    pairs.assign(reinterpret_cast<const Atom*>(raw.data()),
+                 reinterpret_cast<const Atom*>(raw.data() + raw.size()));
+    return pairs.size() >= 2 && pairs[1] != None && Take(pairs[1], type, first);
+  }
 
   // Asks the CLIPBOARD owner for `target` as a requestor does, following INCR.
   Reply Read(const char* target) {
@@ -203,12 +233,12 @@ TEST_F(SdlDesktop, CopyOffersThePictureAsPngAndAsTheDibInABmpFile) {
   // The notice is closed, the picture read and copied; the platform's own CF_DIB is written
   // beside, and the viewer waits while the test reads the desktop clipboard.
   pid_t pid = Start("sample.gif", "wait 300\nkey RETURN\nwait 1500\nmenu " + std::to_string(kCopy) +
-                                      "\nwait 200\nclipboard " + dir_.File("dib.bmp") + "\nclipboard " + dir_.File("done.bmp") +
-                                      "\nwait 4000\n");
+                                      "\nwait 200\nclipboard " + dir_.File("dib.bmp") +
+                                      "\nclipboard " + dir_.File("done.bmp") + "\nwait 4000\n");
   ASSERT_GT(pid, 0);
   ASSERT_TRUE(WaitForPicture()) << "the clipboard never offered the picture";
-  EXPECT_EQ(Targets(), (std::set<std::string>{"TARGETS", "TIMESTAMP", "MULTIPLE", "image/png",
-                                               "image/bmp"}));
+  EXPECT_EQ(Targets(),
+            (std::set<std::string>{"TARGETS", "TIMESTAMP", "MULTIPLE", "image/png", "image/bmp"}));
 
   // image/png, as xclip reads it, is the picture.
   const std::string png = dir_.File("clip.png");
@@ -240,8 +270,16 @@ TEST_F(SdlDesktop, CopyOffersThePictureAsPngAndAsTheDibInABmpFile) {
   ASSERT_TRUE(decoded.has_value());
   EXPECT_EQ(qwtest::DescribeDifference(expected.picture, decoded->picture), "");
 
-  // A target it does not have is refused.
+  // A target it does not have is refused, alone or among others (MULTIPLE).
   EXPECT_FALSE(client.Read("text/plain").ok);
+  std::vector<Atom> pairs;
+  std::vector<unsigned char> stamp;
+  ASSERT_TRUE(
+      client.Multiple({client.Intern("TIMESTAMP"), client.Intern("text/plain")}, pairs, stamp));
+  ASSERT_EQ(pairs.size(), 4u);
+  EXPECT_EQ(pairs[0], client.Intern("TIMESTAMP"));
+  EXPECT_EQ(pairs[3], static_cast<Atom>(None));
+  EXPECT_EQ(stamp.size(), sizeof(long));  // one 32-bit item, as Xlib hands it over
   EXPECT_EQ(sdltest::WaitExit(pid, 60), 0);
 }
 
@@ -267,6 +305,49 @@ TEST_F(SdlDesktop, ASelectionTakenByAnotherProgramIsTakenBackByTheNextCopy) {
   ASSERT_TRUE(pasted.has_value());
   EXPECT_EQ(qwtest::DescribeDifference(qwtest::ComposeWithGiflib(gif).picture, *pasted), "");
   EXPECT_EQ(sdltest::WaitExit(pid, 60), 0);
+}
+
+TEST_F(SdlDesktop, AtExitAClipboardManagerIsGivenThePicture) {
+  const std::string gif = dir_.File("banded.gif");
+  ASSERT_TRUE(qwtest::BandedGif(64, 48).WriteFile(gif));
+  // The test is the clipboard manager.
+  Client manager(server_->Display());
+  ASSERT_TRUE(manager.Ok());
+  XSetSelectionOwner(manager.Dpy(), manager.Intern("CLIPBOARD_MANAGER"), manager.Win(),
+                     CurrentTime);
+  XSync(manager.Dpy(), False);
+  pid_t pid = Start("banded.gif", "wait 300\nkey RETURN\nwait 1000\nmenu " + std::to_string(kCopy) +
+                                      "\nwait 500\n");
+  ASSERT_GT(pid, 0);
+  // The end of the script closes the viewer, which then asks the manager to keep its
+  // targets; the manager takes the picture while the viewer waits for its answer.
+  XEvent e;
+  const Atom save = manager.Intern("SAVE_TARGETS");
+  ASSERT_TRUE(manager.WaitFor(
+      [&](const XEvent& x) {
+        return x.type == SelectionRequest && x.xselectionrequest.target == save;
+      },
+      e, 30000));
+  const XSelectionRequestEvent request = e.xselectionrequest;
+  Client::Reply png = manager.Read("image/png");
+  XSelectionEvent done{};
+  done.type = SelectionNotify;
+  done.requestor = request.requestor;
+  done.selection = request.selection;
+  done.target = request.target;
+  done.property = request.property;
+  done.time = request.time;
+  XSendEvent(manager.Dpy(), request.requestor, False, NoEventMask,
+             reinterpret_cast<XEvent*>(&done));
+  XFlush(manager.Dpy());
+  EXPECT_EQ(sdltest::WaitExit(pid, 60), 0);
+  ASSERT_TRUE(png.ok);
+  std::ofstream(dir_.File("kept.png"), std::ios::binary)
+      .write(reinterpret_cast<const char*>(png.data.data()),
+             static_cast<std::streamsize>(png.data.size()));
+  std::optional<qwtest::Picture> kept = qwtest::ReadPng(dir_.File("kept.png"));
+  ASSERT_TRUE(kept.has_value());
+  EXPECT_EQ(qwtest::DescribeDifference(qwtest::ComposeWithGiflib(gif).picture, *kept), "");
 }
 
 TEST_F(SdlDesktop, MessageBeepRingsTheXBell) {
@@ -306,9 +387,8 @@ TEST(SdlNoDisplay, TheProgramSaysSoAndEndsWithStatus1) {
   while (fs::exists("/tmp/.X11-unix/X" + std::to_string(unused))) ++unused;
   for (const std::string& display : {std::string(), ":" + std::to_string(unused)}) {
     SCOPED_TRACE(display.empty() ? "no DISPLAY" : display);
-    qwtest::RunResult r = qwtest::RunProgramOnDisplay(QW_BINARY, {dir.File("pic.gif")},
-                                                      {.workDir = dir.path(), .timeoutSeconds = 60},
-                                                      display);
+    qwtest::RunResult r = qwtest::RunProgramOnDisplay(
+        QW_BINARY, {dir.File("pic.gif")}, {.workDir = dir.path(), .timeoutSeconds = 60}, display);
     ASSERT_TRUE(r.Exited()) << r.Describe();
     EXPECT_EQ(r.exitCode, 1) << r.Describe();
     // (The desktop libraries may say more of their own.)

@@ -74,9 +74,9 @@ bool X11Clipboard::Open() {
   g_previous = XSetErrorHandler(IgnoreOurErrors);
   window_ = XCreateSimpleWindow(display_, DefaultRootWindow(display_), 0, 0, 1, 1, 0, 0, 0);
   XSelectInput(display_, window_, PropertyChangeMask);
-  const char* names[] = {"CLIPBOARD",         "TARGETS",      "TIMESTAMP", "MULTIPLE",
-                         "INCR",              "ATOM_PAIR",    "image/png", "image/bmp",
-                         "CLIPBOARD_MANAGER", "SAVE_TARGETS", "_QW_STAMP", "_QW_SAVED"};
+  const char* names[] = {"CLIPBOARD", "TARGETS",   "TIMESTAMP", "MULTIPLE",          "INCR",
+                         "ATOM_PAIR", "image/png", "image/bmp", "CLIPBOARD_MANAGER", "SAVE_TARGETS",
+                         "_QW_STAMP", "_QW_SAVED"};
   Atom atoms[std::size(names)];
   XInternAtoms(display_, const_cast<char**>(names), static_cast<int>(std::size(names)), False,
                atoms);
@@ -188,10 +188,10 @@ void X11Clipboard::Answer(const XSelectionRequestEvent& request) {
 
 bool X11Clipboard::Convert(Window requestor, Atom target, Atom property) {
   if (target == atoms_.targets) {
-    const Atom list[] = {atoms_.targets, atoms_.timestamp, atoms_.multiple, atoms_.png,
-                         atoms_.bmp};
+    const Atom list[] = {atoms_.targets, atoms_.timestamp, atoms_.multiple, atoms_.png, atoms_.bmp};
     XChangeProperty(display_, requestor, property, XA_ATOM, 32, PropModeReplace,
-                    reinterpret_cast<const unsigned char*>(list), static_cast<int>(std::size(list)));
+                    reinterpret_cast<const unsigned char*>(list),
+                    static_cast<int>(std::size(list)));
     return true;
   }
   if (target == atoms_.timestamp) {
@@ -248,8 +248,8 @@ void X11Clipboard::Send(Window requestor, Atom property, Atom target, const Byte
   std::erase_if(transfers_, [&](const Transfer& t) {
     return t.requestor == requestor && t.property == property;
   });
-  transfers_.push_back(Transfer{requestor, property, target, data, 0,
-                                std::chrono::steady_clock::now()});
+  transfers_.push_back(
+      Transfer{requestor, property, target, data, 0, std::chrono::steady_clock::now()});
 }
 
 void X11Clipboard::PropertyDeleted(const XPropertyEvent& event) {

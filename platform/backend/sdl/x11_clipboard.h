@@ -66,8 +66,8 @@ class X11Clipboard {
   Display* display_ = nullptr;
   Window window_ = 0;  // ours, never mapped: owns the selection and receives replies
   struct Atoms {
-    Atom clipboard, targets, timestamp, multiple, incr, atomPair, png, bmp, manager,
-        saveTargets, stamp, saved;
+    Atom clipboard, targets, timestamp, multiple, incr, atomPair, png, bmp, manager, saveTargets,
+        stamp, saved;
   } atoms_{};
   std::size_t maxStep_ = 0;  // bytes one ChangeProperty request may carry
   bool owned_ = false;
