@@ -175,18 +175,8 @@ class Client {
 
 class SdlDesktop : public ::testing::Test {
  protected:
-  static void SetUpTestSuite() {
-    if (!sdltest::Installed(sdltest::kXvfb) || !sdltest::Installed(kXclip)) return;
-    server_ = new sdltest::Xvfb;
-    if (!server_->Start(800, 600)) {
-      delete server_;
-      server_ = nullptr;
-    }
-  }
-  static void TearDownTestSuite() {
-    delete server_;
-    server_ = nullptr;
-  }
+  static void SetUpTestSuite() { server_ = sdltest::StartServer(800, 600, {kXclip}); }
+  static void TearDownTestSuite() { server_.reset(); }
   void SetUp() override {
     if (server_ == nullptr) GTEST_SKIP() << "Xvfb and xclip are needed for the desktop tests";
   }
@@ -220,11 +210,10 @@ class SdlDesktop : public ::testing::Test {
     return false;
   }
 
-  static sdltest::Xvfb* server_;
+  static inline std::unique_ptr<sdltest::Xvfb> server_;
   qwtest::TempDir dir_;
 };
 
-sdltest::Xvfb* SdlDesktop::server_ = nullptr;
 
 TEST_F(SdlDesktop, CopyOffersThePictureAsPngAndAsTheDibInABmpFile) {
   fs::copy_file(fs::path(QW_SOURCE_DIR) / "samples" / "sample.gif", dir_.File("sample.gif"));

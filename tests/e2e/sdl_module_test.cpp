@@ -66,18 +66,8 @@ TEST(SdlModule, TheProgramLinksNoDesktopLibraryAndTheModuleLinksSdlAndXlib) {
 // A private X server shared by the cases below.
 class SdlModuleRun : public ::testing::Test {
  protected:
-  static void SetUpTestSuite() {
-    if (!sdltest::Installed(sdltest::kXvfb)) return;
-    server_ = new sdltest::Xvfb;
-    if (!server_->Start(640, 480)) {
-      delete server_;
-      server_ = nullptr;
-    }
-  }
-  static void TearDownTestSuite() {
-    delete server_;
-    server_ = nullptr;
-  }
+  static void SetUpTestSuite() { server_ = sdltest::StartServer(640, 480); }
+  static void TearDownTestSuite() { server_.reset(); }
   void SetUp() override {
     if (server_ == nullptr) GTEST_SKIP() << "Xvfb is needed for the SDL backend's tests";
     fs::copy_file(fs::path(QW_SOURCE_DIR) / "samples" / "sample.gif", dir_.File("sample.gif"));
@@ -111,11 +101,10 @@ class SdlModuleRun : public ::testing::Test {
     return false;
   }
 
-  static sdltest::Xvfb* server_;
+  static inline std::unique_ptr<sdltest::Xvfb> server_;
   qwtest::TempDir dir_;
 };
 
-sdltest::Xvfb* SdlModuleRun::server_ = nullptr;
 
 TEST_F(SdlModuleRun, AnInstalledProgramFindsTheModuleInItsLibraryDirectory) {
   std::string program = CopyProgram("usr/bin/qwviewer");

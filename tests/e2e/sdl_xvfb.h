@@ -11,6 +11,8 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <initializer_list>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -78,6 +80,18 @@ class Xvfb {
   pid_t pid_ = -1;
   std::string display_;
 };
+
+// A private server for a whole test suite; null when Xvfb or one of `tools` is missing or
+// the server does not start (the suite's tests then skip).
+inline std::unique_ptr<Xvfb> StartServer(int width, int height,
+                                         std::initializer_list<const char*> tools = {}) {
+  if (!Installed(kXvfb)) return nullptr;
+  for (const char* tool : tools)
+    if (!Installed(tool)) return nullptr;
+  auto server = std::make_unique<Xvfb>();
+  if (!server->Start(width, height)) return nullptr;
+  return server;
+}
 
 // Starts the viewer (QW_BINARY) on `display` with the given arguments, in `dir` and with HOME
 // inside it; returns the child's process id.
