@@ -214,7 +214,6 @@ class SdlDesktop : public ::testing::Test {
   qwtest::TempDir dir_;
 };
 
-
 TEST_F(SdlDesktop, CopyOffersThePictureAsPngAndAsTheDibInABmpFile) {
   fs::copy_file(fs::path(QW_SOURCE_DIR) / "samples" / "sample.gif", dir_.File("sample.gif"));
   const qwtest::Composite expected = qwtest::ComposeWithGiflib(dir_.File("sample.gif"));
