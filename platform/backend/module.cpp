@@ -65,8 +65,9 @@ class ModuleBackend final : public Backend {
   std::optional<Script> script_;
 };
 
-// The entry point of the first candidate that opens; the module stays loaded for the
-// process's life (its backend's code must outlive every use).
+// The entry point of the first candidate that exists: a broken module there is reported,
+// never passed over for another. The module stays loaded for the process's life (its
+// backend's code must outlive every use).
 SdlModuleEntry LoadEntry(const std::string& directory, std::string* error) {
   static SdlModuleEntry entry = nullptr;
   if (entry != nullptr) return entry;

@@ -63,8 +63,8 @@ struct CommandLine {
 // letter it is a DOS command line: the ARGs joined with single blanks, unchanged. Otherwise
 // every ARG is a host path, existing or not, relative to `cwd`, and becomes its absolute DOS
 // path (one gives the single form, several files of one directory the list form
-// "DIR NAME NAME..."). Files of several directories, a directory among several ARGs, or a
-// result too long for a FileList or a path is an error.
+// "DIR NAME NAME..."). Files of several directories, a directory among several ARGs, an
+// empty ARG (it names no file), or a result too long for a FileList or a path is an error.
 CommandLine ConvertArguments(const std::vector<std::string>& args, const std::string& cwd,
                              const DosMapper& toDos);
 
