@@ -2,7 +2,6 @@
 // pixel for pixel, what the platform drew below its caption and inside its frame; titles,
 // hiding, destruction and full screen reach the host; host input and host moves and resizes
 // come back as the platform's messages and window changes.
-#if __has_include(<SDL.h>) && __has_include("backend/sdl/sdl_backend.h")
 
 #include <SDL.h>
 #include <gtest/gtest.h>
@@ -41,17 +40,9 @@ LRESULT TestProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
 class SdlWindowTest : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
-    if (!sdltest::Installed(sdltest::kXvfb) || !sdltest::Installed(sdltest::kXwd)) return;
-    server_ = new sdltest::Xvfb;
-    if (!server_->Start(kScreenW, kScreenH)) {
-      delete server_;
-      server_ = nullptr;
-    }
+    server_ = sdltest::StartServer(kScreenW, kScreenH, {sdltest::kXwd});
   }
-  static void TearDownTestSuite() {
-    delete server_;
-    server_ = nullptr;
-  }
+  static void TearDownTestSuite() { server_.reset(); }
 
   void SetUp() override {
     if (server_ == nullptr) GTEST_SKIP() << "Xvfb and xwd are needed for the SDL backend's tests";
@@ -62,7 +53,8 @@ class SdlWindowTest : public ::testing::Test {
     config.backend = plat::BackendKind::Sdl;
     config.windowsDir = dir_.string();
     config.drives['C'] = dir_.string();
-    plat::Initialize(config);
+    config.moduleDir = QW_MODULE_DIR;
+    ASSERT_TRUE(plat::Initialize(config));
     Messages().clear();
     WNDCLASS wc{};
     wc.lpfnWndProc = TestProc;
@@ -139,7 +131,7 @@ class SdlWindowTest : public ::testing::Test {
     return out;
   }
 
-  static inline sdltest::Xvfb* server_ = nullptr;
+  static inline std::unique_ptr<sdltest::Xvfb> server_;
   std::filesystem::path dir_;
   bool initialized_ = false;
 };
@@ -368,5 +360,3 @@ TEST_F(SdlWindowTest, AWindowFollowsTheHostWhenTheUserMovesOrResizesIt) {
 }
 
 }  // namespace
-
-#endif
