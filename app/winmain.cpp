@@ -10,6 +10,7 @@
 #include "display/display.h"
 #include "export/export.h"
 #include "filedlg/filedlg.h"
+#include "filedlg/pathlabel.h"
 #include "viewer/viewer.h"
 #include "win16/platform.h"
 
@@ -24,6 +25,11 @@ const EXPORTENTRY kExports[] = {
     {"ABOUTDLGPROC", reinterpret_cast<FARPROC>(&ABOUTDLGPROC)},
     {"STARTUPDLGPROC", reinterpret_cast<FARPROC>(&STARTUPDLGPROC)},
     {"QWGROUPCTLPROC", reinterpret_cast<FARPROC>(&QWGROUPCTLPROC)},
+    {"FILEOPENDLGPROC", reinterpret_cast<FARPROC>(&FILEOPENDLGPROC)},
+    {"GIFSAVEPROC", reinterpret_cast<FARPROC>(&GIFSAVEPROC)},
+    {"COMMDLGEDITBOXPROC", reinterpret_cast<FARPROC>(&COMMDLGEDITBOXPROC)},
+    {"COMMDLGLISTBOXPROC", reinterpret_cast<FARPROC>(&COMMDLGLISTBOXPROC)},
+    {"COMMDLGDROPBOXPROC", reinterpret_cast<FARPROC>(&COMMDLGDROPBOXPROC)},
 };
 
 struct StartupText {

@@ -406,8 +406,10 @@ std::optional<std::string> FullDosPath(std::string_view dosPath) {
 std::optional<std::vector<DirEntry>> ListDirectory(std::string_view dosDir) {
   auto resolved = Resolve(dosDir, false);
   if (!resolved || !HostIsDirectory(resolved->host)) return std::nullopt;
+  // A directory that can be entered but not read lists nothing, as a disk that cannot be
+  // read would; the caller carries on with it.
   auto names = HostNames(resolved->host);
-  if (!names) return std::nullopt;
+  if (!names) return std::vector<DirEntry>{};
   std::vector<std::string> dos = DosNames(*names);
   std::vector<DirEntry> entries;
   for (std::size_t i = 0; i < names->size(); ++i) {
@@ -416,9 +418,10 @@ std::optional<std::vector<DirEntry>> ListDirectory(std::string_view dosDir) {
     if (!HostStat(path, &info)) continue;  // a dangling link
     bool directory = S_ISDIR(info.st_mode);
     if (!directory && !S_ISREG(info.st_mode)) continue;  // devices, sockets, pipes
-    // Read-only is a property of the file, as DOS's attribute is: no write permission bit
-    // set for anyone, whoever looks.
-    bool readOnly = (info.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0;
+    // Read-only: no write permission bit set for anyone (which even the superuser sees), or
+    // a file this user may not write.
+    bool readOnly = (info.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0 ||
+                    ::access(path.c_str(), W_OK) != 0;
     entries.push_back(DirEntry{dos[i], directory, readOnly, (*names)[i].front() == '.'});
   }
   return entries;

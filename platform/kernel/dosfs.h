@@ -35,7 +35,8 @@ struct DirEntry {
   bool readOnly;
   bool hidden = false;  // a host name beginning with a dot (DOS's hidden attribute)
 };
-// The entries of a DOS directory (without . and ..), or nullopt when it does not exist.
+// The entries of a DOS directory (without . and ..), or nullopt when it does not exist; a
+// directory that exists but cannot be read gives no entries.
 std::optional<std::vector<DirEntry>> ListDirectory(std::string_view dosDir);
 
 // ---- Current drive and directories (the DOS calls are built on these) ----------------------
