@@ -43,6 +43,11 @@ int RunMessageBox(HWND owner, const std::string& text, const std::string& captio
 
 // ---- What the controls share (controls/common.cpp) -------------------------------------------
 
+// The class of a combo box's drop-down list: a list box in a popup window of its own.
+constexpr const char* kComboListClass = "COMBOLBOX";
+// The list box's window procedure (controls/listbox.cpp), which the drop-down list shares.
+LRESULT ListBoxProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp);
+
 // The private message with which the dialog manager presses a button as a click would
 // (a mnemonic, an arrow onto an automatic radio button).
 constexpr UINT kButtonClick = WM_USER + 0x7F0;

@@ -189,6 +189,10 @@ constexpr DWORD SBS_VERT = 0x0001;
 constexpr int CW_USEDEFAULT = static_cast<int>(0x8000) * -1;
 
 // ---- Window classes -------------------------------------------------------------------------------
+constexpr UINT CS_VREDRAW = 0x0001;
+constexpr UINT CS_HREDRAW = 0x0002;
+constexpr UINT CS_DBLCLKS = 0x0008;
+constexpr UINT CS_SAVEBITS = 0x0800;
 struct WNDCLASS {
   UINT style;
   WNDPROC lpfnWndProc;
