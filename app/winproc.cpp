@@ -95,13 +95,8 @@ LRESULT OnSaveAs(HWND hwnd) {
     ShowMessage(hwnd, kMessageOk, kStrNoMemoryDialog, nullptr);
     return 0;
   }
-  OFSTRUCT info;
-  const HFILE file = OpenFile(workBuffer, &info, OF_CREATE);
-  if (file == -1) {
-    ShowMessage(hwnd, kMessageOk, kStrCannotCreateFile, workBuffer);
-    return 0;
-  }
-  SaveAsBmp(file);
+  // The file is not created here: a save that fails must leave the file it would replace.
+  WriteBmpFile(workBuffer);
   return 0;
 }
 
