@@ -54,6 +54,9 @@ int ReadImageDescriptor();
 // Creates the LineDib for a line `width` pixels wide at the depth `colorCount` colours need.
 // 1, or 0 when the block cannot be had (the previous LineDib globals are then untouched).
 int CreateLineDib(std::uint16_t width, int colorCount);
+// Makes the LineDib's header name the colours of the table now in use (biClrUsed and
+// biClrImportant), which the line's depth always holds.
+void SetLineDibColorCount(int colorCount);
 // A logical palette of `count` colours staged in the colour area; then writes the index
 // table there. The palette, or 0 on failure (the colour area is then unchanged).
 HPALETTE CreateTablePalette(int count);
