@@ -224,7 +224,7 @@ DecodeStatus WaitAfterFrame() {
   DWORD deadline = GetTickCount() + 10u * FrameControl.delay;
   for (;;) {
     MSG msg;
-    if (PeekMessage(&msg, 0, 0, 0, PM_REMOVE)) {
+    if (PeekViewMessage(&msg)) {
       TranslateMessage(&msg);
       DispatchMessage(&msg);
     }
