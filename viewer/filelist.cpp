@@ -152,13 +152,8 @@ DecodeStatus SlideShowPause(DWORD seconds) {
       return 1;
     }
     MSG msg;
-    while (PeekMessage(&msg, 0, 0, 0, PM_REMOVE)) {
-      if (msg.message == WM_QUIT) {
-        // The window has gone: the quit belongs to the main loop, which must still see it.
-        PostQuitMessage(static_cast<int>(msg.wParam));
-        ViewerFlags.slideWaiting = 0;
-        return StatusAborted;
-      }
+    // A quit ends the drain and sets quitRequested, so the pause ends below.
+    while (PeekViewMessage(&msg)) {
       if (IsIconic(hwndMain)) {
         DispatchInPause(msg);
         continue;

@@ -103,7 +103,8 @@ INSTANTIATE_TEST_SUITE_P(
                       "im_256colors.gif", "im_interlaced.gif", "gs_interlaced.gif", "im_1x1.gif",
                       "im_3x1000.gif", "im_1000x3.gif", "im_anim_local.gif", "im_dispose_bg.gif",
                       "im_dispose_prev.gif", "gs_transparent_bg.gif", "gs_transparent_prev.gif",
-                      "gs_1bit_transparent.gif", "gs_optimized.gif"),
+                      "gs_1bit_transparent.gif", "gs_optimized.gif", "im_local_4_16.gif",
+                      "im_local_8_64_128.gif"),
     [](const auto& info) {
       std::string name = info.param;
       name = name.substr(0, name.find('.'));
