@@ -717,7 +717,8 @@ constexpr UINT DDL_DRIVES = 0x4000;     // the drives as "[-x-]"
 constexpr UINT DDL_EXCLUSIVE = 0x8000;  // only the kinds named, no ordinary files
 // Fills list box listId (0: none) with the entries of pathSpec's directory matching its
 // pattern, and sets the static staticId (0: none) to the new current directory. A
-// directory or drive in pathSpec becomes current; pathSpec is rewritten to its pattern.
+// directory or drive in pathSpec becomes current; pathSpec is rewritten to its pattern
+// where the pattern fits the text pathSpec held.
 // FALSE, nothing changed, when pathSpec names no reachable directory.
 int DlgDirList(HWND dlg, LPSTR pathSpec, int listId, int staticId, UINT type);
 // The same for a combo box.
