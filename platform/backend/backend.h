@@ -49,6 +49,7 @@ enum class TargetKind : std::uint8_t {
   Active,   // the active top-level window
   Control,  // control `controlId` of the active window (a dialog)
   Window,   // a host window: `window`, coordinates relative to its outer rectangle
+  Screen,   // the whole screen (the script's `snap screen`)
 };
 
 struct Event {

@@ -2,6 +2,7 @@
 // dialogs from a template record, the modal loop, and what the controls share.
 #pragma once
 
+#include <functional>
 #include <string>
 #include <string_view>
 
@@ -47,6 +48,15 @@ int RunMessageBox(HWND owner, const std::string& text, const std::string& captio
 constexpr const char* kComboListClass = "COMBOLBOX";
 // The list box's window procedure (controls/listbox.cpp), which the drop-down list shares.
 LRESULT ListBoxProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp);
+// The order of sorted list and combo boxes: bytes compared unsigned after lowering, so
+// "[..]" comes before "[abc]" and "A.GIF" between them.
+bool ListTextBefore(const std::string& a, const std::string& b);
+// The first of `count` texts after `start` (-1: from the first) that begins with `prefix`
+// (with `exact`, that is `prefix`), regardless of case, going round past the end; -1 if none.
+int SearchListTexts(int count, const std::function<const std::string&(int)>& textAt, int start,
+                    std::string_view prefix, bool exact);
+// Whether the window is an open combo box's drop-down list (a popup that is never activated).
+bool IsComboDropDown(HWND hwnd);
 
 // The private message with which the dialog manager presses a button as a click would
 // (a mnemonic, an arrow onto an automatic radio button).

@@ -92,35 +92,10 @@ int IndexOf(WPARAM wp) { return static_cast<std::int16_t>(wp); }
 
 bool Valid(const ListBoxState& s, int i) { return i >= 0 && i < Count(s); }
 
-std::string Lowered(std::string_view text) {
-  std::string out(text);
-  AnsiLower(out.data());
-  return out;
-}
-
-// The sort order: bytes compared unsigned after lowering.
-bool SortsBefore(const std::string& a, const std::string& b) {
-  std::string la = Lowered(a), lb = Lowered(b);
-  return std::lexicographical_compare(la.begin(), la.end(), lb.begin(), lb.end(),
-                                      [](char x, char y) {
-                                        return static_cast<unsigned char>(x) <
-                                               static_cast<unsigned char>(y);
-                                      });
-}
-
-// The first item after `start` (-1: from the first) whose text begins with `prefix` (or, with
-// `exact`, is `prefix`), regardless of case, going round past the end; -1 when none.
 int Search(const ListBoxState& s, int start, std::string_view prefix, bool exact) {
-  int n = Count(s);
-  if (n == 0) return -1;
-  std::string want = Lowered(prefix);
-  int from = Valid(s, start) ? start + 1 : 0;
-  for (int k = 0; k < n; ++k) {
-    int i = (from + k) % n;
-    std::string text = Lowered(s.items[static_cast<std::size_t>(i)].text);
-    if (exact ? text == want : text.compare(0, want.size(), want) == 0) return i;
-  }
-  return -1;
+  return SearchListTexts(
+      Count(s), [&s](int i) -> const std::string& { return s.items[static_cast<std::size_t>(i)].text; },
+      start, prefix, exact);
 }
 
 int ClientHeight(HWND hwnd) {
@@ -441,7 +416,7 @@ LRESULT Insert(HWND hwnd, int at, LPARAM lp, bool sorted) {
   Item item{text != nullptr ? text : "", false, 0};
   if (sorted) {
     auto pos = std::upper_bound(s->items.begin(), s->items.end(), item,
-                                [](const Item& a, const Item& b) { return SortsBefore(a.text, b.text); });
+                                [](const Item& a, const Item& b) { return ListTextBefore(a.text, b.text); });
     at = static_cast<int>(pos - s->items.begin());
   } else if (at < 0 || at > Count(*s)) {
     if (at != -1) return LB_ERR;
@@ -646,6 +621,38 @@ LRESULT OnSize(HWND hwnd) {
 }
 
 }  // namespace
+
+namespace {
+
+std::string Lowered(std::string_view text) {
+  std::string out(text);
+  AnsiLower(out.data());
+  return out;
+}
+
+}  // namespace
+
+bool ListTextBefore(const std::string& a, const std::string& b) {
+  std::string la = Lowered(a), lb = Lowered(b);
+  return std::lexicographical_compare(la.begin(), la.end(), lb.begin(), lb.end(),
+                                      [](char x, char y) {
+                                        return static_cast<unsigned char>(x) <
+                                               static_cast<unsigned char>(y);
+                                      });
+}
+
+int SearchListTexts(int count, const std::function<const std::string&(int)>& textAt, int start,
+                    std::string_view prefix, bool exact) {
+  if (count <= 0) return -1;
+  std::string want = Lowered(prefix);
+  int from = start >= 0 && start < count ? start + 1 : 0;
+  for (int k = 0; k < count; ++k) {
+    int i = (from + k) % count;
+    std::string text = Lowered(textAt(i));
+    if (exact ? text == want : text.compare(0, want.size(), want) == 0) return i;
+  }
+  return -1;
+}
 
 LRESULT ListBoxProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
   switch (msg) {
