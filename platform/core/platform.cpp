@@ -60,6 +60,7 @@ bool Initialize(const Config& config) {
   gdi::Initialize(config.depth);
   user::Initialize(config);
   trace::Open(config.tracePath);
+  if (config.failWritesFrom > 0) FailFrom(Fault::LWrite, config.failWritesFrom);
   state.initialized = true;
   return started;
 }

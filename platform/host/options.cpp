@@ -25,6 +25,7 @@ enum class Opt {
   Windir,
   MemoryBudget,
   ToBmp,
+  FailWritesFrom,
   Help,
   Version
 };
@@ -39,6 +40,7 @@ constexpr OptionName kOptions[] = {
     {"depth", Opt::Depth, true},      {"drive", Opt::Drive, true},
     {"windir", Opt::Windir, true},    {"memory-budget", Opt::MemoryBudget, true},
     {"to-bmp", Opt::ToBmp, true},     {"help", Opt::Help, false},
+    {"fail-writes-from", Opt::FailWritesFrom, true},
     {"version", Opt::Version, false},
 };
 
@@ -117,6 +119,14 @@ bool ApplyOption(Opt opt, const std::string& value, Options& o, std::string& err
       if (value.empty()) return error = "--to-bmp needs a file", false;
       o.toBmp = value;
       return true;
+    case Opt::FailWritesFrom: {
+      // For tests only (not in the usage text): a disk that fills up at the nth write.
+      long n = 0;
+      if (!ParseCount(value, n) || n < 1)
+        return error = "--fail-writes-from takes a positive count, not '" + value + "'", false;
+      o.config.failWritesFrom = static_cast<int>(n);
+      return true;
+    }
     case Opt::Help: o.help = true; return true;
     case Opt::Version: o.version = true; return true;
   }

@@ -27,6 +27,7 @@ struct Config {
   std::string batchOutput;             // --to-bmp: the DOS path of the BMP, empty otherwise
   bool takeInstanceLock = true;        // false in batch conversion
   bool previousInstance = false;       // another instance held the instance lock at start
+  int failWritesFrom = 0;  // tests: every _lwrite from the nth on writes nothing (a full disk)
 };
 
 // Sets the platform up from scratch (tests call it before each case) and tears it down.
