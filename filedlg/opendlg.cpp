@@ -54,23 +54,14 @@ BOOL InitOpenDialog(HWND dlg) {
   return TRUE;
 }
 
-// dialogDir, joinSeparator and the entry into fileList. A result that would not fit the
-// list is refused like too many selected files.
+// A FileList that would not fit its 2048 bytes is refused like too many selected files.
 BOOL AcceptOpen(HWND dlg) {
   if (tooManyFiles != 0) return EndTooMany(dlg);
   if (!ReadDelay(dlg)) return TRUE;
   ViewerSettings.recycle = static_cast<std::int16_t>(IsDlgButtonChecked(dlg, kIdRecycle));
   GetDlgItemText(dlg, kIdFileName, entryBuffer, kOpenEntrySize);
   if (ApplyEntry(entryBuffer, kOpenEntrySize, GetDlgItem(dlg, kIdFileName)) == 0) return TRUE;
-  const FileDialogStateRecord& s = FileDialogState;
-  const int dirLength = lstrlen(s.dialogDir);
-  const bool rootJoin = s.joinSeparator[0] == pathSeparator[0] && dirLength > 0 &&
-                        s.dialogDir[dirLength - 1] == pathSeparator[0];
-  const int needed = dirLength + (rootJoin ? 0 : lstrlen(s.joinSeparator)) + lstrlen(entryBuffer);
-  if (needed + 1 > kFileListSize) return EndTooMany(dlg);
-  CopyText(fileList, kFileListSize, s.dialogDir);
-  if (!rootJoin) AppendText(fileList, kFileListSize, s.joinSeparator);
-  AppendText(fileList, kFileListSize, entryBuffer);
+  if (!BuildFileList(entryBuffer)) return EndTooMany(dlg);
   FreeEntryBuffer();
   EndDialog(dlg, 1);
   return TRUE;
@@ -173,6 +164,20 @@ BOOL OnOpenCommand(HWND dlg, WPARAM id, WORD code) {
 }
 
 }  // namespace
+
+BOOL BuildFileList(LPCSTR entry) {
+  const FileDialogStateRecord& s = FileDialogState;
+  const int dirLength = lstrlen(s.dialogDir);
+  // One name in the root: the root's backslash is the separator (c:\pic.gif).
+  const bool rootJoin = s.joinSeparator[0] == pathSeparator[0] && dirLength > 0 &&
+                        s.dialogDir[dirLength - 1] == pathSeparator[0];
+  const int needed = dirLength + (rootJoin ? 0 : lstrlen(s.joinSeparator)) + lstrlen(entry);
+  if (needed + 1 > kFileListSize) return FALSE;
+  CopyText(fileList, kFileListSize, s.dialogDir);
+  if (!rootJoin) AppendText(fileList, kFileListSize, s.joinSeparator);
+  AppendText(fileList, kFileListSize, entry);
+  return TRUE;
+}
 
 int RunOpenDialog() {
   const FARPROC proc = MakeProcInstance(&FILEOPENDLGPROC, hInst);

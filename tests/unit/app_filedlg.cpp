@@ -336,3 +336,123 @@ TEST_F(FileDialogTest, PathLabelIsShortenedFromTheLeft) {
 }
 
 }  // namespace
+
+namespace {
+
+struct Posted {
+  int id;
+  WORD code;
+  bool operator==(const Posted&) const = default;
+};
+
+// The keyboard rules of the subclassed name box, directory list and drives box, key by key
+// (Shift+Tab is covered end to end): the result, where the focus goes and which command is
+// posted to the dialog.
+TEST_F(FileDialogTest, SubclassedControlsKeepTheirOwnKeys) {
+  const struct {
+    bool open;
+    int control;
+    UINT message;
+    WPARAM key;
+    LRESULT result;
+    int focusAfter;  // 0: unchanged
+    std::vector<Posted> posted;
+  } cases[] = {
+      {true, kIdFileName, WM_GETDLGCODE, 0, DLGC_WANTALLKEYS, 0, {}},
+      {true, kIdFileName, WM_KEYDOWN, VK_TAB, 1, kIdFileList, {}},
+      {true, kIdFileName, WM_KEYDOWN, VK_RETURN, 1, 0, {{IDOK, 0}}},
+      {true, kIdFileName, WM_KEYDOWN, VK_ESCAPE, 0, 0, {}},  // passed on: the edit does nothing
+      {true, kIdFileName, WM_CHAR, VK_ESCAPE, 0, 0, {}},
+      {true, kIdFileName, WM_CHAR, VK_TAB, 0, 0, {}},
+      {true, kIdDirList, WM_GETDLGCODE, 0, DLGC_WANTALLKEYS, 0, {}},
+      {true, kIdDirList, WM_KEYDOWN, VK_TAB, 1, kIdTypeBox, {}},
+      {true, kIdDirList, WM_KEYDOWN, VK_RETURN, 1, 0, {{kIdDirList, LBN_DBLCLK}}},
+      {true, kIdDirList, WM_CHAR, VK_RETURN, 0, 0, {}},
+      {true, kIdDriveBox, WM_KEYDOWN, VK_ESCAPE, 1, 0, {{IDCANCEL, 0}}},
+      {true, kIdDriveBox, WM_KEYDOWN, VK_TAB, 1, kIdSetDefault, {}},
+      {false, kIdDriveBox, WM_KEYDOWN, VK_TAB, 1, IDOK, {}},  // the Save dialog has no Set Default
+      {true, kIdDriveBox, WM_KEYDOWN, VK_RETURN, 1, 0, {{kIdDriveBox, CBN_SELCHANGE}}},
+      {true, kIdDriveBox, WM_KEYDOWN, VK_HOME, 1, 0, {}},
+      {true, kIdDriveBox, WM_KEYDOWN, VK_F4, 1, 0, {}},
+      {true, kIdDriveBox, WM_SYSKEYDOWN, 'O', 1, 0, {{IDOK, 0}}},
+      {true, kIdDriveBox, WM_SYSKEYDOWN, 'C', 1, 0, {{IDCANCEL, 0}}},
+      {true, kIdDriveBox, WM_SYSKEYDOWN, VK_F4, -2, 0, {{IDCANCEL, 0}}},  // -2: any result
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::to_string(c.control) + " message " + std::to_string(c.message) + " key " +
+                 std::to_string(c.key) + (c.open ? " open" : " save"));
+    CopyText(currentFile, kPathSize, "c:\\gifs\\pic.gif");
+    MakeDialog(c.open);
+    const HWND control = GetDlgItem(dlg_, c.control);
+    SetFocus(control);
+    MSG m;
+    while (PeekMessage(&m, 0, 0, 0, PM_REMOVE)) DispatchMessage(&m);
+    const LRESULT result = SendMessage(control, c.message, c.key, 0);
+    if (c.result != -2) {
+      EXPECT_EQ(result, c.result);
+    }
+    EXPECT_EQ(GetFocus(), c.focusAfter != 0 ? GetDlgItem(dlg_, c.focusAfter) : control);
+    std::vector<Posted> posted;
+    while (PeekMessage(&m, 0, 0, 0, PM_REMOVE)) {
+      if (m.hwnd == dlg_ && m.message == WM_COMMAND)
+        posted.push_back({m.wParam, HIWORD(static_cast<DWORD>(m.lParam))});
+    }
+    EXPECT_EQ(posted, c.posted);
+    DestroyWindow(dlg_);
+    dlg_ = 0;
+    FreeEntryBuffer();
+  }
+}
+
+// Arrows move the drives box's highlight without changing the drive; Down opens the list;
+// moving the focus away closes it.
+TEST_F(FileDialogTest, DriveBoxArrowsMoveOnlyTheHighlight) {
+  MakeDialog(true);
+  ShowWindow(dlg_, SW_SHOW);  // a hidden box does not drop its list down
+  const HWND drives = GetDlgItem(dlg_, kIdDriveBox);
+  SetFocus(drives);
+  ASSERT_EQ(SendMessage(drives, CB_GETCOUNT, 0, 0), 2);  // [-c-] and [-d-]
+  EXPECT_EQ(SendMessage(drives, CB_GETCURSEL, 0, 0), 0);
+  SendMessage(drives, WM_KEYDOWN, VK_UP, 0);  // on the first item: nothing
+  EXPECT_EQ(SendMessage(drives, CB_GETCURSEL, 0, 0), 0);
+  SendMessage(drives, WM_KEYDOWN, VK_DOWN, 0);
+  EXPECT_EQ(SendMessage(drives, CB_GETCURSEL, 0, 0), 1);
+  EXPECT_NE(SendMessage(drives, CB_GETDROPPEDSTATE, 0, 0), 0);
+  SendMessage(drives, WM_KEYDOWN, VK_DOWN, 0);  // on the last item: only open
+  EXPECT_EQ(SendMessage(drives, CB_GETCURSEL, 0, 0), 1);
+  EXPECT_STREQ(FileDialogState.dialogDir, "c:\\gifs");  // the drive did not change
+  SetFocus(GetDlgItem(dlg_, kIdFileName));
+  EXPECT_EQ(SendMessage(drives, CB_GETDROPPEDSTATE, 0, 0), 0);
+
+  // A drive's item is selected by its text; one that is not listed, or a drive text longer
+  // than a letter and a colon, leaves the selection as it was.
+  const struct {
+    const char* drive;
+    LRESULT selected;
+  } cases[] = {{"d:", 1}, {"C:", 0}, {"q:", 0}, {"dd:", 0}, {"", 0}};
+  for (const auto& c : cases) {
+    SendMessage(drives, CB_SETCURSEL, 0, 0);
+    SelectDriveItem(c.drive, dlg_, kIdDriveBox);
+    EXPECT_EQ(SendMessage(drives, CB_GETCURSEL, 0, 0), c.selected) << c.drive;
+  }
+}
+
+// An empty delay box keeps the Open dialog open with slideDelay 0 and the box focused.
+TEST_F(FileDialogTest, DelayThatIsNoNumberBlocksOk) {
+  MakeDialog(true);
+  SetDlgItemText(dlg_, kIdDelay, "");
+  SetDlgItemText(dlg_, kIdFileName, "pic.gif");
+  fileList[0] = '\0';
+  SendMessage(dlg_, WM_COMMAND, IDOK, 0);
+  EXPECT_TRUE(IsWindow(dlg_));
+  EXPECT_EQ(ViewerSettings.slideDelay, 0);
+  EXPECT_EQ(GetFocus(), GetDlgItem(dlg_, kIdDelay));
+  EXPECT_STREQ(fileList, "");
+  SetDlgItemText(dlg_, kIdDelay, "12");
+  SendMessage(dlg_, WM_COMMAND, IDOK, 0);
+  EXPECT_EQ(ViewerSettings.slideDelay, 12);
+  EXPECT_STREQ(fileList, "c:\\gifs\\pic.gif");
+  dlg_ = 0;
+}
+
+}  // namespace
