@@ -80,8 +80,16 @@ void CheckState() {
 extern "C" int LLVMFuzzerInitialize(int* /*argc*/, char*** /*argv*/) {
   g_dir = MakeTree();
   std::atexit(RemoveTree);
+  // A script that only waits, for a thousand virtual hours: without one the headless backend
+  // would end the process once its clock (a millisecond a poll) passed a minute.
+  const std::string script = g_dir + "/wait.script";
+  {
+    std::ofstream out(script);
+    for (int i = 0; i < 1000; ++i) out << "wait 3600000\n";
+  }
   plat::Config config;
   config.backend = plat::BackendKind::Headless;
+  config.scriptPath = script;
   config.drives = {{'C', g_dir + "/c"}, {'D', g_dir + "/d"}};
   config.windowsDir = g_dir;
   config.takeInstanceLock = false;

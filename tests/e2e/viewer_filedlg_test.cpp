@@ -185,6 +185,23 @@ TEST(FileDialogs, OpenDialogStartsInTheDefaultPath) {
   EXPECT_EQ(r.Opened(), std::vector<std::string>{"c:\\gifs\\c.gif"});
 }
 
+// Names that do not fit the 2048-byte entry: OK ends the dialog, the message follows and
+// the dialog comes back; cancelling it then ends the program.
+TEST(FileDialogs, TooManySelectedFilesAreReportedAndTheDialogComesBack) {
+  FileDialogSession s;
+  for (char c = 'd'; c < 'q'; ++c)
+    s.WriteGif("gifs\\" + std::string(200, c) + ".gif", BandedGif(8, 8));
+  const ViewerRun r = s.Run(Steps({"type gifs", "key RETURN", "key TAB", "key HOME",
+                                   "key shift+END", "key RETURN", "wait 100", "key RETURN",
+                                   "wait 100", "click @2 5 5", "wait 1000"}),
+                            {});
+  ExpectCleanExit(r);
+  EXPECT_EQ(r.Messages(), std::vector<std::string>{"Too many files were selected to view!"});
+  EXPECT_EQ(Closed(r, "OPENFILE"),
+            (std::vector<std::pair<std::string, int64_t>>{{"OPENFILE", 0}, {"OPENFILE", 0}}));
+  EXPECT_TRUE(r.Opened().empty());
+}
+
 TEST(FileDialogs, SaveDialogProposesTheNameAndAsksBeforeReplacing) {
   FileDialogSession s;
   std::ofstream(s.HostPath("gifs\\a.bmp")) << "OLD";
