@@ -77,6 +77,9 @@ case "$mode" in
     (cd "$work/entry" && "$root/$dir/fuzz/entry_fuzzer" "${entry_flags[@]}" -max_total_time="$entry_seconds" \
         -jobs=2 -workers=2 -artifact_prefix="$root/$work/findings/entry-" \
         corpus "$root/$dir/entry-seeds" > fuzz.log 2>&1) || status=$?
+    runs=$(cat "$work"/entry/fuzz-*.log 2>/dev/null | sed -n 's/^stat::number_of_executed_units: *//p' \
+      | awk '{s += $1} END {print s + 0}')
+    echo "fuzz.sh: $runs executions"
     if compgen -G "$work/findings/*" > /dev/null || [ "$status" -ne 0 ]; then
       echo "fuzz.sh: the fuzzer found a problem (status $status):"
       ls -l "$work/findings"
