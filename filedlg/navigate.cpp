@@ -59,7 +59,7 @@ void EnterDrive(HWND dlg, bool fromRoot) {
   RemoveTrailingSeparator(s.dialogDir);
   RemoveTrailingSeparator(s.dirPart);
   // "d:" stays that drive's own current directory; any directory after a drive is taken
-  // from its root.
+  // from its root. A joined path too long for dialogDir is not tried, as in EnterJoined.
   bool fits = true;
   if (s.dirPart[0] != '\0' || fromRoot) fits = JoinPath(s.dialogDir, kDialogDirSize, s.dirPart);
   if (fits) ChangeDriveDir(s.dialogDir);

@@ -118,7 +118,7 @@ TEST(FileDialogs, DriveListDropsDownPastTheDialog) {
   FileDialogSession s;
   const ViewerRun r =
       s.Run(Steps({"key TAB", "key TAB", "key TAB", "key TAB", "key DOWN",
-                   "snap screen dropdown.png", "key ESCAPE", "key ESCAPE"}),
+                   "snap screen dropdown.png", "key ESCAPE"}),  // Escape there cancels
             {});
   ExpectCleanExit(r);
   const auto dialog = r.First("window", [](const TraceEvent& e) {
@@ -228,6 +228,24 @@ TEST(FileDialogs, SaveDialogProposesTheNameAndAsksBeforeReplacing) {
             static_cast<std::uintmax_t>(static_cast<unsigned char>(bmp[2]) |
                                         static_cast<unsigned char>(bmp[3]) << 8 |
                                         static_cast<unsigned char>(bmp[4]) << 16));
+}
+
+// A path so long that the question would not fit a message box: the path is cut, never the
+// question.
+TEST(FileDialogs, OverwriteQuestionKeepsItsQuestionForALongPath) {
+  FileDialogSession s;
+  const std::string dir(120, 'l');
+  const std::string name = std::string(120, 'm') + ".bmp";
+  std::filesystem::create_directories(s.HostPath(dir));
+  std::ofstream(s.HostPath(dir + "\\" + name)) << "OLD";
+  const std::string path = "c:\\" + dir + "\\" + name;
+  const ViewerRun r = s.Run(Steps({"wait 500", "menu 201", "type " + path, "key RETURN", "key N",
+                                   "click @2 5 5"}),
+                            {"C:\\gifs\\a.gif"});
+  ExpectCleanExit(r);
+  const std::string question = "\nThis file already exists.\n\nReplace existing file?";
+  ASSERT_EQ(r.Messages().size(), 1u);
+  EXPECT_EQ(r.Messages()[0], path.substr(0, 255 - question.size()) + question);
 }
 
 TEST(FileDialogs, SaveThatFailsShowsTheMessageAndKeepsTheOldFile) {
