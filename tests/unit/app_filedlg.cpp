@@ -456,3 +456,51 @@ TEST_F(FileDialogTest, DelayThatIsNoNumberBlocksOk) {
 }
 
 }  // namespace
+
+namespace {
+
+// Choosing a directory or a drive enters it: the Open dialog resets its name box to the
+// pattern and grays the slide show, the Save dialog keeps the typed name.
+TEST_F(FileDialogTest, ChosenDirectoriesAndDrivesAreEntered) {
+  const struct {
+    bool open;
+    int control;
+    const char* item;
+    WORD code;
+    const char* dialogDir;
+    const char* editBox;
+  } cases[] = {
+      {true, kIdDirList, "[..]", LBN_DBLCLK, "c:\\", "*.gif"},
+      {true, kIdDirList, "[sub]", LBN_DBLCLK, "c:\\gifs\\sub", "*.gif"},
+      {true, kIdDriveBox, "[-d-]", CBN_SELCHANGE, "d:\\deep", "*.gif"},
+      {false, kIdDirList, "[archive]", LBN_DBLCLK, "c:\\gifs\\archive", "typed.bmp"},
+      {false, kIdDriveBox, "[-d-]", CBN_SELCHANGE, "d:\\deep", "typed.bmp"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.item);
+    ASSERT_EQ(ChangeDriveDir("C:\\GIFS"), 1);
+    CopyText(currentFile, kPathSize, "c:\\gifs\\pic.gif");
+    MakeDialog(c.open);
+    SetDlgItemText(dlg_, kIdFileName, "typed.bmp");
+    EnableSlideShow(dlg_, TRUE);
+    const bool combo = c.control == kIdDriveBox;
+    const LRESULT index = SendDlgItemMessage(dlg_, c.control, combo ? CB_FINDSTRING : LB_FINDSTRING,
+                                             static_cast<WPARAM>(-1), PtrToLParam(c.item));
+    ASSERT_GE(index, 0);
+    SendDlgItemMessage(dlg_, c.control, combo ? CB_SETCURSEL : LB_SETCURSEL,
+                       static_cast<WPARAM>(index), 0);
+    SendMessage(dlg_, WM_COMMAND, static_cast<WPARAM>(c.control), MAKELPARAM(0, c.code));
+    EXPECT_STREQ(FileDialogState.dialogDir, c.dialogDir);
+    EXPECT_EQ(Text(kIdPathLabel), c.dialogDir);
+    EXPECT_EQ(Text(kIdFileName), c.editBox);
+    if (c.open) {
+      EXPECT_FALSE(IsWindowEnabled(GetDlgItem(dlg_, kIdDelay)));
+      EXPECT_TRUE(Grayed(210));
+    }
+    DestroyWindow(dlg_);
+    dlg_ = 0;
+    FreeEntryBuffer();
+  }
+}
+
+}  // namespace
