@@ -55,6 +55,17 @@ bool ListTextBefore(const std::string& a, const std::string& b);
 // (with `exact`, that is `prefix`), regardless of case, going round past the end; -1 if none.
 int SearchListTexts(int count, const std::function<const std::string&(int)>& textAt, int start,
                     std::string_view prefix, bool exact);
+// How many items a list or combo box holds at the most (its indices are 16-bit and signed).
+constexpr int kMaxListItems = 0x7FFF;
+// Where a new item goes among `count` texts: with `sorted` after the texts that sort before it
+// or equal it, else at `at` (-1: the end). -1 when `at` lies outside the list, -2 (LB_ERRSPACE,
+// CB_ERRSPACE) when the list is full.
+int ListInsertPlace(int count, const std::function<const std::string&(int)>& textAt,
+                    const std::string& text, int at, bool sorted);
+// LB_GETTEXT and CB_GETLBTEXT: the whole text and its terminator into the buffer lParam names,
+// as Windows copies it (the caller sizes the buffer with the text-length message). Returns the
+// length, or -1 (LB_ERR, CB_ERR) for no buffer.
+LRESULT CopyListText(const std::string& text, LPARAM lp);
 // Whether the window is an open combo box's drop-down list (a popup that is never activated).
 bool IsComboDropDown(HWND hwnd);
 

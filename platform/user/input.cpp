@@ -19,8 +19,6 @@ HWND KeyboardTarget() {
 
 namespace {
 
-constexpr UINT kDoubleClickClassStyle = 0x0008;  // CS_DBLCLKS
-
 POINT g_cursor{0, 0};  // screen coordinates of the last mouse event
 
 
@@ -171,7 +169,7 @@ void MouseEvent(const backend::Event& e) {
   switch (e.kind) {
     case backend::EventKind::MouseMove: message = WM_MOUSEMOVE; break;
     case backend::EventKind::MouseDown: {
-      bool dbl = e.doubleClick && hw->cls && (hw->cls->style & kDoubleClickClassStyle) != 0;
+      bool dbl = e.doubleClick && hw->cls && (hw->cls->style & CS_DBLCLKS) != 0;
       message = right ? (dbl ? WM_RBUTTONDBLCLK : WM_RBUTTONDOWN)
                       : (dbl ? WM_LBUTTONDBLCLK : WM_LBUTTONDOWN);
       break;

@@ -99,8 +99,7 @@ TEST_F(ComboBoxTest, MessagesKeepTheSortedItemsAndTheSelection) {
     items.emplace_back(text);
   }
   EXPECT_EQ(items, (std::vector<std::string>{"[-a-]", "[-c-]", "[-d-]", "[-e-]"}));
-  // CB_SETCURSEL 1 came before the sorted insertions that followed "[-c-]"... which stays
-  // selected as items go in before it.
+  // CB_SETCURSEL 1 chose the second of the sorted items.
   EXPECT_EQ(SendMessage(combo_, CB_GETCURSEL, 0, 0), 1);
   EXPECT_EQ(Selected(), "[-c-]");
   struct Case {
@@ -230,12 +229,44 @@ TEST_F(ComboBoxTest, TheMouseOpensTheListAndChoosesFromIt) {
   EXPECT_FALSE(IsWindow(list));
 }
 
+// A long list has a scroll bar of its own; a click on its arrow scrolls the list and leaves it
+// open, with the combo box holding the mouse again.
+TEST_F(ComboBoxTest, TheOpenListScrollsByItsOwnBar) {
+  auto fill = [this] {
+    for (const char* d : {"[-b-]", "[-f-]", "[-g-]", "[-h-]", "[-i-]", "[-j-]", "[-k-]"})
+      SendMessage(combo_, CB_ADDSTRING, 0, PtrToLParam(d));
+  };
+  // Where the list's lower arrow lies, in the dialog's client coordinates.
+  Open();
+  fill();
+  SendMessage(combo_, CB_SHOWDROPDOWN, TRUE, 0);
+  ASSERT_TRUE(GetWindowLong(List(), GWL_STYLE) & WS_VSCROLL);
+  RECT lr;
+  GetWindowRect(List(), &lr);
+  POINT arrow{lr.right - 3, lr.bottom - 3};
+  ScreenToClient(dlg_, &arrow);
+  DestroyWindow(main_);
+
+  Open("click active " + std::to_string(arrow.x) + " " + std::to_string(arrow.y) +
+       "\nwait 3600000\n");
+  fill();
+  SendMessage(combo_, CB_SHOWDROPDOWN, TRUE, 0);
+  HWND list = List();
+  Pump(20);
+  EXPECT_EQ(List(), list);
+  EXPECT_EQ(SendMessage(list, LB_GETTOPINDEX, 0, 0), 1);
+  EXPECT_EQ(GetCapture(), combo_);
+  // The bar chose nothing; the selection stayed on its item as "[-b-]" went in before it.
+  EXPECT_EQ(Selected(), "[-c-]");
+  EXPECT_EQ(SendMessage(combo_, CB_GETCURSEL, 0, 0), 2);
+}
+
 TEST_F(ComboBoxTest, SnapScreenShowsTheOpenListBelowTheDialog) {
   std::string shot = testing::TempDir() + "combo_screen_" + std::to_string(getpid()) + ".png";
   std::string window = testing::TempDir() + "combo_window_" + std::to_string(getpid()) + ".png";
   Open("key F4\nkey DOWN\nwait 50\nsnap screen " + shot + "\nsnap active " + window + "\nwait 3600000\n");
   HWND files = GetDlgItem(dlg_, kFiles);
-  for (const char* f : {"b.gif", "a.gif", "c.gif", "[..]", "[gifs]"})
+  for (const char* f : {"b.gif", "a.gif", "c.gif", "[..]", "[gifs]", "d.gif", "e.gif", "f.gif"})
     SendMessage(files, LB_ADDSTRING, 0, PtrToLParam(f));
   SendMessage(files, LB_SETSEL, TRUE, 2);
   SendMessage(files, LB_SETSEL, TRUE, 4);

@@ -283,5 +283,18 @@ TEST_F(ListBoxTest, ItsScrollBarFollowsTheItems) {
   EXPECT_FALSE(GetWindowLong(list, GWL_STYLE) & WS_VSCROLL);
 }
 
+TEST_F(ListBoxTest, ItsHeightIsCutToWholeItems) {
+  HWND probe = MakeList(0);
+  int h = static_cast<int>(SendMessage(probe, LB_GETITEMHEIGHT, 0, 0));
+  ASSERT_GT(h, 2);
+  int made = 3 * h + 2 + h / 2;  // the border, three items and half of a fourth
+  for (DWORD style : {DWORD{0}, LBS_NOINTEGRALHEIGHT}) {
+    HWND list = MakeList(style, {"a"}, made);
+    RECT r;
+    GetWindowRect(list, &r);
+    EXPECT_EQ(r.bottom - r.top, style == 0 ? 3 * h + 2 : made) << style;
+  }
+}
+
 }  // namespace
 }  // namespace dlgtest

@@ -194,6 +194,37 @@ TEST_F(SdlWindowTest, TheHostShowsTheMenuBarAndClientAreaAsThePlatformDrewThem) 
   EXPECT_TRUE(PumpUntilScreenShows(origin.x + 25, origin.y + 25, 0x00A000));
 }
 
+// A combo box's drop-down list is a host window of its own: it shows below the field even
+// where that is outside the window that holds the combo box.
+TEST_F(SdlWindowTest, AComboBoxListShowsPastItsWindow) {
+  HWND hwnd = MakeWindow(WS_OVERLAPPEDWINDOW, 60, 40, 320, 240);
+  ASSERT_NE(hwnd, 0);
+  RECT client;
+  GetClientRect(hwnd, &client);
+  HWND combo = CreateWindow("combobox", "", WS_CHILD | WS_VISIBLE | CBS_DROPDOWNLIST, 10,
+                            client.bottom - 30, 120, 150, hwnd, static_cast<HMENU>(1137), 0, nullptr);
+  ASSERT_NE(combo, 0);
+  for (const char* d : {"[-a-]", "[-c-]", "[-d-]"}) SendMessage(combo, CB_ADDSTRING, 0, PtrToLParam(d));
+  SendMessage(combo, CB_SETCURSEL, 2, 0);
+  SendMessage(combo, CB_SHOWDROPDOWN, TRUE, 0);
+  HWND list = 0;
+  for (HWND top : plat::user::TopLevelWindows())
+    if (top != hwnd) list = top;
+  ASSERT_NE(list, 0);
+  RECT item{}, outer{};
+  SendMessage(list, LB_GETITEMRECT, 2, PtrToLParam(&item));
+  POINT p{item.right - 3, item.bottom - 2};
+  ClientToScreen(list, &p);
+  GetWindowRect(hwnd, &outer);
+  ASSERT_GT(p.y, outer.bottom);  // below the window that holds the combo box
+  COLORREF hl = GetSysColor(COLOR_HIGHLIGHT);
+  EXPECT_TRUE(PumpUntilScreenShows(
+      p.x, p.y, (std::uint32_t{GetRValue(hl)} << 16) | (GetGValue(hl) << 8) | GetBValue(hl)));
+  EXPECT_EQ(GetActiveWindow(), hwnd);
+  SendMessage(combo, CB_SHOWDROPDOWN, FALSE, 0);
+  EXPECT_FALSE(IsWindow(list));
+}
+
 TEST_F(SdlWindowTest, ADrawingThatChangesOnlyTheColourTableReachesTheScreen) {
   HWND hwnd = MakeWindow(WS_OVERLAPPEDWINDOW, 40, 40, 200, 150);
   ASSERT_NE(hwnd, 0);

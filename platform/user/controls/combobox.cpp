@@ -33,7 +33,6 @@ namespace plat::user {
 
 namespace {
 
-constexpr int kMaxItems = 0x7FFF;
 constexpr int kFieldMargin = 3;  // pixels above and below the text in the field
 constexpr int kTextIndent = 2;
 
@@ -77,10 +76,12 @@ void Select(HWND hwnd, ComboState& s, int i) {
   Redraw(hwnd);
 }
 
+std::function<const std::string&(int)> TextsOf(const ComboState& s) {
+  return [&s](int i) -> const std::string& { return s.items[static_cast<std::size_t>(i)]; };
+}
+
 int Search(const ComboState& s, int start, std::string_view prefix, bool exact) {
-  return SearchListTexts(
-      Count(s), [&s](int i) -> const std::string& { return s.items[static_cast<std::size_t>(i)]; },
-      start, prefix, exact);
+  return SearchListTexts(Count(s), TextsOf(s), start, prefix, exact);
 }
 
 // ---- The drop-down list ---------------------------------------------------------------------
@@ -358,8 +359,7 @@ LRESULT DialogCode(HWND hwnd, LPARAM lp) {
 void FitField(HWND hwnd, ComboState& s) {
   RECT r;
   GetWindowRect(hwnd, &r);
-  int border = (StyleOf(hwnd) & WS_BORDER) ? 2 * GetSystemMetrics(SM_CYBORDER) : 0;
-  SetWindowPos(hwnd, 0, 0, 0, r.right - r.left, FieldHeight(s) + border,
+  SetWindowPos(hwnd, 0, 0, 0, r.right - r.left, FieldHeight(s),
                SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE | SWP_FRAMECHANGED);
 }
 
@@ -370,9 +370,11 @@ LRESULT OnCreate(HWND hwnd) {
   RECT r;
   GetWindowRect(hwnd, &r);
   s->totalHeight = r.bottom - r.top;
+  // The field draws its own frame and the list has the bar: the control's window keeps
+  // neither a border nor scroll bars of its own.
   if (Window* w = Find(hwnd)) {
     s->listBar = w->style & WS_VSCROLL;
-    w->style &= ~(WS_VSCROLL | WS_HSCROLL);
+    w->style &= ~(WS_VSCROLL | WS_HSCROLL | WS_BORDER);
   }
   FitField(hwnd, *s);
   return 0;
@@ -392,15 +394,9 @@ LRESULT Insert(HWND hwnd, int at, LPARAM lp, bool sorted) {
   ComboState* s = StateOf(hwnd);
   const char* text = LParamTo<const char>(lp);
   if (s == nullptr) return CB_ERR;
-  if (Count(*s) >= kMaxItems) return CB_ERRSPACE;
   std::string item = text != nullptr ? text : "";
-  if (sorted) {
-    at = static_cast<int>(std::upper_bound(s->items.begin(), s->items.end(), item, ListTextBefore) -
-                          s->items.begin());
-  } else if (at < 0 || at > Count(*s)) {
-    if (at != -1) return CB_ERR;
-    at = Count(*s);
-  }
+  at = ListInsertPlace(Count(*s), TextsOf(*s), item, at, sorted);
+  if (at < 0) return at;
   s->items.insert(s->items.begin() + at, std::move(item));
   if (s->current >= at) ++s->current;
   if (Dropped(*s)) FillList(*s);
@@ -435,14 +431,8 @@ LRESULT SetCurSel(HWND hwnd, int i) {
 
 LRESULT GetLbText(HWND hwnd, int i, LPARAM lp) {
   ComboState* s = StateOf(hwnd);
-  char* out = LParamTo<char>(lp);
-  if (s == nullptr || !Valid(*s, i) || out == nullptr) return CB_ERR;
-  // The whole text and its terminator, as Windows copies it: the caller sizes its buffer
-  // with CB_GETLBTEXTLEN.
-  const std::string& text = s->items[static_cast<std::size_t>(i)];
-  std::copy(text.begin(), text.end(), out);
-  out[text.size()] = '\0';
-  return static_cast<LRESULT>(text.size());
+  if (s == nullptr || !Valid(*s, i)) return CB_ERR;
+  return CopyListText(s->items[static_cast<std::size_t>(i)], lp);
 }
 
 LRESULT GetLbTextLen(HWND hwnd, int i) {

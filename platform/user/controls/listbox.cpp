@@ -13,6 +13,8 @@
 //                    range it covers. With LBS_MULTIPLESEL as well, this one wins.
 //   LBS_NOREDRAW     the list is not redrawn as it changes (until WM_SETREDRAW TRUE)
 //   WS_VSCROLL       the platform's standard vertical bar, shown while the items do not fit
+//   LBS_NOINTEGRALHEIGHT  the height stays as made; without it the list is made shorter, to
+//                    whole items, when it is made and when its font changes
 // Without either selection style, one item at most is selected and it is the caret item.
 // Items are drawn one font height apart in the font WM_SETFONT gave (the system font before),
 // the selected ones inverted in COLOR_HIGHLIGHT and COLOR_HIGHLIGHTTEXT, and the caret item
@@ -25,7 +27,7 @@
 // - LB_SELECTSTRING in a list with several selections moves the caret to the item found and
 //   shows it, leaving the selection alone.
 // - A press below the last item counts as on the last item.
-// - At most kMaxItems items (the 16-bit signed index); more answer LB_ERRSPACE.
+// - At most kMaxListItems items (the 16-bit signed index); more answer LB_ERRSPACE.
 // - LB_GETTEXT copies the whole text and its terminator, as on Windows: the caller sizes its
 //   buffer with LB_GETTEXTLEN.
 
@@ -40,7 +42,6 @@ namespace plat::user {
 
 namespace {
 
-constexpr int kMaxItems = 0x7FFF;
 constexpr int kTextIndent = 2;  // pixels between the left edge and an item's text
 
 enum class SelectionKind : std::uint8_t { Single, Multiple, Extended };
@@ -61,6 +62,7 @@ struct ListBoxState {
   bool focused = false;
   bool redraw = true;
   bool wantsBar = false;  // created with WS_VSCROLL
+  int madeHeight = 0;     // the outer height it was made with
   bool tracking = false;  // the button is held after a press in the list
   std::vector<bool> base;  // extended tracking: the selection the range is laid over
   bool rangeSelects = true;  // extended tracking: the range selects (else it clears)
@@ -92,10 +94,12 @@ int IndexOf(WPARAM wp) { return static_cast<std::int16_t>(wp); }
 
 bool Valid(const ListBoxState& s, int i) { return i >= 0 && i < Count(s); }
 
+std::function<const std::string&(int)> TextsOf(const ListBoxState& s) {
+  return [&s](int i) -> const std::string& { return s.items[static_cast<std::size_t>(i)].text; };
+}
+
 int Search(const ListBoxState& s, int start, std::string_view prefix, bool exact) {
-  return SearchListTexts(
-      Count(s), [&s](int i) -> const std::string& { return s.items[static_cast<std::size_t>(i)].text; },
-      start, prefix, exact);
+  return SearchListTexts(Count(s), TextsOf(s), start, prefix, exact);
 }
 
 int ClientHeight(HWND hwnd) {
@@ -390,11 +394,27 @@ LRESULT OnFocus(HWND hwnd, bool gained) {
 
 // ---- Messages -------------------------------------------------------------------------------
 
+// Shortens the list to whole items (from the height it was made with, so a change of font
+// does not shorten it again and again).
+void FitWholeItems(HWND hwnd, ListBoxState& s) {
+  if (StyleOf(hwnd) & LBS_NOINTEGRALHEIGHT) return;
+  RECT outer;
+  GetWindowRect(hwnd, &outer);
+  int frame = (outer.bottom - outer.top) - ClientHeight(hwnd);
+  int client = s.madeHeight - frame;
+  if (client <= s.itemHeight) return;
+  int height = frame + client - client % s.itemHeight;
+  if (height != outer.bottom - outer.top)
+    SetWindowPos(hwnd, 0, 0, 0, outer.right - outer.left, height,
+                 SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+}
+
 void SetFont(HWND hwnd, HFONT font, bool redraw) {
   ListBoxState* s = StateOf(hwnd);
   if (s == nullptr) return;
   s->font = font;
   s->itemHeight = std::max(1, static_cast<int>(FontBaseUnits(font).cy));
+  FitWholeItems(hwnd, *s);
   UpdateScrollBar(hwnd, *s);
   if (redraw) Redraw(hwnd);
 }
@@ -412,16 +432,9 @@ LRESULT Insert(HWND hwnd, int at, LPARAM lp, bool sorted) {
   ListBoxState* s = StateOf(hwnd);
   const char* text = LParamTo<const char>(lp);
   if (s == nullptr) return LB_ERR;
-  if (Count(*s) >= kMaxItems) return LB_ERRSPACE;
   Item item{text != nullptr ? text : "", false, 0};
-  if (sorted) {
-    auto pos = std::upper_bound(s->items.begin(), s->items.end(), item,
-                                [](const Item& a, const Item& b) { return ListTextBefore(a.text, b.text); });
-    at = static_cast<int>(pos - s->items.begin());
-  } else if (at < 0 || at > Count(*s)) {
-    if (at != -1) return LB_ERR;
-    at = Count(*s);
-  }
+  at = ListInsertPlace(Count(*s), TextsOf(*s), item.text, at, sorted);
+  if (at < 0) return at;
   s->items.insert(s->items.begin() + at, std::move(item));
   if (Count(*s) > 1) Shift(*s, at, 1);
   UpdateScrollBar(hwnd, *s);
@@ -515,12 +528,8 @@ LRESULT GetSelItems(HWND hwnd, WPARAM capacity, LPARAM lp) {
 
 LRESULT GetText(HWND hwnd, int i, LPARAM lp) {
   ListBoxState* s = StateOf(hwnd);
-  char* out = LParamTo<char>(lp);
-  if (s == nullptr || !Valid(*s, i) || out == nullptr) return LB_ERR;
-  const std::string& text = s->items[static_cast<std::size_t>(i)].text;
-  std::copy(text.begin(), text.end(), out);
-  out[text.size()] = '\0';
-  return static_cast<LRESULT>(text.size());
+  if (s == nullptr || !Valid(*s, i)) return LB_ERR;
+  return CopyListText(s->items[static_cast<std::size_t>(i)].text, lp);
 }
 
 LRESULT FindString(HWND hwnd, int start, LPARAM lp, bool exact) {
@@ -593,6 +602,10 @@ LRESULT OnCreate(HWND hwnd) {
   s->wantsBar = (style & WS_VSCROLL) != 0;
   s->redraw = (style & LBS_NOREDRAW) == 0;
   s->itemHeight = std::max(1, static_cast<int>(FontBaseUnits(0).cy));
+  RECT outer;
+  GetWindowRect(hwnd, &outer);
+  s->madeHeight = outer.bottom - outer.top;
+  FitWholeItems(hwnd, *s);
   // The bar shows only while the items do not fit.
   if (s->wantsBar) SetScrollRange(hwnd, SB_VERT, 0, 0, FALSE);
   return 0;
@@ -652,6 +665,30 @@ int SearchListTexts(int count, const std::function<const std::string&(int)>& tex
     if (exact ? text == want : text.compare(0, want.size(), want) == 0) return i;
   }
   return -1;
+}
+
+int ListInsertPlace(int count, const std::function<const std::string&(int)>& textAt,
+                    const std::string& text, int at, bool sorted) {
+  if (count >= kMaxListItems) return -2;
+  if (sorted) {
+    int lo = 0, hi = count;
+    while (lo < hi) {
+      int mid = lo + (hi - lo) / 2;
+      if (ListTextBefore(text, textAt(mid))) hi = mid;
+      else lo = mid + 1;
+    }
+    return lo;
+  }
+  if (at == -1) return count;
+  return at >= 0 && at <= count ? at : -1;
+}
+
+LRESULT CopyListText(const std::string& text, LPARAM lp) {
+  char* out = LParamTo<char>(lp);
+  if (out == nullptr) return -1;
+  std::copy(text.begin(), text.end(), out);
+  out[text.size()] = '\0';
+  return static_cast<LRESULT>(text.size());
 }
 
 LRESULT ListBoxProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
