@@ -272,9 +272,16 @@ TEST(HostCommandLine, OutputPathOfBatchConversion) {
             Dos(tmp.path() + "/o.bmp"));
   EXPECT_EQ(plat::host::ConvertOutputPath("out/o.bmp", tmp.path(), ToDos, error),
             Dos(tmp.path() + "/out/o.bmp"));
-  EXPECT_FALSE(plat::host::ConvertOutputPath("missing/o.bmp", tmp.path(), ToDos, error));
-  EXPECT_FALSE(error.empty());
+  // A missing directory is the conversion's to report: a DOS path under the deepest
+  // directory that exists, with the missing names as given.
+  EXPECT_EQ(plat::host::ConvertOutputPath("missing/Deeper/o.bmp", tmp.path(), ToDos, error),
+            Dos(tmp.path()) + "\\missing\\Deeper\\o.bmp");
   EXPECT_FALSE(plat::host::ConvertOutputPath("out", tmp.path(), ToDos, error));
+  EXPECT_FALSE(error.empty());
+  // A link is followed to its target, also one that does not exist yet.
+  std::filesystem::create_symlink("out/target.bmp", tmp.path() + "/link.bmp");
+  EXPECT_EQ(plat::host::ConvertOutputPath("link.bmp", tmp.path(), ToDos, error),
+            Dos(tmp.path() + "/out/target.bmp"));
 }
 
 // Through the real DOS view: a host name DOS cannot carry reaches the list as an alias, so the

@@ -66,7 +66,10 @@ TEST_F(BackendTest, AScriptCommandLandsInsideAPollingLoop) {
 
 class HeadlessBatchTest : public UserTest {
  protected:
-  void Configure(plat::Config& config) override { config.batchOutput = "C:\\out.bmp"; }
+  void Configure(plat::Config& config) override {
+    config.batchOutput = "C:\\out.bmp";
+    config.batchOutputName = "pics/Out.bmp";
+  }
 };
 
 TEST_F(HeadlessBatchTest, EnterIsPressedAfterEachIdleVirtualSecond) {
@@ -101,8 +104,12 @@ TEST_F(HeadlessBatchTest, MessageBoxWritesItsTextToStandardErrorAndAnswersAtOnce
       MessageBox(main, "Directory does not exist!\nc:\\x", "Viewer", MB_OK | MB_ICONEXCLAMATION),
       IDOK);
   EXPECT_EQ(MessageBox(main, "Replace?", "Viewer", MB_YESNO | MB_ICONQUESTION), IDYES);
+  // Every line is prefixed; the output file is named as the user gave it.
+  EXPECT_EQ(MessageBox(main, "Not enough disk space to save C:\\out.bmp", "Viewer", MB_OK), IDOK);
   std::string err = testing::internal::GetCapturedStderr();
-  EXPECT_EQ(err, "qwviewer: Directory does not exist!\nc:\\x\nqwviewer: Replace?\n");
+  EXPECT_EQ(err,
+            "qwviewer: Directory does not exist!\nqwviewer: c:\\x\nqwviewer: Replace?\n"
+            "qwviewer: Not enough disk space to save pics/Out.bmp\n");
   plat::trace::Close();
   std::string trace = ReadFile(path);
   EXPECT_NE(
