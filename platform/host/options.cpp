@@ -8,6 +8,7 @@
 #include <cerrno>
 #include <cstdlib>
 
+#include "core/budget.h"
 #include "core/hostpath.h"
 #include "host/host.h"
 
@@ -172,6 +173,7 @@ std::string DosDirectory(const std::string& dosPath) {
 ParsedOptions ParseOptions(const std::vector<std::string>& argv) {
   ParsedOptions result;
   Options& o = result.options;
+  o.config.memoryBudget = budget::DefaultLimit();
   bool optionsEnded = false;
   for (std::size_t i = 0; i < argv.size(); ++i) {
     const std::string& arg = argv[i];
@@ -255,7 +257,8 @@ std::string UsageText() {
          "                          C: is the host root unless mapped)\n"
          "  --windir=DIR            where qw.ini and the instance lock live\n"
          "                          (default $XDG_CONFIG_HOME/qwviewer or ~/.config/qwviewer)\n"
-         "  --memory-budget=MIB     memory for all pictures and blocks (default 512)\n"
+         "  --memory-budget=MIB     memory for all pictures and blocks (default a quarter\n"
+         "                          of the machine's memory, at least 512)\n"
          "  --to-bmp=OUT            convert the one GIF ARG to the BMP file OUT and exit\n"
          "  --help                  show this text\n"
          "  --version               show the version\n";

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "backend/backend.h"
+#include "core/budget.h"
 #include "core/hostfile.h"
 #include "core/hostpath.h"
 #include "host/host.h"
@@ -121,6 +122,14 @@ int Run(int argc, char** argv, WinMainProc winMain) {
   // In batch mode the application returns the status itself (0 or 1); otherwise the exit
   // code is the low byte of WinMain's result, as DOS keeps it.
   int status = batch ? result : (result & 0xFF);
+  // A conversion that failed for want of memory says so: the viewer's own messages do not
+  // always (a BMP that cannot be built is left out without one).
+  if (batch && status != 0 && budget::Refusals() > 0) {
+    std::fprintf(stderr,
+                 "qwviewer: the picture needs more memory than the budget of %zu MiB; "
+                 "--memory-budget=MIB sets it\n",
+                 budget::Limit() >> 20);
+  }
   return plat::Finish(status);
 }
 

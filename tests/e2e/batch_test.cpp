@@ -792,6 +792,35 @@ TEST(BatchOutput, AFailedWriteKeepsTheOldFile) {
   EXPECT_EQ(Names(dir.path()), (std::vector<std::string>{"big.gif", "cut.gif", "out.bmp"}));
 }
 
+// Messages of several lines carry the prefix on each; a conversion that runs out of memory
+// says which budget it ran out of, and writes no file.
+TEST(BatchMessages, EveryLineIsPrefixedAndALackOfMemoryIsExplained) {
+  TempDir dir;
+  ASSERT_TRUE(OneImage(16, NoiseImage(800, 800, 16)).WriteFile(dir.File("in.gif")));
+  const std::string budgetLine =
+      "qwviewer: the picture needs more memory than the budget of 4 MiB; --memory-budget=MIB sets it";
+  const struct {
+    std::string option;
+    std::vector<std::string> lines;
+  } cases[] = {
+      {"--depth=16",
+       {"qwviewer: Video Driver uses more than 256 colors -", "qwviewer: cannot create bitmap"}},
+      // The picture fits, its BMP does not.
+      {"--memory-budget=4", {budgetLine}},
+      {"--memory-budget=1",
+       {"qwviewer: Not Enough Free Global Memory to Display! ",
+        "qwviewer: the picture needs more memory than the budget of 1 MiB; --memory-budget=MIB "
+        "sets it"}},
+  };
+  for (const auto& c : cases) {
+    const RunResult run =
+        RunViewer({c.option, "--to-bmp", "out.bmp", "in.gif"}, {.workDir = dir.path()});
+    EXPECT_EQ(run.exitCode, 1) << c.option << ": " << run.Describe();
+    EXPECT_EQ(run.ErrLines(), c.lines) << c.option;
+    EXPECT_FALSE(fs::exists(dir.File("out.bmp"))) << c.option;
+  }
+}
+
 TEST(BatchRefused, FilesOfTwoDirectoriesAreAUsageError) {
   TempDir dir;
   fs::create_directory(dir.File("a"));

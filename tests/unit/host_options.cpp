@@ -2,6 +2,7 @@
 // DOS command line, the Windows directory and the instance lock.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -261,6 +262,23 @@ TEST(HostCommandLine, UnmappedHostPathIsRefused) {
   tmp.Make("a.gif");
   auto none = [](std::string_view) -> std::optional<std::string> { return std::nullopt; };
   EXPECT_FALSE(ConvertArguments({"a.gif"}, tmp.path(), none).ok);
+}
+
+// Without --memory-budget the budget is a quarter of the machine's memory (as the kernel
+// reports it), at least 512 MiB.
+TEST(HostOptions, DefaultMemoryBudgetIsAQuarterOfTheMachinesMemory) {
+  std::ifstream meminfo("/proc/meminfo");
+  std::string key;
+  std::size_t kib = 0;
+  while (meminfo >> key >> kib && key != "MemTotal:") meminfo.ignore(256, '\n');
+  ASSERT_EQ(key, "MemTotal:");
+  const double expected = std::max(512.0 * 1024 * 1024, kib * 1024.0 / 4);
+  const auto parsed = plat::host::ParseOptions({"a.gif"});
+  ASSERT_TRUE(parsed.ok);
+  // MemTotal leaves out what the kernel keeps for itself: a few per cent at most.
+  EXPECT_NEAR(static_cast<double>(parsed.options.config.memoryBudget), expected, expected * 0.05);
+  EXPECT_EQ(plat::host::ParseOptions({"--memory-budget=64", "a.gif"}).options.config.memoryBudget,
+            std::size_t{64} << 20);
 }
 
 TEST(HostCommandLine, OutputPathOfBatchConversion) {
