@@ -356,6 +356,10 @@ std::string FollowLinks(std::string path) {
 
 }  // namespace
 
+std::string ResolveOutputPath(const std::string& path, const std::string& cwd) {
+  return FollowLinks(AbsolutePath(path, cwd));
+}
+
 bool SameHostFile(const std::string& a, const std::string& b) {
   struct stat sa {}, sb {};
   return ::stat(a.c_str(), &sa) == 0 && ::stat(b.c_str(), &sb) == 0 && sa.st_dev == sb.st_dev &&
@@ -364,7 +368,7 @@ bool SameHostFile(const std::string& a, const std::string& b) {
 
 std::optional<std::string> ConvertOutputPath(const std::string& path, const std::string& cwd,
                                              const DosMapper& toDos, std::string& error) {
-  const std::string full = FollowLinks(AbsolutePath(path, cwd));
+  const std::string full = ResolveOutputPath(path, cwd);
   bool isDir = false;
   if (Exists(full, isDir) && isDir) {
     error = path + " is a directory";

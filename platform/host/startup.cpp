@@ -78,12 +78,9 @@ int Run(int argc, char** argv, WinMainProc winMain) {
   if (batch) {
     // The BMP is written at exactly the host path given: its name is kept as it is, so the
     // DOS path made for it resolves back to it whether or not the file exists yet.
-    DosMapper keepExact = [&o](std::string_view hostPath) {
-      o.config.batchOutputHost = std::string(hostPath);
-      dosfs::KeepHostName(o.config.batchOutputHost);
-      return dosfs::DosPathFromHost(hostPath);
-    };
-    auto out = ConvertOutputPath(o.toBmp, cwd, keepExact, error);
+    o.config.batchOutputHost = ResolveOutputPath(o.toBmp, cwd);
+    dosfs::KeepHostName(o.config.batchOutputHost);
+    auto out = ConvertOutputPath(o.toBmp, cwd, toDos, error);
     if (!out) return UsageError("--to-bmp: " + error);
     o.config.batchOutput = *out;
     o.config.batchOutputName = o.toBmp;
