@@ -20,6 +20,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <climits>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -296,10 +297,11 @@ LONG DosFileLength(HFILE file) {
   return static_cast<LONG>(end);
 }
 
-// The name's five hex digits come from the process id and a counter, so conversions running
-// at once in one directory start from different names; O_EXCL settles any collision.
+// The name's five hex digits come from the process id and a count of the names tried, so
+// conversions running at once in one directory start from different names; O_EXCL settles
+// any collision, and a name taken moves on to the next count.
 HFILE DosCreateUniqueFile(LPCSTR dosDir, LPSTR path, int capacity) {
-  static unsigned counter = static_cast<unsigned>(::getpid()) * 2654435761u;
+  static std::uint32_t counter = static_cast<std::uint32_t>(::getpid()) << 8;
   std::string dir = dosDir == nullptr ? "" : dosDir;
   if (!dir.empty() && dir.back() != '\\' && dir.back() != ':') dir += '\\';
   HFILE result = -1;
@@ -307,7 +309,9 @@ HFILE DosCreateUniqueFile(LPCSTR dosDir, LPSTR path, int capacity) {
   if (!plat::ShouldFail(plat::Fault::OpenFile)) {
     for (int attempt = 0; attempt < kUniqueAttempts && result == -1; ++attempt) {
       char digits[8];
-      std::snprintf(digits, sizeof digits, "%05x", (counter++ >> 7) & 0xFFFFF);
+      // Consecutive counts scatter over the 20 bits (a multiplicative hash).
+      const std::uint32_t spread = (counter++ * 2654435761u) >> 12;
+      std::snprintf(digits, sizeof digits, "%05x", static_cast<unsigned>(spread & 0xFFFFF));
       name = dir + kUniquePrefix + digits + kUniqueSuffix;
       OpenResult opened = OpenHost(name, O_RDWR | O_CREAT | O_EXCL, 0666);
       result = opened.file;

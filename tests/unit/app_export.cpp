@@ -313,6 +313,20 @@ TEST_F(AppExportTest, ClipboardGetsBitmapDibAndPalette) {
   CloseClipboard();
 }
 
+// A Copy with no picture to export (it was deleted for the next file) leaves the clipboard
+// as it was: the user keeps the earlier copy.
+TEST_F(AppExportTest, CopyWithoutAPictureKeepsWhatTheClipboardHeld) {
+  MakePicture(13, 10);
+  CopyToClipboard();
+  ReleaseAllSurfaces();
+  CopyToClipboard();
+  ASSERT_TRUE(OpenClipboard(hwndMain));
+  EXPECT_TRUE(IsClipboardFormatAvailable(CF_BITMAP));
+  EXPECT_TRUE(IsClipboardFormatAvailable(CF_DIB));
+  EXPECT_TRUE(IsClipboardFormatAvailable(CF_PALETTE));
+  CloseClipboard();
+}
+
 TEST_F(AppExportTest, ClipboardWithoutAGlobalTableOffersNoPalette) {
   MakePicture(8, 8);
   DeleteObject(DisplaySurfaces.hpalGlobal);
