@@ -504,3 +504,25 @@ TEST_F(FileDialogTest, ChosenDirectoriesAndDrivesAreEntered) {
 }
 
 }  // namespace
+
+namespace {
+
+// A list whose directory, separator and names would pass the FileList's 2048 bytes is
+// refused whole (OK then reports too many files), never cut; a name in a root takes no
+// second backslash.
+TEST_F(FileDialogPaths, FileListIsBuiltWholeOrNotAtAll) {
+  CopyText(FileDialogState.dialogDir, kDialogDirSize, "c:\\");
+  CopyText(FileDialogState.joinSeparator, kJoinSeparatorSize, "\\");
+  ASSERT_TRUE(BuildFileList("pic.gif"));
+  EXPECT_STREQ(fileList, "c:\\pic.gif");
+  CopyText(FileDialogState.dialogDir, kDialogDirSize, "c:\\gifs");
+  CopyText(FileDialogState.joinSeparator, kJoinSeparatorSize, " ");
+  const std::string fits(kFileListSize - 1 - 8, 'n');  // "c:\gifs" and a blank: 8
+  ASSERT_TRUE(BuildFileList(fits.c_str()));
+  EXPECT_EQ(std::string(fileList), "c:\\gifs " + fits);
+  const std::string tooLong = fits + "x";
+  EXPECT_FALSE(BuildFileList(tooLong.c_str()));
+  EXPECT_EQ(std::string(fileList), "c:\\gifs " + fits);
+}
+
+}  // namespace
