@@ -83,19 +83,19 @@ bool HasWildcard(std::string_view text) {
 }
 
 // pathSpec taken apart: the directory to enter (may be empty) and the pattern.
-struct Spec {
+struct ListPath {
   std::string dir;
   std::string pattern;
 };
 
-Spec SplitSpec(std::string_view spec) {
-  if (spec.empty()) return {"", kAllFiles};
-  const std::size_t cut = spec.find_last_of("\\:");
-  std::string_view last = cut == std::string_view::npos ? spec : spec.substr(cut + 1);
-  std::string_view dir = cut == std::string_view::npos ? std::string_view{} : spec.substr(0, cut + 1);
-  // A spec without a wildcard that names a directory lists all of that directory.
+ListPath SplitListPath(std::string_view path) {
+  if (path.empty()) return {"", kAllFiles};
+  const std::size_t cut = path.find_last_of("\\:");
+  std::string_view last = cut == std::string_view::npos ? path : path.substr(cut + 1);
+  std::string_view dir = cut == std::string_view::npos ? std::string_view{} : path.substr(0, cut + 1);
+  // A path without a wildcard that names a directory lists all of that directory.
   if (!last.empty() && !HasWildcard(last)) {
-    if (plat::dosfs::ListDirectory(spec)) return {std::string(spec), kAllFiles};
+    if (plat::dosfs::ListDirectory(path)) return {std::string(path), kAllFiles};
   }
   return {std::string(dir), last.empty() ? kAllFiles : Lowered(last)};
 }
@@ -164,14 +164,14 @@ void Fill(HWND control, const ListMessages& m, const std::string& pattern, UINT 
 int List(HWND dlg, LPSTR pathSpec, int controlId, int staticId, UINT type,
          const ListMessages& m) {
   const std::string original = pathSpec != nullptr ? pathSpec : "";
-  const Spec spec = SplitSpec(original);
-  if (!Enter(spec.dir)) return FALSE;
-  // The spec keeps only its pattern, written back where it fits the caller's text.
-  if (pathSpec != nullptr && spec.pattern.size() <= original.size())
-    plat::CopyBounded(pathSpec, static_cast<long long>(original.size()) + 1, spec.pattern);
+  const ListPath parts = SplitListPath(original);
+  if (!Enter(parts.dir)) return FALSE;
+  // pathSpec keeps only its pattern, written back where it fits the caller's text.
+  if (pathSpec != nullptr && parts.pattern.size() <= original.size())
+    plat::CopyBounded(pathSpec, static_cast<long long>(original.size()) + 1, parts.pattern);
   if (controlId != 0) {
     const HWND control = GetDlgItem(dlg, controlId);
-    if (control != 0) Fill(control, m, spec.pattern, type);
+    if (control != 0) Fill(control, m, parts.pattern, type);
   }
   if (staticId != 0) SetDlgItemText(dlg, staticId, CurrentDirText().c_str());
   return TRUE;

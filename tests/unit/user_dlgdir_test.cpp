@@ -1,6 +1,6 @@
 // DlgDirList and its kin over a temporary drive: what each attribute word lists and how,
 // patterns, hidden, read-only and unreadable entries, names a DOS list cannot carry, the
-// directory a spec makes current, and what the selection functions give back.
+// directory a listed path makes current, and what the selection functions give back.
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -40,9 +40,9 @@ class DlgDirTest : public usertest::UserTest {
                  static_cast<HMENU>(kLabel), 0, nullptr);
   }
 
-  // Lists spec into the list box; the items in the box's order.
-  std::vector<std::string> List(std::string spec, UINT type, int* result = nullptr) {
-    std::vector<char> buffer(spec.begin(), spec.end());
+  // Lists path into the list box; the items in the box's order.
+  std::vector<std::string> List(std::string path, UINT type, int* result = nullptr) {
+    std::vector<char> buffer(path.begin(), path.end());
     buffer.push_back('\0');
     const int r = DlgDirList(parent_, buffer.data(), kList, kLabel, type);
     if (result != nullptr) *result = r;
@@ -74,7 +74,7 @@ class DlgDirTest : public usertest::UserTest {
 
 TEST_F(DlgDirTest, AttributeWordsChooseWhatIsListed) {
   const struct {
-    const char* spec;
+    const char* path;
     UINT type;
     Items items;
   } cases[] = {
@@ -95,18 +95,18 @@ TEST_F(DlgDirTest, AttributeWordsChooseWhatIsListed) {
       {"c:\\gifs\\P*.GIF", DDL_READWRITE, {"pic.gif"}},
   };
   for (const auto& c : cases) {
-    SCOPED_TRACE(c.spec);
+    SCOPED_TRACE(c.path);
     Items expected = c.items;
     std::sort(expected.begin(), expected.end(), [](const std::string& a, const std::string& b) {
       return lstrcmpi(a.c_str(), b.c_str()) < 0;
     });
     int result = 0;
-    EXPECT_EQ(List(c.spec, c.type, &result), expected);
+    EXPECT_EQ(List(c.path, c.type, &result), expected);
     EXPECT_EQ(result, TRUE);
   }
 }
 
-TEST_F(DlgDirTest, SpecMakesItsDirectoryCurrentAndKeepsOnlyItsPattern) {
+TEST_F(DlgDirTest, ListedPathBecomesCurrentAndKeepsOnlyItsPattern) {
   List("c:\\gifs\\sub\\*.gif", DDL_READWRITE);
   EXPECT_EQ(rewritten_, "*.gif");
   EXPECT_EQ(Label(), "c:\\gifs\\sub");
@@ -121,7 +121,7 @@ TEST_F(DlgDirTest, SpecMakesItsDirectoryCurrentAndKeepsOnlyItsPattern) {
   EXPECT_EQ(Label(), "d:\\");
   EXPECT_EQ(DosGetCurrentDisk(), 3);
 
-  // A spec naming nothing reachable changes nothing and lists nothing.
+  // A path naming nothing reachable changes nothing and lists nothing.
   int result = 1;
   List("c:\\gifs\\*.gif", DDL_READWRITE);
   const Items before = Shown();
