@@ -10,6 +10,7 @@
 #include "display/display.h"
 #include "export/export.h"
 #include "filedlg/filedlg.h"
+#include "filedlg/pathlabel.h"
 #include "viewer/viewer.h"
 #include "win16/platform.h"
 
@@ -24,6 +25,11 @@ const EXPORTENTRY kExports[] = {
     {"ABOUTDLGPROC", reinterpret_cast<FARPROC>(&ABOUTDLGPROC)},
     {"STARTUPDLGPROC", reinterpret_cast<FARPROC>(&STARTUPDLGPROC)},
     {"QWGROUPCTLPROC", reinterpret_cast<FARPROC>(&QWGROUPCTLPROC)},
+    {"FILEOPENDLGPROC", reinterpret_cast<FARPROC>(&FILEOPENDLGPROC)},
+    {"GIFSAVEPROC", reinterpret_cast<FARPROC>(&GIFSAVEPROC)},
+    {"COMMDLGEDITBOXPROC", reinterpret_cast<FARPROC>(&COMMDLGEDITBOXPROC)},
+    {"COMMDLGLISTBOXPROC", reinterpret_cast<FARPROC>(&COMMDLGLISTBOXPROC)},
+    {"COMMDLGDROPBOXPROC", reinterpret_cast<FARPROC>(&COMMDLGDROPBOXPROC)},
 };
 
 struct StartupText {
@@ -144,13 +150,7 @@ int RunBatchConversion(LPCSTR commandLine) {
   if (DisplaySurfaces.hbmImage != 0) {
     // A damaged file still gives what was decoded of it.
     CopyText(workBuffer, kWorkBufferSize, plat::BatchOutputPath());
-    OFSTRUCT info;
-    const HFILE file = OpenFile(workBuffer, &info, OF_CREATE);
-    if (file == -1) {
-      ShowMessage(hwndMain, kMessageOk, kStrCannotCreateFile, workBuffer);
-    } else {
-      written = SaveAsBmp(file) == 1;
-    }
+    written = WriteBmpFile(workBuffer) == 1;
   }
   ReleaseAllSurfaces();
   DestroyWindow(hwndMain);

@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Fuzzes the viewing path with libFuzzer under AddressSanitizer and UndefinedBehaviorSanitizer.
 #
-#   scripts/fuzz.sh ci          build, then fuzz for about 90 seconds on up to 4 cores; exit 1
-#                               on any finding (crash, leak, timeout, out of memory)
+#   scripts/fuzz.sh ci          build, then fuzz for about 90 seconds on up to 4 cores, and the
+#                               file dialogs' name box for 30 more on 2; exit 1 on any finding
+#                               (crash, leak, timeout, out of memory)
 #   scripts/fuzz.sh long [JOBS] build, then fuzz in the background until stopped, with a corpus
 #                               that persists under build-fuzz/long/ (findings land there too)
 #   scripts/fuzz.sh build       only build the fuzzer and the seed corpus
@@ -29,13 +30,26 @@ build() {
   cmake -S . -B "$dir" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_C_COMPILER=clang \
     -DCMAKE_CXX_COMPILER=clang++ -DQW_FUZZ=ON -DQW_SANITIZE=ON -DQW_TESTS=OFF \
     > "$dir/configure.log" 2>&1 || { cat "$dir/configure.log"; exit 1; }
-  cmake --build "$dir" -j"$(( cores < 8 ? cores : 8 ))" --target gif_fuzzer gif_fuzz_seeds
+  cmake --build "$dir" -j"$(( cores < 8 ? cores : 8 ))" --target gif_fuzzer gif_fuzz_seeds entry_fuzzer
   rm -rf "$dir/seeds"
   mkdir -p "$dir/seeds"
   "$dir/fuzz/gif_fuzz_seeds" "$dir/seeds"
   cp tests/fixtures/*.gif "$dir/seeds/"
   if compgen -G "tests/fixtures/regress/*" > /dev/null; then cp tests/fixtures/regress/* "$dir/seeds/"; fi
+  # Typed entries for the name-box fuzzer: a first byte S picks the Save dialog, any other Open.
+  rm -rf "$dir/entry-seeds"
+  mkdir -p "$dir/entry-seeds"
+  local n=0
+  for entry in 'Opic.gif' 'O*.gif' 'Ogifs' 'Oc:\gifs\*.bmp' 'O..\top.gif' 'Od:' 'Oa.gif b.gif c.gif' \
+               'O\gifs\sub\..\pic.gif' 'Sx.bmp' 'Sd:\deep\new.bmp' 'Sgifs\a.b\'; do
+    n=$((n + 1))
+    printf '%s' "$entry" > "$dir/entry-seeds/seed$n"
+  done
 }
+
+# The name-box fuzzer: a short run beside the GIF one.
+entry_seconds=${QW_ENTRY_FUZZ_SECONDS:-30}
+entry_flags=(-timeout=10 -rss_limit_mb=2048 -max_len=4096 -close_fd_mask=2 -print_final_stats=1)
 
 export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=1:allocator_may_return_null=1}
 export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}
@@ -58,10 +72,18 @@ case "$mode" in
     runs=$(cat "$work"/fuzz-*.log 2>/dev/null | sed -n 's/^stat::number_of_executed_units: *//p' \
       | awk '{s += $1} END {print s + 0}')
     echo "fuzz.sh: $runs executions"
+    echo "fuzz.sh: fuzzing the file-name box for ${entry_seconds}s with 2 jobs"
+    mkdir -p "$work/entry/corpus"
+    (cd "$work/entry" && "$root/$dir/fuzz/entry_fuzzer" "${entry_flags[@]}" -max_total_time="$entry_seconds" \
+        -jobs=2 -workers=2 -artifact_prefix="$root/$work/findings/entry-" \
+        corpus "$root/$dir/entry-seeds" > fuzz.log 2>&1) || status=$?
+    runs=$(cat "$work"/entry/fuzz-*.log 2>/dev/null | sed -n 's/^stat::number_of_executed_units: *//p' \
+      | awk '{s += $1} END {print s + 0}')
+    echo "fuzz.sh: $runs executions"
     if compgen -G "$work/findings/*" > /dev/null || [ "$status" -ne 0 ]; then
       echo "fuzz.sh: the fuzzer found a problem (status $status):"
       ls -l "$work/findings"
-      grep -h -A30 -E '==ERROR|runtime error|deadly signal|gif_fuzzer:|ALARM|out-of-memory' "$work"/fuzz-*.log \
+      grep -h -A30 -E '==ERROR|runtime error|deadly signal|gif_fuzzer:|entry_fuzzer:|ALARM|out-of-memory' "$work"/fuzz-*.log "$work"/entry/fuzz-*.log \
         | head -120 || true
       exit 1
     fi

@@ -39,6 +39,8 @@ struct Drive {
 };
 
 std::map<int, Drive> g_drives = {{kDefaultDrive, Drive{"/", {}}}};
+// Host files named as if they existed (KeepHostName): directory -> names.
+std::map<std::string, std::set<std::string>> g_kept;
 int g_currentDrive = kDefaultDrive;
 
 char LowerAscii(char c) {
@@ -89,19 +91,21 @@ bool HostIsDirectory(const std::string& path) {
   return HostStat(path, &info) && S_ISDIR(info.st_mode);
 }
 
-// The names in a host directory except . and .., sorted by byte value.
+// The names in a host directory except . and .., with the kept names of the directory,
+// sorted by byte value.
 std::optional<std::vector<std::string>> HostNames(const std::string& dir) {
   DIR* handle = ::opendir(dir.c_str());
   if (handle == nullptr) return std::nullopt;
-  std::vector<std::string> names;
+  std::set<std::string> names;
   while (dirent* entry = ::readdir(handle)) {
     std::string_view name = entry->d_name;
     if (name == "." || name == "..") continue;
-    names.emplace_back(name);
+    names.emplace(name);
   }
   ::closedir(handle);
-  std::sort(names.begin(), names.end());
-  return names;
+  if (auto kept = g_kept.find(dir); kept != g_kept.end())
+    names.insert(kept->second.begin(), kept->second.end());
+  return std::vector<std::string>(names.begin(), names.end());
 }
 
 // Keeps the characters an alias may hold: DOS characters in lower case, others as '_',
@@ -347,8 +351,16 @@ std::optional<std::pair<int, std::string_view>> DriveOfHost(std::string_view pat
 
 }  // namespace
 
+void KeepHostName(const std::string& hostPath) {
+  std::string path = NormaliseHost(hostPath);
+  std::size_t slash = path.rfind('/');
+  if (slash == std::string::npos || slash + 1 == path.size()) return;
+  g_kept[slash == 0 ? "/" : path.substr(0, slash)].insert(path.substr(slash + 1));
+}
+
 void SetDrives(const std::map<char, std::string>& drives) {
   g_drives.clear();
+  g_kept.clear();
   for (const auto& [letter, dir] : drives) {
     char upper = UpperAscii(letter);
     if (upper < 'A' || upper > 'Z') continue;
@@ -406,8 +418,10 @@ std::optional<std::string> FullDosPath(std::string_view dosPath) {
 std::optional<std::vector<DirEntry>> ListDirectory(std::string_view dosDir) {
   auto resolved = Resolve(dosDir, false);
   if (!resolved || !HostIsDirectory(resolved->host)) return std::nullopt;
+  // A directory that can be entered but not read lists nothing, as a disk that cannot be
+  // read would; the caller carries on with it.
   auto names = HostNames(resolved->host);
-  if (!names) return std::nullopt;
+  if (!names) return std::vector<DirEntry>{};
   std::vector<std::string> dos = DosNames(*names);
   std::vector<DirEntry> entries;
   for (std::size_t i = 0; i < names->size(); ++i) {
@@ -416,9 +430,10 @@ std::optional<std::vector<DirEntry>> ListDirectory(std::string_view dosDir) {
     if (!HostStat(path, &info)) continue;  // a dangling link
     bool directory = S_ISDIR(info.st_mode);
     if (!directory && !S_ISREG(info.st_mode)) continue;  // devices, sockets, pipes
-    // Read-only is a property of the file, as DOS's attribute is: no write permission bit
-    // set for anyone, whoever looks.
-    bool readOnly = (info.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0;
+    // Read-only: no write permission bit set for anyone (which even the superuser sees), or
+    // a file this user may not write.
+    bool readOnly = (info.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0 ||
+                    ::access(path.c_str(), W_OK) != 0;
     entries.push_back(DirEntry{dos[i], directory, readOnly, (*names)[i].front() == '.'});
   }
   return entries;

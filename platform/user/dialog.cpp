@@ -464,7 +464,7 @@ int RunModalDialog(HWND dlg, HWND owner) {
   if (disabledOwner) EnableWindow(ownerTop, TRUE);
   if (IsWindow(dlg)) {
     ShowWindow(dlg, SW_HIDE);
-    if (ownerTop != 0 && IsWindowVisible(ownerTop)) SetActiveWindow(ownerTop);
+    if (ownerTop != 0 && IsWindowVisible(ownerTop)) SetActiveWindow(ActivationTarget(ownerTop, dlg));
     DestroyWindow(dlg);
   }
   return result;

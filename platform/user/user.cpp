@@ -9,7 +9,7 @@
 
 namespace plat::user {
 
-void SetBatchMode(bool batch);                     // msgbox.cpp
+void SetBatchMode(const Config& config);            // msgbox.cpp
 void ConfigureClassSharing(const Config& config);  // class.cpp
 
 namespace {
@@ -35,7 +35,7 @@ void Initialize(const Config& config) {
   ConfigureClassSharing(config);
   ResetClipboard();
   gdi::SetPaletteChangedHook(BroadcastPaletteChanged);
-  SetBatchMode(!config.batchOutput.empty());
+  SetBatchMode(config);
   RegisterSystemClasses();
 }
 

@@ -39,7 +39,8 @@ bool IsDescendant(HWND hwnd, HWND ancestor) {
 // shown, else the topmost other shown top-level window.
 HWND NextActive(HWND leaving) {
   Window* w = Find(leaving);
-  if (w != nullptr && w->owner != 0 && IsShowing(w->owner)) return w->owner;
+  if (w != nullptr && w->owner != 0 && IsShowing(w->owner))
+    return ActivationTarget(w->owner, leaving);
   for (HWND h : Tree().topLevels)
     if (h != leaving && IsShowing(h)) return h;
   return 0;
@@ -238,6 +239,16 @@ BOOL DestroyWindow(HWND hwnd) {
 
 BOOL IsWindow(HWND hwnd) {
   return Find(hwnd) != nullptr ? TRUE : FALSE;
+}
+
+HWND plat::user::ActivationTarget(HWND owner, HWND leaving) {
+  if (IsWindowEnabled(owner)) return owner;
+  for (HWND h : Tree().topLevels) {
+    const Window* w = Find(h);
+    if (h != leaving && w != nullptr && w->owner == owner && IsShowing(h) && IsWindowEnabled(h))
+      return h;
+  }
+  return owner;
 }
 
 void SetWindowText(HWND hwnd, LPCSTR text) {

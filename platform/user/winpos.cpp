@@ -103,7 +103,7 @@ void HideNow(HWND hwnd) {
     InvalidateClient(w->parent, &r, TRUE);
   } else if (GetActiveWindow() == hwnd) {
     HWND next = 0;
-    if (w->owner != 0 && IsShowing(w->owner)) next = w->owner;
+    if (w->owner != 0 && IsShowing(w->owner)) next = ActivationTarget(w->owner, hwnd);
     for (HWND h : TopLevelWindows())
       if (next == 0 && h != hwnd && IsShowing(h)) next = h;
     if (next != 0) SetActiveWindow(next);

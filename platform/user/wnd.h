@@ -108,6 +108,11 @@ HWND TopLevelOf(HWND hwnd);
 std::vector<HWND> TopLevelWindows();  // z-order, the top one first
 // True when the window and all its ancestors are visible (and none is minimised).
 bool IsShowing(HWND hwnd);
+// The window that takes the activation meant for `owner`: owner itself while it is enabled;
+// while it is disabled (a modal dialog of its runs), the front-most showing, enabled
+// top-level window that it owns, other than `leaving`, as Windows gives it its last active
+// popup. Falls back to owner.
+HWND ActivationTarget(HWND owner, HWND leaving);
 
 // Frame sizes of a window: how far the client area lies inside the outer rectangle.
 struct Frame {

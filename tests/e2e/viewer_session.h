@@ -115,6 +115,9 @@ class ViewerSession {
     std::ofstream(WinDir() + "/qw.ini") << content;
   }
 
+  // Options given to every run after the session's own (--fail-writes-from=N, ...).
+  std::vector<std::string> extraOptions;
+
   // Runs the viewer with the script and the DOS command-line arguments.
   // `name` keeps the script and trace of runs that overlap apart.
   ViewerRun Run(const std::string& script, const std::vector<std::string>& args,
@@ -127,6 +130,7 @@ class ViewerSession {
     std::vector<std::string> all = {"--backend=headless",     "--screen=" + screen,
                                     "--drive=C=" + Drive(),   "--windir=" + WinDir(),
                                     "--script=" + scriptPath, "--trace=" + tracePath};
+    all.insert(all.end(), extraOptions.begin(), extraOptions.end());
     all.push_back("--");
     all.insert(all.end(), args.begin(), args.end());
     ViewerRun r;

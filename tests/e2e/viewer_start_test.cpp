@@ -31,24 +31,55 @@ TEST(ViewerStart, NothingShownEndsInTheOpenDialog) {
     GifWriter bad("8Xa");  // not a GIF signature
     bad.Screen({.width = 32, .height = 32, .globalTable = TestPalette(2)}).Trailer();
     s.WriteGif("header.gif", bad);
-    // The message is answered with Enter.
-    const ViewerRun r =
-        s.Run(std::string(kCloseNotice) + "wait 200\nkey RETURN\nwait 5000\n", {c.arg});
+    // The message is answered with Enter, the Open dialog that follows it with Cancel.
+    const ViewerRun r = s.Run(
+        std::string(kCloseNotice) + "wait 200\nkey RETURN\nwait 100\nclick @2 5 5\nwait 5000\n",
+        {c.arg});
     ExpectCleanExit(r);
     EXPECT_EQ(r.Messages(), std::vector<std::string>{c.message}) << c.arg;
     EXPECT_FALSE(EverShown(r)) << c.arg;
+    const auto box = r.First("msgbox");
+    const auto open = r.First("dialog", [](const TraceEvent& e) {
+      return e.Str("template") == "OPENFILE" && e.Str("event") == "open";
+    });
+    const auto close = r.First("dialog", [](const TraceEvent& e) {
+      return e.Str("template") == "OPENFILE" && e.Str("event") == "close";
+    });
+    ASSERT_TRUE(box && open && close) << c.arg;
+    EXPECT_GE(open->T(), box->T()) << c.arg << ": the dialog comes after the message";
+    EXPECT_EQ(close->Int("result"), 0);
     const auto exit = r.First("exit");
     ASSERT_TRUE(exit.has_value());
     EXPECT_LT(exit->T(), 1000) << c.arg << ": the cancelled Open dialog ends the program";
   }
 }
 
+// The Open dialog of an empty command line lists the current directory's GIF files, sorted
+// (Tab to the list, Home picks the first), and what it returns is viewed; the window stays
+// hidden until then.
 TEST(ViewerStart, EmptyCommandLineOpensTheOpenDialogWhileTheWindowIsHidden) {
   ViewerSession s;
-  const ViewerRun r = s.Run(std::string(kCloseNotice) + "wait 5000\n", {});
+  s.WriteGif("b.gif", BandedGif(32, 32));
+  s.WriteGif("a.gif", BandedGif(32, 32));
+  s.WriteGif("c.bmp", BandedGif(32, 32));
+  const ViewerRun r = s.Run(std::string(kCloseNotice) +
+                                "wait 100\nkey TAB\nwait 20\nkey HOME\nwait 20\nkey RETURN\nwait 3000\n",
+                            {});
   ExpectCleanExit(r);
-  EXPECT_FALSE(EverShown(r));
-  EXPECT_TRUE(r.Opened().empty());
+  const auto open = r.First("dialog", [](const TraceEvent& e) {
+    return e.Str("template") == "OPENFILE" && e.Str("event") == "open";
+  });
+  const auto close = r.First("dialog", [](const TraceEvent& e) {
+    return e.Str("template") == "OPENFILE" && e.Str("event") == "close";
+  });
+  ASSERT_TRUE(open && close);
+  EXPECT_EQ(close->Int("result"), 1);
+  const auto shown = r.First("window", [](const TraceEvent& e) {
+    return e.Str("which") == "main" && e.Bool("visible");
+  });
+  ASSERT_TRUE(shown.has_value());
+  EXPECT_GT(shown->T(), close->T()) << "hidden while the dialog runs";
+  EXPECT_EQ(r.Opened(), std::vector<std::string>{"c:\\a.gif"});
   EXPECT_TRUE(r.Messages().empty());
 }
 

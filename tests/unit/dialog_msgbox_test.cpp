@@ -115,5 +115,28 @@ TEST_F(MessageBoxTest, BoxWithoutAnOwnerStillRuns) {
   EXPECT_EQ(MessageBox(0, "No owner", "Viewer", MB_OKCANCEL), IDOK);
 }
 
+// A box owned by the main window while a modal dialog keeps the main window disabled: when
+// it closes, the dialog is active again and its keys reach it (Escape ends it).
+TEST_F(MessageBoxTest, ClosingABoxOfTheDisabledOwnerGivesTheModalDialogItsKeysBack) {
+  UseScript("key ALT+S\nkey RETURN\nkey ESCAPE\nwait 3600000\n");
+  HWND main = MakeMain();
+  ShowWindow(main, SW_SHOW);
+  HWND activeAfterBox = 0;
+  HWND dialog = 0;
+  Handler() = [&](HWND dlg, UINT msg, WPARAM wp, LPARAM, BOOL& result) {
+    if (msg != WM_COMMAND || wp != kSave) return false;
+    dialog = dlg;
+    EXPECT_FALSE(IsWindowEnabled(main));
+    EXPECT_EQ(MessageBox(main, "Cannot open file - qw.ini", "Viewer", MB_OK), IDOK);
+    activeAfterBox = GetActiveWindow();
+    result = TRUE;
+    return true;
+  };
+  EXPECT_EQ(RunTestDialog(main), kCancel);
+  EXPECT_NE(dialog, HWND{0});
+  EXPECT_EQ(activeAfterBox, dialog);
+  EXPECT_EQ(GetActiveWindow(), main);
+}
+
 }  // namespace
 }  // namespace dlgtest

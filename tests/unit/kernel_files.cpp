@@ -202,6 +202,43 @@ int OpenDescriptors() {
                                         std::filesystem::directory_iterator()));
 }
 
+// The two DOS services of a safe save: a file of a new name in a directory, and a rename
+// that replaces the target in one step, keeping its permissions and writing through a link.
+TEST_F(FilesTest, UniqueFilesAndRenamesReplaceTheirTargetInOneStep) {
+  char first[128] = {}, second[128] = {};
+  HFILE a = DosCreateUniqueFile("c:\\gifs", first, sizeof first);
+  HFILE b = DosCreateUniqueFile("c:\\gifs\\", second, sizeof second);
+  ASSERT_NE(a, -1);
+  ASSERT_NE(b, -1);
+  EXPECT_STRNE(first, second);
+  EXPECT_EQ(std::string(first).rfind("C:\\gifs\\~qw", 0), 0u) << first;
+  EXPECT_EQ(_lwrite(a, "new", 3), 3u);
+  _lclose(a);
+  _lclose(b);
+
+  const auto pic = temp / "gifs/Pic.GIF";
+  std::filesystem::permissions(pic, std::filesystem::perms::owner_read |
+                                        std::filesystem::perms::group_read);
+  EXPECT_EQ(DosRenameFile(first, "c:\\gifs\\pic.gif"), 0);
+  EXPECT_EQ(ReadHostFile(pic), "new");  // the host name keeps its case
+  EXPECT_EQ(std::filesystem::status(pic).permissions() & std::filesystem::perms::all,
+            std::filesystem::perms::owner_read | std::filesystem::perms::group_read);
+
+  std::filesystem::create_symlink("Pic.GIF", temp / "gifs/link.gif");
+  EXPECT_EQ(DosRenameFile(second, "c:\\gifs\\link.gif"), 0);
+  EXPECT_TRUE(std::filesystem::is_symlink(temp / "gifs/link.gif"));
+  EXPECT_EQ(ReadHostFile(pic), "");
+
+  // A directory is not replaced, and a missing source is reported.
+  char third[128] = {};
+  HFILE c = DosCreateUniqueFile("c:\\", third, sizeof third);
+  _lclose(c);
+  EXPECT_NE(DosRenameFile(third, "c:\\gifs"), 0);
+  EXPECT_TRUE(std::filesystem::is_directory(temp / "gifs"));
+  EXPECT_NE(DosRenameFile("c:\\none.tmp", "c:\\gifs\\pic.gif"), 0);
+  EXPECT_EQ(DosCreateUniqueFile("c:\\missing", third, sizeof third), -1);
+}
+
 TEST_F(FilesTest, ShutdownClosesOpenFiles) {
   int before = OpenDescriptors();
   OpenFile("C:\\gifs\\pic.gif", &info, OF_READ);

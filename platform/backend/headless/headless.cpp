@@ -1,5 +1,7 @@
 #include "backend/headless/headless.h"
 
+#include "gdi/surface.h"
+
 #include "win16/user.h"
 
 namespace plat::backend {
@@ -11,16 +13,22 @@ namespace {
 // - GetMessage with nothing to do jumps it to the time of the next thing that will happen
 //   (the next script command, the next end-of-script close, the next batch Enter);
 // - once the script is used up, the script's end closes the program (Script::Poll).
-// - in batch conversion a streak of requests that get nothing jumps it to the next Enter.
+// - in batch conversion a streak of requests that get nothing jumps it past any frame's wait,
+//   and the Enter follows.
 constexpr DWORD kBatchIdle = 1000;
 // Batch conversion has no script, so the overrun rule cannot apply; a program that blocks
 // in GetMessage through this many Enter presses is waiting for something that never comes.
 constexpr int kBatchBlockedLimit = 60;
 // In batch conversion nothing but the idle Enter can arrive, so once the program has asked
 // for input this many times in a row without getting anything, the clock jumps to the time
-// of the next Enter. Frame delays and user-input waits then cost a dozen requests per virtual
-// second instead of a thousand; the Enter still comes after one idle virtual second.
+// of the next Enter, one idle virtual second on: that ends a user-input wait. A program still
+// idle after that Enter, with nothing drawn since, is waiting for time (a frame's delay), and
+// its next streak jumps the clock past the longest delay a frame can ask for (65535
+// hundredths of a second). Every frame delay and user-input wait thus ends within a few dozen
+// requests whatever its length. Only batch runs do this; scripted runs keep the clock of the
+// rules above.
 constexpr int kBatchIdleStreak = 8;
+constexpr DWORD kBatchWaitJump = 655360;
 
 class HeadlessBackend final : public Backend {
  public:
@@ -33,8 +41,9 @@ class HeadlessBackend final : public Backend {
   void Poll(bool queueBusy, int emptyPolls, std::vector<Event>& out) override {
     ++clock_;
     if (options_.batch) {
+      if (gdi::DrawCount() != drawsAtEnter_) enterIgnored_ = false;
       if (!queueBusy && emptyPolls >= kBatchIdleStreak && clock_ - idleSince_ < kBatchIdle)
-        clock_ = idleSince_ + kBatchIdle;
+        clock_ = enterIgnored_ ? clock_ + kBatchWaitJump : idleSince_ + kBatchIdle;
       PollBatch(queueBusy, out);
       return;
     }
@@ -67,6 +76,8 @@ class HeadlessBackend final : public Backend {
     }
     if (clock_ - idleSince_ < kBatchIdle) return;
     idleSince_ = clock_;
+    enterIgnored_ = true;  // until the program draws something
+    drawsAtEnter_ = gdi::DrawCount();
     for (EventKind kind : {EventKind::KeyDown, EventKind::KeyUp}) {
       Event e;
       e.kind = kind;
@@ -80,6 +91,8 @@ class HeadlessBackend final : public Backend {
   DWORD clock_ = 0;
   DWORD idleSince_ = 0;
   int blockedEnters_ = 0;
+  bool enterIgnored_ = false;       // batch: an Enter came and nothing has been drawn since
+  std::uint64_t drawsAtEnter_ = 0;  // GDI's drawing count when it came
 };
 
 }  // namespace

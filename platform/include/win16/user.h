@@ -704,6 +704,31 @@ constexpr WORD CBN_CLOSEUP = 8;
 constexpr WORD CBN_SELENDOK = 9;
 constexpr WORD CBN_SELENDCANCEL = 10;
 
+// ---- Directory listings in dialogs ---------------------------------------------------------------
+// Attribute words of DlgDirList and DlgDirListComboBox.
+constexpr UINT DDL_READWRITE = 0x0000;  // ordinary files (unless DDL_EXCLUSIVE)
+constexpr UINT DDL_READONLY = 0x0001;   // ... and files that cannot be written
+constexpr UINT DDL_HIDDEN = 0x0002;     // ... and hidden files (host names with a leading dot)
+constexpr UINT DDL_SYSTEM = 0x0004;
+constexpr UINT DDL_DIRECTORY = 0x0010;  // subdirectories as "[name]", and "[..]" below a root
+constexpr UINT DDL_ARCHIVE = 0x0020;
+constexpr UINT DDL_POSTMSGS = 0x2000;
+constexpr UINT DDL_DRIVES = 0x4000;     // the drives as "[-x-]"
+constexpr UINT DDL_EXCLUSIVE = 0x8000;  // only the kinds named, no ordinary files
+// Fills list box listId (0: none) with the entries of pathSpec's directory matching its
+// pattern, and sets the static staticId (0: none) to the new current directory. A
+// directory or drive in pathSpec becomes current; pathSpec is rewritten to its pattern
+// where the pattern fits the text pathSpec held.
+// FALSE, nothing changed, when pathSpec names no reachable directory.
+int DlgDirList(HWND dlg, LPSTR pathSpec, int listId, int staticId, UINT type);
+// The same for a combo box.
+int DlgDirListComboBox(HWND dlg, LPSTR pathSpec, int comboId, int staticId, UINT type);
+// The selected item of a list made by DlgDirList, into out (capacity bytes): a drive as "x:",
+// a directory as "name\", a file by its name. TRUE for a drive or a directory. An item that
+// does not fit is not copied (out becomes empty).
+BOOL DlgDirSelect(HWND dlg, LPSTR out, int listId, int capacity);
+BOOL DlgDirSelectComboBox(HWND dlg, LPSTR out, int comboId, int capacity);
+
 // WM_CTLCOLOR: wParam the control's DC, lParam MAKELONG(control, kind); the parent returns the
 // brush for the control's background (0 for the default colours).
 constexpr WORD CTLCOLOR_MSGBOX = 0;

@@ -1,0 +1,174 @@
+// DlgDirList and its kin over a temporary drive: what each attribute word lists and how,
+// patterns, hidden, read-only and unreadable entries, names a DOS list cannot carry, the
+// directory a listed path makes current, and what the selection functions give back.
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "kernel/dosfs.h"
+#include "kernel_fixture.h"
+#include "user_fixture.h"
+
+namespace {
+
+using Items = std::vector<std::string>;
+constexpr int kList = 10;
+constexpr int kLabel = 11;
+
+class DlgDirTest : public usertest::UserTest {
+ protected:
+  void SetUp() override {
+    UserTest::SetUp();
+    const std::string& c = temp_.path();
+    for (const char* dir : {"gifs/sub", "gifs/Old Pics", "gifs/.cache", "other"})
+      std::filesystem::create_directories(c + "/" + dir);
+    for (const char* file : {"gifs/pic.gif", "gifs/B.GIF", "gifs/My Pict.gif",
+                             "gifs/caf\xc3\xa9.gif", "gifs/.hidden.gif", "gifs/notes.txt",
+                             "gifs/noext", "gifs/locked.gif", "gifs/sub/s.gif"})
+      kerneltest::WriteHostFile(c + "/" + file, "x");
+    std::filesystem::permissions(c + "/gifs/locked.gif", std::filesystem::perms::owner_read);
+    plat::dosfs::SetDrives({{'C', c}, {'D', d2_.path()}});
+    parent_ = MakeMain();
+    CreateWindow("LISTBOX", "", WS_CHILD | WS_VISIBLE | LBS_SORT | LBS_HASSTRINGS, 0, 0, 100,
+                 100, parent_, static_cast<HMENU>(kList), 0,
+                 nullptr);
+    CreateWindow("STATIC", "", WS_CHILD | WS_VISIBLE, 0, 100, 100, 10, parent_,
+                 static_cast<HMENU>(kLabel), 0, nullptr);
+  }
+
+  // Lists path into the list box; the items in the box's order.
+  std::vector<std::string> List(std::string path, UINT type, int* result = nullptr) {
+    std::vector<char> buffer(path.begin(), path.end());
+    buffer.push_back('\0');
+    const int r = DlgDirList(parent_, buffer.data(), kList, kLabel, type);
+    if (result != nullptr) *result = r;
+    rewritten_ = buffer.data();
+    return Shown();
+  }
+  std::vector<std::string> Shown() const {
+    std::vector<std::string> items;
+    const auto count = SendDlgItemMessage(parent_, kList, LB_GETCOUNT, 0, 0);
+    for (LRESULT i = 0; i < count; ++i) {
+      char text[300];
+      SendDlgItemMessage(parent_, kList, LB_GETTEXT, static_cast<WPARAM>(i), PtrToLParam(text));
+      items.emplace_back(text);
+    }
+    return items;
+  }
+  std::string Label() const {
+    char text[300];
+    GetDlgItemText(parent_, kLabel, text, sizeof text);
+    return text;
+  }
+
+  kerneltest::TempDir temp_;
+  kerneltest::TempDir d2_;
+  std::string rewritten_;
+  HWND parent_ = 0;
+};
+
+
+TEST_F(DlgDirTest, AttributeWordsChooseWhatIsListed) {
+  const struct {
+    const char* path;
+    UINT type;
+    Items items;
+  } cases[] = {
+      // Ordinary files only; the read-only one needs DDL_READONLY, the dot-name DDL_HIDDEN.
+      {"c:\\gifs\\*.gif", DDL_READWRITE, {"b.gif", "caf__~1.gif", "mypict~1.gif", "pic.gif"}},
+      {"c:\\gifs\\*.gif", DDL_READONLY,
+       {"b.gif", "caf__~1.gif", "locked.gif", "mypict~1.gif", "pic.gif"}},
+      {"c:\\gifs\\*.gif", DDL_READONLY | DDL_HIDDEN,
+       {"b.gif", "caf__~1.gif", "hidden~1.gif", "locked.gif", "mypict~1.gif", "pic.gif"}},
+      {"c:\\gifs", DDL_EXCLUSIVE | DDL_DIRECTORY, {"[..]", "[oldpic~1]", "[sub]"}},
+      {"c:\\gifs\\*.*", DDL_DIRECTORY,
+       {"[..]", "[oldpic~1]", "[sub]", "b.gif", "caf__~1.gif", "noext", "notes.txt",
+        "mypict~1.gif", "pic.gif"}},
+      {"c:\\", DDL_EXCLUSIVE | DDL_DIRECTORY, {"[gifs]", "[other]"}},  // no [..] at a root
+      {"", DDL_EXCLUSIVE | DDL_DRIVES, {"[-c-]", "[-d-]"}},
+      {"c:\\gifs\\*.", DDL_READWRITE, {"noext"}},
+      {"c:\\gifs\\?.gif", DDL_READWRITE, {"b.gif"}},
+      {"c:\\gifs\\P*.GIF", DDL_READWRITE, {"pic.gif"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.path);
+    Items expected = c.items;
+    std::sort(expected.begin(), expected.end(), [](const std::string& a, const std::string& b) {
+      return lstrcmpi(a.c_str(), b.c_str()) < 0;
+    });
+    int result = 0;
+    EXPECT_EQ(List(c.path, c.type, &result), expected);
+    EXPECT_EQ(result, TRUE);
+  }
+}
+
+TEST_F(DlgDirTest, ListedPathBecomesCurrentAndKeepsOnlyItsPattern) {
+  List("c:\\gifs\\sub\\*.gif", DDL_READWRITE);
+  EXPECT_EQ(rewritten_, "*.gif");
+  EXPECT_EQ(Label(), "c:\\gifs\\sub");
+  char dir[64];
+  ASSERT_EQ(DosGetCurrentDir(0, dir, sizeof dir), 0);
+  EXPECT_STREQ(dir, "GIFS\\SUB");
+
+  EXPECT_EQ(List("..", DDL_EXCLUSIVE | DDL_DIRECTORY), (Items{"[..]", "[oldpic~1]", "[sub]"}));
+  EXPECT_EQ(Label(), "c:\\gifs");
+  EXPECT_EQ(rewritten_, "..");  // "*.*" does not fit the text of "..": left as it was
+  EXPECT_EQ(List("d:", DDL_EXCLUSIVE | DDL_DIRECTORY), Items{});
+  EXPECT_EQ(Label(), "d:\\");
+  EXPECT_EQ(DosGetCurrentDisk(), 3);
+
+  // A path naming nothing reachable changes nothing and lists nothing.
+  int result = 1;
+  List("c:\\gifs\\*.gif", DDL_READWRITE);
+  const Items before = Shown();
+  EXPECT_EQ(List("c:\\nosuch\\*.gif", DDL_READWRITE, &result), before);
+  EXPECT_EQ(result, FALSE);
+  EXPECT_EQ(List("q:\\*.gif", DDL_READWRITE, &result), before);
+  EXPECT_EQ(result, FALSE);
+  EXPECT_EQ(Label(), "c:\\gifs");
+}
+
+TEST_F(DlgDirTest, UnreadableDirectoryListsWhatItCanSilently) {
+  if (::geteuid() == 0) GTEST_SKIP() << "the superuser reads every directory";
+  ::chmod((temp_.path() + "/other").c_str(), S_IXUSR);
+  int result = 0;
+  EXPECT_EQ(List("c:\\other", DDL_DIRECTORY, &result), Items{"[..]"});
+  EXPECT_EQ(result, TRUE);
+  EXPECT_EQ(Label(), "c:\\other");
+}
+
+TEST_F(DlgDirTest, SelectGivesDrivesDirectoriesAndFilesBack) {
+  List("c:\\gifs\\*.*", DDL_DIRECTORY | DDL_DRIVES);
+  const struct {
+    const char* item;
+    const char* out;
+    BOOL isDir;
+  } cases[] = {
+      {"[-d-]", "d:", TRUE}, {"[..]", "..\\", TRUE}, {"[sub]", "sub\\", TRUE},
+      {"pic.gif", "pic.gif", FALSE}, {"noext", "noext", FALSE},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.item);
+    const LRESULT index = SendDlgItemMessage(parent_, kList, LB_FINDSTRING, static_cast<WPARAM>(-1),
+                                             PtrToLParam(c.item));
+    ASSERT_GE(index, 0);
+    SendDlgItemMessage(parent_, kList, LB_SETCURSEL, static_cast<WPARAM>(index), 0);
+    char out[32] = "old";
+    EXPECT_EQ(DlgDirSelect(parent_, out, kList, sizeof out), c.isDir);
+    EXPECT_STREQ(out, c.out);
+  }
+  // An item longer than the caller's buffer is not copied at all.
+  char tiny[4] = "old";
+  EXPECT_EQ(DlgDirSelect(parent_, tiny, kList, sizeof tiny), FALSE);
+  EXPECT_STREQ(tiny, "");
+  SendDlgItemMessage(parent_, kList, LB_SETCURSEL, static_cast<WPARAM>(-1), 0);
+  char none[8] = "old";
+  EXPECT_EQ(DlgDirSelect(parent_, none, kList, sizeof none), FALSE);
+  EXPECT_STREQ(none, "");
+}
+
+}  // namespace
