@@ -5,9 +5,9 @@ set -euo pipefail
 
 packages=(
   # build
-  g++ cmake make pkg-config
-  # run: display backend, text rendering, screenshots
-  libsdl2-dev libfreetype-dev libfontconfig-dev libpng-dev zlib1g-dev fonts-dejavu-core xfonts-75dpi
+  g++ cmake make pkg-config binutils
+  # run: display backend and desktop clipboard, text rendering, screenshots
+  libsdl2-dev libx11-dev libfreetype-dev libfontconfig-dev libpng-dev zlib1g-dev fonts-dejavu-core xfonts-75dpi
   # tests: reference decoder, encoders that make fixtures, desktop tests
   googletest libgtest-dev libgif-dev imagemagick gifsicle xvfb xclip x11-apps
   # sanitizers and fuzzing

@@ -26,6 +26,8 @@ namespace plat::user {
 void RegisterStaticClass();
 void RegisterButtonClass();
 void RegisterEditClass();
+void RegisterListBoxClass();
+void RegisterComboBoxClass();
 
 namespace {
 
@@ -373,6 +375,8 @@ void RegisterSystemClasses() {
   RegisterStaticClass();
   RegisterButtonClass();
   RegisterEditClass();
+  RegisterListBoxClass();
+  RegisterComboBoxClass();
 }
 
 HWND CreateDialogFromTemplate(HINSTANCE inst, const res::DialogTemplate& tpl, HWND owner,

@@ -5,6 +5,7 @@
 
 #include "backend/backend.h"
 #include "user/clipboard_internal.h"
+#include "user/dialog_internal.h"
 #include "user/menu_internal.h"
 #include "user/wnd.h"
 
@@ -17,8 +18,6 @@ HWND KeyboardTarget() {
 }
 
 namespace {
-
-constexpr UINT kDoubleClickClassStyle = 0x0008;  // CS_DBLCLKS
 
 POINT g_cursor{0, 0};  // screen coordinates of the last mouse event
 
@@ -45,6 +44,7 @@ HWND ResolveTarget(const backend::Event& e) {
     case backend::TargetKind::Control: return FindControl(GetActiveWindow(), e.controlId);
     case backend::TargetKind::Window: return Find(e.window) != nullptr ? e.window : 0;
     case backend::TargetKind::Focus: return KeyboardTarget();
+    case backend::TargetKind::Screen: return 0;
   }
   return 0;
 }
@@ -138,8 +138,10 @@ void MouseEvent(const backend::Event& e) {
   if ((topWindow->style & WS_DISABLED) != 0) return;  // a modal box owns the input
   bool down = e.kind == backend::EventKind::MouseDown;
   bool right = e.button == backend::MouseButton::Right;
-  // A menu popup is never activated: its owner stays the active window.
-  if (down && GetActiveWindow() != top && !IsMenuPopupWindow(top)) SetActiveWindow(top);
+  // A menu popup or a combo box's drop-down list is never activated: its owner stays the
+  // active window.
+  if (down && GetActiveWindow() != top && !IsMenuPopupWindow(top) && !IsComboDropDown(top))
+    SetActiveWindow(top);
 
   HWND hit = GetCapture();
   bool client = true;
@@ -167,7 +169,7 @@ void MouseEvent(const backend::Event& e) {
   switch (e.kind) {
     case backend::EventKind::MouseMove: message = WM_MOUSEMOVE; break;
     case backend::EventKind::MouseDown: {
-      bool dbl = e.doubleClick && hw->cls && (hw->cls->style & kDoubleClickClassStyle) != 0;
+      bool dbl = e.doubleClick && hw->cls && (hw->cls->style & CS_DBLCLKS) != 0;
       message = right ? (dbl ? WM_RBUTTONDBLCLK : WM_RBUTTONDOWN)
                       : (dbl ? WM_LBUTTONDBLCLK : WM_LBUTTONDOWN);
       break;
@@ -215,6 +217,11 @@ void HandleBackendEvent(const backend::Event& e) {
       break;
     }
     case backend::EventKind::Snap: {
+      if (e.target == backend::TargetKind::Screen) {
+        if (!SnapScreen(e.path))
+          std::fprintf(stderr, "qwviewer: script: cannot write the snapshot %s\n", e.path.c_str());
+        break;
+      }
       HWND target = ResolveTarget(e);
       if (target == 0 || !SnapWindow(target, e.clientOnly, e.path))
         std::fprintf(stderr, "qwviewer: script: cannot write the snapshot %s\n", e.path.c_str());

@@ -23,41 +23,6 @@ void Frame1(HDC dc, RECT r, COLORREF color) {
   Fill(dc, RECT{r.right - 1, r.top, r.right, r.bottom}, color);
 }
 
-// A solid triangle of `size` rows centred in r, pointing up, down, left or right.
-enum class Dir { Up, Down, Left, Right };
-void Arrow(HDC dc, RECT r, Dir dir, COLORREF color) {
-  int cx = (r.left + r.right) / 2;
-  int cy = (r.top + r.bottom) / 2;
-  int size = std::max(2, std::min(r.right - r.left, r.bottom - r.top) / 4);
-  for (int i = 0; i < size; ++i) {
-    switch (dir) {
-      case Dir::Up:
-        Fill(dc, RECT{cx - i, cy - size / 2 + i, cx + i + 1, cy - size / 2 + i + 1}, color);
-        break;
-      case Dir::Down:
-        Fill(dc, RECT{cx - i, cy + size / 2 - i, cx + i + 1, cy + size / 2 - i + 1}, color);
-        break;
-      case Dir::Left:
-        Fill(dc, RECT{cx - size / 2 + i, cy - i, cx - size / 2 + i + 1, cy + i + 1}, color);
-        break;
-      case Dir::Right:
-        Fill(dc, RECT{cx + size / 2 - i, cy - i, cx + size / 2 - i + 1, cy + i + 1}, color);
-        break;
-    }
-  }
-}
-
-// A raised box: face colour, white top-left edge, shadow bottom-right, black outline.
-void Button(HDC dc, RECT r) {
-  Fill(dc, r, SysColor(COLOR_BTNFACE));
-  Frame1(dc, r, SysColor(COLOR_WINDOWFRAME));
-  RECT in{r.left + 1, r.top + 1, r.right - 1, r.bottom - 1};
-  Fill(dc, RECT{in.left, in.top, in.right, in.top + 1}, SysColor(COLOR_BTNHIGHLIGHT));
-  Fill(dc, RECT{in.left, in.top, in.left + 1, in.bottom}, SysColor(COLOR_BTNHIGHLIGHT));
-  Fill(dc, RECT{in.left, in.bottom - 1, in.right, in.bottom}, SysColor(COLOR_BTNSHADOW));
-  Fill(dc, RECT{in.right - 1, in.top, in.right, in.bottom}, SysColor(COLOR_BTNSHADOW));
-}
-
 void DrawBar(HDC dc, const Window& w, int bar) {
   BarGeometry g = ScrollBarGeometry(w, bar, DraggedThumbOffset(w.self, bar));
   bool vertical = g.vertical;
@@ -71,12 +36,12 @@ void DrawBar(HDC dc, const Window& w, int bar) {
     first.right = first.left + g.arrow;
     last.left = last.right - g.arrow;
   }
-  Button(dc, first);
-  Button(dc, last);
+  DrawRaisedBox(dc, first);
+  DrawRaisedBox(dc, last);
   COLORREF ink = SysColor(COLOR_BTNTEXT);
-  Arrow(dc, first, vertical ? Dir::Up : Dir::Left, ink);
-  Arrow(dc, last, vertical ? Dir::Down : Dir::Right, ink);
-  if (g.thumb.right > g.thumb.left) Button(dc, g.thumb);
+  DrawArrow(dc, first, vertical ? ArrowDir::Up : ArrowDir::Left, ink);
+  DrawArrow(dc, last, vertical ? ArrowDir::Down : ArrowDir::Right, ink);
+  if (g.thumb.right > g.thumb.left) DrawRaisedBox(dc, g.thumb);
 }
 
 void DrawCaption(HDC dc, const Window& w, const Frame& f, bool active) {
@@ -103,23 +68,23 @@ void DrawCaption(HDC dc, const Window& w, const Frame& f, bool active) {
   int right = bar.right;
   if (w.style & WS_MAXIMIZEBOX && (w.style & WS_CHILD) == 0) {
     RECT max{right - box, bar.top, right, bar.top + boxHeight};
-    Button(dc, max);
+    DrawRaisedBox(dc, max);
     if (w.state == ShowState::Maximized) {
       RECT up = max, down = max;
       up.bottom = (max.top + max.bottom) / 2 + 1;
       down.top = up.bottom - 2;
-      Arrow(dc, up, Dir::Up, SysColor(COLOR_BTNTEXT));
-      Arrow(dc, down, Dir::Down, SysColor(COLOR_BTNTEXT));
+      DrawArrow(dc, up, ArrowDir::Up, SysColor(COLOR_BTNTEXT));
+      DrawArrow(dc, down, ArrowDir::Down, SysColor(COLOR_BTNTEXT));
     } else {
-      Arrow(dc, max, Dir::Up, SysColor(COLOR_BTNTEXT));
+      DrawArrow(dc, max, ArrowDir::Up, SysColor(COLOR_BTNTEXT));
     }
     Fill(dc, RECT{max.left - 1, max.top, max.left, max.bottom}, frame);
     right = max.left - 1;
   }
   if (w.style & WS_MINIMIZEBOX && (w.style & WS_CHILD) == 0) {
     RECT min{right - box, bar.top, right, bar.top + boxHeight};
-    Button(dc, min);
-    Arrow(dc, min, Dir::Down, SysColor(COLOR_BTNTEXT));
+    DrawRaisedBox(dc, min);
+    DrawArrow(dc, min, ArrowDir::Down, SysColor(COLOR_BTNTEXT));
     Fill(dc, RECT{min.left - 1, min.top, min.left, min.bottom}, frame);
     right = min.left - 1;
   }
@@ -143,6 +108,41 @@ void DrawCaption(HDC dc, const Window& w, const Frame& f, bool active) {
 }
 
 }  // namespace
+
+// A solid triangle of `size` rows centred in r, pointing up, down, left or right.
+void DrawArrow(HDC dc, RECT r, ArrowDir dir, COLORREF color) {
+  int cx = (r.left + r.right) / 2;
+  int cy = (r.top + r.bottom) / 2;
+  int size = std::max(2, std::min(r.right - r.left, r.bottom - r.top) / 4);
+  for (int i = 0; i < size; ++i) {
+    switch (dir) {
+      case ArrowDir::Up:
+        Fill(dc, RECT{cx - i, cy - size / 2 + i, cx + i + 1, cy - size / 2 + i + 1}, color);
+        break;
+      case ArrowDir::Down:
+        Fill(dc, RECT{cx - i, cy + size / 2 - i, cx + i + 1, cy + size / 2 - i + 1}, color);
+        break;
+      case ArrowDir::Left:
+        Fill(dc, RECT{cx - size / 2 + i, cy - i, cx - size / 2 + i + 1, cy + i + 1}, color);
+        break;
+      case ArrowDir::Right:
+        Fill(dc, RECT{cx + size / 2 - i, cy - i, cx + size / 2 - i + 1, cy + i + 1}, color);
+        break;
+    }
+  }
+}
+
+// A raised box: face colour, white top-left edge, shadow bottom-right, black outline.
+void DrawRaisedBox(HDC dc, RECT r) {
+  Fill(dc, r, SysColor(COLOR_BTNFACE));
+  Frame1(dc, r, SysColor(COLOR_WINDOWFRAME));
+  RECT in{r.left + 1, r.top + 1, r.right - 1, r.bottom - 1};
+  Fill(dc, RECT{in.left, in.top, in.right, in.top + 1}, SysColor(COLOR_BTNHIGHLIGHT));
+  Fill(dc, RECT{in.left, in.top, in.left + 1, in.bottom}, SysColor(COLOR_BTNHIGHLIGHT));
+  Fill(dc, RECT{in.left, in.bottom - 1, in.right, in.bottom}, SysColor(COLOR_BTNSHADOW));
+  Fill(dc, RECT{in.right - 1, in.top, in.right, in.bottom}, SysColor(COLOR_BTNSHADOW));
+}
+
 
 void DrawScrollBars(HWND hwnd) {
   Window* w = Find(hwnd);

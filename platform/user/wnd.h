@@ -140,6 +140,11 @@ void DestroyAllWindows();  // quietly, at shutdown
 void ClearFocusState();
 
 // ---- Painting (paint.cpp, nonclient.cpp) -------------------------------------------------------
+// A solid triangle centred in r, pointing one way (the arrows of scroll bars and boxes).
+enum class ArrowDir : std::uint8_t { Up, Down, Left, Right };
+void DrawArrow(HDC dc, RECT r, ArrowDir dir, COLORREF color);
+// A raised box: face colour, white top-left edge, shadow bottom-right, black outline.
+void DrawRaisedBox(HDC dc, RECT r);
 
 void InvalidateClient(HWND hwnd, const RECT* rect, bool erase);
 // The first window (in tree order) that needs WM_PAINT and passes the filter, or 0.
@@ -204,6 +209,10 @@ LRESULT Send(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp);
 bool RenderWindow(HWND hwnd, bool clientOnly, int& width, int& height,
                   std::vector<std::uint32_t>& rgb);
 bool SnapWindow(HWND hwnd, bool clientOnly, const std::string& path);
+// The whole screen: every shown top-level window and popup composed in z-order over the
+// desktop colour.
+bool RenderScreen(int& width, int& height, std::vector<std::uint32_t>& rgb);
+bool SnapScreen(const std::string& path);
 
 // ---- Metrics (metrics.cpp)
 // ------------------------------------------------------------------------

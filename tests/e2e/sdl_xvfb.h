@@ -10,6 +10,9 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
+#include <initializer_list>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -77,6 +80,55 @@ class Xvfb {
   pid_t pid_ = -1;
   std::string display_;
 };
+
+// A private server for a whole test suite; null when Xvfb or one of `tools` is missing or
+// the server does not start (the suite's tests then skip).
+inline std::unique_ptr<Xvfb> StartServer(int width, int height,
+                                         std::initializer_list<const char*> tools = {}) {
+  if (!Installed(kXvfb)) return nullptr;
+  for (const char* tool : tools)
+    if (!Installed(tool)) return nullptr;
+  auto server = std::make_unique<Xvfb>();
+  if (!server->Start(width, height)) return nullptr;
+  return server;
+}
+
+// Starts the viewer (QW_BINARY) on `display` with the given arguments, in `dir` and with HOME
+// inside it; returns the child's process id.
+inline pid_t StartViewer(const std::string& display, const std::string& dir,
+                         const std::vector<std::string>& args) {
+  pid_t pid = fork();
+  if (pid != 0) return pid;
+  prctl(PR_SET_PDEATHSIG, SIGKILL);
+  if (chdir(dir.c_str()) != 0) _exit(126);
+  setenv("DISPLAY", display.c_str(), 1);
+  setenv("HOME", dir.c_str(), 1);
+  setenv("XDG_CONFIG_HOME", dir.c_str(), 1);
+  unsetenv("WAYLAND_DISPLAY");
+  int null = open("/dev/null", O_WRONLY);
+  if (null >= 0) dup2(null, 1);
+  std::vector<char*> argv;
+  std::string program = QW_BINARY;
+  argv.push_back(program.data());
+  std::vector<std::string> copy = args;
+  for (std::string& a : copy) argv.push_back(a.data());
+  argv.push_back(nullptr);
+  execv(program.c_str(), argv.data());
+  _exit(127);
+}
+
+// Waits for the child to end, at most `seconds` (a hang guard: it is killed then); its exit
+// status, or -1 when it did not exit by itself.
+inline int WaitExit(pid_t pid, int seconds) {
+  int status = 0;
+  for (int i = 0; i < seconds * 100; ++i) {
+    if (waitpid(pid, &status, WNOHANG) == pid) return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    usleep(10000);
+  }
+  kill(pid, SIGKILL);
+  waitpid(pid, &status, 0);
+  return -1;
+}
 
 // The screen as 0x00RRGGBB pixels.
 struct Screen {

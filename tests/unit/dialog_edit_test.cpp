@@ -75,6 +75,33 @@ TEST_F(EditTest, ShiftArrowsExtendTheSelection) {
   EXPECT_EQ(Text(edit), "abZ");
 }
 
+// The keys the file dialogs' name box relies on, as typed: Shift with Home and End selects
+// to either end, Backspace and Delete take the selection or one character.
+TEST_F(EditTest, KeysSelectToTheEndsAndDeleteTheSelection) {
+  struct Case {
+    const char* keys;
+    const char* text;
+    std::pair<int, int> sel;
+  } cases[] = {
+      {"key SHIFT+HOME\n", "a.gif", {0, 5}},
+      {"key HOME\nkey RIGHT\nkey SHIFT+END\n", "a.gif", {1, 5}},
+      {"key SHIFT+HOME\nkey BACK\n", "", {0, 0}},
+      {"key HOME\nkey SHIFT+RIGHT\nkey SHIFT+RIGHT\nkey DELETE\n", "gif", {0, 0}},
+      {"key LEFT\nkey BACK\n", "a.gf", {3, 3}},
+      {"key HOME\nkey DELETE\n", ".gif", {0, 0}},
+      {"key SHIFT+LEFT\nkey SHIFT+LEFT\nkey LEFT\n", "a.gif", {3, 3}},  // to the selection's start
+  };
+  for (const Case& c : cases) {
+    UseScript(std::string(c.keys) + "wait 3600000\n");
+    HWND edit = MakeEdit(ES_AUTOHSCROLL, "a.gif");
+    SendMessage(edit, EM_SETSEL, 0, MAKELPARAM(5, 5));
+    for (int i = 0; i < 6; ++i) Drain();
+    EXPECT_EQ(Text(edit), c.text) << c.keys;
+    EXPECT_EQ(Sel(edit), c.sel) << c.keys;
+    DestroyWindow(main_);
+  }
+}
+
 TEST_F(EditTest, LowerCaseLimitAndWidth) {
   // ES_LOWERCASE lowers what is typed and what is set.
   HWND lower = MakeEdit(ES_LOWERCASE | ES_AUTOHSCROLL, "C:\\GIFS");

@@ -2,7 +2,6 @@
 // pixel for pixel, what the platform drew below its caption and inside its frame; titles,
 // hiding, destruction and full screen reach the host; host input and host moves and resizes
 // come back as the platform's messages and window changes.
-#if __has_include(<SDL.h>) && __has_include("backend/sdl/sdl_backend.h")
 
 #include <SDL.h>
 #include <gtest/gtest.h>
@@ -41,17 +40,9 @@ LRESULT TestProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
 class SdlWindowTest : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
-    if (!sdltest::Installed(sdltest::kXvfb) || !sdltest::Installed(sdltest::kXwd)) return;
-    server_ = new sdltest::Xvfb;
-    if (!server_->Start(kScreenW, kScreenH)) {
-      delete server_;
-      server_ = nullptr;
-    }
+    server_ = sdltest::StartServer(kScreenW, kScreenH, {sdltest::kXwd});
   }
-  static void TearDownTestSuite() {
-    delete server_;
-    server_ = nullptr;
-  }
+  static void TearDownTestSuite() { server_.reset(); }
 
   void SetUp() override {
     if (server_ == nullptr) GTEST_SKIP() << "Xvfb and xwd are needed for the SDL backend's tests";
@@ -62,7 +53,8 @@ class SdlWindowTest : public ::testing::Test {
     config.backend = plat::BackendKind::Sdl;
     config.windowsDir = dir_.string();
     config.drives['C'] = dir_.string();
-    plat::Initialize(config);
+    config.moduleDir = QW_MODULE_DIR;
+    ASSERT_TRUE(plat::Initialize(config));
     Messages().clear();
     WNDCLASS wc{};
     wc.lpfnWndProc = TestProc;
@@ -139,7 +131,7 @@ class SdlWindowTest : public ::testing::Test {
     return out;
   }
 
-  static inline sdltest::Xvfb* server_ = nullptr;
+  static inline std::unique_ptr<sdltest::Xvfb> server_;
   std::filesystem::path dir_;
   bool initialized_ = false;
 };
@@ -192,6 +184,37 @@ TEST_F(SdlWindowTest, TheHostShowsTheMenuBarAndClientAreaAsThePlatformDrewThem) 
   // A later drawing reaches the screen at a following frame.
   Fill(hwnd, RECT{20, 20, 30, 30}, RGB(0, 160, 0));
   EXPECT_TRUE(PumpUntilScreenShows(origin.x + 25, origin.y + 25, 0x00A000));
+}
+
+// A combo box's drop-down list is a host window of its own: it shows below the field even
+// where that is outside the window that holds the combo box.
+TEST_F(SdlWindowTest, AComboBoxListShowsPastItsWindow) {
+  HWND hwnd = MakeWindow(WS_OVERLAPPEDWINDOW, 60, 40, 320, 240);
+  ASSERT_NE(hwnd, 0);
+  RECT client;
+  GetClientRect(hwnd, &client);
+  HWND combo = CreateWindow("combobox", "", WS_CHILD | WS_VISIBLE | CBS_DROPDOWNLIST, 10,
+                            client.bottom - 30, 120, 150, hwnd, static_cast<HMENU>(1137), 0, nullptr);
+  ASSERT_NE(combo, 0);
+  for (const char* d : {"[-a-]", "[-c-]", "[-d-]"}) SendMessage(combo, CB_ADDSTRING, 0, PtrToLParam(d));
+  SendMessage(combo, CB_SETCURSEL, 2, 0);
+  SendMessage(combo, CB_SHOWDROPDOWN, TRUE, 0);
+  HWND list = 0;
+  for (HWND top : plat::user::TopLevelWindows())
+    if (top != hwnd) list = top;
+  ASSERT_NE(list, 0);
+  RECT item{}, outer{};
+  SendMessage(list, LB_GETITEMRECT, 2, PtrToLParam(&item));
+  POINT p{item.right - 3, item.bottom - 2};
+  ClientToScreen(list, &p);
+  GetWindowRect(hwnd, &outer);
+  ASSERT_GT(p.y, outer.bottom);  // below the window that holds the combo box
+  COLORREF hl = GetSysColor(COLOR_HIGHLIGHT);
+  EXPECT_TRUE(PumpUntilScreenShows(
+      p.x, p.y, (std::uint32_t{GetRValue(hl)} << 16) | (GetGValue(hl) << 8) | GetBValue(hl)));
+  EXPECT_EQ(GetActiveWindow(), hwnd);
+  SendMessage(combo, CB_SHOWDROPDOWN, FALSE, 0);
+  EXPECT_FALSE(IsWindow(list));
 }
 
 TEST_F(SdlWindowTest, ADrawingThatChangesOnlyTheColourTableReachesTheScreen) {
@@ -337,5 +360,3 @@ TEST_F(SdlWindowTest, AWindowFollowsTheHostWhenTheUserMovesOrResizesIt) {
 }
 
 }  // namespace
-
-#endif

@@ -173,11 +173,11 @@ TEST(UserScript, ParsesTimesKeysAndTargets) {
   auto script = plat::backend::Script::Parse(
       "# comment\n\nwait 100\nkey ctrl+shift+F9\nwait 5\ntype a\\b c\n"
       "click @1152 3 4 right double\ndrag main 1 2 3 4\nmenu 209\nsnapclient active x.png\n"
-      "wait 7\n",
+      "snap screen all.png\nwait 7\n",
       &error);
   ASSERT_TRUE(script) << error;
   const auto& c = script->Commands();
-  ASSERT_EQ(c.size(), 6u);
+  ASSERT_EQ(c.size(), 7u);
   EXPECT_EQ(c[0].time, 100u);
   EXPECT_EQ(c[0].vk, VK_F9);
   EXPECT_EQ(c[0].modifiers, plat::backend::kCtrl | plat::backend::kShift);
@@ -190,6 +190,9 @@ TEST(UserScript, ParsesTimesKeysAndTargets) {
   EXPECT_EQ(c[3].x2, 3);
   EXPECT_EQ(c[4].id, 209);
   EXPECT_EQ(c[5].op, plat::backend::ScriptOp::SnapClient);
+  EXPECT_EQ(c[6].op, plat::backend::ScriptOp::Snap);
+  EXPECT_EQ(c[6].target, plat::backend::TargetKind::Screen);
+  EXPECT_EQ(c[6].text, "all.png");
   EXPECT_EQ(script->EndTime(), 112u);
 }
 
@@ -202,6 +205,10 @@ TEST(UserScript, RefusesBadLinesWithTheirNumber) {
       {"wait 1\nkey F13\n", "line 2: unknown key name F13"},
       {"click nowhere 1 2\n", "line 1: click needs TARGET X Y"},
       {"snap main\n", "line 1: snap needs TARGET FILE"},
+      {"snap screen\n", "line 1: snap needs TARGET FILE"},
+      // The whole screen is a target of `snap` alone.
+      {"snapclient screen x.png\n", "line 1: snapclient needs TARGET FILE"},
+      {"click screen 1 2\n", "line 1: click needs TARGET X Y"},
       {"fly away\n", "line 1: unknown command fly"},
   };
   for (const Case& c : cases) {

@@ -10,9 +10,16 @@
 #include <vector>
 
 #include "backend/sdl/sdl_input.h"
+#include "backend/sdl/x11_clipboard.h"
 #include "core/rect.h"
 #include "gdi/surface.h"
 #include "win16/user.h"
+
+// The module's entry point (sdl_module.h).
+extern "C" __attribute__((visibility("default"))) plat::backend::Backend* qw_sdl_backend_open(
+    const plat::backend::SdlOptions& options, std::string* error) {
+  return plat::backend::MakeSdlBackend(options, error).release();
+}
 
 namespace plat::backend {
 
@@ -72,10 +79,8 @@ constexpr DWORD kFrameInterval = 16;
 constexpr Uint32 kInputWait = 10;
 // The rest of a polling loop that has gone idle.
 constexpr int kIdleRest = 1;
-// The end of a script, as on the headless backend: SC_CLOSE to the active window at most
-// every 100 ms, and the program ended with status 3 a minute after the script's end.
-constexpr DWORD kCloseInterval = 100;
-constexpr DWORD kOverrunLimit = 60000;
+// How long the end of the program waits for a clipboard manager to take the picture.
+constexpr std::chrono::milliseconds kClipboardHandOver{2000};
 
 struct HostWindow {
   SDL_Window* window = nullptr;
@@ -95,6 +100,7 @@ struct HostWindow {
   bool placePending = false;
   // The platform window at its last presentation.
   bool presented = false;
+  PresentedWindow state;
   RECT rect{0, 0, 0, 0};
   HostView view;
   // What was last shown, so an unchanged window is not shown again.
@@ -106,10 +112,11 @@ struct HostWindow {
 
 class SdlBackend final : public Backend {
  public:
-  explicit SdlBackend(SdlOptions options)
-      : options_(std::move(options)), start_(std::chrono::steady_clock::now()) {}
+  explicit SdlBackend(const SdlOptions& options)
+      : options_(options), start_(std::chrono::steady_clock::now()) {}
 
   ~SdlBackend() override {
+    desktopClipboard_.HandOver(kClipboardHandOver);
     for (auto& [hwnd, host] : windows_)
       if (host.window != nullptr) SDL_DestroyWindow(host.window);
     windows_.clear();
@@ -125,7 +132,7 @@ class SdlBackend final : public Backend {
     // renderer: the pixels are shown one to one, and no GL driver is loaded for it.
     SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
     if (SDL_Init(SDL_INIT_VIDEO) != 0) {
-      if (error != nullptr) *error = std::string("cannot open the display: ") + SDL_GetError();
+      if (error != nullptr) *error = std::string("no display: ") + SDL_GetError();
       return false;
     }
     // Without a reachable display SDL falls back to drivers that show nothing (offscreen,
@@ -137,12 +144,15 @@ class SdlBackend final : public Backend {
     if ((name == "offscreen" || name == "dummy" || name == "evdev") &&
         (asked == nullptr || name != asked)) {
       SDL_Quit();
-      if (error != nullptr) *error = "cannot open the display (no X11 or Wayland display found)";
+      if (error != nullptr) *error = "no display: no X11 or Wayland display could be opened";
       return false;
     }
     SDL_DisplayMode mode;
     if (SDL_GetDesktopDisplayMode(0, &mode) == 0 && mode.w > 0 && mode.h > 0)
       screen_ = SIZE{mode.w, mode.h};
+    // The desktop clipboard and the bell need an X display; without one (Wayland alone)
+    // the clipboard stays the program's own and the beep is silent.
+    x11_ = desktopClipboard_.Open();
     return true;
   }
 
@@ -153,7 +163,7 @@ class SdlBackend final : public Backend {
   }
 
   void Poll(bool queueBusy, int emptyPolls, std::vector<Event>& out) override {
-    if (idle_.Step(queueBusy, emptyPolls, gdi::DrawCount()))
+    if (idle_.Step(queueBusy, emptyPolls, options_.drawCount()))
       SDL_WaitEventTimeout(nullptr, kIdleRest);
     SDL_PumpEvents();
     SDL_Event event;
@@ -164,20 +174,12 @@ class SdlBackend final : public Backend {
           out);
     }
     for (auto& [hwnd, host] : windows_) MaybePlace(hwnd, host, out);
-    PollScript(out);
+    desktopClipboard_.Pump();
   }
 
-  void WaitForInput() override {
-    Uint32 wait = kInputWait;
-    if (options_.script) {
-      DWORD now = Ticks();
-      const Script& script = *options_.script;
-      DWORD next = script.NextTime();
-      if (script.UsedUp() && now >= script.EndTime())
-        next = closeSent_ ? lastClose_ + kCloseInterval : now;
-      if (next <= now) return;
-      wait = std::min<Uint32>(wait, next - now);
-    }
+  void WaitForInput(DWORD limit) override {
+    if (limit == 0) return;
+    Uint32 wait = std::min<DWORD>(kInputWait, limit);
     SDL_WaitEventTimeout(nullptr, static_cast<int>(wait));
   }
 
@@ -189,21 +191,25 @@ class SdlBackend final : public Backend {
     return true;
   }
 
-  void Present(HWND hwnd, const gdi::Surface& surface, const RECT& rect, bool visible) override {
+  void Present(const PresentedWindow& window, const gdi::Surface& surface) override {
+    HWND hwnd = window.hwnd;
+    const RECT& rect = window.rect;
     auto it = windows_.find(hwnd);
-    if (!visible) {
-      if (it != windows_.end()) Conceal(hwnd, it->second);
+    if (it != windows_.end()) it->second.state = window;
+    if (!window.visible) {
+      if (it != windows_.end()) Conceal(it->second);
       return;
     }
-    HostView view = ViewOf(hwnd, rect);
+    HostView view = ViewOf(window);
     if (it == windows_.end()) {
       HostWindow created;
+      created.state = window;
       if (!Create(hwnd, view, rect, created)) return;
       it = windows_.emplace(hwnd, std::move(created)).first;
     }
     HostWindow& host = it->second;
     Reveal(host);
-    Arrange(hwnd, host, view, rect);
+    Arrange(host, view, rect);
     Draw(host, surface);
   }
 
@@ -221,9 +227,11 @@ class SdlBackend final : public Backend {
     windows_.erase(it);
   }
 
-  // The host has no bell of its own through SDL; the beep is left silent rather than
-  // opening an audio device for it.
-  void Beep() override {}
+  // The X bell: SDL has none, and an audio device is not opened for a beep.
+  void Beep() override { desktopClipboard_.Bell(); }
+
+  bool OffersClipboard() override { return x11_; }
+  void SetClipboard(const ClipboardImage& image) override { desktopClipboard_.Offer(image); }
 
   SIZE ScreenSize() override { return screen_; }
 
@@ -232,15 +240,9 @@ class SdlBackend final : public Backend {
     return sdl::Windows1252ToUtf8(text);
   }
 
-  HostView ViewOf(HWND hwnd, const RECT& rect) {
-    RECT clientSize{0, 0, 0, 0};
-    GetClientRect(hwnd, &clientSize);
-    POINT origin{0, 0};
-    ClientToScreen(hwnd, &origin);
-    RECT client{origin.x, origin.y, origin.x + clientSize.right, origin.y + clientSize.bottom};
-    int menu = GetMenu(hwnd) != 0 ? GetSystemMetrics(SM_CYMENU) : 0;
-    bool caption = (static_cast<DWORD>(GetWindowLong(hwnd, GWL_STYLE)) & WS_CAPTION) == WS_CAPTION;
-    return sdl::ComputeHostView(rect, client, menu, caption, screen_);
+  HostView ViewOf(const PresentedWindow& window) const {
+    bool caption = (window.style & WS_CAPTION) == WS_CAPTION;
+    return sdl::ComputeHostView(window.rect, window.client, window.menuHeight, caption, screen_);
   }
 
   static POINT HostPosOf(const HostView& view, const RECT& rect) {
@@ -250,8 +252,7 @@ class SdlBackend final : public Backend {
 
   bool Create(HWND hwnd, const HostView& view, const RECT& rect, HostWindow& host) {
     Uint32 flags = SDL_WINDOW_HIDDEN;
-    DWORD style = static_cast<DWORD>(GetWindowLong(hwnd, GWL_STYLE));
-    if (style & WS_THICKFRAME) flags |= SDL_WINDOW_RESIZABLE;
+    if (host.state.style & WS_THICKFRAME) flags |= SDL_WINDOW_RESIZABLE;
     if (!view.decorated) flags |= SDL_WINDOW_BORDERLESS;
     POINT pos = HostPosOf(view, rect);
     SIZE size = HostSizeOf(view);
@@ -265,7 +266,7 @@ class SdlBackend final : public Backend {
     host.rect = rect;
     host.view = view;
     // A dialog or message box stays above its owner on the desktop.
-    if (HWND owner = GetParent(hwnd); owner != 0) {
+    if (HWND owner = host.state.owner; owner != 0) {
       auto o = windows_.find(owner);
       if (o != windows_.end()) SDL_SetWindowModalFor(host.window, o->second.window);
     }
@@ -273,8 +274,8 @@ class SdlBackend final : public Backend {
   }
 
   // The platform window is hidden or minimised.
-  void Conceal(HWND hwnd, HostWindow& host) {
-    if (IsIconic(hwnd)) {
+  void Conceal(HostWindow& host) {
+    if (host.state.iconic) {
       host.wasIconic = true;
       if (!host.hostMinimized) {
         host.hostMinimized = true;
@@ -304,7 +305,7 @@ class SdlBackend final : public Backend {
   }
 
   // The host window follows the platform window's place, size and full-screen state.
-  void Arrange(HWND hwnd, HostWindow& host, const HostView& view, const RECT& rect) {
+  void Arrange(HostWindow& host, const HostView& view, const RECT& rect) {
     bool changed = !host.presented || !SameRect(host.rect, rect) ||
                    !SameRect(host.view.area, view.area) || host.view.fullScreen != view.fullScreen;
     host.presented = true;
@@ -322,7 +323,7 @@ class SdlBackend final : public Backend {
     if (host.hostMaximized) {
       // The desktop decides the size of a maximised window; the platform window, once it
       // is maximised too, is asked once to take that size.
-      if (IsZoomed(hwnd) && (size.cx != host.hostSize.cx || size.cy != host.hostSize.cy))
+      if (host.state.zoomed && (size.cx != host.hostSize.cx || size.cy != host.hostSize.cy))
         host.placePending = true;
       return;
     }
@@ -347,7 +348,7 @@ class SdlBackend final : public Backend {
       return;
     SDL_Surface* target = SDL_GetWindowSurface(host.window);
     if (target == nullptr) return;
-    gdi::SurfaceToRgb(surface, rgb_);
+    options_.surfaceToRgb(surface, rgb_);
     if (rgb_.size() <
         static_cast<std::size_t>(surface.width) * static_cast<std::size_t>(surface.height))
       return;
@@ -381,7 +382,7 @@ class SdlBackend final : public Backend {
 
   // The colours of the 256 system palette entries, to notice a realisation that changed
   // how an 8-bit surface looks without changing its pixels.
-  static void PaletteProbe(std::vector<std::uint32_t>& out) {
+  void PaletteProbe(std::vector<std::uint32_t>& out) const {
     gdi::Surface probe;
     probe.width = 256;
     probe.height = 1;
@@ -390,7 +391,7 @@ class SdlBackend final : public Backend {
     probe.bits.resize(256);  // no table: direct system palette indices
     for (int i = 0; i < 256; ++i)
       probe.bits[static_cast<std::size_t>(i)] = static_cast<std::uint8_t>(i);
-    gdi::SurfaceToRgb(probe, out);
+    options_.surfaceToRgb(probe, out);
   }
 
   HWND HwndOf(Uint32 id) const {
@@ -400,15 +401,16 @@ class SdlBackend final : public Backend {
   }
 
   std::optional<sdl::HostWindowInfo> InfoOf(Uint32 id) {
+    // The window's state as USER last presented it (a destroyed window has no host window).
     HWND hwnd = HwndOf(id);
-    if (hwnd == 0 || !IsWindow(hwnd)) return std::nullopt;
+    if (hwnd == 0) return std::nullopt;
     const HostWindow& host = windows_.at(hwnd);
     sdl::HostWindowInfo info;
     info.hwnd = hwnd;
     info.offset = POINT{host.view.area.left, host.view.area.top};
-    info.iconic = IsIconic(hwnd) != 0;
-    info.zoomed = IsZoomed(hwnd) != 0;
-    info.enabled = IsWindowEnabled(hwnd) != 0;
+    info.iconic = host.state.iconic;
+    info.zoomed = host.state.zoomed;
+    info.enabled = host.state.enabled;
     info.fullScreen = host.fullScreen;
     return info;
   }
@@ -474,50 +476,31 @@ class SdlBackend final : public Backend {
     out.push_back(e);
   }
 
-  // The script's commands at their times on the real clock, and its end as on the
-  // headless backend.
-  void PollScript(std::vector<Event>& out) {
-    if (!options_.script) return;
-    Script& script = *options_.script;
-    DWORD now = Ticks();
-    if (script.Due(now)) {
-      script.Deliver(out);
-      return;
-    }
-    if (!script.UsedUp() || now < script.EndTime()) return;
-    if (now - script.EndTime() >= kOverrunLimit) {
-      RequestExit(3);
-      return;
-    }
-    if (!closeSent_ || now - lastClose_ >= kCloseInterval) {
-      closeSent_ = true;
-      lastClose_ = now;
-      Event e;
-      e.kind = EventKind::SysCommand;
-      e.target = TargetKind::Active;
-      e.sysCommand = SC_CLOSE;
-      out.push_back(e);
-    }
-  }
-
   SdlOptions options_;
   std::chrono::steady_clock::time_point start_;
   SIZE screen_{640, 480};
   std::map<HWND, HostWindow> windows_;
   std::map<HWND, std::string> titles_;
   sdl::InputTranslator input_;
+  sdl::X11Clipboard desktopClipboard_;
+  bool x11_ = false;
   sdl::IdleRest idle_;
   std::vector<std::uint32_t> rgb_;
   bool presentedOnce_ = false;
   DWORD lastPresent_ = 0;
-  bool closeSent_ = false;
-  DWORD lastClose_ = 0;
 };
 
 }  // namespace
 
-std::unique_ptr<Backend> MakeSdlBackend(SdlOptions options, std::string* error) {
-  auto backend = std::make_unique<SdlBackend>(std::move(options));
+std::unique_ptr<Backend> MakeSdlBackend(const SdlOptions& options, std::string* error) {
+  if (options.version != kSdlModuleVersion || options.surfaceToRgb == nullptr ||
+      options.drawCount == nullptr) {
+    if (error != nullptr)
+      *error = "the SDL backend module is of version " + std::to_string(kSdlModuleVersion) +
+               ", the program wants version " + std::to_string(options.version);
+    return nullptr;
+  }
+  auto backend = std::make_unique<SdlBackend>(options);
   if (!backend->Open(error)) return nullptr;
   return backend;
 }

@@ -189,6 +189,10 @@ constexpr DWORD SBS_VERT = 0x0001;
 constexpr int CW_USEDEFAULT = static_cast<int>(0x8000) * -1;
 
 // ---- Window classes -------------------------------------------------------------------------------
+constexpr UINT CS_VREDRAW = 0x0001;
+constexpr UINT CS_HREDRAW = 0x0002;
+constexpr UINT CS_DBLCLKS = 0x0008;
+constexpr UINT CS_SAVEBITS = 0x0800;
 struct WNDCLASS {
   UINT style;
   WNDPROC lpfnWndProc;
@@ -425,6 +429,7 @@ constexpr int VK_DOWN = 0x28;
 constexpr int VK_INSERT = 0x2D;
 constexpr int VK_DELETE = 0x2E;
 constexpr int VK_F1 = 0x70;
+constexpr int VK_F4 = 0x73;
 constexpr int VK_F9 = 0x78;
 constexpr int VK_F10 = 0x79;
 constexpr int VK_F12 = 0x7B;
@@ -615,6 +620,89 @@ constexpr WORD EN_KILLFOCUS = 0x0200;
 constexpr WORD EN_CHANGE = 0x0300;
 constexpr WORD EN_UPDATE = 0x0400;
 constexpr WORD EN_MAXTEXT = 0x0501;
+
+// List boxes (the 3.x numbers, from WM_USER). Items are counted from 0; LB_ERR is the answer
+// to an index out of range or a text not found.
+constexpr UINT LB_ADDSTRING = WM_USER + 1;
+constexpr UINT LB_INSERTSTRING = WM_USER + 2;
+constexpr UINT LB_DELETESTRING = WM_USER + 3;
+constexpr UINT LB_RESETCONTENT = WM_USER + 5;
+constexpr UINT LB_SETSEL = WM_USER + 6;
+constexpr UINT LB_SETCURSEL = WM_USER + 7;
+constexpr UINT LB_GETSEL = WM_USER + 8;
+constexpr UINT LB_GETCURSEL = WM_USER + 9;
+constexpr UINT LB_GETTEXT = WM_USER + 10;
+constexpr UINT LB_GETTEXTLEN = WM_USER + 11;
+constexpr UINT LB_GETCOUNT = WM_USER + 12;
+constexpr UINT LB_SELECTSTRING = WM_USER + 13;
+constexpr UINT LB_DIR = WM_USER + 14;
+constexpr UINT LB_GETTOPINDEX = WM_USER + 15;
+constexpr UINT LB_FINDSTRING = WM_USER + 16;
+constexpr UINT LB_GETSELCOUNT = WM_USER + 17;
+constexpr UINT LB_GETSELITEMS = WM_USER + 18;
+constexpr UINT LB_SETTABSTOPS = WM_USER + 19;
+constexpr UINT LB_GETHORIZONTALEXTENT = WM_USER + 20;
+constexpr UINT LB_SETHORIZONTALEXTENT = WM_USER + 21;
+constexpr UINT LB_SETCOLUMNWIDTH = WM_USER + 22;
+constexpr UINT LB_SETTOPINDEX = WM_USER + 24;
+constexpr UINT LB_GETITEMRECT = WM_USER + 25;
+constexpr UINT LB_GETITEMDATA = WM_USER + 26;
+constexpr UINT LB_SETITEMDATA = WM_USER + 27;
+constexpr UINT LB_SELITEMRANGE = WM_USER + 28;
+constexpr UINT LB_SETCARETINDEX = WM_USER + 31;
+constexpr UINT LB_GETCARETINDEX = WM_USER + 32;
+constexpr UINT LB_SETITEMHEIGHT = WM_USER + 33;
+constexpr UINT LB_GETITEMHEIGHT = WM_USER + 34;
+constexpr UINT LB_FINDSTRINGEXACT = WM_USER + 35;
+constexpr LRESULT LB_OKAY = 0;
+constexpr LRESULT LB_ERR = -1;
+constexpr LRESULT LB_ERRSPACE = -2;
+constexpr WORD LBN_ERRSPACE = static_cast<WORD>(-2);
+constexpr WORD LBN_SELCHANGE = 1;
+constexpr WORD LBN_DBLCLK = 2;
+constexpr WORD LBN_SELCANCEL = 3;
+constexpr WORD LBN_SETFOCUS = 4;
+constexpr WORD LBN_KILLFOCUS = 5;
+// Combo boxes (the 3.x numbers, from WM_USER).
+constexpr UINT CB_GETEDITSEL = WM_USER + 0;
+constexpr UINT CB_LIMITTEXT = WM_USER + 1;
+constexpr UINT CB_SETEDITSEL = WM_USER + 2;
+constexpr UINT CB_ADDSTRING = WM_USER + 3;
+constexpr UINT CB_DELETESTRING = WM_USER + 4;
+constexpr UINT CB_DIR = WM_USER + 5;
+constexpr UINT CB_GETCOUNT = WM_USER + 6;
+constexpr UINT CB_GETCURSEL = WM_USER + 7;
+constexpr UINT CB_GETLBTEXT = WM_USER + 8;
+constexpr UINT CB_GETLBTEXTLEN = WM_USER + 9;
+constexpr UINT CB_INSERTSTRING = WM_USER + 10;
+constexpr UINT CB_RESETCONTENT = WM_USER + 11;
+constexpr UINT CB_FINDSTRING = WM_USER + 12;
+constexpr UINT CB_SELECTSTRING = WM_USER + 13;
+constexpr UINT CB_SETCURSEL = WM_USER + 14;
+constexpr UINT CB_SHOWDROPDOWN = WM_USER + 15;
+constexpr UINT CB_GETITEMDATA = WM_USER + 16;
+constexpr UINT CB_SETITEMDATA = WM_USER + 17;
+constexpr UINT CB_GETDROPPEDCONTROLRECT = WM_USER + 18;
+constexpr UINT CB_SETITEMHEIGHT = WM_USER + 19;
+constexpr UINT CB_GETITEMHEIGHT = WM_USER + 20;
+constexpr UINT CB_SETEXTENDEDUI = WM_USER + 21;
+constexpr UINT CB_GETEXTENDEDUI = WM_USER + 22;
+constexpr UINT CB_GETDROPPEDSTATE = WM_USER + 23;
+constexpr UINT CB_FINDSTRINGEXACT = WM_USER + 24;
+constexpr LRESULT CB_OKAY = 0;
+constexpr LRESULT CB_ERR = -1;
+constexpr LRESULT CB_ERRSPACE = -2;
+constexpr WORD CBN_ERRSPACE = static_cast<WORD>(-1);
+constexpr WORD CBN_SELCHANGE = 1;
+constexpr WORD CBN_DBLCLK = 2;
+constexpr WORD CBN_SETFOCUS = 3;
+constexpr WORD CBN_KILLFOCUS = 4;
+constexpr WORD CBN_EDITCHANGE = 5;
+constexpr WORD CBN_EDITUPDATE = 6;
+constexpr WORD CBN_DROPDOWN = 7;
+constexpr WORD CBN_CLOSEUP = 8;
+constexpr WORD CBN_SELENDOK = 9;
+constexpr WORD CBN_SELENDCANCEL = 10;
 
 // WM_CTLCOLOR: wParam the control's DC, lParam MAKELONG(control, kind); the parent returns the
 // brush for the control's background (0 for the default colours).
