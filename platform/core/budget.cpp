@@ -43,6 +43,10 @@ bool Reserve(std::size_t bytes) {
   return true;
 }
 
+void Charge(std::size_t bytes) {
+  g_inUse += bytes;
+}
+
 void Release(std::size_t bytes) {
   g_inUse = bytes > g_inUse ? 0 : g_inUse - bytes;
 }

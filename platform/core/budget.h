@@ -12,6 +12,9 @@ std::size_t Limit();
 // Reserves bytes for a new object; false (and nothing reserved) when it would pass the limit.
 bool Reserve(std::size_t bytes);
 void Release(std::size_t bytes);
+// Takes bytes whatever the limit, for storage that has already grown and cannot be refused
+// (a bitmap's pixels converted by a drawing); the next Reserve sees the limit passed.
+void Charge(std::size_t bytes);
 std::size_t InUse();
 // Requests refused since the limit was last set, so a run that failed can say why.
 int Refusals();

@@ -10,7 +10,11 @@
 namespace plat::gdi {
 
 BitmapObj::~BitmapObj() {
-  if (reserved) budget::Release(reserved);
+  if (surface && surface->budgeted) {
+    budget::Release(surface->charged);
+    surface->budgeted = false;
+    surface->charged = 0;
+  }
 }
 
 namespace {
@@ -22,12 +26,17 @@ HBITMAP MakeBitmap(int width, int height, int bpp) {
     width = height = 1;
     bpp = kMono;
   }
-  std::uint64_t bytes = std::uint64_t(width) * std::uint64_t(height) * BytesPerPixel(bpp);
+  // A new bitmap stores a byte a pixel (indices at 16 and 24 bits, palette indices at 8, a
+  // byte a bit in monochrome); what it takes beyond that when a drawing converts it is
+  // charged then. The budget is asked before the store is made.
+  std::uint64_t bytes = std::uint64_t(width) * std::uint64_t(height);
   if (bytes > std::numeric_limits<std::size_t>::max() / 2) return 0;
   if (!budget::Reserve(std::size_t(bytes))) return 0;
   auto bmp = std::make_unique<BitmapObj>();
-  bmp->reserved = std::size_t(bytes);
   bmp->surface = NewIndexedSurfaceOf(width, height, bpp);
+  bmp->surface->budgeted = true;
+  bmp->surface->charged = std::size_t(bytes);
+  RechargeStorage(*bmp->surface);  // in case the store is not a byte a pixel after all
   return Handles().Add(Kind::Bitmap, std::move(bmp));
 }
 

@@ -132,8 +132,7 @@ COLORREF PixelToRgb(int bpp, std::uint32_t pixel);
 
 // ---- Objects -----------------------------------------------------------------------------------
 struct BitmapObj : Object {
-  std::shared_ptr<Surface> surface;
-  std::size_t reserved = 0;  // bytes taken from the memory budget
+  std::shared_ptr<Surface> surface;  // charged to the memory budget while the bitmap lives
   HDC selectedInto = 0;      // a bitmap is selected into at most one memory DC
   ~BitmapObj() override;
 };

@@ -2,6 +2,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "core/budget.h"
 #include "gdi/objects.h"
 
 namespace plat::gdi {
@@ -141,6 +142,7 @@ void Widen(Surface& s) {
   s.bits = std::move(bits);
   s.stride = int(width * 2);
   s.indexBytes = 2;
+  RechargeStorage(s);
   RebuildLookup(s);
   s.serial = NextSerial();
 }
@@ -150,6 +152,7 @@ void Narrow(Surface& s) {
   s.bits = std::vector<std::uint8_t>(std::size_t(s.width) * std::size_t(s.height), 0);
   s.stride = s.width;
   s.indexBytes = 1;
+  RechargeStorage(s);
   DropLookup(s);
 }
 
@@ -264,6 +267,17 @@ void ResizeSurface(Surface& surface, int width, int height) {
   surface.width = width;
   surface.height = height;
   surface.stride = stride;
+  RechargeStorage(surface);
+}
+
+void RechargeStorage(Surface& surface) {
+  if (!surface.budgeted) return;
+  const std::size_t now = surface.bits.size();
+  if (now > surface.charged)
+    budget::Charge(now - surface.charged);
+  else
+    budget::Release(surface.charged - now);
+  surface.charged = now;
 }
 
 void MoveSurfacePixels(Surface& s, const RECT& dst, int dx, int dy) {
@@ -297,6 +311,7 @@ void Promote(Surface& s) {
   s.bits = std::move(bits);
   s.stride = stride;
   s.indexBytes = 1;
+  RechargeStorage(s);
   s.colors.clear();
   s.colors.shrink_to_fit();
   s.freeEntries = {};
@@ -357,6 +372,7 @@ bool AdoptColors(Surface& ds, const Surface& ss) {
     ds.bits = std::move(out.bits);
     ds.stride = out.stride;
     ds.indexBytes = out.indexBytes;
+    RechargeStorage(ds);
   } else if (moves) {
     WithIndexType(ds, [&](auto index) {
       using I = decltype(index);

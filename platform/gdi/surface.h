@@ -79,7 +79,15 @@ struct Surface {
   int skipTo = 0;
   IndexCache dibCache;
   IndexCache blitCache;
+  // A bitmap's pixel store is charged to the memory budget as it is: a byte a pixel while
+  // indexed, more once widened or converted to direct pixels (RechargeStorage).
+  bool budgeted = false;     // a bitmap's surface (window surfaces are not charged)
+  std::size_t charged = 0;   // bytes of `bits` taken from the budget
 };
+// Brings a budgeted surface's charge to the size of its pixel store after the store changed.
+// Growth is charged even past the limit (a drawing cannot fail): later requests are refused
+// until it is given back.
+void RechargeStorage(Surface& surface);
 
 // A top-level window's surface, at the display depth: indexed at 16 and 24 bits, as a
 // bitmap is (a window shows a picture's few colours and those of its frame).

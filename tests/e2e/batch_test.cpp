@@ -796,25 +796,28 @@ TEST(BatchOutput, AFailedWriteKeepsTheOldFile) {
 // says which budget it ran out of, and writes no file.
 TEST(BatchMessages, EveryLineIsPrefixedAndALackOfMemoryIsExplained) {
   TempDir dir;
+  // A picture takes a byte a pixel, its 24-bit BMP three: 800x800 fits 2 MiB, its BMP does
+  // not; 1500x1500 does not fit 2 MiB.
   ASSERT_TRUE(OneImage(16, NoiseImage(800, 800, 16)).WriteFile(dir.File("in.gif")));
+  GifWriter big;
+  big.Screen({.width = 1500, .height = 1500, .globalTable = TestPalette(16)});
+  ASSERT_TRUE(big.Image(NoiseImage(4, 4, 16)).Trailer().WriteFile(dir.File("big.gif")));
   const std::string budgetLine =
-      "qwviewer: the picture needs more memory than the budget of 4 MiB; --memory-budget=MIB sets it";
+      "qwviewer: the picture needs more memory than the budget of 2 MiB; --memory-budget=MIB sets it";
   const struct {
     std::string option;
+    const char* gif;
     std::vector<std::string> lines;
   } cases[] = {
-      {"--depth=16",
+      {"--depth=16", "in.gif",
        {"qwviewer: Video Driver uses more than 256 colors -", "qwviewer: cannot create bitmap"}},
-      // The picture fits, its BMP does not.
-      {"--memory-budget=4", {budgetLine}},
-      {"--memory-budget=1",
-       {"qwviewer: Not Enough Free Global Memory to Display! ",
-        "qwviewer: the picture needs more memory than the budget of 1 MiB; --memory-budget=MIB "
-        "sets it"}},
+      {"--memory-budget=2", "in.gif", {budgetLine}},
+      {"--memory-budget=2", "big.gif",
+       {"qwviewer: Not Enough Free Global Memory to Display! ", budgetLine}},
   };
   for (const auto& c : cases) {
     const RunResult run =
-        RunViewer({c.option, "--to-bmp", "out.bmp", "in.gif"}, {.workDir = dir.path()});
+        RunViewer({c.option, "--to-bmp", "out.bmp", c.gif}, {.workDir = dir.path()});
     EXPECT_EQ(run.exitCode, 1) << c.option << ": " << run.Describe();
     EXPECT_EQ(run.ErrLines(), c.lines) << c.option;
     EXPECT_FALSE(fs::exists(dir.File("out.bmp"))) << c.option;

@@ -98,10 +98,10 @@ std::vector<HostileCase> HostileCases() {
        },
        1,
        {kNoMemory,
-        "qwviewer: the picture needs more memory than the budget of 4096 MiB; "
+        "qwviewer: the picture needs more memory than the budget of 1024 MiB; "
         "--memory-budget=MIB sets it"},
        false,
-       {"--memory-budget=4096"}},
+       {"--memory-budget=1024"}},
       {"ImageOf0By0",
        [] {
          ImageDesc empty = Tiny(3, 3);
@@ -223,8 +223,9 @@ std::vector<HostileCase> HostileCases() {
        true},
       {"BudgetHoldsThePictureButNotItsDib",
        [] {
+         // The picture takes a byte a pixel, its 24-bit DIB three.
          ImageDesc image = Tiny(100, 100);
-         return SmallScreen(400, 400).Image(image).Trailer().Bytes();
+         return SmallScreen(600, 600).Image(image).Trailer().Bytes();
        },
        1,
        {"qwviewer: the picture needs more memory than the budget of 1 MiB; "

@@ -1,4 +1,5 @@
 // The packed DIB, the clipboard copy and the BMP file.
+#include <algorithm>
 #include <cstring>
 #include <filesystem>
 #include <string>
@@ -87,6 +88,14 @@ class AppExportTest : public AppTest {
     EXPECT_NE(file, -1);
     *result = SaveAsBmp(file);
     return qwtest::ReadBytes(HostPath(dosPath));
+  }
+  // The names in the root of C:.
+  std::vector<std::string> NamesOnC() const {
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(drive_))
+      names.push_back(entry.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
   }
   static DWORD Dword(const std::vector<std::uint8_t>& b, std::size_t at) {
     return b[at] | (b[at + 1] << 8) | (b[at + 2] << 16) | (static_cast<DWORD>(b[at + 3]) << 24);
@@ -227,10 +236,7 @@ TEST_F(AppExportTest, SafeWriteReplacesTheFileOnlyWithAWholeBmp) {
       EXPECT_EQ(bytes, (std::vector<std::uint8_t>{'o', 'l', 'd'})) << c.what;
     }
     // The temporary file is gone whatever happened: only old.bmp is left.
-    std::vector<std::string> names;
-    for (const auto& entry : std::filesystem::directory_iterator(drive_))
-      names.push_back(entry.path().filename().string());
-    EXPECT_EQ(names, std::vector<std::string>{"old.bmp"}) << c.what;
+    EXPECT_EQ(NamesOnC(), std::vector<std::string>{"old.bmp"}) << c.what;
     const auto texts = MessageTexts();
     EXPECT_EQ(texts, c.message[0] == '\0' ? std::vector<std::string>{}
                                            : std::vector<std::string>{c.message})
@@ -248,10 +254,7 @@ TEST_F(AppExportTest, SafeWriteOverADirectoryOrIntoAMissingOneCannotCreateTheFil
   EXPECT_EQ(MessageTexts(), (std::vector<std::string>{"Unable to Create File C:\\taken.bmp",
                                                       "Unable to Create File C:\\missing\\out.bmp"}));
   EXPECT_TRUE(std::filesystem::is_directory(HostPath("C:\\taken.bmp")));
-  std::vector<std::string> names;
-  for (const auto& entry : std::filesystem::directory_iterator(drive_))
-    names.push_back(entry.path().filename().string());
-  EXPECT_EQ(names, std::vector<std::string>{"taken.bmp"});
+  EXPECT_EQ(NamesOnC(), std::vector<std::string>{"taken.bmp"});
 }
 
 TEST_F(AppExportTest, WriteHugeWritesInPiecesOf32768) {

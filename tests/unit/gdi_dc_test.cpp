@@ -119,6 +119,35 @@ TEST_F(GdiTest, BudgetRefusesAHugeBitmap) {
   EXPECT_EQ(plat::budget::InUse(), before);
 }
 
+// A bitmap is charged what its pixels take: a byte each while it holds at most 256 colours,
+// two once it holds more, four (at 24 bits) once a raster operation needs their values. The
+// growth a drawing forces is charged past the limit, so the next creation is refused until
+// the bitmap is deleted.
+TEST_F(GdiTest, BitmapsAreChargedWhatTheirPixelsTake) {
+  HDC screen = plat::gdi::CreateScreenDC();
+  const std::size_t before = plat::budget::InUse();
+  const std::size_t limit = plat::budget::Limit();
+  plat::budget::SetLimit(before + 1500);
+  HBITMAP bmp = CreateCompatibleBitmap(screen, 100, 10);
+  ASSERT_NE(bmp, 0);
+  EXPECT_EQ(plat::budget::InUse() - before, 1000u);
+  HDC dc = CreateCompatibleDC(screen);
+  HGDIOBJ old = SelectObject(dc, bmp);
+  for (int i = 0; i < 300; ++i) SetPixel(dc, i % 100, i / 100, RGB(i & 0xFF, i >> 8, 7));
+  EXPECT_EQ(plat::budget::InUse() - before, 2000u);
+  EXPECT_EQ(CreateCompatibleBitmap(screen, 10, 10), 0);
+  PatBlt(dc, 0, 0, 100, 10, DSTINVERT);
+  EXPECT_EQ(plat::budget::InUse() - before, 4000u);
+  SelectObject(dc, old);
+  DeleteDC(dc);
+  DeleteObject(bmp);
+  EXPECT_EQ(plat::budget::InUse(), before);
+  HBITMAP again = CreateCompatibleBitmap(screen, 10, 10);
+  EXPECT_NE(again, 0);
+  DeleteObject(again);
+  plat::budget::SetLimit(limit);
+}
+
 TEST_F(GdiTest, FaultInjectionFailsTheNthCreation) {
   using plat::Fault;
   HDC screen = plat::gdi::CreateScreenDC();

@@ -1,7 +1,6 @@
 #include "backend/headless/headless.h"
 
 #include "gdi/surface.h"
-
 #include "win16/user.h"
 
 namespace plat::backend {
