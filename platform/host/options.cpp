@@ -6,6 +6,7 @@
 #include <cerrno>
 #include <cstdlib>
 
+#include "core/diagnostics.h"
 #include "core/hostpath.h"
 #include "host/host.h"
 
@@ -320,7 +321,10 @@ CommandLine ConvertArguments(const std::vector<std::string>& args, const std::st
     }
   }
   result.text = dir;
+  // GCC 12 false positive: -Wrestrict on "text" + string (core/diagnostics.h)
+  QW_GCC_WARNING_OFF("-Wrestrict")
   for (const auto& p : dosPaths) result.text += " " + LastComponent(p);
+  QW_GCC_WARNING_ON
   if (result.text.size() > kMaxCommandLine) {
     result.error =
         "the list of files is longer than " + std::to_string(kMaxCommandLine) + " characters";

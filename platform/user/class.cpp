@@ -30,6 +30,7 @@
 #include <optional>
 #include <thread>
 
+#include "core/diagnostics.h"
 #include "core/hostfile.h"
 #include "user/resources_internal.h"
 #include "user/wnd.h"
@@ -219,7 +220,10 @@ HBRUSH BrushOf(const std::string& name) {
 
 std::string ResourceText(const ResourceName& name) {
   if (name.empty()) return "";
+  // GCC 12 false positive: -Wrestrict on "text" + string (core/diagnostics.h)
+  QW_GCC_WARNING_OFF("-Wrestrict")
   return name.text.empty() ? "#" + std::to_string(name.number) : name.text;
+  QW_GCC_WARNING_ON
 }
 
 ResourceName ResourceFromText(const std::string& text) {

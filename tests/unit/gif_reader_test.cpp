@@ -1,5 +1,6 @@
 // The byte source: refills of 1024 bytes, the end of the file, read errors, the abort and
 // Next as the reader sees them, and the sub-block skipper.
+#include "core/diagnostics.h"
 #include "gif_fixture.h"
 
 namespace giftest {
@@ -73,7 +74,10 @@ TEST_F(ReaderTest, ReadErrorLeavesTheBufferEmpty) {
 
 TEST_F(ReaderTest, SkipSubBlocksConsumesUpToItsTerminator) {
   std::vector<std::uint8_t> chain{3, 1, 2, 3, 255};
+  // GCC 12 false positive: -Warray-bounds on a vector insert at the end (core/diagnostics.h)
+  QW_GCC_WARNING_OFF("-Warray-bounds")
   chain.insert(chain.end(), 255, 9);
+  QW_GCC_WARNING_ON
   chain.push_back(0);
   chain.push_back(0x3B);  // the next block
   OpenBytes(chain);
