@@ -7,6 +7,7 @@
 #if QW_HAVE_SDL
 #include "backend/sdl/sdl_backend.h"
 #endif
+#include "core/identity.h"
 #include "core/trace.h"
 #include "gdi/surface.h"
 #include "win16/kernel.h"
@@ -43,7 +44,7 @@ bool Initialize(const Config& config) {
     std::string error;
     options.script = Script::Load(config.scriptPath, &error);
     if (!options.script) {
-      std::fprintf(stderr, "qwviewer: %s\n", error.c_str());
+      ReportError(error);
       return false;
     }
   }
@@ -53,7 +54,7 @@ bool Initialize(const Config& config) {
     Instance().reset();  // one SDL session at a time
     auto sdl = MakeSdlBackend(SdlOptions{std::move(options.script)}, &error);
     if (!sdl) {
-      std::fprintf(stderr, "qwviewer: %s\n", error.c_str());
+      ReportError(error);
       return false;
     }
     Instance() = std::move(sdl);

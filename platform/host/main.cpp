@@ -1,6 +1,12 @@
-// The program's entry: the Linux start-up that sets the platform up and calls WinMain.
+// The program's entry: names the program to the platform, then runs the Linux start-up that
+// sets the platform up and calls WinMain.
+#include "platform/core/identity.h"
 #include "platform/host/host.h"
 
 int main(int argc, char** argv) {
+  plat::SetIdentity({"qwviewer", QW_VERSION,
+                     "View GIF files. An ARG is a GIF file, a directory, or a DOS-style command "
+                     "line\n(c:\\gifs a.gif b.gif); several files of one directory are viewed "
+                     "as a slide show.\n"});
   return plat::host::Run(argc, argv, WinMain);
 }

@@ -8,6 +8,7 @@
 
 #include "core/diagnostics.h"
 #include "core/hostpath.h"
+#include "core/identity.h"
 #include "host/host.h"
 
 namespace plat::host {
@@ -240,9 +241,8 @@ bool ChooseBackend(Options& options, std::string& error) {
 }
 
 std::string UsageText() {
-  return "usage: qwviewer [OPTIONS] [--] [ARG...]\n"
-         "View GIF files. An ARG is a GIF file, a directory, or a DOS-style command line\n"
-         "(c:\\gifs a.gif b.gif); several files of one directory are viewed as a slide show.\n"
+  const ProgramIdentity& id = Identity();
+  return "usage: " + id.name + " [OPTIONS] [--] [ARG...]\n" + id.summary +
          "\n"
          "Options (--opt=VALUE or --opt VALUE):\n"
          "  --backend=sdl|headless  show windows on the desktop, or run without a display\n"
@@ -253,7 +253,8 @@ std::string UsageText() {
          "  --drive=X=DIR           map DOS drive X: to a host directory (repeatable;\n"
          "                          C: is the host root unless mapped)\n"
          "  --windir=DIR            where qw.ini and the instance lock live\n"
-         "                          (default $XDG_CONFIG_HOME/qwviewer or ~/.config/qwviewer)\n"
+         "                          (default $XDG_CONFIG_HOME/" + id.name + " or ~/.config/" +
+         id.name + ")\n"
          "  --memory-budget=MIB     memory for all pictures and blocks (default 512)\n"
          "  --to-bmp=OUT            convert the one GIF ARG to the BMP file OUT and exit\n"
          "  --help                  show this text\n"
@@ -261,11 +262,7 @@ std::string UsageText() {
 }
 
 std::string VersionText() {
-#ifdef QW_VERSION
-  return std::string("qwviewer ") + QW_VERSION;
-#else
-  return "qwviewer 1.0.0";
-#endif
+  return Identity().name + " " + Identity().version;
 }
 
 CommandLine ConvertArguments(const std::vector<std::string>& args, const std::string& cwd,
@@ -365,9 +362,9 @@ std::string ResolveWindowsDir(const std::string& requested, std::string& error) 
   if (!requested.empty()) {
     dir = requested;
   } else if (const char* xdg = std::getenv("XDG_CONFIG_HOME"); xdg != nullptr && *xdg == '/') {
-    dir = std::string(xdg) + "/qwviewer";
+    dir = std::string(xdg) + "/" + Identity().name;
   } else if (const char* home = std::getenv("HOME"); home != nullptr && *home != '\0') {
-    dir = std::string(home) + "/.config/qwviewer";
+    dir = std::string(home) + "/.config/" + Identity().name;
   } else {
     error = "neither --windir nor HOME names a directory for qw.ini";
     return {};

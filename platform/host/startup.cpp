@@ -8,6 +8,7 @@
 #include "backend/backend.h"
 #include "core/hostfile.h"
 #include "core/hostpath.h"
+#include "core/identity.h"
 #include "host/host.h"
 #include "kernel/dosfs.h"
 #include "win16/user.h"
@@ -18,8 +19,8 @@ namespace {
 
 
 int UsageError(const std::string& message) {
-  std::fprintf(stderr, "qwviewer: %s\n", message.c_str());
-  std::fprintf(stderr, "Try 'qwviewer --help' for more information.\n");
+  ReportError(message);
+  std::fprintf(stderr, "Try '%s --help' for more information.\n", Identity().name.c_str());
   return 2;
 }
 
@@ -78,7 +79,7 @@ int Run(int argc, char** argv, WinMainProc winMain) {
 
   o.config.windowsDir = ResolveWindowsDir(o.windowsDir, error);
   if (o.config.windowsDir.empty()) {
-    std::fprintf(stderr, "qwviewer: %s\n", error.c_str());
+    ReportError(error);
     return 2;
   }
 
@@ -86,7 +87,7 @@ int Run(int argc, char** argv, WinMainProc winMain) {
   // several conversions may run at once.
   InstanceLock lock;
   if (o.config.takeInstanceLock && !lock.Acquire(o.config.windowsDir)) {
-    std::fprintf(stderr, "qwviewer: cannot lock %s\n", o.config.windowsDir.c_str());
+    ReportError("cannot lock " + o.config.windowsDir);
     return 2;
   }
 

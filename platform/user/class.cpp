@@ -32,6 +32,7 @@
 
 #include "core/diagnostics.h"
 #include "core/hostfile.h"
+#include "core/identity.h"
 #include "user/resources_internal.h"
 #include "user/wnd.h"
 
@@ -70,7 +71,7 @@ WNDPROC ExportedProc(std::string_view name) {
 
 // ---- The state file shared with the other instances ------------------------------------------
 
-constexpr char kStateFile[] = "/qwviewer.classes";
+constexpr char kStateFileSuffix[] = ".classes";  // after the program's name
 constexpr char kStateHeader[] = "classes 1";
 // How long a later instance waits for the first one to write its classes at all, once.
 constexpr int kWaitSteps = 50;
@@ -370,7 +371,7 @@ void ConfigureClassSharing(const Config& config) {
   sh = Sharing{};
   sh.on = config.takeInstanceLock && !config.windowsDir.empty();
   if (!sh.on) return;
-  sh.path = config.windowsDir + kStateFile;
+  sh.path = config.windowsDir + "/" + Identity().name + kStateFileSuffix;
   sh.later = config.previousInstance;
   if (!sh.later) {
     StateLock lock(sh.path);

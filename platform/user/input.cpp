@@ -4,6 +4,7 @@
 #include <cstdio>
 
 #include "backend/backend.h"
+#include "core/identity.h"
 #include "user/clipboard_internal.h"
 #include "user/menu_internal.h"
 #include "user/wnd.h"
@@ -217,7 +218,7 @@ void HandleBackendEvent(const backend::Event& e) {
     case backend::EventKind::Snap: {
       HWND target = ResolveTarget(e);
       if (target == 0 || !SnapWindow(target, e.clientOnly, e.path))
-        std::fprintf(stderr, "qwviewer: script: cannot write the snapshot %s\n", e.path.c_str());
+        ReportError("script: cannot write the snapshot " + e.path);
       break;
     }
     case backend::EventKind::Place:
@@ -228,8 +229,7 @@ void HandleBackendEvent(const backend::Event& e) {
       break;
     case backend::EventKind::Clipboard:
       if (!WriteClipboardDib(e.path))
-        std::fprintf(stderr, "qwviewer: script: the clipboard holds no CF_DIB for %s\n",
-                     e.path.c_str());
+        ReportError("script: the clipboard holds no CF_DIB for " + e.path);
       break;
   }
 }

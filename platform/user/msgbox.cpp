@@ -1,13 +1,14 @@
 // Message boxes.
 //
 // In batch conversion nobody can answer a box: its text goes to standard error as one
-// `qwviewer: TEXT` line (line feeds kept) and the box is answered at once with its first
+// `NAME: TEXT` line (line feeds kept) and the box is answered at once with its first
 // button, OK or Yes. Outside batch mode the box is a real modal dialog with its icon and
 // buttons (msgbox_dialog.cpp).
 
 #include <cstdio>
 #include <string>
 
+#include "core/identity.h"
 #include "core/trace.h"
 #include "user/dialog_internal.h"
 #include "user/wnd.h"
@@ -50,7 +51,7 @@ bool BatchMode() { return g_batch; }
 int MessageBox(HWND owner, LPCSTR text, LPCSTR caption, UINT style) {
   std::string body = text != nullptr ? text : "";
   std::string title = caption != nullptr ? caption : "Error";
-  if (plat::user::g_batch) std::fprintf(stderr, "qwviewer: %s\n", body.c_str());
+  if (plat::user::g_batch) plat::ReportError(body);
   int result = plat::user::g_batch ? plat::user::FirstButton(style)
                                    : plat::user::RunMessageBox(owner, body, title, style);
   plat::trace::Event("msgbox")

@@ -11,6 +11,7 @@
 #include "host/host.h"
 #include "kernel/dosfs.h"
 #include "kernel/kernel.h"
+#include "support/identity.h"
 
 namespace {
 
@@ -100,8 +101,14 @@ TEST(HostOptions, HelpAndVersion) {
   r = ParseOptions({"--version"});
   ASSERT_TRUE(r.ok);
   EXPECT_TRUE(r.options.version);
-  EXPECT_EQ(plat::host::VersionText(), "qwviewer 1.0.0");
+  // The texts name the program the start-up named.
+  qwtest::ScopedIdentity identity({"picshow", "2.5", "Shows pictures.\n"});
+  EXPECT_EQ(plat::host::VersionText(), "picshow 2.5");
   std::string usage = plat::host::UsageText();
+  EXPECT_EQ(usage.rfind("usage: picshow [OPTIONS] [--] [ARG...]\nShows pictures.\n", 0), 0u)
+      << usage;
+  EXPECT_NE(usage.find("$XDG_CONFIG_HOME/picshow or ~/.config/picshow"), std::string::npos);
+  EXPECT_EQ(usage.find("qwviewer"), std::string::npos);
   for (const char* opt : {"--backend", "--script", "--trace", "--screen", "--depth", "--drive",
                           "--windir", "--memory-budget", "--to-bmp", "--help", "--version"})
     EXPECT_NE(usage.find(opt), std::string::npos) << opt;
@@ -310,6 +317,7 @@ TEST(HostCommandLine, AliasesKeepTheListForm) {
 
 TEST(HostWindowsDir, ExplicitThenXdgThenHome) {
   TempDir tmp;
+  qwtest::ScopedIdentity identity({"picshow", "1", ""});
   std::string saveXdg = std::getenv("XDG_CONFIG_HOME") ? std::getenv("XDG_CONFIG_HOME") : "";
   bool hadXdg = std::getenv("XDG_CONFIG_HOME") != nullptr;
   std::string saveHome = std::getenv("HOME") ? std::getenv("HOME") : "";
@@ -320,13 +328,13 @@ TEST(HostWindowsDir, ExplicitThenXdgThenHome) {
   EXPECT_TRUE(fs::is_directory(tmp.path() + "/explicit"));
 
   ::setenv("XDG_CONFIG_HOME", (tmp.path() + "/xdg").c_str(), 1);
-  EXPECT_EQ(plat::host::ResolveWindowsDir("", error), tmp.path() + "/xdg/qwviewer");
-  EXPECT_TRUE(fs::is_directory(tmp.path() + "/xdg/qwviewer"));
+  EXPECT_EQ(plat::host::ResolveWindowsDir("", error), tmp.path() + "/xdg/picshow");
+  EXPECT_TRUE(fs::is_directory(tmp.path() + "/xdg/picshow"));
 
   ::unsetenv("XDG_CONFIG_HOME");
   ::setenv("HOME", (tmp.path() + "/home").c_str(), 1);
-  EXPECT_EQ(plat::host::ResolveWindowsDir("", error), tmp.path() + "/home/.config/qwviewer");
-  EXPECT_TRUE(fs::is_directory(tmp.path() + "/home/.config/qwviewer"));
+  EXPECT_EQ(plat::host::ResolveWindowsDir("", error), tmp.path() + "/home/.config/picshow");
+  EXPECT_TRUE(fs::is_directory(tmp.path() + "/home/.config/picshow"));
 
   // A file in the way cannot become the directory.
   tmp.Make("blocked");
@@ -339,9 +347,13 @@ TEST(HostWindowsDir, ExplicitThenXdgThenHome) {
 
 TEST(HostInstanceLock, LaterHoldersSeeAPreviousInstance) {
   TempDir tmp;
+  qwtest::ScopedIdentity identity({"picshow", "1", ""});
   plat::host::InstanceLock first, second, third;
   ASSERT_TRUE(first.Acquire(tmp.path()));
   EXPECT_FALSE(first.PreviousInstance());
+  // The lock files are named after the program.
+  EXPECT_TRUE(fs::exists(tmp.path() + "/picshow.lock"));
+  EXPECT_TRUE(fs::exists(tmp.path() + "/picshow.startup.lock"));
   ASSERT_TRUE(second.Acquire(tmp.path()));
   EXPECT_TRUE(second.PreviousInstance());
   // The first instance ends; the second still runs, so a third sees it.

@@ -7,6 +7,7 @@
 #include <sstream>
 
 #include "backend/script.h"
+#include "support/identity.h"
 #include "user_fixture.h"
 
 namespace usertest {
@@ -96,13 +97,14 @@ TEST_F(HeadlessBatchTest, MessageBoxWritesItsTextToStandardErrorAndAnswersAtOnce
   std::string path = testing::TempDir() + "msgbox_trace.jsonl";
   plat::trace::Open(path);
   HWND main = MakeMain();
+  qwtest::ScopedIdentity identity({"picshow", "1", ""});
   testing::internal::CaptureStderr();
   EXPECT_EQ(
       MessageBox(main, "Directory does not exist!\nc:\\x", "Viewer", MB_OK | MB_ICONEXCLAMATION),
       IDOK);
   EXPECT_EQ(MessageBox(main, "Replace?", "Viewer", MB_YESNO | MB_ICONQUESTION), IDYES);
   std::string err = testing::internal::GetCapturedStderr();
-  EXPECT_EQ(err, "qwviewer: Directory does not exist!\nc:\\x\nqwviewer: Replace?\n");
+  EXPECT_EQ(err, "picshow: Directory does not exist!\nc:\\x\npicshow: Replace?\n");
   plat::trace::Close();
   std::string trace = ReadFile(path);
   EXPECT_NE(
