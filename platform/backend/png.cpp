@@ -51,9 +51,9 @@ bool Encode(Writer& w, int width, int height, const std::vector<std::uint32_t>& 
   if (setjmp(png_jmpbuf(w.png))) return false;
   const std::size_t w32 = static_cast<std::size_t>(width);
   const std::size_t channels = row.size() / w32;
-  png_set_IHDR(w.png, w.info, static_cast<png_uint_32>(width), static_cast<png_uint_32>(height),
-               8, channels == 4 ? PNG_COLOR_TYPE_RGB_ALPHA : PNG_COLOR_TYPE_RGB,
-               PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+  png_set_IHDR(w.png, w.info, static_cast<png_uint_32>(width), static_cast<png_uint_32>(height), 8,
+               channels == 4 ? PNG_COLOR_TYPE_RGB_ALPHA : PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE,
+               PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
   png_write_info(w.png, w.info);
   for (std::size_t y = 0; y < static_cast<std::size_t>(height); ++y) {
     const std::uint32_t* src = pixels.data() + y * w32;

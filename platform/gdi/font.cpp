@@ -5,6 +5,7 @@
 #include "gdi/font.h"
 
 #include <fcntl.h>
+#include <ft2build.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -22,8 +23,6 @@
 
 #include "gdi/objects.h"
 #include "win16/platform.h"
-
-#include <ft2build.h>
 #include FT_FREETYPE_H
 
 namespace plat::gdi {
@@ -301,8 +300,8 @@ class FaceBuilder {
     double advUnits = std::max<double>(1, double(face->glyph->advance.x));
     int natural = std::max(1, int(std::lround(emY * advUnits / units)));
     double emX = width > 0 ? emY * width / natural : emY;
-    FT_Set_Char_Size(face, FT_F26Dot6(std::lround(emX * 64)), FT_F26Dot6(std::lround(emY * 64)),
-                     72, 72);
+    FT_Set_Char_Size(face, FT_F26Dot6(std::lround(emX * 64)), FT_F26Dot6(std::lround(emY * 64)), 72,
+                     72);
     auto f = std::make_shared<FontFace>();
     f->source = std::make_unique<FaceSource>(std::move(library), face);
     f->height = cell;

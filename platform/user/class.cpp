@@ -36,7 +36,6 @@ std::string ExportNameOf(WNDPROC proc) {
   return "";
 }
 
-
 ATOM AddToTable(std::shared_ptr<WindowClass> cls) {
   auto& classes = Table().classes;
   for (std::size_t i = 0; i < classes.size(); ++i) {
