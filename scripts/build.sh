@@ -1,5 +1,7 @@
 #!/usr/bin/env bash
-# Configures and builds one configuration: scripts/build.sh DIR [CMAKE OPTIONS...]
+# Configures and builds one configuration of our own, warnings as errors:
+#   scripts/build.sh DIR [CMAKE OPTIONS...]
+# QW_JOBS sets the parallel jobs (default 8).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 dir=$1; shift

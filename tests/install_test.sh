@@ -37,10 +37,14 @@ for section in NAME SYNOPSIS OPTIONS "BATCH MODE" "EXIT STATUS" ENVIRONMENT FILE
   grep -q "^$section" <<< "$page" || fail "the manual page has no $section section"
 done
 
-# The icons are PNG pictures of their sizes.
+# The icons are PNG pictures of their sizes, transparent outside the icon's drawing (its
+# corner) and opaque inside (its middle).
 for size in 32 256; do
-  identify -format '%m %wx%h' "$root/share/icons/hicolor/${size}x${size}/apps/qwviewer.png" |
-    grep -qx "PNG ${size}x${size}" || fail "the ${size}x${size} icon is not a PNG of that size"
+  icon=$root/share/icons/hicolor/${size}x${size}/apps/qwviewer.png
+  identify -format '%m %wx%h' "$icon" | grep -qx "PNG ${size}x${size}" ||
+    fail "the ${size}x${size} icon is not a PNG of that size"
+  alpha=$(convert "$icon" -format "%[fx:p{0,0}.a] %[fx:p{$((size / 2)),$((size / 2))}.a]" info:)
+  [ "$alpha" = "0 1" ] || fail "the ${size}x${size} icon's transparency is wrong: $alpha"
 done
 
 # The installed program names no file of the source or build tree.

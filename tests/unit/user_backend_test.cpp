@@ -1,13 +1,13 @@
 // The headless backend and what rides on it: the virtual clock, batch Enter, script timing
 // and its end, the script reader, batch message boxes, snapshots and the trace writer.
 
-#include <png.h>
 
 #include <fstream>
 #include <sstream>
 
 #include "backend/script.h"
 #include "support/identity.h"
+#include "support/png_reader.h"
 #include "user_fixture.h"
 
 namespace usertest {
@@ -206,16 +206,11 @@ TEST_F(BackendTest, SnapWritesThePngOfTheWholeWindowOrItsClientArea) {
   ShowWindow(main, SW_SHOW);
   Drain();
   Drain();
-  for (const auto& [path, w, h] : {std::tuple{full, 120u, 90u}, std::tuple{client, 112u, 62u}}) {
-    std::FILE* f = std::fopen(path.c_str(), "rb");
-    ASSERT_NE(f, nullptr) << path;
-    png_image image{};
-    image.version = PNG_IMAGE_VERSION;
-    ASSERT_TRUE(png_image_begin_read_from_stdio(&image, f)) << path;
-    EXPECT_EQ(image.width, w);
-    EXPECT_EQ(image.height, h);
-    png_image_free(&image);
-    std::fclose(f);
+  for (const auto& [path, w, h] : {std::tuple{full, 120, 90}, std::tuple{client, 112, 62}}) {
+    const auto picture = qwtest::ReadPng(path);
+    ASSERT_TRUE(picture.has_value()) << path;
+    EXPECT_EQ(picture->width, w);
+    EXPECT_EQ(picture->height, h);
   }
 }
 
