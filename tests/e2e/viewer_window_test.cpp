@@ -119,8 +119,8 @@ TEST(ViewerWindow, FullScreenCoversTheScreenAndGivesTheWindowBack) {
   ViewerSession s;
   s.WriteGif("big.gif", DiagonalGif(700, 500));
   // Scrolled first: full screen starts at the picture's corner. Enter stays in full screen
-  // (it belongs to a frame's wait); an arrow key leaves it without scrolling; the full-screen command
-  // enters again and a right click leaves; F9 enters and F9 leaves.
+  // (it belongs to a frame's wait); an arrow key leaves it without scrolling; the full-screen
+  // command enters again and a right click leaves; F9 enters and F9 leaves.
   const ViewerRun r = s.Run(std::string(kCloseNotice) +
                                 "wait 500\nkey DOWN\nkey RIGHT\nwait 100\nsnap main before.png\n"
                                 "key F9\nwait 100\nsnapclient main full.png\n"
