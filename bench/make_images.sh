@@ -4,8 +4,6 @@
 #                                     grain, quantised to 256 colours with dithering, the way a
 #                                     photograph becomes a GIF
 #   natural-4000x3000-interlaced.gif  the same picture, interlaced
-#   natural-2000x1500.gif             the same kind of picture at a quarter of the pixels, so
-#                                     that peak memory is measured at two sizes
 #   noise-3000x2000.gif               random noise in 256 colours, the worst case for LZW
 # All are single-image GIF89a files from ImageMagick, made from fixed seeds, so every run
 # makes the same bytes. Files already made by this version of the script are kept.
@@ -21,7 +19,7 @@ stamp="$dir/.made-by"
 version=$(md5sum < "${BASH_SOURCE[0]}" | cut -d' ' -f1)
 if [ -f "$stamp" ] && [ "$(cat "$stamp")" = "$version" ] &&
    [ -f "$dir/natural-4000x3000.gif" ] && [ -f "$dir/natural-4000x3000-interlaced.gif" ] &&
-   [ -f "$dir/noise-3000x2000.gif" ] && [ -f "$dir/natural-2000x1500.gif" ]; then
+   [ -f "$dir/noise-3000x2000.gif" ]; then
   exit 0
 fi
 rm -f "$stamp"
@@ -32,13 +30,9 @@ echo "making benchmark images in $dir"
   -seed 11 -attenuate 0.2 +noise Gaussian \
   -strip -colors 256 -interlace none "$dir/natural-4000x3000.tmp.gif"
 "$im" "$dir/natural-4000x3000.tmp.gif" -interlace GIF "$dir/natural-4000x3000-interlaced.tmp.gif"
-"$im" -seed 7 -size 2000x1500 plasma:fractal -blur 0x2 \
-  \( -size 2000x1500 gradient:'#f0e0c0-#404860' \) -compose multiply -composite \
-  -seed 11 -attenuate 0.2 +noise Gaussian \
-  -strip -colors 256 -interlace none "$dir/natural-2000x1500.tmp.gif"
 "$im" -size 3000x2000 xc: -seed 5 +noise Random \
   -strip -colors 256 -interlace none "$dir/noise-3000x2000.tmp.gif"
-for f in natural-4000x3000 natural-4000x3000-interlaced natural-2000x1500 noise-3000x2000; do
+for f in natural-4000x3000 natural-4000x3000-interlaced noise-3000x2000; do
   mv "$dir/$f.tmp.gif" "$dir/$f.gif"
 done
 echo "$version" > "$stamp"

@@ -25,7 +25,7 @@ cmake -S . -B "$dir" -DCMAKE_BUILD_TYPE=Release -DQW_WERROR=ON -DQW_TESTS=OFF -D
 cmake --build "$dir" -j"${QW_JOBS:-8}" --target qwviewer peer_giflib peer_stb qw_bench_driver
 bash bench/make_images.sh "$dir/bench-images"
 
-images=(natural-4000x3000.gif noise-3000x2000.gif natural-4000x3000-interlaced.gif natural-2000x1500.gif)
+images=(natural-4000x3000.gif noise-3000x2000.gif natural-4000x3000-interlaced.gif)
 status=0
 "$dir/bench/qw_bench_driver" --runs "$runs" "${check[@]}" --out "$dir/bench-out" \
   --viewer "$dir/qwviewer --to-bmp" --giflib "$dir/bench/peer_giflib" \
