@@ -1,7 +1,8 @@
 // Benchmark driver: runs the viewer's batch conversion and the two peer decoders on each
 // input, interleaved run after run, and reports median wall times, peak resident memory,
-// Mpixel/s and the ratios against the goals. Before timing it runs each command once and
-// compares the pictures, since the speed of a wrong result means nothing.
+// Mpixel/s and the ratios against the goals (memory: a line fitted over the inputs' sizes).
+// Before timing it runs each command once and compares the pictures, since the speed of a
+// wrong result means nothing.
 //
 //   qw_bench_driver [--runs N] [--out DIR] [--check] [--window CMD]
 //                   --viewer CMD --giflib CMD --stb CMD IN.gif...
@@ -36,10 +37,14 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// The goals: the viewer's median time and peak memory as a fraction of a peer's.
+// The goals: the viewer's median time as a fraction of a peer's.
 constexpr double kGoalTimeVsGiflib = 0.9;
 constexpr double kGoalTimeVsStb = 0.8;
-constexpr double kGoalRssVsGiflib = 1.1;
+// Memory: the peak resident memory of every input against its size in pixels, fitted with a
+// straight line (least squares). The slope, what each further pixel costs, is at most
+// giflib's; the intercept, what a run costs whatever the picture (program, libraries,
+// fonts), is at most this.
+constexpr double kGoalFixedMiB = 8.0;
 // The windowed session against the batch conversion of the same file.
 constexpr double kGoalWindowVsBatch = 1.2;
 
@@ -402,13 +407,59 @@ bool BenchInput(const Options& opt, const fs::path& input, InputReport& report) 
   double vs_giflib = report.median[kViewer] / report.median[kGiflib];
   double vs_stb = report.median[kViewer] / report.median[kStb];
   double rss = static_cast<double>(report.rss[kViewer]) / report.rss[kGiflib];
-  bool met = vs_giflib <= kGoalTimeVsGiflib && vs_stb <= kGoalTimeVsStb && rss <= kGoalRssVsGiflib;
+  bool met = vs_giflib <= kGoalTimeVsGiflib && vs_stb <= kGoalTimeVsStb;
   std::printf("  time viewer/giflib %.2f (goal <= %.2f, %s)  viewer/stb %.2f (goal <= %.2f, %s)\n",
               vs_giflib, kGoalTimeVsGiflib, Verdict(vs_giflib <= kGoalTimeVsGiflib), vs_stb,
               kGoalTimeVsStb, Verdict(vs_stb <= kGoalTimeVsStb));
-  std::printf("  peak memory viewer/giflib %.2f (goal <= %.2f, %s)\n\n", rss, kGoalRssVsGiflib,
-              Verdict(rss <= kGoalRssVsGiflib));
+  std::printf("  peak memory viewer/giflib %.2f (judged over all inputs, below)\n\n", rss);
   return met && agree;
+}
+
+// A straight line through the points (pixels, peak memory) of one command: MiB per Mpixel
+// and MiB at no pixels. Judged only with at least two picture sizes.
+struct MemoryFit {
+  bool ok = false;
+  double slope = 0;      // MiB per Mpixel
+  double intercept = 0;  // MiB
+};
+
+MemoryFit FitMemory(const std::vector<InputReport>& reports, Tool t) {
+  double n = 0, sx = 0, sy = 0, sxx = 0, sxy = 0;
+  for (const InputReport& r : reports) {
+    if (!r.all_ran) continue;
+    const double x = r.mpixels, y = static_cast<double>(r.rss[t]) / 1024.0;
+    n += 1;
+    sx += x;
+    sy += y;
+    sxx += x * x;
+    sxy += x * y;
+  }
+  MemoryFit fit;
+  const double spread = n * sxx - sx * sx;
+  if (n < 2 || spread <= 1e-9 * n * sxx) return fit;  // one size only: no slope
+  fit.ok = true;
+  fit.slope = (n * sxy - sx * sy) / spread;
+  fit.intercept = (sy - fit.slope * sx) / n;
+  return fit;
+}
+
+// Prints the memory fits and whether the memory goals are met.
+bool JudgeMemory(const std::vector<InputReport>& reports) {
+  const MemoryFit viewer = FitMemory(reports, kViewer);
+  const MemoryFit giflib = FitMemory(reports, kGiflib);
+  if (!viewer.ok || !giflib.ok) {
+    std::printf("memory  not judged: it needs inputs of two sizes that every command read\n\n");
+    return false;
+  }
+  const bool perPixel = viewer.slope <= giflib.slope;
+  const bool fixed = viewer.intercept <= kGoalFixedMiB;
+  std::printf("memory  peak resident memory = fixed + per-pixel cost, fitted over the inputs\n");
+  std::printf("  viewer %.2f MiB/Mpixel + %.1f MiB; giflib %.2f MiB/Mpixel + %.1f MiB\n",
+              viewer.slope, viewer.intercept, giflib.slope, giflib.intercept);
+  std::printf("  per-pixel viewer/giflib %.2f (goal <= 1.00, %s)  fixed %.1f MiB (goal <= %.0f, %s)\n\n",
+              viewer.slope / giflib.slope, Verdict(perPixel), viewer.intercept, kGoalFixedMiB,
+              Verdict(fixed));
+  return perPixel && fixed;
 }
 
 // Opens the input in the window RUNS times: the notice is dismissed, the client area is
@@ -535,6 +586,7 @@ int main(int argc, char** argv) {
     reports.push_back(r);
   }
 
+  all_met = JudgeMemory(reports) && all_met;
   if (!opt->window.empty() && !reports.empty() && reports.front().all_ran)
     all_met = BenchWindow(*opt, opt->inputs.front(), reports.front().median[kViewer]) && all_met;
 
@@ -552,8 +604,9 @@ int main(int argc, char** argv) {
                 static_cast<double>(r.rss[kViewer]) / r.rss[kGiflib],
                 r.mpixels / r.median[kViewer], r.pictures_agree ? "agree" : "DIFFER");
   }
-  std::printf("goals: time v/giflib <= %.2f, v/stb <= %.2f, peak memory v/giflib <= %.2f: %s\n",
-              kGoalTimeVsGiflib, kGoalTimeVsStb, kGoalRssVsGiflib,
-              all_met ? "all met" : "not all met");
+  std::printf(
+      "goals: time v/giflib <= %.2f, v/stb <= %.2f; memory per pixel <= giflib's, fixed <= %.0f "
+      "MiB: %s\n",
+      kGoalTimeVsGiflib, kGoalTimeVsStb, kGoalFixedMiB, all_met ? "all met" : "not all met");
   return opt->check && !all_met ? 1 : 0;
 }

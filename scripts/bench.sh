@@ -20,12 +20,9 @@ done
 
 bash scripts/setup.sh
 dir=build-bench
-# At -O3, GCC 12 reports -Wrestrict and -Wmaybe-uninitialized inside libstdc++'s own string
-# code (false positives, gone at -O2); the normal and sanitizer builds keep both as errors.
-cmake -S . -B "$dir" -DCMAKE_BUILD_TYPE=Release -DQW_TESTS=OFF -DQW_BENCH=ON \
-  -DCMAKE_CXX_FLAGS="-Wno-restrict -Wno-maybe-uninitialized" \
+cmake -S . -B "$dir" -DCMAKE_BUILD_TYPE=Release -DQW_WERROR=ON -DQW_TESTS=OFF -DQW_BENCH=ON \
   > "$dir.configure.log" 2>&1 || { cat "$dir.configure.log"; exit 1; }
-cmake --build "$dir" -j"${QW_JOBS:-$(nproc)}" --target qwviewer peer_giflib peer_stb qw_bench_driver
+cmake --build "$dir" -j"${QW_JOBS:-8}" --target qwviewer peer_giflib peer_stb qw_bench_driver
 bash bench/make_images.sh "$dir/bench-images"
 
 images=(natural-4000x3000.gif noise-3000x2000.gif natural-4000x3000-interlaced.gif)

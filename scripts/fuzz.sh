@@ -28,7 +28,7 @@ build() {
   command -v clang++ >/dev/null || { echo "fuzz.sh: clang++ is missing (scripts/setup.sh)"; exit 1; }
   mkdir -p "$dir"
   cmake -S . -B "$dir" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_C_COMPILER=clang \
-    -DCMAKE_CXX_COMPILER=clang++ -DQW_FUZZ=ON -DQW_SANITIZE=ON -DQW_TESTS=OFF \
+    -DCMAKE_CXX_COMPILER=clang++ -DQW_FUZZ=ON -DQW_SANITIZE=ON -DQW_TESTS=OFF -DQW_WERROR=ON \
     > "$dir/configure.log" 2>&1 || { cat "$dir/configure.log"; exit 1; }
   cmake --build "$dir" -j"$(( cores < 8 ? cores : 8 ))" --target gif_fuzzer gif_fuzz_seeds entry_fuzzer
   rm -rf "$dir/seeds"

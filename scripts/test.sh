@@ -4,7 +4,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/setup.sh
-jobs=$(nproc)
+jobs=${QW_JOBS:-8}
 bash scripts/build.sh build -DQW_TESTS=ON
 bash scripts/build.sh build-asan -DQW_SANITIZE=ON -DQW_TESTS=ON
 export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1
@@ -12,5 +12,5 @@ export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 status=0
 (cd build && ctest --output-on-failure -j"$jobs") || status=1
 (cd build-asan && ctest --output-on-failure -j"$jobs") || status=1
-if [ -f scripts/fuzz.sh ]; then bash scripts/fuzz.sh ci || status=1; fi
+bash scripts/fuzz.sh ci || status=1
 exit $status

@@ -5,6 +5,7 @@
 
 #include "backend/headless/headless.h"
 #include "backend/module.h"
+#include "core/identity.h"
 #include "core/trace.h"
 #include "gdi/surface.h"
 #include "win16/kernel.h"
@@ -41,7 +42,7 @@ bool Initialize(const Config& config) {
     std::string error;
     options.script = Script::Load(config.scriptPath, &error);
     if (!options.script) {
-      std::fprintf(stderr, "qwviewer: %s\n", error.c_str());
+      ReportError(error);
       return false;
     }
   }
@@ -50,7 +51,7 @@ bool Initialize(const Config& config) {
     Instance().reset();  // one SDL session at a time
     auto sdl = OpenSdlModule(config.moduleDir, std::move(options.script), &error);
     if (!sdl) {
-      std::fprintf(stderr, "qwviewer: %s\n", error.c_str());
+      ReportError(error);
       return false;
     }
     Instance() = std::move(sdl);

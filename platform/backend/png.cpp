@@ -1,11 +1,10 @@
-// A PNG encoder for screenshots: 8-bit RGB, one IDAT chunk deflated by zlib, every row
-// filtered "Up" (a screenshot is mostly runs that repeat the row above). zlib is mapped by
-// every run anyway (the bitmap fonts are gzipped), so a screenshot costs no library of its
-// own.
+// Screenshots and the clipboard's image/png, encoded by libpng: 8-bit RGB rows (RGBA for
+// the build's icon pictures), written to a file or collected in memory.
 #include "backend/png.h"
 
-#include <zlib.h>
+#include <png.h>
 
+#include <csetjmp>
 #include <cstdio>
 #include <memory>
 
@@ -13,51 +12,62 @@ namespace plat::backend {
 
 namespace {
 
-constexpr std::uint8_t kSignature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
-constexpr std::uint8_t kFilterUp = 2;
-// Width and height are 31-bit fields; a row must also fit zlib's 32-bit sizes.
-constexpr std::size_t kMaxSide = 0x7FFFFFFF;
+// libpng's own limit on a side (PNG_USER_WIDTH_MAX / PNG_USER_HEIGHT_MAX by default);
+// the RGB row must also fit in memory we can index.
+constexpr std::size_t kMaxSide = 1000000;
 
-void PutBigEndian(std::vector<std::uint8_t>& out, std::uint32_t value) {
-  out.push_back(static_cast<std::uint8_t>(value >> 24));
-  out.push_back(static_cast<std::uint8_t>(value >> 16));
-  out.push_back(static_cast<std::uint8_t>(value >> 8));
-  out.push_back(static_cast<std::uint8_t>(value));
+bool Valid(int width, int height, const std::vector<std::uint32_t>& rgb) {
+  return width > 0 && height > 0 && static_cast<std::size_t>(width) <= kMaxSide &&
+         static_cast<std::size_t>(height) <= kMaxSide &&
+         rgb.size() / static_cast<std::size_t>(width) >= static_cast<std::size_t>(height);
 }
 
-// Appends one chunk: length, type, data and the CRC of type and data.
-void PutChunk(std::vector<std::uint8_t>& out, const char (&type)[5], const std::uint8_t* data,
-              std::size_t size) {
-  PutBigEndian(out, static_cast<std::uint32_t>(size));
-  const std::size_t typeAt = out.size();
-  out.insert(out.end(), type, type + 4);
-  if (size > 0) out.insert(out.end(), data, data + size);
-  uLong crc = crc32(0L, Z_NULL, 0);
-  crc = crc32_z(crc, out.data() + typeAt, 4 + size);
-  PutBigEndian(out, static_cast<std::uint32_t>(crc));
-}
-
-// The filtered image data: each row is its filter byte and the byte differences from the
-// row above (the first row is compared with zeros, as the format defines).
-std::vector<std::uint8_t> FilteredRows(int width, int height,
-                                       const std::vector<std::uint32_t>& rgb) {
-  const std::size_t w = static_cast<std::size_t>(width);
-  const std::size_t rowBytes = 1 + w * 3;
-  std::vector<std::uint8_t> rows(rowBytes * static_cast<std::size_t>(height));
-  for (std::size_t y = 0; y < static_cast<std::size_t>(height); ++y) {
-    std::uint8_t* dst = rows.data() + y * rowBytes;
-    const std::uint32_t* row = rgb.data() + y * w;
-    const std::uint32_t* above = y > 0 ? row - w : nullptr;
-    *dst++ = kFilterUp;
-    for (std::size_t x = 0; x < w; ++x) {
-      const std::uint32_t p = row[x];
-      const std::uint32_t q = above ? above[x] : 0;
-      *dst++ = static_cast<std::uint8_t>((p >> 16) - (q >> 16));
-      *dst++ = static_cast<std::uint8_t>((p >> 8) - (q >> 8));
-      *dst++ = static_cast<std::uint8_t>(p - q);
-    }
+// The write struct and its info, released together however the encoding ends.
+struct Writer {
+  png_structp png = nullptr;
+  png_infop info = nullptr;
+  Writer() {
+    png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+    if (png) info = png_create_info_struct(png);
   }
-  return rows;
+  ~Writer() { png_destroy_write_struct(&png, info ? &info : nullptr); }
+  Writer(const Writer&) = delete;
+  Writer& operator=(const Writer&) = delete;
+};
+
+void AppendToVector(png_structp png, png_bytep data, png_size_t size) {
+  auto* out = static_cast<std::vector<std::uint8_t>*>(png_get_io_ptr(png));
+  out->insert(out->end(), data, data + size);
+}
+
+void FlushNothing(png_structp) {}
+
+// Encodes through a writer whose output the caller has set up. libpng reports an error
+// (a failed write, no memory) by a long jump back here; the row buffer is made before it,
+// so nothing with a destructor lives between the jump and its target.
+// The row buffer holds `channels` bytes a pixel: 3 (RGB), or 4 (RGBA, alpha from the top byte).
+bool Encode(Writer& w, int width, int height, const std::vector<std::uint32_t>& pixels,
+            std::vector<png_byte>& row) {
+  if (setjmp(png_jmpbuf(w.png))) return false;
+  const std::size_t w32 = static_cast<std::size_t>(width);
+  const std::size_t channels = row.size() / w32;
+  png_set_IHDR(w.png, w.info, static_cast<png_uint_32>(width), static_cast<png_uint_32>(height), 8,
+               channels == 4 ? PNG_COLOR_TYPE_RGB_ALPHA : PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE,
+               PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+  png_write_info(w.png, w.info);
+  for (std::size_t y = 0; y < static_cast<std::size_t>(height); ++y) {
+    const std::uint32_t* src = pixels.data() + y * w32;
+    png_byte* dst = row.data();
+    for (std::size_t x = 0; x < w32; ++x) {
+      *dst++ = static_cast<png_byte>(src[x] >> 16);
+      *dst++ = static_cast<png_byte>(src[x] >> 8);
+      *dst++ = static_cast<png_byte>(src[x]);
+      if (channels == 4) *dst++ = static_cast<png_byte>(src[x] >> 24);
+    }
+    png_write_row(w.png, row.data());
+  }
+  png_write_end(w.png, nullptr);
+  return true;
 }
 
 }  // namespace
@@ -65,41 +75,41 @@ std::vector<std::uint8_t> FilteredRows(int width, int height,
 bool EncodePng(int width, int height, const std::vector<std::uint32_t>& rgb,
                std::vector<std::uint8_t>& out) {
   out.clear();
-  if (width <= 0 || height <= 0 || static_cast<std::size_t>(width) > kMaxSide / 4 ||
-      static_cast<std::size_t>(height) > kMaxSide ||
-      rgb.size() / static_cast<std::size_t>(width) < static_cast<std::size_t>(height))
-    return false;
-  const std::vector<std::uint8_t> rows = FilteredRows(width, height, rgb);
-
-  uLongf packedSize = compressBound(static_cast<uLong>(rows.size()));
-  std::vector<std::uint8_t> packed(packedSize);
-  if (compress2(packed.data(), &packedSize, rows.data(), static_cast<uLong>(rows.size()),
-                Z_DEFAULT_COMPRESSION) != Z_OK)
-    return false;
-
-  if (packedSize > kMaxSide) return false;  // one chunk holds at most 2^31 - 1 bytes
-  std::vector<std::uint8_t> header;
-  PutBigEndian(header, static_cast<std::uint32_t>(width));
-  PutBigEndian(header, static_cast<std::uint32_t>(height));
-  // 8 bits per sample, RGB, deflate, adaptive filtering (a filter byte per row), no interlace.
-  header.insert(header.end(), {8, 2, 0, 0, 0});
-
-  out.reserve(sizeof kSignature + 25 + 12 + packedSize + 12);
-  out.insert(out.end(), kSignature, kSignature + sizeof kSignature);
-  PutChunk(out, "IHDR", header.data(), header.size());
-  PutChunk(out, "IDAT", packed.data(), packedSize);
-  PutChunk(out, "IEND", nullptr, 0);
-  return true;
+  if (!Valid(width, height, rgb)) return false;
+  Writer w;
+  if (!w.info) return false;
+  std::vector<png_byte> row(static_cast<std::size_t>(width) * 3);
+  png_set_write_fn(w.png, &out, AppendToVector, FlushNothing);
+  if (Encode(w, width, height, rgb, row)) return true;
+  out.clear();
+  return false;
 }
+
+namespace {
+
+bool WriteFile(const std::string& path, int width, int height,
+               const std::vector<std::uint32_t>& pixels, std::size_t channels) {
+  if (!Valid(width, height, pixels)) return false;
+  std::unique_ptr<std::FILE, int (*)(std::FILE*)> file(std::fopen(path.c_str(), "wb"), std::fclose);
+  if (!file) return false;
+  Writer w;
+  if (!w.info) return false;
+  std::vector<png_byte> row(static_cast<std::size_t>(width) * channels);
+  png_init_io(w.png, file.get());
+  if (!Encode(w, width, height, pixels, row)) return false;
+  return std::fflush(file.get()) == 0 && !std::ferror(file.get());
+}
+
+}  // namespace
 
 bool WritePng(const std::string& path, int width, int height,
               const std::vector<std::uint32_t>& rgb) {
-  std::vector<std::uint8_t> data;
-  if (!EncodePng(width, height, rgb, data)) return false;
-  std::unique_ptr<std::FILE, int (*)(std::FILE*)> file(std::fopen(path.c_str(), "wb"), std::fclose);
-  if (!file) return false;
-  if (std::fwrite(data.data(), 1, data.size(), file.get()) != data.size()) return false;
-  return std::fflush(file.get()) == 0;
+  return WriteFile(path, width, height, rgb, 3);
+}
+
+bool WritePngWithAlpha(const std::string& path, int width, int height,
+                       const std::vector<std::uint32_t>& argb) {
+  return WriteFile(path, width, height, argb, 4);
 }
 
 }  // namespace plat::backend

@@ -1,12 +1,13 @@
 // A zero-filled byte array that costs nothing until it is written: large blocks come from
 // calloc, which takes them from the kernel's zero pages instead of clearing them, so a
-// picture or a DIB that is written right after it is made is touched only once.
+// picture or a DIB that is written right after it is made is touched only once. Making one
+// never throws: a host allocation that fails gives nothing, for the caller to report.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
-#include <new>
+#include <optional>
 #include <utility>
 
 namespace plat {
@@ -14,10 +15,14 @@ namespace plat {
 class ZeroedBuffer {
  public:
   ZeroedBuffer() = default;
-  explicit ZeroedBuffer(std::size_t size) : size_(size) {
-    if (size == 0) return;
-    data_ = static_cast<std::uint8_t*>(std::calloc(size, 1));
-    if (data_ == nullptr) throw std::bad_alloc();
+  // size zero-filled bytes (an empty buffer for 0); nothing when the host has no memory.
+  static std::optional<ZeroedBuffer> Allocate(std::size_t size) {
+    ZeroedBuffer buffer;
+    if (size == 0) return buffer;
+    buffer.data_ = static_cast<std::uint8_t*>(std::calloc(size, 1));
+    if (buffer.data_ == nullptr) return std::nullopt;
+    buffer.size_ = size;
+    return buffer;
   }
   ZeroedBuffer(ZeroedBuffer&& other) noexcept
       : data_(std::exchange(other.data_, nullptr)), size_(std::exchange(other.size_, 0)) {}

@@ -1,16 +1,18 @@
 // Fonts: the font files the platform renders with, the mapping of a CreateFont request to
 // one of them at a size, and the faces with their glyph caches. Every file is named in the
-// table below, so text looks and measures the same on every machine. The X11 bitmap strikes
-// are read by our own reader (gdi/pcf.h); the outline fonts go through FreeType.
+// table below, so text looks and measures the same on every machine. FreeType reads both
+// kinds: the X11 bitmap strikes (its PCF driver, gzipped as installed) and the outline fonts.
 #include "gdi/font.h"
 
 #include <fcntl.h>
+#include <ft2build.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cctype>
 #include <cerrno>
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <map>
@@ -19,14 +21,9 @@
 #include <string>
 #include <vector>
 
-#include "gdi/freetype.h"
 #include "gdi/objects.h"
-#include "gdi/pcf.h"
 #include "win16/platform.h"
-
-#ifndef QW_FONT_DIR
-#define QW_FONT_DIR "/usr/share/fonts"
-#endif
+#include FT_FREETYPE_H
 
 namespace plat::gdi {
 
@@ -34,24 +31,21 @@ namespace {
 
 // The FreeType library, shared by every face opened from it.
 struct Library {
-  const FreeTypeApi& ft;
   FT_Library lib = nullptr;
-  explicit Library(const FreeTypeApi& api) : ft(api) {
-    if (ft.Init_FreeType(&lib)) lib = nullptr;
+  Library() {
+    if (FT_Init_FreeType(&lib)) lib = nullptr;
   }
   ~Library() {
-    if (lib) ft.Done_FreeType(lib);
+    if (lib) FT_Done_FreeType(lib);
   }
   Library(const Library&) = delete;
   Library& operator=(const Library&) = delete;
 };
 
-// The library, made (and FreeType loaded) on the first call; null without FreeType.
+// The library, made on the first call; null when FreeType cannot start (no memory).
 std::shared_ptr<Library> TheLibrary() {
-  const FreeTypeApi* api = FreeType();
-  if (!api) return nullptr;
   static std::shared_ptr<Library> library;
-  if (!library) library = std::make_shared<Library>(*api);
+  if (!library) library = std::make_shared<Library>();
   return library->lib ? library : nullptr;
 }
 
@@ -102,23 +96,24 @@ FT_Face OpenFace(const Library& library, const std::string& path) {
   args.stream = file.release();  // closed (and freed) by FreeType through CloseFileStream
   FT_Face face = nullptr;
   // FreeType closes the stream itself when the open fails.
-  if (library.ft.Open_Face(library.lib, &args, 0, &face)) return nullptr;
+  if (FT_Open_Face(library.lib, &args, 0, &face)) return nullptr;
   return face;
 }
 
-// An outline font at one size.
-class OutlineSource final : public GlyphSource {
+// A face at one size: an outline font scaled, or a bitmap strike as it is. A character the
+// face lacks shows glyph 0: the outline font's missing-glyph box, or the strike's default
+// character (which FreeType's PCF driver puts at index 0).
+class FaceSource final : public GlyphSource {
  public:
-  OutlineSource(std::shared_ptr<Library> library, FT_Face face)
+  FaceSource(std::shared_ptr<Library> library, FT_Face face)
       : library_(std::move(library)), face_(face) {}
-  ~OutlineSource() override { library_->ft.Done_Face(face_); }
-  OutlineSource(const OutlineSource&) = delete;
-  OutlineSource& operator=(const OutlineSource&) = delete;
+  ~FaceSource() override { FT_Done_Face(face_); }
+  FaceSource(const FaceSource&) = delete;
+  FaceSource& operator=(const FaceSource&) = delete;
 
   bool Render(std::uint32_t codepoint, Glyph& g) override {
-    const FreeTypeApi& ft = library_->ft;
-    FT_UInt index = ft.Get_Char_Index(face_, codepoint);
-    if (ft.Load_Glyph(face_, index, FT_LOAD_RENDER | FT_LOAD_TARGET_MONO) != 0) return false;
+    FT_UInt index = FT_Get_Char_Index(face_, codepoint);
+    if (FT_Load_Glyph(face_, index, FT_LOAD_RENDER | FT_LOAD_TARGET_MONO) != 0) return false;
     FT_GlyphSlot slot = face_->glyph;
     const FT_Bitmap& bm = slot->bitmap;
     g.advance = int((slot->advance.x + 32) >> 6);
@@ -141,19 +136,6 @@ class OutlineSource final : public GlyphSource {
  private:
   std::shared_ptr<Library> library_;  // outlives the face
   FT_Face face_;
-};
-
-// An X11 bitmap strike.
-class StrikeSource final : public GlyphSource {
- public:
-  explicit StrikeSource(pcf::Strike strike) : strike_(std::move(strike)) {}
-  bool Render(std::uint32_t codepoint, Glyph& g) override {
-    strike_.Render(strike_.GlyphOf(codepoint), g);
-    return true;
-  }
-
- private:
-  pcf::Strike strike_;
 };
 
 // The outline files, relative to the font directory (Debian's fonts-dejavu-core).
@@ -245,7 +227,7 @@ class FaceBuilder {
   // default 16-pixel cell.
   int CellHeight() const {
     if (r_.height > 0) return r_.height;
-    if (r_.height < 0) return std::max(1, int(RoundHalfAway(-double(r_.height) * 2384.0 / 2048.0)));
+    if (r_.height < 0) return std::max(1, int(std::lround(-double(r_.height) * 2384.0 / 2048.0)));
     return 16;
   }
 
@@ -268,18 +250,27 @@ class FaceBuilder {
   std::shared_ptr<FontFace> Bitmap(const std::string& file) {
     std::string key = "bitmap:" + file;
     if (auto f = Cached(key)) return f;
-    std::optional<pcf::Strike> strike = pcf::Strike::Load(FontDirectory() + "/" + file);
-    if (!strike) return nullptr;
+    std::shared_ptr<Library> library = TheLibrary();
+    if (!library) return nullptr;
+    FT_Face face = OpenFace(*library, FontDirectory() + "/" + file);
+    if (!face) return nullptr;
+    // A strike file holds one size, selected as it is; anything else is not a strike.
+    if (FT_IS_SCALABLE(face) || face->num_fixed_sizes < 1 || FT_Select_Size(face, 0) != 0) {
+      FT_Done_Face(face);
+      return nullptr;
+    }
+    const FT_Size_Metrics& m = face->size->metrics;
     auto f = std::make_shared<FontFace>();
-    f->ascent = strike->Ascent();
-    f->descent = strike->Descent();
+    f->ascent = int(m.ascender >> 6);
+    f->descent = int(-m.descender >> 6);
     f->height = f->ascent + f->descent;
-    f->internalLeading = std::max(0, f->height - strike->PixelSize());
-    f->weight = strike->Bold() ? FW_BOLD : FW_NORMAL;
-    f->italic = strike->Italic();
-    f->maxWidth = strike->MaxAdvance();
+    const int pixelSize = int((face->available_sizes[0].y_ppem + 32) >> 6);
+    f->internalLeading = std::max(0, f->height - pixelSize);
+    f->weight = (face->style_flags & FT_STYLE_FLAG_BOLD) ? FW_BOLD : FW_NORMAL;
+    f->italic = (face->style_flags & FT_STYLE_FLAG_ITALIC) != 0;
+    f->maxWidth = int(m.max_advance >> 6);
     f->pitchAndFamily = VARIABLE_PITCH | FF_SWISS;
-    f->source = std::make_unique<StrikeSource>(std::move(*strike));
+    f->source = std::make_unique<FaceSource>(std::move(library), face);
     f->aveWidth = f->Get('x').advance;
     TrimFaceCache();
     FaceCache()[key] = f;
@@ -291,33 +282,32 @@ class FaceBuilder {
                       std::to_string(width);
     if (auto f = Cached(key)) return f;
     std::shared_ptr<Library> library = TheLibrary();
-    if (!library) return Empty(cell);  // FreeType is not installed
-    const FreeTypeApi& ft = library->ft;
+    if (!library) return Empty(cell);
     auto open = [&](File which) {
       return OpenFace(*library, FontDirectory() + "/" + kOutlineFiles[int(which)]);
     };
     FT_Face face = open(file);
     if (!face && file != File::Mono) face = open(File::Mono);
     if (!face || !FT_IS_SCALABLE(face)) {
-      if (face) ft.Done_Face(face);
+      if (face) FT_Done_Face(face);
       return Empty(cell);
     }
     double units = face->units_per_EM;
     double asc = face->ascender, desc = -double(face->descender);
     double emY = cell * units / (asc + desc);
     // The advance that sets the cell width: 'M' of the fixed face, 'x' of a proportional.
-    ft.Load_Char(face, fixed ? 'M' : 'x', FT_LOAD_NO_SCALE);
+    FT_Load_Char(face, fixed ? 'M' : 'x', FT_LOAD_NO_SCALE);
     double advUnits = std::max<double>(1, double(face->glyph->advance.x));
-    int natural = std::max(1, int(RoundHalfAway(emY * advUnits / units)));
+    int natural = std::max(1, int(std::lround(emY * advUnits / units)));
     double emX = width > 0 ? emY * width / natural : emY;
-    ft.Set_Char_Size(face, FT_F26Dot6(RoundHalfAway(emX * 64)), FT_F26Dot6(RoundHalfAway(emY * 64)),
-                     72, 72);
+    FT_Set_Char_Size(face, FT_F26Dot6(std::lround(emX * 64)), FT_F26Dot6(std::lround(emY * 64)), 72,
+                     72);
     auto f = std::make_shared<FontFace>();
-    f->source = std::make_unique<OutlineSource>(std::move(library), face);
+    f->source = std::make_unique<FaceSource>(std::move(library), face);
     f->height = cell;
-    f->ascent = std::min(cell, int(RoundHalfAway(cell * asc / (asc + desc))));
+    f->ascent = std::min(cell, int(std::lround(cell * asc / (asc + desc))));
     f->descent = cell - f->ascent;
-    f->internalLeading = std::max(0, cell - int(RoundHalfAway(emY)));
+    f->internalLeading = std::max(0, cell - int(std::lround(emY)));
     f->weight = (file == File::MonoBold || file == File::SansBold) ? FW_BOLD : FW_NORMAL;
     if (fixed) {
       f->cellWidth = width > 0 ? width : natural;

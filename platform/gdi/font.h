@@ -1,7 +1,6 @@
 // A font as text drawing sees it: one font file at one size, its metrics in pixels and its
 // glyphs rendered once as on/off pixels (no antialiasing, so text pixels are exactly the text
-// colour). The glyphs come from an X11 bitmap strike (our own reader, gdi/pcf.h) or from an
-// outline font through FreeType.
+// colour). FreeType renders the glyphs, from an X11 bitmap strike or from an outline font.
 #pragma once
 
 #include <cstdint>
@@ -47,22 +46,6 @@ struct FontFace {
 
   const Glyph& Get(std::uint32_t codepoint);
 };
-
-// x rounded to the nearest integer, halves away from zero: what std::lround gives, without
-// the maths library (the program then does not map it). Exact for |x| below 2^52, where the
-// whole part and the rest of a double are both exact; beyond the range of long it saturates
-// (NaN gives 0).
-inline long RoundHalfAway(double x) {
-  static_assert(sizeof(long) == 8);
-  constexpr double kLimit = 9.2e18;  // inside the range of long
-  if (!(x > -kLimit)) return x < 0 ? -9200000000000000000L : 0;
-  if (!(x < kLimit)) return 9200000000000000000L;
-  long whole = static_cast<long>(x);  // towards zero
-  double rest = x - static_cast<double>(whole);
-  if (rest >= 0.5) return whole + 1;
-  if (rest <= -0.5) return whole - 1;
-  return whole;
-}
 
 // The X11 75-dpi Helvetica strikes the font table chooses from: nominal pixel size (em) and
 // cell height.

@@ -2,7 +2,7 @@
 // paths among the arguments into the DOS command line the application expects, the Windows
 // directory and the instance lock.
 //
-//   qwviewer [OPTIONS] [--] [ARG...]
+//   NAME [OPTIONS] [--] [ARG...]   (NAME: the program's identity, core/identity.h)
 #pragma once
 
 #include <functional>
@@ -29,7 +29,7 @@ struct Options {
 
 struct ParsedOptions {
   bool ok = false;
-  std::string error;  // one line, for "qwviewer: ERROR" and the usage hint
+  std::string error;  // one line, for "NAME: ERROR" and the usage hint
   Options options;
 };
 
@@ -45,7 +45,7 @@ bool DisplayNamed();
 bool ChooseBackend(Options& options, std::string& error);
 
 std::string UsageText();
-std::string VersionText();  // "qwviewer 1.0.0"
+std::string VersionText();  // "NAME VERSION"
 
 // Maps an absolute host path to a DOS path (normally plat::dosfs::DosPathFromHost).
 using DosMapper = std::function<std::optional<std::string>(std::string_view)>;
@@ -81,7 +81,7 @@ std::string ResolveOutputPath(const std::string& path, const std::string& cwd);
 // Whether both paths exist and name the same file (through links too).
 bool SameHostFile(const std::string& a, const std::string& b);
 
-// The Windows directory: --windir, else $XDG_CONFIG_HOME/qwviewer, else ~/.config/qwviewer;
+// The Windows directory: --windir, else $XDG_CONFIG_HOME/NAME, else ~/.config/NAME;
 // created when missing. Empty with a message when it cannot be made.
 std::string ResolveWindowsDir(const std::string& requested, std::string& error);
 

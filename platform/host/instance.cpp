@@ -11,6 +11,7 @@
 #include <cerrno>
 #include <string>
 
+#include "core/identity.h"
 #include "host/host.h"
 
 namespace plat::host {
@@ -37,9 +38,10 @@ InstanceLock::~InstanceLock() {
 
 bool InstanceLock::Acquire(const std::string& windowsDir) {
   Release();
-  int startup = OpenLockFile(windowsDir + "/qwviewer.startup.lock");
+  const std::string base = windowsDir + "/" + Identity().name;
+  int startup = OpenLockFile(base + ".startup.lock");
   if (startup < 0) return false;
-  int fd = OpenLockFile(windowsDir + "/qwviewer.lock");
+  int fd = OpenLockFile(base + ".lock");
   if (fd < 0 || Flock(startup, LOCK_EX) != 0) {
     if (fd >= 0) ::close(fd);
     ::close(startup);

@@ -9,7 +9,9 @@
 #include <cstdlib>
 
 #include "core/budget.h"
+#include "core/diagnostics.h"
 #include "core/hostpath.h"
+#include "core/identity.h"
 #include "host/host.h"
 
 namespace plat::host {
@@ -254,10 +256,10 @@ bool ChooseBackend(Options& options, std::string& error) {
 }
 
 std::string UsageText() {
-  return "usage: qwviewer [OPTIONS] [--] [ARG...]\n"
-         "View GIF files. Each ARG is a host path (a GIF file or a directory, relative to the\n"
-         "working directory, existing or not); several files of one directory are viewed as\n"
-         "a slide show. A command line with a drive letter or a backslash in any ARG is a\n"
+  const ProgramIdentity& id = Identity();
+  return "usage: " + id.name + " [OPTIONS] [--] [ARG...]\n" + id.summary +
+         "Each ARG is a host path (a file or a directory, relative to the working directory,\n"
+         "existing or not). A command line with a drive letter or a backslash in any ARG is a\n"
          "DOS command line (c:\\gifs a.gif b.gif) and is passed on as it stands. A bare name\n"
          "is a file of the working directory, never looked up in the default path.\n"
          "\n"
@@ -270,7 +272,8 @@ std::string UsageText() {
          "  --drive=X=DIR           map DOS drive X: to a host directory (repeatable;\n"
          "                          C: is the host root unless mapped)\n"
          "  --windir=DIR            where qw.ini and the instance lock live\n"
-         "                          (default $XDG_CONFIG_HOME/qwviewer or ~/.config/qwviewer)\n"
+         "                          (default $XDG_CONFIG_HOME/" + id.name + " or ~/.config/" +
+         id.name + ")\n"
          "  --memory-budget=MIB     memory for all pictures and blocks (default a quarter\n"
          "                          of the machine's memory, at least 512)\n"
          "  --to-bmp=OUT            convert the one GIF ARG to the BMP file OUT and exit\n"
@@ -281,11 +284,7 @@ std::string UsageText() {
 }
 
 std::string VersionText() {
-#ifdef QW_VERSION
-  return std::string("qwviewer ") + QW_VERSION;
-#else
-  return "qwviewer 1.0.0";
-#endif
+  return Identity().name + " " + Identity().version;
 }
 
 CommandLine ConvertArguments(const std::vector<std::string>& args, const std::string& cwd,
@@ -345,7 +344,10 @@ CommandLine ConvertArguments(const std::vector<std::string>& args, const std::st
     }
   }
   result.text = dir;
+  // GCC 12 false positive: -Wrestrict on "text" + string (core/diagnostics.h)
+  QW_GCC_WARNING_OFF("-Wrestrict")
   for (const auto& p : dosPaths) result.text += " " + LastComponent(p);
+  QW_GCC_WARNING_ON
   if (result.text.size() > kMaxCommandLine) {
     result.error =
         "the list of files is longer than " + std::to_string(kMaxCommandLine) + " characters";
@@ -425,9 +427,9 @@ std::string ResolveWindowsDir(const std::string& requested, std::string& error) 
   if (!requested.empty()) {
     dir = requested;
   } else if (const char* xdg = std::getenv("XDG_CONFIG_HOME"); xdg != nullptr && *xdg == '/') {
-    dir = std::string(xdg) + "/qwviewer";
+    dir = std::string(xdg) + "/" + Identity().name;
   } else if (const char* home = std::getenv("HOME"); home != nullptr && *home != '\0') {
-    dir = std::string(home) + "/.config/qwviewer";
+    dir = std::string(home) + "/.config/" + Identity().name;
   } else {
     error = "neither --windir nor HOME names a directory for qw.ini";
     return {};

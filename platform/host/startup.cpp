@@ -9,6 +9,7 @@
 #include "core/budget.h"
 #include "core/hostfile.h"
 #include "core/hostpath.h"
+#include "core/identity.h"
 #include "host/host.h"
 #include "kernel/dosfs.h"
 #include "win16/user.h"
@@ -25,8 +26,8 @@ constexpr char kNoDisplayHint[] =
     "to run without a display, convert with --to-bmp=OUT.bmp or use --backend=headless";
 
 int UsageError(const std::string& message) {
-  std::fprintf(stderr, "qwviewer: %s\n", message.c_str());
-  std::fprintf(stderr, "Try 'qwviewer --help' for more information.\n");
+  ReportError(message);
+  std::fprintf(stderr, "Try '%s --help' for more information.\n", Identity().name.c_str());
   return 2;
 }
 
@@ -96,13 +97,13 @@ int Run(int argc, char** argv, WinMainProc winMain) {
   // A viewer nobody can see would wait for ever: without a display, only a batch
   // conversion or a script runs.
   if (!o.backendGiven && !batch && o.config.scriptPath.empty() && !DisplayNamed()) {
-    std::fprintf(stderr, "qwviewer: %s\n", kNoDisplay);
+    ReportError(kNoDisplay);
     return 1;
   }
 
   o.config.windowsDir = ResolveWindowsDir(o.windowsDir, error);
   if (o.config.windowsDir.empty()) {
-    std::fprintf(stderr, "qwviewer: %s\n", error.c_str());
+    ReportError(error);
     return 2;
   }
 
@@ -110,7 +111,7 @@ int Run(int argc, char** argv, WinMainProc winMain) {
   // several conversions may run at once.
   InstanceLock lock;
   if (o.config.takeInstanceLock && !lock.Acquire(o.config.windowsDir)) {
-    std::fprintf(stderr, "qwviewer: cannot lock %s\n", o.config.windowsDir.c_str());
+    ReportError("cannot lock " + o.config.windowsDir);
     return 2;
   }
 
@@ -118,7 +119,7 @@ int Run(int argc, char** argv, WinMainProc winMain) {
   if (!plat::Initialize(o.config)) {
     // The backend has said why; a display that cannot be opened also gets the way round it.
     if (o.config.backend == BackendKind::Sdl && !o.backendGiven)
-      std::fprintf(stderr, "qwviewer: %s\n", kNoDisplayHint);
+      ReportError(kNoDisplayHint);
     plat::Shutdown();
     return 1;
   }
@@ -138,10 +139,8 @@ int Run(int argc, char** argv, WinMainProc winMain) {
   // A conversion that failed for want of memory says so: the viewer's own messages do not
   // always (a BMP that cannot be built is left out without one).
   if (batch && status != 0 && budget::Refusals() > 0) {
-    std::fprintf(stderr,
-                 "qwviewer: the picture needs more memory than the budget of %zu MiB; "
-                 "--memory-budget=MIB sets it\n",
-                 budget::Limit() >> 20);
+    ReportError("the picture needs more memory than the budget of " +
+                std::to_string(budget::Limit() >> 20) + " MiB; --memory-budget=MIB sets it");
   }
   return plat::Finish(status);
 }

@@ -26,6 +26,8 @@
 #include <cstring>
 #include <set>
 
+#include "core/diagnostics.h"
+
 namespace plat::dosfs {
 
 namespace {
@@ -147,9 +149,15 @@ std::vector<std::string> DosNames(const std::vector<std::string>& hostNames) {
     std::size_t dot = name.rfind('.');
     std::string base = AliasPart(name.substr(0, dot), 6);
     std::string ext = dot == std::string_view::npos ? "" : AliasPart(name.substr(dot + 1), 3);
+    // GCC 12 false positive: -Wrestrict on a short string's assignment (core/diagnostics.h)
+    QW_GCC_WARNING_OFF("-Wrestrict")
     if (base.empty()) base = "_";
+    QW_GCC_WARNING_ON
     for (int n = 1;; ++n) {
+      // GCC 12 false positive: -Wrestrict on "text" + string (core/diagnostics.h)
+      QW_GCC_WARNING_OFF("-Wrestrict")
       std::string tilde = "~" + std::to_string(n);
+      QW_GCC_WARNING_ON
       std::string candidate = base.substr(0, 8 - std::min<std::size_t>(tilde.size(), 7)) + tilde;
       if (!ext.empty()) candidate += "." + ext;
       if (taken.insert(candidate).second) {

@@ -19,9 +19,14 @@
 //   returns null and GlobalFlags has GMEM_DISCARDED.
 // - GlobalFree of a locked block frees it, as Windows 3.x does; LockCount still lets tests
 //   see unbalanced locks before the free.
+// - When the host itself has no memory for a block (or its record) the call fails as when
+//   the budget refuses it: 0, nothing reserved, the block being grown left as it was. No
+//   exception leaves the API.
 #include <algorithm>
 #include <cstring>
 #include <memory>
+#include <new>
+#include <optional>
 
 #include "core/budget.h"
 #include "core/handles.h"
@@ -56,12 +61,30 @@ std::size_t RoundUp(std::size_t bytes, std::size_t granule) {
   return (bytes + granule - 1) / granule * granule;
 }
 
-// A zero-filled block of capacity bytes, reserved in the budget; null when the budget
-// refuses it.
+// The zero-filled bytes of a block from the host; nothing when it has no memory (or the
+// HostMemory fault is armed).
+std::optional<ZeroedBuffer> HostBytes(std::size_t capacity) {
+  if (ShouldFail(Fault::HostMemory)) return std::nullopt;
+  return ZeroedBuffer::Allocate(capacity);
+}
+
+// A zero-filled block of capacity bytes, reserved in the budget; null (nothing reserved)
+// when the budget or the host refuses it.
 std::unique_ptr<Block> NewBlock(std::size_t capacity, UINT flags) {
   if (!budget::Reserve(capacity)) return nullptr;
-  auto block = std::make_unique<Block>();
-  if (capacity > 0) block->data = ZeroedBuffer(capacity);
+  std::optional<ZeroedBuffer> data = HostBytes(capacity);
+  std::unique_ptr<Block> block;
+  if (data) {
+    try {
+      block = std::make_unique<Block>();
+    } catch (const std::bad_alloc&) {
+    }
+  }
+  if (!block) {
+    budget::Release(capacity);
+    return nullptr;
+  }
+  block->data = std::move(*data);
   block->capacity = capacity;
   block->flags = flags;
   return block;
@@ -176,9 +199,13 @@ HGLOBAL GlobalReAlloc(HGLOBAL mem, DWORD bytes, UINT flags) {
 
   if (block->locks > 0) return 0;  // its address is in use and cannot move
   if (!plat::budget::Reserve(capacity - block->capacity)) return 0;
-  plat::ZeroedBuffer data(capacity);  // zero-filled
-  if (block->data) std::memcpy(data.get(), block->data.get(), block->capacity);
-  block->data = std::move(data);
+  std::optional<plat::ZeroedBuffer> data = HostBytes(capacity);
+  if (!data) {
+    plat::budget::Release(capacity - block->capacity);
+    return 0;
+  }
+  if (block->data) std::memcpy(data->get(), block->data.get(), block->capacity);
+  block->data = std::move(*data);
   block->capacity = capacity;
   return mem;
 }

@@ -27,6 +27,7 @@
 #include <vector>
 
 #include "core/bounded.h"
+#include "core/diagnostics.h"
 #include "core/hostfile.h"
 #include "core/trace.h"
 #include "kernel/dosfs.h"
@@ -96,7 +97,10 @@ std::vector<Line> SplitLines(const std::string& content) {
     std::string ending = "\n";
     if (end > pos && content[end - 1] == '\r') {
       --end;
+      // GCC 12 false positive: -Wmaybe-uninitialized on a short string (core/diagnostics.h)
+      QW_GCC_WARNING_OFF("-Wmaybe-uninitialized")
       ending = "\r\n";
+      QW_GCC_WARNING_ON
     }
     lines.push_back(Line{content.substr(pos, end - pos), ending});
     pos = newline + 1;
@@ -246,7 +250,10 @@ bool Apply(Profile& profile, std::string_view section, LPCSTR key, LPCSTR value)
       if (profile.lines.back().ending.empty()) profile.lines.back().ending = newLine;
       if (!IsBlank(profile.lines.back())) profile.lines.push_back(Line{"", newLine});
     }
+    // GCC 12 false positive: -Wrestrict on "text" + string (core/diagnostics.h)
+    QW_GCC_WARNING_OFF("-Wrestrict")
     profile.lines.push_back(Line{"[" + std::string(section) + "]", newLine});
+    QW_GCC_WARNING_ON
     profile.lines.push_back(Line{entry, newLine});
     return true;
   }

@@ -4,6 +4,7 @@
 #include <cstdio>
 
 #include "backend/backend.h"
+#include "core/identity.h"
 #include "user/clipboard_internal.h"
 #include "user/dialog_internal.h"
 #include "user/menu_internal.h"
@@ -219,12 +220,12 @@ void HandleBackendEvent(const backend::Event& e) {
     case backend::EventKind::Snap: {
       if (e.target == backend::TargetKind::Screen) {
         if (!SnapScreen(e.path))
-          std::fprintf(stderr, "qwviewer: script: cannot write the snapshot %s\n", e.path.c_str());
+          plat::ReportError("script: cannot write the snapshot " + e.path);
         break;
       }
       HWND target = ResolveTarget(e);
       if (target == 0 || !SnapWindow(target, e.clientOnly, e.path))
-        std::fprintf(stderr, "qwviewer: script: cannot write the snapshot %s\n", e.path.c_str());
+        ReportError("script: cannot write the snapshot " + e.path);
       break;
     }
     case backend::EventKind::Place:
@@ -235,8 +236,7 @@ void HandleBackendEvent(const backend::Event& e) {
       break;
     case backend::EventKind::Clipboard:
       if (!WriteClipboardDib(e.path))
-        std::fprintf(stderr, "qwviewer: script: the clipboard holds no CF_DIB for %s\n",
-                     e.path.c_str());
+        ReportError("script: the clipboard holds no CF_DIB for " + e.path);
       break;
   }
 }

@@ -1,7 +1,7 @@
 // Message boxes.
 //
 // In batch conversion nobody can answer a box: its text goes to standard error, each of its
-// lines as a `qwviewer: TEXT` line, and the box is answered at once with its first button,
+// lines as a `NAME: TEXT` line, and the box is answered at once with its first button,
 // OK or Yes. The output file appears in it as the user named it (--to-bmp as given), not as
 // its DOS path. Outside batch mode the box is a real modal dialog with its icon and
 // buttons (msgbox_dialog.cpp).
@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <string>
 
+#include "core/identity.h"
 #include "core/trace.h"
 #include "user/dialog_internal.h"
 #include "user/wnd.h"
@@ -51,7 +52,7 @@ void PrintBatchMessage(std::string text) {
   for (;;) {
     std::size_t end = text.find('\n', start);
     std::string line = text.substr(start, end == std::string::npos ? end : end - start);
-    std::fprintf(stderr, "qwviewer: %s\n", line.c_str());
+    plat::ReportError(line);
     if (end == std::string::npos) break;
     start = end + 1;
   }

@@ -9,6 +9,7 @@
 
 #include <vector>
 
+#include "core/diagnostics.h"
 #include "user/dialog_internal.h"
 #include "user/wnd.h"
 
@@ -163,7 +164,10 @@ int RunMessageBox(HWND owner, const std::string& text, const std::string& captio
   run.text = text;
   int icon = IconNumber(style);
   run.hasIcon = icon != 0;
+  // GCC 12 false positive: -Wrestrict on "text" + string (core/diagnostics.h)
+  QW_GCC_WARNING_OFF("-Wrestrict")
   std::string iconName = "#" + std::to_string(icon);
+  QW_GCC_WARNING_ON
 
   // The template: placed and sized by the procedure, in the system font.
   std::vector<res::DialogControl> controls;

@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "core/diagnostics.h"
 #include "core/handles.h"
 #include "user/accel_internal.h"
 #include "user/menu_internal.h"
@@ -151,13 +152,19 @@ HANDLE Cached(std::map<Key, HANDLE>& cache, const Key& key, Kind kind,
 }  // namespace
 
 std::string ResourceKey(LPCSTR nameOrId) {
+  // GCC 12 false positive: -Wrestrict on "text" + string (core/diagnostics.h)
+  QW_GCC_WARNING_OFF("-Wrestrict")
   if (IsIntResource(nameOrId)) return "#" + std::to_string(IntResource(nameOrId));
+  QW_GCC_WARNING_ON
   std::string name(nameOrId);
   if (name.size() > 1 && name[0] == '#' && std::all_of(name.begin() + 1, name.end(), [](char c) {
         return std::isdigit(static_cast<unsigned char>(c));
       })) {
     unsigned long n = std::strtoul(name.c_str() + 1, nullptr, 10);
+    // GCC 12 false positive: -Wrestrict on "text" + string (core/diagnostics.h)
+    QW_GCC_WARNING_OFF("-Wrestrict")
     return "#" + std::to_string(n & 0xFFFF);
+    QW_GCC_WARNING_ON
   }
   for (char& c : name) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
   return name;

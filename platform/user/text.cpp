@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <string>
 
+#include "core/diagnostics.h"
 #include "user/wnd.h"
 
 namespace plat::user {
@@ -124,8 +125,11 @@ std::string FormatWsprintf(const char* format, va_list args) {
       case 'i': {
         int raw = va_arg(args, int);
         long long v = isLong ? static_cast<std::int32_t>(raw) : static_cast<std::int16_t>(raw);
+        // GCC 12 false positive: -Wrestrict on "text" + string (core/diagnostics.h)
+        QW_GCC_WARNING_OFF("-Wrestrict")
         std::string body = v < 0 ? "-" + Number(static_cast<unsigned long long>(-v), 10, false)
                                  : Number(static_cast<unsigned long long>(v), 10, false);
+        QW_GCC_WARNING_ON
         Pad(out, body, width, left, zero && !left);
         break;
       }

@@ -4,13 +4,13 @@
 #include "gdi/surface.h"
 #include "user/user.h"
 
+#include "user/class_internal.h"
 #include "user/dialog_internal.h"
 #include "user/wnd.h"
 
 namespace plat::user {
 
-void SetBatchMode(const Config& config);            // msgbox.cpp
-void ConfigureClassSharing(const Config& config);  // class.cpp
+void SetBatchMode(const Config& config);  // msgbox.cpp
 
 namespace {
 // A foreground realisation changed the system palette: every top-level window hears of it,

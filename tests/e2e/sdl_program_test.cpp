@@ -3,12 +3,12 @@
 // platform drew below the caption and inside the frame.
 
 #include <gtest/gtest.h>
-#include <png.h>
 
 #include <cstdlib>
 #include <filesystem>
 
 #include "e2e/sdl_xvfb.h"
+#include "support/png_reader.h"
 #include "support/run.h"
 #include "win16/windows.h"
 
@@ -18,22 +18,6 @@ namespace fs = std::filesystem;
 
 constexpr int kScreenW = 800;
 constexpr int kScreenH = 600;
-
-bool ReadPng(const std::string& path, int& width, int& height, std::vector<std::uint32_t>& rgb) {
-  png_image image{};
-  image.version = PNG_IMAGE_VERSION;
-  if (!png_image_begin_read_from_file(&image, path.c_str())) return false;
-  image.format = PNG_FORMAT_RGB;
-  std::vector<unsigned char> bytes(PNG_IMAGE_SIZE(image));
-  if (!png_image_finish_read(&image, nullptr, bytes.data(), 0, nullptr)) return false;
-  width = static_cast<int>(image.width);
-  height = static_cast<int>(image.height);
-  rgb.resize(static_cast<std::size_t>(width) * static_cast<std::size_t>(height));
-  for (std::size_t i = 0; i < rgb.size(); ++i)
-    rgb[i] = (std::uint32_t{bytes[i * 3]} << 16) | (std::uint32_t{bytes[i * 3 + 1]} << 8) |
-             bytes[i * 3 + 2];
-  return true;
-}
 
 TEST(SdlProgram, TheMainWindowOnTheScreenIsWhatThePlatformDrew) {
   if (!sdltest::Installed(sdltest::kXvfb) || !sdltest::Installed(sdltest::kXwd))
@@ -81,9 +65,10 @@ TEST(SdlProgram, TheMainWindowOnTheScreenIsWhatThePlatformDrew) {
       found = true;
     }
   ASSERT_TRUE(found);
-  int width = 0, height = 0;
-  std::vector<std::uint32_t> drawn;
-  ASSERT_TRUE(ReadPng(snap, width, height, drawn));
+  const auto picture = qwtest::ReadPng(snap);
+  ASSERT_TRUE(picture.has_value());
+  const int width = picture->width, height = picture->height;
+  const std::vector<std::uint32_t>& drawn = picture->pixels;
   ASSERT_EQ(width, outer.right - outer.left);
   ASSERT_EQ(height, outer.bottom - outer.top);
   const int border = GetSystemMetrics(SM_CXFRAME);

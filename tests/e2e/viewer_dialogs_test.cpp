@@ -35,11 +35,11 @@ bool HasRightShadow(const Picture& p, int y) {
 TEST(ViewerDialogs, NoticeAndAboutCloseWithOkEnterOrEscape) {
   ViewerSession s;
   s.WriteGif("pic.gif", BandedGif(64, 64));
-  const ViewerRun r = s.Run(
-      "wait 20\nsnap active notice.png\nclick @1 5 5\nwait 500\n"
-      "menu 205\nwait 20\nsnap active about.png\nkey RETURN\nwait 20\n"
-      "menu 205\nwait 20\nkey ESCAPE\nwait 100\n",
-      {"C:\\pic.gif"});
+  const ViewerRun r =
+      s.Run("wait 20\nsnap active notice.png\nclick @1 5 5\nwait 500\n" + Menu(kCmdAbout) +
+                "wait 20\nsnap active about.png\nkey RETURN\nwait 20\n" + Menu(kCmdAbout) +
+                "wait 20\nkey ESCAPE\nwait 100\n",
+            {"C:\\pic.gif"});
   ExpectCleanExit(r);
   const std::vector<std::pair<std::string, int64_t>> expected = {
       {"BBSAD", 1}, {"ABOUT", 1}, {"ABOUT", 1}};
@@ -60,14 +60,18 @@ TEST(ViewerDialogs, DefaultPathIsCheckedLowerCasedAndSavedOnlyBySave) {
   s.WriteGif("pic.gif", BandedGif(64, 64));
   std::filesystem::create_directories(s.HostPath("gifs"));
   std::filesystem::create_directories(s.HostPath("other"));
+  // The Save button, by its command number.
+  const std::string savePath = std::string("@").append(std::to_string(kCmdSavePath));
   const ViewerRun r = s.Run(
-      "key RETURN\nwait 500\n"
-      // a directory that does not exist: message, the dialog stays; then Save, then Escape
-      "menu 203\nwait 20\ntype C:\\NOPE\nkey RETURN\nwait 20\nkey RETURN\nwait 20\n"
-      "key ctrl+A\ntype C:\\GIFS\nclick @208 5 5\nwait 20\nkey ESCAPE\nwait 20\n"
-      // OK keeps the path for this run only
-      "menu 203\nwait 20\ntype C:\\OTHER\nkey RETURN\nwait 20\n"
-      "menu 203\nwait 20\nsnap active defpath.png\nkey ESCAPE\nwait 100\n",
+      "key RETURN\nwait 500\n" +
+          // a directory that does not exist: message, the dialog stays; then Save, then Escape
+          Menu(kCmdDefaultPath) +
+          "wait 20\ntype C:\\NOPE\nkey RETURN\nwait 20\nkey RETURN\nwait 20\n"
+          "key ctrl+A\ntype C:\\GIFS\nclick " +
+          savePath + " 5 5\nwait 20\nkey ESCAPE\nwait 20\n" +
+          // OK keeps the path for this run only
+          Menu(kCmdDefaultPath) + "wait 20\ntype C:\\OTHER\nkey RETURN\nwait 20\n" +
+          Menu(kCmdDefaultPath) + "wait 20\nsnap active defpath.png\nkey ESCAPE\nwait 100\n",
       {"C:\\pic.gif"});
   ExpectCleanExit(r);
   EXPECT_EQ(r.Messages(), std::vector<std::string>{"Directory does not exist!\nc:\\nope"});

@@ -12,11 +12,21 @@
 #include <string>
 #include <vector>
 
+#include "app/commands.h"
 #include "support/gifwriter.h"
 #include "support/png_reader.h"
 #include "support/run.h"
 
 namespace qwtest {
+
+// Script lines that choose a menu item as a user would, or post a command regardless, by the
+// command's name (app/commands.h).
+inline std::string Menu(UINT command) {
+  return "menu " + std::to_string(command) + "\n";
+}
+inline std::string Command(UINT command) {
+  return "command " + std::to_string(command) + "\n";
+}
 
 struct ViewerRun {
   RunResult run;

@@ -45,7 +45,7 @@ TEST(ViewerShow, HostFilesOfOneDirectoryAreASlideShowThere) {
   // grayed while a picture is read and offered again in the pause.
   EXPECT_EQ(r.MenuStates(209), (std::vector<std::string>{"enabled", "grayed"}));
   EXPECT_EQ(r.MenuStates(210), (std::vector<std::string>{"enabled", "grayed"}));
-  EXPECT_LE(TimeOfMenu(r, 210, "grayed"), TimeOfOpen(r, 1));
+  EXPECT_LE(TimeOfMenu(r, kCmdStop, "grayed"), TimeOfOpen(r, 1));
   EXPECT_EQ(r.MenuStates(200),
             (std::vector<std::string>{"grayed", "enabled", "grayed", "enabled"}));
   // The second picture is sized but not moved.
@@ -83,7 +83,7 @@ TEST(ViewerShow, RecycleShowsTheListAgainUntilEscape) {
   }
   // Never grayed at the last name; Escape in the pause grays both.
   EXPECT_EQ(r.MenuStates(210), (std::vector<std::string>{"enabled", "grayed"}));
-  EXPECT_GE(TimeOfMenu(r, 210, "grayed"), 3500);
+  EXPECT_GE(TimeOfMenu(r, kCmdStop, "grayed"), 3500);
 }
 
 TEST(ViewerShow, NextDuringADecodeGoesOnAtOnce) {
@@ -91,13 +91,14 @@ TEST(ViewerShow, NextDuringADecodeGoesOnAtOnce) {
   s.WriteGif("a.gif", NoiseGif(640, 480));
   s.WriteGif("b.gif", BandedGif(64, 48));
   s.WriteIni("[Viewer]\nSlide Show Delay=5\n");
-  const ViewerRun r = s.Run(std::string(kCloseNotice) + "wait 50\nmenu 209\nwait 8000\n",
-                            {"C:\\", "a.gif", "b.gif"});
+  const ViewerRun r =
+      s.Run(std::string(kCloseNotice) + "wait 50\n" + Menu(kCmdNext) + "wait 8000\n",
+            {"C:\\", "a.gif", "b.gif"});
   ExpectCleanExit(r);
   ASSERT_EQ(r.Opened(), (std::vector<std::string>{"C:\\a.gif", "C:\\b.gif"}));
   EXPECT_LT(TimeOfOpen(r, 1), 100);  // no pause after the abandoned picture
   // The first picture never reached its trailer: Save As was offered only for the second.
-  EXPECT_GT(TimeOfMenu(r, 201, "enabled"), TimeOfOpen(r, 1));
+  EXPECT_GT(TimeOfMenu(r, kCmdSaveAs, "enabled"), TimeOfOpen(r, 1));
 }
 
 TEST(ViewerShow, StopLetsThePictureFinishAndEndsTheShowAtThePause) {
@@ -105,17 +106,18 @@ TEST(ViewerShow, StopLetsThePictureFinishAndEndsTheShowAtThePause) {
   s.WriteGif("a.gif", NoiseGif(640, 480));
   s.WriteGif("b.gif", BandedGif(64, 48));
   s.WriteIni("[Viewer]\nSlide Show Delay=1\n");
-  const ViewerRun r = s.Run(std::string(kCloseNotice) + "wait 50\nmenu 210\nwait 5000\n",
-                            {"C:\\", "a.gif", "b.gif"});
+  const ViewerRun r =
+      s.Run(std::string(kCloseNotice) + "wait 50\n" + Menu(kCmdStop) + "wait 5000\n",
+            {"C:\\", "a.gif", "b.gif"});
   ExpectCleanExit(r);
   EXPECT_EQ(r.Opened(), std::vector<std::string>{"C:\\a.gif"});
-  const int64_t finished = TimeOfMenu(r, 201, "enabled");
+  const int64_t finished = TimeOfMenu(r, kCmdSaveAs, "enabled");
   ASSERT_GT(finished, 50);
   // Next is grayed at once; Stop stays until the pause takes the stop.
-  const int64_t nextGrayed = TimeOfMenu(r, 209, "grayed");
+  const int64_t nextGrayed = TimeOfMenu(r, kCmdNext, "grayed");
   EXPECT_GE(nextGrayed, 50);
   EXPECT_LT(nextGrayed, finished);
-  EXPECT_GE(TimeOfMenu(r, 210, "grayed"), finished);
+  EXPECT_GE(TimeOfMenu(r, kCmdStop, "grayed"), finished);
 }
 
 TEST(ViewerShow, ClicksAndKeysEndThePauseAndEscapeEndsTheShow) {
@@ -132,18 +134,18 @@ TEST(ViewerShow, ClicksAndKeysEndThePauseAndEscapeEndsTheShow) {
   EXPECT_LT(TimeOfOpen(r, 1), 600);
   EXPECT_GE(TimeOfOpen(r, 2), 1000);
   EXPECT_LT(TimeOfOpen(r, 2), 1100);
-  EXPECT_GE(TimeOfMenu(r, 209, "grayed"), 1500);
+  EXPECT_GE(TimeOfMenu(r, kCmdNext, "grayed"), 1500);
 }
 
 TEST(ViewerShow, ClosingDuringADecodeOrAPauseEndsTheProgram) {
   struct Case {
-    const char* script;
+    std::string script;
     bool duringDecode;
   };
   const Case cases[] = {
-      {"wait 50\nclose\nwait 5000\n", true},     // while the first picture is read
-      {"wait 50\nmenu 206\nwait 5000\n", true},  // Exit from the File menu, the same
-      {"wait 1000\nclose\nwait 5000\n", false},  // in the pause after it
+      {"wait 50\nclose\nwait 5000\n", true},                 // while the first picture is read
+      {"wait 50\n" + Menu(kCmdExit) + "wait 5000\n", true},  // Exit from the File menu, the same
+      {"wait 1000\nclose\nwait 5000\n", false},              // in the pause after it
   };
   for (const Case& c : cases) {
     ViewerSession s;
@@ -216,8 +218,9 @@ TEST(ViewerShow, AListViewedInsideAPauseRunsToItsEndAndTheInterruptedOneEnds) {
   ViewerSession s;
   for (const char* name : {"a.gif", "b.gif", "c.gif"}) s.WriteGif(name, BandedGif(64, 48));
   s.WriteIni("[Viewer]\nSlide Show Delay=1\n");
-  const ViewerRun r = s.Run(std::string(kCloseNotice) + "wait 500\ncommand 204\nwait 8000\n",
-                            {"C:\\", "a.gif", "b.gif", "c.gif"});
+  const ViewerRun r =
+      s.Run(std::string(kCloseNotice) + "wait 500\n" + Command(kCmdViewList) + "wait 8000\n",
+            {"C:\\", "a.gif", "b.gif", "c.gif"});
   ExpectCleanExit(r);
   const std::vector<std::string> expected = {"C:\\a.gif", "C:\\a.gif", "C:\\b.gif", "C:\\c.gif"};
   EXPECT_EQ(r.Opened(), expected);
@@ -227,9 +230,9 @@ TEST(ViewerShow, ClosingInsideANestedPauseEndsBothRuns) {
   ViewerSession s;
   for (const char* name : {"a.gif", "b.gif"}) s.WriteGif(name, BandedGif(64, 48));
   s.WriteIni("[Viewer]\nSlide Show Delay=2\n");
-  const ViewerRun r =
-      s.Run(std::string(kCloseNotice) + "wait 500\ncommand 204\nwait 500\nclose\nwait 8000\n",
-            {"C:\\", "a.gif", "b.gif"});
+  const ViewerRun r = s.Run(std::string(kCloseNotice) + "wait 500\n" + Command(kCmdViewList) +
+                                "wait 500\nclose\nwait 8000\n",
+                            {"C:\\", "a.gif", "b.gif"});
   ExpectCleanExit(r);
   EXPECT_EQ(r.Opened(), (std::vector<std::string>{"C:\\a.gif", "C:\\a.gif"}));
   const auto exit = r.First("exit");
@@ -253,9 +256,9 @@ TEST(ViewerShow, ALaterDamagedFileLeavesTheWindowOpen) {
   bad.Screen({.width = 32, .height = 32, .globalTable = TestPalette(2)}).Trailer();
   s.WriteGif("bad.gif", bad);
   s.WriteIni("[Viewer]\nSlide Show Delay=1\n");
-  const ViewerRun r = s.Run(std::string(kCloseNotice) +
-                                "wait 2000\nkey RETURN\nwait 3000\nsnap main later.png\nclose\n",
-                            {"C:\\", "a.gif", "bad.gif"});
+  const ViewerRun r = s.Run(
+      std::string(kCloseNotice) + "wait 2000\nkey RETURN\nwait 3000\nsnap main later.png\nclose\n",
+      {"C:\\", "a.gif", "bad.gif"});
   ExpectCleanExit(r);
   EXPECT_EQ(r.Messages(), std::vector<std::string>{"Gif File error! "});
   EXPECT_TRUE(r.Snap("later.png").has_value()) << "the window was gone before the close";
@@ -270,7 +273,8 @@ TEST(ViewerShow, AListCommandDuringADecodeIsDropped) {
   ViewerSession s;
   s.WriteGif("a.gif", NoiseGif(640, 480));
   const ViewerRun r =
-      s.Run(std::string(kCloseNotice) + "wait 20\ncommand 204\nwait 3000\n", {"C:\\a.gif"});
+      s.Run(std::string(kCloseNotice) + "wait 20\n" + Command(kCmdViewList) + "wait 3000\n",
+            {"C:\\a.gif"});
   ExpectCleanExit(r);
   EXPECT_EQ(r.Opened(), std::vector<std::string>{"C:\\a.gif"});
   EXPECT_EQ(r.MenuStates(201), std::vector<std::string>{"enabled"});

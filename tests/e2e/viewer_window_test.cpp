@@ -119,14 +119,15 @@ TEST(ViewerWindow, FullScreenCoversTheScreenAndGivesTheWindowBack) {
   ViewerSession s;
   s.WriteGif("big.gif", DiagonalGif(700, 500));
   // Scrolled first: full screen starts at the picture's corner. Enter stays in full screen
-  // (it belongs to a frame's wait); an arrow key leaves it without scrolling; command 207
-  // enters again and a right click leaves; F9 enters and F9 leaves.
+  // (it belongs to a frame's wait); an arrow key leaves it without scrolling; the full-screen
+  // command enters again and a right click leaves; F9 enters and F9 leaves.
   const ViewerRun r = s.Run(std::string(kCloseNotice) +
                                 "wait 500\nkey DOWN\nkey RIGHT\nwait 100\nsnap main before.png\n"
                                 "key F9\nwait 100\nsnapclient main full.png\n"
                                 "key RETURN\nwait 100\nsnapclient main enter.png\n"
-                                "key LEFT\nwait 100\nsnapclient main back.png\n"
-                                "command 207\nwait 100\nclick main 300 200 right\nwait 100\n"
+                                "key LEFT\nwait 100\nsnapclient main back.png\n" +
+                                Command(kCmdFullScreen) +
+                                "wait 100\nclick main 300 200 right\nwait 100\n"
                                 "key F9\nwait 100\nkey F9\nwait 100\n",
                             {"C:\\big.gif"});
   ExpectCleanExit(r);
@@ -157,9 +158,9 @@ TEST(ViewerWindow, FullScreenCoversTheScreenAndGivesTheWindowBack) {
 TEST(ViewerWindow, FullScreenNeedsAPictureAsLargeAsTheScreen) {
   ViewerSession s;
   s.WriteGif("narrow.gif", DiagonalGif(639, 500));
-  const ViewerRun r =
-      s.Run(std::string(kCloseNotice) + "wait 500\nkey F9\ncommand 207\nmenu 207\nwait 100\n",
-            {"C:\\narrow.gif"});
+  const ViewerRun r = s.Run(std::string(kCloseNotice) + "wait 500\nkey F9\n" +
+                                Command(kCmdFullScreen) + Menu(kCmdFullScreen) + "wait 100\n",
+                            {"C:\\narrow.gif"});
   ExpectCleanExit(r);
   EXPECT_EQ(r.MenuStates(207), std::vector<std::string>{});  // stays grayed from the start
   EXPECT_TRUE(FullScreenChanges(r).empty());
@@ -214,9 +215,9 @@ TEST(ViewerWindow, HelpCommandsOpenTheHelpFile) {
   ViewerSession s;
   s.WriteGif("pic.gif", BandedGif(64, 64));
   // The items are grayed, so choosing them does nothing; the commands work all the same.
-  const ViewerRun r =
-      s.Run(std::string(kCloseNotice) + "wait 500\nmenu 211\ncommand 211\ncommand 212\nwait 100\n",
-            {"C:\\pic.gif"});
+  const ViewerRun r = s.Run(std::string(kCloseNotice) + "wait 500\n" + Menu(kCmdHelpContents) +
+                                Command(kCmdHelpContents) + Command(kCmdHelpOnHelp) + "wait 100\n",
+                            {"C:\\pic.gif"});
   ExpectCleanExit(r);
   const auto help = r.Events("help");
   ASSERT_EQ(help.size(), 2u);

@@ -1,4 +1,4 @@
-// Running the program from a test: a temporary directory that cleans up after itself, a
+// Running the program from a test (with a temporary directory, support/tempdir.h): a
 // runner that captures standard output, standard error and the exit status (with a hang
 // guard), and a reader for the program's JSON-lines trace.
 #pragma once
@@ -10,21 +10,9 @@
 #include <variant>
 #include <vector>
 
+#include "support/tempdir.h"
+
 namespace qwtest {
-
-class TempDir {
- public:
-  TempDir();
-  ~TempDir();
-  TempDir(const TempDir&) = delete;
-  TempDir& operator=(const TempDir&) = delete;
-
-  const std::string& path() const { return path_; }
-  std::string File(const std::string& name) const { return path_ + "/" + name; }
-
- private:
-  std::string path_;
-};
 
 struct RunResult {
   int exitCode = -1;   // the exit status when the program exited

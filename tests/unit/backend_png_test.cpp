@@ -1,4 +1,5 @@
-// The screenshot encoder: what it writes must read back, pixel for pixel, through libpng.
+// The screenshot encoder: what it writes to a file or to memory must read back, pixel for
+// pixel.
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -50,6 +51,13 @@ TEST_P(PngRoundTrip, ReadsBackExactly) {
   EXPECT_EQ(picture->width, c.width);
   EXPECT_EQ(picture->height, c.height);
   EXPECT_EQ(picture->pixels, rgb);
+  // Encoded in memory, the same picture.
+  std::vector<std::uint8_t> data;
+  ASSERT_TRUE(plat::backend::EncodePng(c.width, c.height, rgb, data));
+  auto decoded = qwtest::DecodePng(data);
+  ASSERT_TRUE(decoded.has_value());
+  EXPECT_EQ(decoded->width, c.width);
+  EXPECT_EQ(decoded->pixels, rgb);
 }
 
 INSTANTIATE_TEST_SUITE_P(Shapes, PngRoundTrip,

@@ -8,6 +8,7 @@
 #include <fstream>
 #include <functional>
 
+#include "core/identity.h"
 #include "user/wnd.h"
 #include "user_fixture.h"
 
@@ -75,7 +76,8 @@ class ClassShareTest : public UserTest {
     return CreateWindow("viewer", "", WS_OVERLAPPEDWINDOW, 0, 0, 200, 100, 0, 0,
                         plat::kModuleInstance, nullptr);
   }
-  std::string StateFile() const { return dir_ + "/qwviewer.classes"; }
+  // Named after the program the platform runs (the default name in these tests).
+  std::string StateFile() const { return dir_ + "/" + plat::Identity().name + ".classes"; }
 
   std::string dir_;
 };

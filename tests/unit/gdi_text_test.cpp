@@ -1,13 +1,10 @@
 // Text: TextOut changes only pixels inside the text's box and only to the text colour (or
 // the background colour when opaque), fonts have the cells they were asked for, extents add
 // up, and OEM text goes through code page 437.
-#include <cmath>
 #include <cstring>
-#include <random>
 #include <string>
 
 #include "gdi/font.h"
-#include "gdi/freetype.h"
 #include "gdi/objects.h"
 #include "gdi_fixture.h"
 
@@ -156,69 +153,6 @@ TEST_F(GdiTest, FontsOpenTheirFileWhenTextFirstNeedsIt) {
   DeleteDC(dc);
   EXPECT_TRUE(DeleteObject(a));
   EXPECT_TRUE(DeleteObject(b));
-}
-
-// Font sizes are rounded without the maths library, exactly as std::lround rounds.
-TEST(FontRounding, RoundHalfAwayIsLround) {
-  std::vector<double> values = {0.0,
-                                0.5,
-                                -0.5,
-                                1.5,
-                                2.5,
-                                -2.5,
-                                0.49999999999999994,
-                                -0.49999999999999994,
-                                1e15 + 0.5,
-                                4503599627370495.5,
-                                4503599627370497.0,
-                                -4503599627370495.5,
-                                2.5e17,
-                                -1e18};
-  std::mt19937_64 random(3);
-  std::uniform_real_distribution<double> wide(-1e7, 1e7);
-  for (int i = 0; i < 100000; ++i) {
-    double v = wide(random);
-    values.push_back(v);
-    values.push_back(std::floor(v) + 0.5);  // every half
-    values.push_back(std::nextafter(std::floor(v) + 0.5, 0.0));
-  }
-  for (double v : values) ASSERT_EQ(plat::gdi::RoundHalfAway(v), std::lround(v)) << v;
-}
-
-// FreeType is loaded for the outline fonts only. Without it they keep their cells and draw
-// nothing, and the bitmap fonts draw as ever.
-TEST_F(GdiTest, WithoutFreeTypeOutlineFontsKeepTheirCellAndDrawNothing) {
-  struct Restore {
-    ~Restore() { plat::gdi::SimulateMissingFreeType(false); }
-  } restore;
-  plat::gdi::SimulateMissingFreeType(true);
-  auto inkOf = [&](HFONT font, const char* text) {
-    MemDC m = MakeMemDC(120, 24, RGB(255, 255, 255));
-    HGDIOBJ old = font ? SelectObject(m.dc, font) : 0;
-    SetBkMode(m.dc, TRANSPARENT);
-    SetTextColor(m.dc, RGB(0, 0, 0));
-    EXPECT_TRUE(TextOut(m.dc, 0, 0, text, int(std::strlen(text))));
-    int ink = 0;
-    for (int y = 0; y < 24; ++y)
-      for (int x = 0; x < 120; ++x) ink += GetPixel(m.dc, x, y) == RGB(0, 0, 0);
-    if (font) SelectObject(m.dc, old);
-    return ink;
-  };
-  HFONT cell = CellFont(16, 8);
-  EXPECT_EQ(inkOf(cell, "Wg_"), 0);
-  HDC dc = CreateCompatibleDC(0);
-  HGDIOBJ old = SelectObject(dc, cell);
-  DWORD extent = GetTextExtent(dc, "Wg_", 3);
-  EXPECT_EQ(HIWORD(extent), 16);
-  EXPECT_GT(LOWORD(extent), 0);
-  TEXTMETRIC tm{};
-  ASSERT_TRUE(GetTextMetrics(dc, &tm));
-  EXPECT_EQ(tm.tmHeight, 16);
-  EXPECT_EQ(tm.tmAscent + tm.tmDescent, 16);
-  SelectObject(dc, old);
-  DeleteDC(dc);
-  DeleteObject(cell);
-  EXPECT_GT(inkOf(0, "Wg_"), 3);  // SYSTEM_FONT, a bitmap strike
 }
 
 TEST_F(GdiTest, OemTextUsesCodePage437) {

@@ -2,6 +2,7 @@
 // Next as the reader sees them, and the sub-block skipper.
 #include <functional>
 
+#include "core/diagnostics.h"
 #include "gif_fixture.h"
 
 namespace giftest {
@@ -106,7 +107,10 @@ TEST_F(ReaderTest, ReadErrorLeavesTheBufferEmpty) {
 
 TEST_F(ReaderTest, SkipSubBlocksConsumesUpToItsTerminator) {
   std::vector<std::uint8_t> chain{3, 1, 2, 3, 255};
+  // GCC 12 false positive: -Warray-bounds on a vector insert at the end (core/diagnostics.h)
+  QW_GCC_WARNING_OFF("-Warray-bounds")
   chain.insert(chain.end(), 255, 9);
+  QW_GCC_WARNING_ON
   chain.push_back(0);
   chain.push_back(0x3B);  // the next block
   OpenBytes(chain);

@@ -12,41 +12,22 @@
 #include "host/host.h"
 #include "kernel/dosfs.h"
 #include "kernel/kernel.h"
+#include "support/tempdir.h"
+#include "support/identity.h"
 
 namespace {
 
 namespace fs = std::filesystem;
+using qwtest::TempDir;
 using plat::host::CommandLine;
 using plat::host::ConvertArguments;
 using plat::host::ParseOptions;
-
-class TempDir {
- public:
-  TempDir() {
-    std::string pattern = (fs::temp_directory_path() / "qwhost.XXXXXX").string();
-    if (::mkdtemp(pattern.data()) != nullptr) path_ = pattern;
-  }
-  ~TempDir() {
-    std::error_code ignored;
-    if (!path_.empty()) fs::remove_all(path_, ignored);
-  }
-  const std::string& path() const { return path_; }
-  std::string Make(const std::string& relative, bool directory = false) const {
-    fs::path p = fs::path(path_) / relative;
-    fs::create_directories(directory ? p : p.parent_path());
-    if (!directory) std::ofstream(p) << "x";
-    return p.string();
-  }
-
- private:
-  std::string path_;
-};
 
 // ---- Options ----------------------------------------------------------------------------------
 
 TEST(HostOptions, BothFormsAndEveryOption) {
   TempDir tmp;
-  std::string d = tmp.Make("d", true);
+  std::string d = tmp.MakeDir("d");
   const std::vector<std::vector<std::string>> forms = {
       {"--backend=headless", "--script=s.txt", "--trace=t.json", "--screen=800x600", "--depth=8",
        "--drive=d=" + d, "--windir=w", "--memory-budget=64", "--to-bmp=o.bmp", "a.gif"},
@@ -87,7 +68,7 @@ TEST(HostOptions, ArgumentsAroundOptionsAndAfterDoubleDash) {
 
 TEST(HostOptions, LaterDriveReplacesEarlier) {
   TempDir tmp;
-  std::string a = tmp.Make("a", true), b = tmp.Make("b", true);
+  std::string a = tmp.MakeDir("a"), b = tmp.MakeDir("b");
   auto r = ParseOptions({"--drive=C=" + a, "--drive", "c=" + b});
   ASSERT_TRUE(r.ok) << r.error;
   EXPECT_EQ(r.options.config.drives.size(), 1u);
@@ -101,8 +82,14 @@ TEST(HostOptions, HelpAndVersion) {
   r = ParseOptions({"--version"});
   ASSERT_TRUE(r.ok);
   EXPECT_TRUE(r.options.version);
-  EXPECT_EQ(plat::host::VersionText(), "qwviewer 1.0.0");
+  // The texts name the program the start-up named.
+  qwtest::ScopedIdentity identity({"picshow", "2.5", "Shows pictures.\n"});
+  EXPECT_EQ(plat::host::VersionText(), "picshow 2.5");
   std::string usage = plat::host::UsageText();
+  EXPECT_EQ(usage.rfind("usage: picshow [OPTIONS] [--] [ARG...]\nShows pictures.\n", 0), 0u)
+      << usage;
+  EXPECT_NE(usage.find("$XDG_CONFIG_HOME/picshow or ~/.config/picshow"), std::string::npos);
+  EXPECT_EQ(usage.find("qwviewer"), std::string::npos);
   for (const char* opt : {"--backend", "--script", "--trace", "--screen", "--depth", "--drive",
                           "--windir", "--memory-budget", "--to-bmp", "--help", "--version"})
     EXPECT_NE(usage.find(opt), std::string::npos) << opt;
@@ -177,10 +164,10 @@ std::string Dos(const std::string& host) {
 
 TEST(HostCommandLine, Forms) {
   TempDir tmp;
-  std::string pics = tmp.Make("pics", true);
-  tmp.Make("pics/a.gif");
-  tmp.Make("pics/b.gif");
-  tmp.Make("top.gif");
+  std::string pics = tmp.MakeDir("pics");
+  tmp.Write("pics/a.gif");
+  tmp.Write("pics/b.gif");
+  tmp.Write("top.gif");
   struct Case {
     std::vector<std::string> args;
     std::string expected;
@@ -224,8 +211,8 @@ TEST(HostCommandLine, ListOfFilesInTheRootKeepsOneBackslash) {
     for (char c : rest) out += c == '/' ? '\\' : c;
     return out.size() == 2 ? "D:\\" : out;
   };
-  tmp.Make("a.gif");
-  tmp.Make("b.gif");
+  tmp.Write("a.gif");
+  tmp.Write("b.gif");
   CommandLine r = ConvertArguments({"a.gif", "b.gif"}, tmp.path(), mapper);
   ASSERT_TRUE(r.ok) << r.error;
   EXPECT_EQ(r.text, "D:\\ a.gif b.gif");
@@ -233,14 +220,14 @@ TEST(HostCommandLine, ListOfFilesInTheRootKeepsOneBackslash) {
 
 TEST(HostCommandLine, RefusedLines) {
   TempDir tmp;
-  std::string one = tmp.Make("one", true), two = tmp.Make("two", true);
-  tmp.Make("one/a.gif");
-  tmp.Make("two/b.gif");
+  std::string one = tmp.MakeDir("one"), two = tmp.MakeDir("two");
+  tmp.Write("one/a.gif");
+  tmp.Write("two/b.gif");
   std::string longName(200, 'n');
-  std::string deep = tmp.Make(longName + "/" + longName, true);
+  std::string deep = tmp.MakeDir(longName + "/" + longName);
   std::vector<std::string> many;
   for (int i = 0; i < 200; ++i)
-    many.push_back(tmp.Make("one/picture" + std::to_string(i) + ".gif"));
+    many.push_back(tmp.Write("one/picture" + std::to_string(i) + ".gif"));
   const std::vector<std::vector<std::string>> refused = {
       // Files of two directories (a bare name is one of the working directory), or a
       // directory among several ARGs.
@@ -266,7 +253,7 @@ TEST(HostCommandLine, RefusedLines) {
 
 TEST(HostCommandLine, UnmappedHostPathIsRefused) {
   TempDir tmp;
-  tmp.Make("a.gif");
+  tmp.Write("a.gif");
   auto none = [](std::string_view) -> std::optional<std::string> { return std::nullopt; };
   EXPECT_FALSE(ConvertArguments({"a.gif"}, tmp.path(), none).ok);
 }
@@ -290,7 +277,7 @@ TEST(HostOptions, DefaultMemoryBudgetIsAQuarterOfTheMachinesMemory) {
 
 TEST(HostCommandLine, OutputPathOfBatchConversion) {
   TempDir tmp;
-  tmp.Make("out", true);
+  tmp.MakeDir("out");
   std::string error;
   // Relative without a '/' still names a host file in the working directory.
   EXPECT_EQ(plat::host::ConvertOutputPath("o.bmp", tmp.path(), ToDos, error),
@@ -315,8 +302,8 @@ TEST(HostCommandLine, AliasesKeepTheListForm) {
   TempDir tmp;
   plat::kernel::Initialize();
   plat::dosfs::SetDrives({{'C', tmp.path()}});
-  std::string a = tmp.Make("pics/My Pict.gif");
-  std::string b = tmp.Make("pics/b.gif");
+  std::string a = tmp.Write("pics/My Pict.gif");
+  std::string b = tmp.Write("pics/b.gif");
   plat::host::DosMapper toDos = [](std::string_view p) { return plat::dosfs::DosPathFromHost(p); };
   CommandLine r = ConvertArguments({a, b}, tmp.path(), toDos);
   ASSERT_TRUE(r.ok) << r.error;
@@ -342,6 +329,7 @@ TEST(HostCommandLine, AliasesKeepTheListForm) {
 
 TEST(HostWindowsDir, ExplicitThenXdgThenHome) {
   TempDir tmp;
+  qwtest::ScopedIdentity identity({"picshow", "1", ""});
   std::string saveXdg = std::getenv("XDG_CONFIG_HOME") ? std::getenv("XDG_CONFIG_HOME") : "";
   bool hadXdg = std::getenv("XDG_CONFIG_HOME") != nullptr;
   std::string saveHome = std::getenv("HOME") ? std::getenv("HOME") : "";
@@ -352,16 +340,16 @@ TEST(HostWindowsDir, ExplicitThenXdgThenHome) {
   EXPECT_TRUE(fs::is_directory(tmp.path() + "/explicit"));
 
   ::setenv("XDG_CONFIG_HOME", (tmp.path() + "/xdg").c_str(), 1);
-  EXPECT_EQ(plat::host::ResolveWindowsDir("", error), tmp.path() + "/xdg/qwviewer");
-  EXPECT_TRUE(fs::is_directory(tmp.path() + "/xdg/qwviewer"));
+  EXPECT_EQ(plat::host::ResolveWindowsDir("", error), tmp.path() + "/xdg/picshow");
+  EXPECT_TRUE(fs::is_directory(tmp.path() + "/xdg/picshow"));
 
   ::unsetenv("XDG_CONFIG_HOME");
   ::setenv("HOME", (tmp.path() + "/home").c_str(), 1);
-  EXPECT_EQ(plat::host::ResolveWindowsDir("", error), tmp.path() + "/home/.config/qwviewer");
-  EXPECT_TRUE(fs::is_directory(tmp.path() + "/home/.config/qwviewer"));
+  EXPECT_EQ(plat::host::ResolveWindowsDir("", error), tmp.path() + "/home/.config/picshow");
+  EXPECT_TRUE(fs::is_directory(tmp.path() + "/home/.config/picshow"));
 
   // A file in the way cannot become the directory.
-  tmp.Make("blocked");
+  tmp.Write("blocked");
   EXPECT_EQ(plat::host::ResolveWindowsDir(tmp.path() + "/blocked", error), "");
   EXPECT_FALSE(error.empty());
 
@@ -371,9 +359,13 @@ TEST(HostWindowsDir, ExplicitThenXdgThenHome) {
 
 TEST(HostInstanceLock, LaterHoldersSeeAPreviousInstance) {
   TempDir tmp;
+  qwtest::ScopedIdentity identity({"picshow", "1", ""});
   plat::host::InstanceLock first, second, third;
   ASSERT_TRUE(first.Acquire(tmp.path()));
   EXPECT_FALSE(first.PreviousInstance());
+  // The lock files are named after the program.
+  EXPECT_TRUE(fs::exists(tmp.path() + "/picshow.lock"));
+  EXPECT_TRUE(fs::exists(tmp.path() + "/picshow.startup.lock"));
   ASSERT_TRUE(second.Acquire(tmp.path()));
   EXPECT_TRUE(second.PreviousInstance());
   // The first instance ends; the second still runs, so a third sees it.

@@ -10,33 +10,13 @@
 #include <vector>
 
 #include "host/host.h"
+#include "support/tempdir.h"
 #include "win16/windows.h"
 
 namespace {
 
 namespace fs = std::filesystem;
-
-class TempDir {
- public:
-  TempDir() {
-    std::string pattern = (fs::temp_directory_path() / "qwstart.XXXXXX").string();
-    if (::mkdtemp(pattern.data()) != nullptr) path_ = pattern;
-  }
-  ~TempDir() {
-    std::error_code ignored;
-    if (!path_.empty()) fs::remove_all(path_, ignored);
-  }
-  const std::string& path() const { return path_; }
-  std::string Make(const std::string& relative) const {
-    fs::path p = fs::path(path_) / relative;
-    fs::create_directories(p.parent_path());
-    std::ofstream(p) << "x";
-    return p.string();
-  }
-
- private:
-  std::string path_;
-};
+using qwtest::TempDir;
 
 // What the stand-in saw, and what it does.
 struct Seen {
@@ -82,7 +62,7 @@ class HostStartup : public ::testing::Test {
 };
 
 TEST_F(HostStartup, WinMainGetsTheConvertedLineAndTheStatusIsItsLowByte) {
-  std::string a = tmp.Make("pics/a.gif"), b = tmp.Make("pics/b.gif");
+  std::string a = tmp.Write("pics/a.gif"), b = tmp.Write("pics/b.gif");
   g_seen.result = 0x1234;
   EXPECT_EQ(RunWith({"--backend=headless", Windir(), DriveC(), a, b}), 0x34);
   EXPECT_EQ(g_seen.calls, 1);
@@ -106,7 +86,7 @@ TEST_F(HostStartup, BatchConversionTakesNoLockAndReturnsWinMainsResult) {
   fs::create_directories(tmp.path() + "/win");
   plat::host::InstanceLock other;
   ASSERT_TRUE(other.Acquire(tmp.path() + "/win"));
-  std::string in = tmp.Make("in.gif");
+  std::string in = tmp.Write("in.gif");
   g_seen.result = 1;
   EXPECT_EQ(RunWith({Windir(), DriveC(), "--to-bmp", tmp.path() + "/out.bmp", in}), 1);
   EXPECT_EQ(g_seen.previous, 0);  // several conversions may run at once
@@ -119,7 +99,7 @@ TEST_F(HostStartup, BatchConversionTakesNoLockAndReturnsWinMainsResult) {
 }
 
 TEST_F(HostStartup, UsageErrorsEndWithStatusTwoBeforeWinMain) {
-  std::string a = tmp.Make("one/a.gif"), b = tmp.Make("two/b.gif");
+  std::string a = tmp.Write("one/a.gif"), b = tmp.Write("two/b.gif");
   const std::vector<std::vector<std::string>> bad = {
       {"--depth=12"},
       {Windir(), a, b},                                       // two directories

@@ -24,8 +24,8 @@ class DosfsTest : public KernelTest {
           "gifs/caf\xc3\xa9.gif", "gifs/b.gif", "gifs/B.GIF", "gifs/longname_picture.gif",
           "gifs/.hidden", "gifs/sub/deep.gif", "My Dir/x.gif", "tilde/mypict~1.gif",
           "tilde/my pict.gif"})
-      WriteHostFile(temp / name, name);
-    dosfs::SetDrives({{'C', temp.path()}, {'D', temp / "gifs"}});
+      WriteHostFile(temp.File(name), name);
+    dosfs::SetDrives({{'C', temp.path()}, {'D', temp.File("gifs")}});
   }
 
   std::map<std::string, dosfs::DirEntry> List(const char* dir) {
@@ -75,7 +75,7 @@ TEST_F(DosfsTest, ResolvesDosPathsWithoutRegardToCase) {
       EXPECT_FALSE(host.has_value()) << *host;
     } else {
       ASSERT_TRUE(host.has_value());
-      EXPECT_EQ(*host, c.host->empty() ? temp.path() : temp / *c.host);
+      EXPECT_EQ(*host, c.host->empty() ? temp.path() : temp.File(*c.host));
     }
   }
   // DOS paths are limited to 255 characters.
@@ -122,13 +122,13 @@ TEST_F(DosfsTest, ListsNamesAsDosShowsThemWithStableAliases) {
   auto tilde = List("C:\\tilde");
   EXPECT_EQ(tilde.count("mypict~1.gif"), 1u);
   EXPECT_EQ(tilde.count("mypict~2.gif"), 1u);
-  EXPECT_EQ(dosfs::HostPathFromDos("C:\\tilde\\mypict~2.gif"), temp / "tilde/my pict.gif");
+  EXPECT_EQ(dosfs::HostPathFromDos("C:\\tilde\\mypict~2.gif"), temp.File("tilde/my pict.gif"));
   EXPECT_FALSE(dosfs::ListDirectory("C:\\gifs\\a.gif").has_value());
   EXPECT_FALSE(dosfs::ListDirectory("C:\\nosuch").has_value());
 }
 
 TEST_F(DosfsTest, ReadOnlyFilesAreMarked) {
-  std::filesystem::permissions(temp / "gifs/a.gif", std::filesystem::perms::owner_read);
+  std::filesystem::permissions(temp.File("gifs/a.gif"), std::filesystem::perms::owner_read);
   auto names = List("C:\\gifs");
   EXPECT_TRUE(names["a.gif"].readOnly);
   EXPECT_FALSE(names["pic.gif"].readOnly);
@@ -154,8 +154,8 @@ TEST_F(DosfsTest, EachDriveKeepsItsOwnCurrentDirectory) {
   EXPECT_EQ(CurrentDir(3), "GIFS\\SUB");
 
   // Relative paths are taken against their drive's directory.
-  EXPECT_EQ(dosfs::HostPathFromDos("C:deep.gif"), temp / "gifs/sub/deep.gif");
-  EXPECT_EQ(dosfs::HostPathFromDos("a.gif"), temp / "gifs/a.gif");
+  EXPECT_EQ(dosfs::HostPathFromDos("C:deep.gif"), temp.File("gifs/sub/deep.gif"));
+  EXPECT_EQ(dosfs::HostPathFromDos("a.gif"), temp.File("gifs/a.gif"));
   EXPECT_EQ(dosfs::FullDosPath("C:..\\x.gif"), "C:\\gifs\\x.gif");
   EXPECT_EQ(dosfs::FullDosPath("q:x"), std::nullopt);
 
@@ -173,7 +173,7 @@ TEST_F(DosfsTest, EachDriveKeepsItsOwnCurrentDirectory) {
   // An alias is the name the directory is kept under, upper case as DOS reports it.
   EXPECT_EQ(DosChangeDir("C:\\My Dir"), 0);
   EXPECT_EQ(CurrentDir(3), "MYDIR~1");
-  EXPECT_EQ(dosfs::HostPathFromDos("C:x.gif"), temp / "My Dir/x.gif");
+  EXPECT_EQ(dosfs::HostPathFromDos("C:x.gif"), temp.File("My Dir/x.gif"));
 }
 
 TEST_F(DosfsTest, CurrentDirNeedsRoomForTheTextAndItsNul) {
@@ -184,18 +184,18 @@ TEST_F(DosfsTest, CurrentDirNeedsRoomForTheTextAndItsNul) {
 }
 
 TEST_F(DosfsTest, HostPathsBecomeDosPathsOnTheDeepestDrive) {
-  EXPECT_EQ(dosfs::DosPathFromHost(temp / "gifs/sub/deep.gif"), "D:\\sub\\deep.gif");
-  EXPECT_EQ(dosfs::DosPathFromHost(temp / "My Dir/x.gif"), "C:\\mydir~1\\x.gif");
+  EXPECT_EQ(dosfs::DosPathFromHost(temp.File("gifs/sub/deep.gif")), "D:\\sub\\deep.gif");
+  EXPECT_EQ(dosfs::DosPathFromHost(temp.File("My Dir/x.gif")), "C:\\mydir~1\\x.gif");
   EXPECT_EQ(dosfs::DosPathFromHost(temp.path() + "//gifs/./sub/../Pic.GIF"), "D:\\pic.gif");
-  EXPECT_EQ(dosfs::DosPathFromHost(temp / "gifs/New.BMP"), "D:\\new.bmp");  // not yet made
-  EXPECT_EQ(dosfs::DosPathFromHost(temp / "gifs/new file.bmp"), std::nullopt);
+  EXPECT_EQ(dosfs::DosPathFromHost(temp.File("gifs/New.BMP")), "D:\\new.bmp");  // not yet made
+  EXPECT_EQ(dosfs::DosPathFromHost(temp.File("gifs/new file.bmp")), std::nullopt);
   EXPECT_EQ(dosfs::DosPathFromHost("/"), std::nullopt);  // outside every drive
   EXPECT_EQ(dosfs::DosPathFromHost("relative/a.gif"), std::nullopt);
 
-  EXPECT_TRUE(dosfs::SetCurrentFromHost(temp / "gifs/sub"));
+  EXPECT_TRUE(dosfs::SetCurrentFromHost(temp.File("gifs/sub")));
   EXPECT_EQ(DosGetCurrentDisk(), 3);
   EXPECT_EQ(CurrentDir(0), "SUB");
-  EXPECT_FALSE(dosfs::SetCurrentFromHost(temp / "gifs/a.gif"));
+  EXPECT_FALSE(dosfs::SetCurrentFromHost(temp.File("gifs/a.gif")));
   EXPECT_FALSE(dosfs::SetCurrentFromHost("/"));
   EXPECT_EQ(DosGetCurrentDisk(), 3);
 
@@ -205,8 +205,8 @@ TEST_F(DosfsTest, HostPathsBecomeDosPathsOnTheDeepestDrive) {
   std::replace(expected.begin(), expected.end(), '/', '\\');
   for (char& c : expected) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
   expected[0] = 'C';
-  EXPECT_EQ(dosfs::DosPathFromHost(temp / "gifs/a.gif"), expected);
-  EXPECT_EQ(dosfs::HostPathFromDos(expected), temp / "gifs/a.gif");
+  EXPECT_EQ(dosfs::DosPathFromHost(temp.File("gifs/a.gif")), expected);
+  EXPECT_EQ(dosfs::HostPathFromDos(expected), temp.File("gifs/a.gif"));
   EXPECT_EQ(DosDriveMask(), 1u << 2);
 }
 

@@ -23,7 +23,7 @@ class FilesTest : public KernelTest {
  protected:
   void SetUp() override {
     KernelTest::SetUp();
-    WriteHostFile(temp / "gifs/Pic.GIF", "GIF89a-0123456789");
+    WriteHostFile(temp.File("gifs/Pic.GIF"), "GIF89a-0123456789");
     plat::dosfs::SetDrives({{'C', temp.path()}});
   }
   OFSTRUCT info{};
@@ -79,7 +79,7 @@ TEST_F(FilesTest, OpenFailuresReturnMinusOneWithADosError) {
     EXPECT_EQ(info.nErrCode, c.error);
   }
   EXPECT_EQ(Live(Kind::File), 0);
-  EXPECT_FALSE(std::filesystem::exists(temp / "gifs/none.gif"));
+  EXPECT_FALSE(std::filesystem::exists(temp.File("gifs/none.gif")));
 }
 
 TEST_F(FilesTest, CreateTruncatesAndWritesAndNewNamesAreLowerCase) {
@@ -90,14 +90,14 @@ TEST_F(FilesTest, CreateTruncatesAndWritesAndNewNamesAreLowerCase) {
   EXPECT_EQ(_llseek(file, 2, 0), 2);
   EXPECT_EQ(_lwrite(file, "", 0), 0u);  // a write of nothing ends the file here
   EXPECT_EQ(_lclose(file), 0);
-  EXPECT_EQ(ReadHostFile(temp / "gifs/Pic.GIF"), "BM");
+  EXPECT_EQ(ReadHostFile(temp.File("gifs/Pic.GIF")), "BM");
 
   file = OpenFile("C:\\OUT.BMP", &info, OF_CREATE);
   ASSERT_NE(file, -1);
   EXPECT_STREQ(info.szPathName, "C:\\OUT.BMP");
   EXPECT_EQ(_lwrite(file, "abc", 3), 3u);
   _lclose(file);
-  EXPECT_EQ(ReadHostFile(temp / "out.bmp"), "abc");
+  EXPECT_EQ(ReadHostFile(temp.File("out.bmp")), "abc");
 
   // OF_READWRITE reads and writes in place; OF_WRITE only writes.
   file = OpenFile("c:\\out.bmp", &info, OF_READWRITE);
@@ -108,7 +108,7 @@ TEST_F(FilesTest, CreateTruncatesAndWritesAndNewNamesAreLowerCase) {
   file = OpenFile("c:\\out.bmp", &info, OF_WRITE);
   EXPECT_EQ(_lread(file, buffer, 1), 0xFFFFu);
   _lclose(file);
-  EXPECT_EQ(ReadHostFile(temp / "out.bmp"), "aXc");
+  EXPECT_EQ(ReadHostFile(temp.File("out.bmp")), "aXc");
 
   file = _lcreat("C:\\made.bmp", 0);
   ASSERT_NE(file, -1);
@@ -123,7 +123,7 @@ TEST_F(FilesTest, SmallReadsOfALongFileKeepItsPosition) {
   // Longer than any read-ahead a file layer would keep, with no two 1000-byte pieces alike.
   std::string content;
   for (int i = 0; content.size() < 70000; ++i) content += std::to_string(i) + ",";
-  WriteHostFile(temp / "long.dat", content);
+  WriteHostFile(temp.File("long.dat"), content);
   HFILE file = OpenFile("c:\\long.dat", &info, OF_READWRITE);
   ASSERT_NE(file, -1);
   std::string got;
@@ -144,7 +144,7 @@ TEST_F(FilesTest, SmallReadsOfALongFileKeepItsPosition) {
   EXPECT_EQ(std::string(rest.data(), rest.size()), content.substr(19511, rest.size()));
   _lclose(file);
   content[19510] = '#';
-  EXPECT_EQ(ReadHostFile(temp / "long.dat"), content);
+  EXPECT_EQ(ReadHostFile(temp.File("long.dat")), content);
 }
 
 TEST_F(FilesTest, ExistOpensAndClosesAgain) {
@@ -179,7 +179,7 @@ TEST_F(FilesTest, InjectedFaults) {
   EXPECT_EQ(plat::CallCount(Fault::LWrite), 3);
   EXPECT_EQ(plat::CallCount(Fault::ShortWrite), 3);
   _lclose(file);
-  EXPECT_EQ(ReadHostFile(temp / "out.bmp"), "01234abcd");
+  EXPECT_EQ(ReadHostFile(temp.File("out.bmp")), "01234abcd");
 
   file = OpenFile("C:\\out.bmp", &info, OF_READ);
   char buffer[16] = {};
@@ -251,7 +251,7 @@ TEST_F(FilesTest, ShutdownClosesOpenFiles) {
 }
 
 TEST_F(FilesTest, EveryOpenFileIsTraced) {
-  std::string tracePath = temp / "trace.jsonl";
+  std::string tracePath = temp.File("trace.jsonl");
   plat::trace::Open(tracePath);
   HFILE file = OpenFile("C:\\GIFS\\PIC.GIF", &info, OF_READ);
   _lclose(file);

@@ -241,3 +241,36 @@ TEST_F(MemoryTest, ShutdownReleasesWhateverIsStillLive) {
 }
 
 }  // namespace
+
+// The host running out of memory behind a block: every call returns its failure value,
+// nothing stays reserved in the budget, and a block being grown keeps its bytes and size.
+TEST_F(MemoryTest, HostOutOfMemoryFailsTheCallAndReservesNothing) {
+  const std::size_t before = plat::budget::InUse();
+  plat::FailNth(Fault::HostMemory, 1);
+  EXPECT_EQ(GlobalAlloc(GMEM_MOVEABLE, 100), 0);
+  plat::FailNth(Fault::HostMemory, 1);
+  EXPECT_EQ(LocalAlloc(LPTR, 100), 0);
+  EXPECT_EQ(plat::budget::InUse(), before);
+  EXPECT_EQ(Live(Kind::Global), 0);
+  EXPECT_EQ(Live(Kind::Local), 0);
+
+  HGLOBAL mem = GlobalAlloc(GMEM_MOVEABLE, 64);
+  ASSERT_NE(mem, 0);
+  auto* bytes = static_cast<unsigned char*>(GlobalLock(mem));
+  ASSERT_NE(bytes, nullptr);
+  bytes[0] = 0x5A;
+  GlobalUnlock(mem);
+  const std::size_t held = plat::budget::InUse();
+  plat::FailNth(Fault::HostMemory, 1);
+  EXPECT_EQ(GlobalReAlloc(mem, 1 << 20, 0), 0);
+  EXPECT_EQ(plat::budget::InUse(), held);
+  EXPECT_EQ(GlobalSize(mem), 64u);
+  bytes = static_cast<unsigned char*>(GlobalLock(mem));
+  ASSERT_NE(bytes, nullptr);
+  EXPECT_EQ(bytes[0], 0x5A);
+  GlobalUnlock(mem);
+  // The next growth, with memory again, succeeds.
+  EXPECT_EQ(GlobalReAlloc(mem, 1 << 20, 0), mem);
+  EXPECT_EQ(GlobalFree(mem), 0);
+  EXPECT_EQ(plat::budget::InUse(), before);
+}

@@ -36,7 +36,7 @@ class ProfileTest : public KernelTest {
   void SetUp() override {
     KernelTest::SetUp();
     plat::kernel::SetWindowsDir(temp.path());
-    ini = temp / "qw.ini";
+    ini = temp.File("qw.ini");
   }
   std::string Get(const char* section, const char* key, const char* fallback = "",
                   int capacity = 128, int* count = nullptr) {
@@ -175,7 +175,7 @@ TEST_F(ProfileTest, RefusedWritesLeaveTheFileAsItWas) {
   EXPECT_EQ(plat::CallCount(Fault::WriteProfile), 5);
 
   // Without a Windows directory, or with one that is missing, nothing can be written.
-  plat::kernel::SetWindowsDir(temp / "missing");
+  plat::kernel::SetWindowsDir(temp.File("missing"));
   EXPECT_FALSE(WritePrivateProfileString("Viewer", "Recycle", "Yes", "qw.ini"));
   plat::kernel::SetWindowsDir("");
   EXPECT_FALSE(WritePrivateProfileString("Viewer", "Recycle", "Yes", "qw.ini"));
@@ -186,7 +186,7 @@ TEST_F(ProfileTest, RewriteReplacesTheFileAtOnce) {
   WriteHostFile(ini, kIni);
   // A second name for the old file: the rewrite makes a new file and renames it over the
   // old name, so the old file itself is never half written.
-  std::string old = temp / "old.ini";
+  std::string old = temp.File("old.ini");
   ASSERT_EQ(::link(ini.c_str(), old.c_str()), 0);
   EXPECT_TRUE(WritePrivateProfileString("Viewer", "Recycle", "Yes", "qw.ini"));
   EXPECT_EQ(ReadHostFile(old), kIni);
@@ -215,7 +215,7 @@ TEST_F(ProfileTest, DamagedFilesReadWithoutFault) {
 }
 
 TEST_F(ProfileTest, EveryWriteIsTraced) {
-  std::string tracePath = temp / "trace.jsonl";
+  std::string tracePath = temp.File("trace.jsonl");
   plat::trace::Open(tracePath);
   WritePrivateProfileString("Viewer", "Recycle", "Yes", "qw.ini");
   WritePrivateProfileString("Viewer", "Recycle", nullptr, "qw.ini");

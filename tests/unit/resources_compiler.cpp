@@ -10,30 +10,13 @@
 #include <vector>
 
 #include "rcparse.h"
+#include "support/tempdir.h"
 #include "win16/user.h"
 
 namespace {
 
 namespace fs = std::filesystem;
-
-class TempDir {
- public:
-  TempDir() {
-    std::string pattern = (fs::temp_directory_path() / "qwrc.XXXXXX").string();
-    if (::mkdtemp(pattern.data()) != nullptr) path_ = pattern;
-  }
-  ~TempDir() {
-    std::error_code ignored;
-    if (!path_.empty()) fs::remove_all(path_, ignored);
-  }
-  const std::string& path() const { return path_; }
-  void Write(const std::string& name, const std::string& text) const {
-    std::ofstream(fs::path(path_) / name, std::ios::binary) << text;
-  }
-
- private:
-  std::string path_;
-};
+using qwtest::TempDir;
 
 rc::Result Parse(const std::string& text, const std::string& dir = ".") {
   return rc::ParseText(text, "snippet.rc", dir);

@@ -1,12 +1,13 @@
 // The headless backend and what rides on it: the virtual clock, batch Enter, script timing
 // and its end, the script reader, batch message boxes, snapshots and the trace writer.
 
-#include <png.h>
 
 #include <fstream>
 #include <sstream>
 
 #include "backend/script.h"
+#include "support/identity.h"
+#include "support/png_reader.h"
 #include "user_fixture.h"
 
 namespace usertest {
@@ -111,6 +112,7 @@ TEST_F(HeadlessBatchTest, MessageBoxWritesItsTextToStandardErrorAndAnswersAtOnce
   std::string path = testing::TempDir() + "msgbox_trace.jsonl";
   plat::trace::Open(path);
   HWND main = MakeMain();
+  qwtest::ScopedIdentity identity({"picshow", "1", ""});
   testing::internal::CaptureStderr();
   EXPECT_EQ(
       MessageBox(main, "Directory does not exist!\nc:\\x", "Viewer", MB_OK | MB_ICONEXCLAMATION),
@@ -120,8 +122,8 @@ TEST_F(HeadlessBatchTest, MessageBoxWritesItsTextToStandardErrorAndAnswersAtOnce
   EXPECT_EQ(MessageBox(main, "Not enough disk space to save C:\\out.bmp", "Viewer", MB_OK), IDOK);
   std::string err = testing::internal::GetCapturedStderr();
   EXPECT_EQ(err,
-            "qwviewer: Directory does not exist!\nqwviewer: c:\\x\nqwviewer: Replace?\n"
-            "qwviewer: Not enough disk space to save pics/Out.bmp\n");
+            "picshow: Directory does not exist!\npicshow: c:\\x\npicshow: Replace?\n"
+            "picshow: Not enough disk space to save pics/Out.bmp\n");
   plat::trace::Close();
   std::string trace = ReadFile(path);
   EXPECT_NE(
@@ -230,16 +232,11 @@ TEST_F(BackendTest, SnapWritesThePngOfTheWholeWindowOrItsClientArea) {
   ShowWindow(main, SW_SHOW);
   Drain();
   Drain();
-  for (const auto& [path, w, h] : {std::tuple{full, 120u, 90u}, std::tuple{client, 112u, 62u}}) {
-    std::FILE* f = std::fopen(path.c_str(), "rb");
-    ASSERT_NE(f, nullptr) << path;
-    png_image image{};
-    image.version = PNG_IMAGE_VERSION;
-    ASSERT_TRUE(png_image_begin_read_from_stdio(&image, f)) << path;
-    EXPECT_EQ(image.width, w);
-    EXPECT_EQ(image.height, h);
-    png_image_free(&image);
-    std::fclose(f);
+  for (const auto& [path, w, h] : {std::tuple{full, 120, 90}, std::tuple{client, 112, 62}}) {
+    const auto picture = qwtest::ReadPng(path);
+    ASSERT_TRUE(picture.has_value()) << path;
+    EXPECT_EQ(picture->width, w);
+    EXPECT_EQ(picture->height, h);
   }
 }
 

@@ -74,6 +74,7 @@ enum class Fault {
   ShortWrite,              // _lwrite writes half of what it is given
   OpenFile,
   WriteProfile,            // WritePrivateProfileString fails
+  HostMemory,              // the host has no memory for a block's bytes (Global/LocalAlloc, growth)
   Count
 };
 // The nth call from now (1 = the very next) of that operation fails once.

@@ -1,0 +1,24 @@
+// The identity of the program the platform runs: its name, version and the lines its --help
+// shows. The program's start-up fills it in before anything else runs, so the platform
+// itself names no program: messages, the settings directory and the files shared between
+// instances all take the name from here.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace plat {
+
+struct ProgramIdentity {
+  std::string name = "program";  // the command: "NAME: " before messages, file names
+  std::string version;           // --version shows "NAME VERSION"
+  std::string summary;           // --help's lines between the usage line and the options
+};
+
+void SetIdentity(ProgramIdentity identity);
+const ProgramIdentity& Identity();
+
+// Writes "NAME: TEXT" and a line feed to standard error.
+void ReportError(std::string_view text);
+
+}  // namespace plat

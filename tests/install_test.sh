@@ -1,0 +1,67 @@
+#!/usr/bin/env bash
+# Installs the build into a temporary DESTDIR under another prefix, checks what a package
+# would ship (program, desktop entry, icons, manual page) and converts a picture with the
+# installed program, run from elsewhere.
+#   tests/install_test.sh BUILD_DIR SOURCE_DIR
+set -euo pipefail
+build=$1
+source=$2
+dest=$(mktemp -d)
+trap 'rm -rf "$dest"' EXIT
+prefix=/opt/qwviewer-test
+
+fail() { echo "install test: $*" >&2; exit 1; }
+
+DESTDIR="$dest" cmake --install "$build" --prefix "$prefix" > "$dest/install.log" ||
+  fail "cmake --install failed: $(cat "$dest/install.log")"
+root=$dest$prefix
+
+for f in bin/qwviewer share/applications/qwviewer.desktop share/man/man1/qwviewer.1 \
+         share/icons/hicolor/32x32/apps/qwviewer.png share/icons/hicolor/256x256/apps/qwviewer.png; do
+  [ -s "$root/$f" ] || fail "$f was not installed"
+done
+[ -x "$root/bin/qwviewer" ] || fail "the program is not executable"
+# Nothing lands outside the prefix.
+outside=$(cd "$dest" && find . -type f ! -path ".$prefix/*" ! -name install.log)
+[ -z "$outside" ] || fail "installed outside the prefix: $outside"
+
+desktop-file-validate "$root/share/applications/qwviewer.desktop" ||
+  fail "desktop-file-validate refuses the desktop entry"
+grep -qx 'MimeType=image/gif;' "$root/share/applications/qwviewer.desktop" ||
+  fail "the desktop entry does not offer image/gif"
+
+# The page renders without a warning from the formatter, with its sections.
+page=$(MANWIDTH=80 man -l "$root/share/man/man1/qwviewer.1" 2> "$dest/man.err")
+[ ! -s "$dest/man.err" ] || fail "man -l warns: $(cat "$dest/man.err")"
+for section in NAME SYNOPSIS OPTIONS "BATCH MODE" "EXIT STATUS" ENVIRONMENT FILES; do
+  grep -q "^$section" <<< "$page" || fail "the manual page has no $section section"
+done
+
+# The icons are PNG pictures of their sizes, transparent outside the icon's drawing (its
+# corner) and opaque inside (its middle).
+for size in 32 256; do
+  icon=$root/share/icons/hicolor/${size}x${size}/apps/qwviewer.png
+  identify -format '%m %wx%h' "$icon" | grep -qx "PNG ${size}x${size}" ||
+    fail "the ${size}x${size} icon is not a PNG of that size"
+  alpha=$(convert "$icon" -format "%[fx:p{0,0}.a] %[fx:p{$((size / 2)),$((size / 2))}.a]" info:)
+  [ "$alpha" = "0 1" ] || fail "the ${size}x${size} icon's transparency is wrong: $alpha"
+done
+
+# The installed program names no file of the source or build tree to read. (Names of its
+# own source files, which sanitizer builds keep for their reports, are not read.)
+for tree in "$(cd "$source" && pwd)" "$(cd "$build" && pwd)"; do
+  named=$(readelf -p .rodata "$root/bin/qwviewer" | grep -F "$tree" |
+          grep -vE '\.(c|cpp|h)(:[0-9]+)*$' || true)
+  [ -z "$named" ] || fail "the program names $named"
+done
+
+# A batch conversion by the installed program, from another directory.
+work=$dest/work
+mkdir "$work"
+cp "$source/samples/sample.gif" "$work/in.gif"
+(cd "$work" && env -u DISPLAY HOME="$work" "$root/bin/qwviewer" --to-bmp=out.bmp in.gif) ||
+  fail "the installed program failed to convert a picture"
+[ "$(head -c 2 "$work/out.bmp")" = BM ] || fail "the conversion wrote no BMP file"
+identify -format '%wx%h' "$work/out.bmp" | grep -qx "$(identify -format '%wx%h' "$work/in.gif[0]")" ||
+  fail "the BMP does not have the picture's size"
+echo "install test: passed"
