@@ -216,7 +216,7 @@ TEST_F(FilesTest, UniqueFilesAndRenamesReplaceTheirTargetInOneStep) {
   _lclose(a);
   _lclose(b);
 
-  const auto pic = temp / "gifs/Pic.GIF";
+  const auto pic = std::filesystem::path(temp.File("gifs/Pic.GIF"));
   std::filesystem::permissions(pic, std::filesystem::perms::owner_read |
                                         std::filesystem::perms::group_read);
   EXPECT_EQ(DosRenameFile(first, "c:\\gifs\\pic.gif"), 0);
@@ -224,9 +224,9 @@ TEST_F(FilesTest, UniqueFilesAndRenamesReplaceTheirTargetInOneStep) {
   EXPECT_EQ(std::filesystem::status(pic).permissions() & std::filesystem::perms::all,
             std::filesystem::perms::owner_read | std::filesystem::perms::group_read);
 
-  std::filesystem::create_symlink("Pic.GIF", temp / "gifs/link.gif");
+  std::filesystem::create_symlink("Pic.GIF", std::filesystem::path(temp.File("gifs/link.gif")));
   EXPECT_EQ(DosRenameFile(second, "c:\\gifs\\link.gif"), 0);
-  EXPECT_TRUE(std::filesystem::is_symlink(temp / "gifs/link.gif"));
+  EXPECT_TRUE(std::filesystem::is_symlink(std::filesystem::path(temp.File("gifs/link.gif"))));
   EXPECT_EQ(ReadHostFile(pic), "");
 
   // A directory is not replaced, and a missing source is reported.
@@ -234,7 +234,7 @@ TEST_F(FilesTest, UniqueFilesAndRenamesReplaceTheirTargetInOneStep) {
   HFILE c = DosCreateUniqueFile("c:\\", third, sizeof third);
   _lclose(c);
   EXPECT_NE(DosRenameFile(third, "c:\\gifs"), 0);
-  EXPECT_TRUE(std::filesystem::is_directory(temp / "gifs"));
+  EXPECT_TRUE(std::filesystem::is_directory(std::filesystem::path(temp.File("gifs"))));
   EXPECT_NE(DosRenameFile("c:\\none.tmp", "c:\\gifs\\pic.gif"), 0);
   EXPECT_EQ(DosCreateUniqueFile("c:\\missing", third, sizeof third), -1);
 }
