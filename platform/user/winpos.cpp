@@ -149,7 +149,14 @@ void Restore(HWND hwnd) {
 
 Frame FrameOf(const Window& w) {
   if (w.state == ShowState::Minimized) return Frame{};
-  return FrameFor(w.style, w.menu != 0, w.IsChild());
+  Frame f = FrameFor(w.style, w.menu != 0, w.IsChild());
+  // A menu bar that wrapped takes a row of the client area for each further row.
+  if (f.menu > 0 && w.menuRows > 1) {
+    int extra = (w.menuRows - 1) * GetSystemMetrics(SM_CYMENU);
+    f.menu += extra;
+    f.top += extra;
+  }
+  return f;
 }
 
 RECT ClientInWindow(const Window& w) {
@@ -231,6 +238,9 @@ void ApplyRect(HWND hwnd, const RECT& rect) {
   bool moved = oldRect.left != w->rect.left || oldRect.top != w->rect.top;
   if (resized && w->surface)
     gdi::ResizeSurface(*w->surface, std::max(Width(w->rect), 1), std::max(Height(w->rect), 1));
+  if (resized) UpdateMenuRows(hwnd);
+  w = Find(hwnd);
+  if (w == nullptr) return;
   RECT newClient = ClientInWindow(*w);
   bool clientResized =
       Width(oldClient) != Width(newClient) || Height(oldClient) != Height(newClient);
