@@ -33,6 +33,8 @@ enum class EventKind : std::uint8_t {
   Clipboard,   // script: write the clipboard's CF_DIB to path as BMP
   Place,       // host: the user moved or resized `window`; x, y, width, height of its new
                // outer rectangle in screen coordinates
+  Wheel,       // notches of the mouse wheel at x, y (as a mouse event), modifiers
+  FocusLost,   // host: the keyboard focus went to another program
 };
 
 // Modifier bits of input events.
@@ -71,6 +73,14 @@ struct Event {
   bool clientOnly = false;  // Snap: the client area only
   int width = 0;            // Place
   int height = 0;
+  // Wheel: notches rolled toward the user (down, or right with Shift or a sideways wheel)
+  // when positive, away from the user when negative.
+  int notches = 0;
+  bool sideways = false;  // Wheel: a sideways wheel (or tilt), not the common one
+  // KeyUp of Alt or F10: the key's press came to the program with no other key, click or
+  // loss of focus since. A release whose press went elsewhere (the desktop kept Alt+Tab)
+  // is not alone and does not enter the menu.
+  bool alone = true;
 };
 
 class Backend {

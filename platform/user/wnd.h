@@ -197,7 +197,15 @@ bool ChooseMenuItem(HWND hwnd, UINT id);
 void ClearQueue();
 // The window keyboard input goes to now: the focus, else the active window, else the main one.
 HWND KeyboardTarget();
-void PostInput(const MSG& msg, std::uint8_t modifiers);
+// `alone`: for the release of Alt or F10, whether the backend saw its press come alone.
+void PostInput(const MSG& msg, std::uint8_t modifiers, bool alone = true);
+// The host took the keyboard focus away: once the program has taken the input queued
+// before, GetKeyState reports no key down, and a bare Alt begun before does not count.
+void PostFocusLost();
+// Whether the Alt or F10 release taken from the queue last went down and came up with no
+// other key, click or loss of focus in between (messages sent straight to a window, with
+// no queue, count as alone).
+bool MenuKeyReleasedAlone();
 // Turns backend events into queued input or carries out script actions.
 void HandleBackendEvent(const backend::Event& event);
 void UpdateKeyState(const MSG& msg, std::uint8_t modifiers);

@@ -184,6 +184,9 @@ TEST(UserScript, RefusesBadLinesWithTheirNumber) {
       {"click nowhere 1 2\n", "line 1: click needs TARGET X Y"},
       {"snap main\n", "line 1: snap needs TARGET FILE"},
       {"fly away\n", "line 1: unknown command fly"},
+      {"wheel main 1 2 sideways\n", "line 1: wheel rolls down or up"},
+      {"wheel main 1 2 down 0\n", "line 1: wheel takes 1 to 64 notches"},
+      {"wheel main 1 2 up 2 shift twice\n", "line 1: unknown wheel option twice"},
   };
   for (const Case& c : cases) {
     std::string error;
