@@ -250,27 +250,36 @@ TEST_F(Translation, HostWindowCommandsBecomeSystemCommandsOnce) {
   EXPECT_EQ(command(SDL_WINDOWEVENT_CLOSE), 0u);
 }
 
-TEST(SdlIdle, APollingLoopRestsOnlyAfterSeveralQuietEmptyPolls) {
+TEST(SdlIdle, APollingLoopRestsOnlyAfterSeveralQuietEmptyPollsAndLongerTheLongerItIsQuiet) {
   sdl::IdleRest idle;
   constexpr int n = sdl::IdleRest::kQuietPolls;
   // A message was just taken: this request is the first of a run and never rests.
-  EXPECT_FALSE(idle.Step(false, 0, 0));
-  for (int i = 1; i < n; ++i) EXPECT_FALSE(idle.Step(false, i, 0)) << i;
-  EXPECT_TRUE(idle.Step(false, n, 0));
-  EXPECT_TRUE(idle.Step(false, n + 1, 0));
-  // Something was drawn since the last request: the loop is working, not waiting.
-  EXPECT_FALSE(idle.Step(false, n + 2, 1));
-  for (int i = 1; i < n; ++i) EXPECT_FALSE(idle.Step(false, n + 2 + i, 1)) << i;
-  EXPECT_TRUE(idle.Step(false, 2 * n + 2, 1));
+  EXPECT_EQ(idle.Step(false, 0, 0), 0);
+  for (int i = 1; i < n; ++i) EXPECT_EQ(idle.Step(false, i, 0), 0) << i;
+  EXPECT_EQ(idle.Step(false, n, 0), 1);
+  // The rest grows with the run, never past the longest.
+  int last = 1;
+  for (int i = n + 1; i < 20 * n; ++i) {
+    int rest = idle.Step(false, i, 0);
+    EXPECT_GE(rest, last) << i;
+    EXPECT_LE(rest, sdl::IdleRest::kLongestRest) << i;
+    last = rest;
+  }
+  EXPECT_EQ(last, sdl::IdleRest::kLongestRest);
+  // Something was drawn since the last request: the loop is working, not waiting, and the
+  // run starts again from the shortest rest.
+  EXPECT_EQ(idle.Step(false, 20 * n, 1), 0);
+  for (int i = 1; i < n; ++i) EXPECT_EQ(idle.Step(false, 20 * n + i, 1), 0) << i;
+  EXPECT_EQ(idle.Step(false, 21 * n, 1), 1);
   // USER still holds messages, or one was taken: no rest, and the run starts again.
-  EXPECT_FALSE(idle.Step(true, 2 * n + 3, 1));
-  EXPECT_FALSE(idle.Step(false, 2 * n + 4, 1));
-  EXPECT_FALSE(idle.Step(false, 0, 1));
+  EXPECT_EQ(idle.Step(true, 21 * n + 1, 1), 0);
+  EXPECT_EQ(idle.Step(false, 21 * n + 2, 1), 0);
+  EXPECT_EQ(idle.Step(false, 0, 1), 0);
 }
 
 TEST(SdlIdle, ALoopThatDrawsBetweenItsPollsNeverRests) {
   sdl::IdleRest idle;
-  for (int i = 0; i < 100; ++i) EXPECT_FALSE(idle.Step(false, i, static_cast<std::uint64_t>(i)));
+  for (int i = 0; i < 100; ++i) EXPECT_EQ(idle.Step(false, i, static_cast<std::uint64_t>(i)), 0);
 }
 
 TEST(SdlView, ACaptionedWindowShowsWhatLiesBelowItsCaptionAndInsideItsFrame) {

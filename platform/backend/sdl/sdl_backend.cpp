@@ -1,6 +1,8 @@
 #include "backend/sdl/sdl_backend.h"
 
 #include <SDL.h>
+#include <SDL_syswm.h>
+#include <poll.h>
 
 #include <algorithm>
 #include <chrono>
@@ -18,15 +20,19 @@ namespace plat::backend {
 
 namespace sdl {
 
-bool IdleRest::Step(bool queueBusy, int emptyPolls, std::uint64_t drawCount) {
+int IdleRest::Step(bool queueBusy, int emptyPolls, std::uint64_t drawCount) {
   bool drew = drawCount != lastDraw_;
   lastDraw_ = drawCount;
   if (queueBusy || emptyPolls == 0 || drew) {
     quiet_ = 0;
-    return false;
+    return 0;
   }
-  if (quiet_ < kQuietPolls) ++quiet_;
-  return quiet_ >= kQuietPolls;
+  // The rest doubles for every kQuietPolls quiet requests: 1, 2, 4... milliseconds.
+  constexpr int kLongestRun = kQuietPolls * 8;
+  if (quiet_ < kLongestRun) ++quiet_;
+  if (quiet_ < kQuietPolls) return 0;
+  int rest = 1 << std::min(quiet_ / kQuietPolls - 1, 6);
+  return std::min(rest, kLongestRest);
 }
 
 HostView ComputeHostView(const RECT& outer, const RECT& client, int menuHeight, bool caption,
@@ -67,11 +73,6 @@ using sdl::HostView;
 
 // At most about 60 presentations a second.
 constexpr DWORD kFrameInterval = 16;
-// GetMessage with nothing to do waits this long for host input at a time, so the windows
-// are still presented while it waits.
-constexpr Uint32 kInputWait = 10;
-// The rest of a polling loop that has gone idle.
-constexpr int kIdleRest = 1;
 // The end of a script, as on the headless backend: SC_CLOSE to the active window at most
 // every 100 ms, and the program ended with status 3 a minute after the script's end.
 constexpr DWORD kCloseInterval = 100;
@@ -99,6 +100,7 @@ struct HostWindow {
   HostView view;
   // What was last shown, so an unchanged window is not shown again.
   bool dirty = true;
+  std::uint64_t drawnAt = 0;  // GDI's drawing count when the surface was last compared
   std::vector<std::uint8_t> bits;
   std::vector<std::uint32_t> colors;   // an indexed surface's table: its pixels' values
   std::vector<std::uint32_t> palette;  // 8 bits: the system palette's colours
@@ -153,9 +155,12 @@ class SdlBackend final : public Backend {
   }
 
   void Poll(bool queueBusy, int emptyPolls, std::vector<Event>& out) override {
-    if (idle_.Step(queueBusy, emptyPolls, gdi::DrawCount()))
-      SDL_WaitEventTimeout(nullptr, kIdleRest);
-    SDL_PumpEvents();
+    // A rest that ends with nothing from the host has just read the host's queue: it is
+    // not read a second time (each reading costs the X connection a few system calls).
+    bool rested = false;
+    if (int rest = idle_.Step(queueBusy, emptyPolls, gdi::DrawCount()); rest > 0)
+      rested = Rest(rest);
+    if (!rested) SDL_PumpEvents();
     SDL_Event event;
     while (SDL_PeepEvents(&event, 1, SDL_GETEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT) > 0) {
       if (event.type == SDL_WINDOWEVENT) HostWindowEvent(event.window);
@@ -167,24 +172,51 @@ class SdlBackend final : public Backend {
     PollScript(out);
   }
 
+  // Rests up to `ms` milliseconds or until the host sends something; true when nothing
+  // came. On X11 the rest is one poll of the display connection: a short rest of a polling
+  // loop costs one system call, where SDL's own wait reads the connection many times over.
+  // Events the connection has already read and queued count as something.
+  bool Rest(int ms) {
+    if (x11Display_ != nullptr) {
+      if (QLength(x11Display_) > 0 || SDL_HasEvents(SDL_FIRSTEVENT, SDL_LASTEVENT)) return false;
+      pollfd fd{ConnectionNumber(x11Display_), POLLIN, 0};
+      return poll(&fd, 1, ms) == 0;
+    }
+    return SDL_WaitEventTimeout(nullptr, ms) == 0;
+  }
+
+  // Blocks in the host's event wait until input comes, with no periodic wake-up. Only two
+  // things set a time to wake: a drawing the frame rate has not let through yet, and the
+  // script's next command.
   void WaitForInput() override {
-    Uint32 wait = kInputWait;
+    constexpr int kForever = -1;
+    int wait = kForever;
+    DWORD now = Ticks();
+    if (presentOwed_) {
+      DWORD since = now - lastPresent_;
+      if (since >= kFrameInterval) return;
+      wait = static_cast<int>(kFrameInterval - since);
+    }
     if (options_.script) {
-      DWORD now = Ticks();
       const Script& script = *options_.script;
       DWORD next = script.NextTime();
       if (script.UsedUp() && now >= script.EndTime())
         next = closeSent_ ? lastClose_ + kCloseInterval : now;
       if (next <= now) return;
-      wait = std::min<Uint32>(wait, next - now);
+      int untilNext = static_cast<int>(std::min<DWORD>(next - now, 0x7FFFFFFF));
+      wait = wait == kForever ? untilNext : std::min(wait, untilNext);
     }
-    SDL_WaitEventTimeout(nullptr, static_cast<int>(wait));
+    SDL_WaitEventTimeout(nullptr, wait);
   }
 
   bool WantsPresent() override {
     DWORD now = Ticks();
-    if (presentedOnce_ && now - lastPresent_ < kFrameInterval) return false;
+    if (presentedOnce_ && now - lastPresent_ < kFrameInterval) {
+      presentOwed_ = true;  // WaitForInput wakes to present once the interval is over
+      return false;
+    }
     presentedOnce_ = true;
+    presentOwed_ = false;
     lastPresent_ = now;
     return true;
   }
@@ -260,6 +292,12 @@ class SdlBackend final : public Backend {
     host.window = SDL_CreateWindow(text.c_str(), pos.x, pos.y, size.cx, size.cy, flags);
     if (host.window == nullptr) return false;
     host.id = SDL_GetWindowID(host.window);
+    if (x11Display_ == nullptr) {
+      SDL_SysWMinfo info;
+      SDL_VERSION(&info.version);
+      if (SDL_GetWindowWMInfo(host.window, &info) == SDL_TRUE && info.subsystem == SDL_SYSWM_X11)
+        x11Display_ = info.info.x11.display;
+    }
     host.hostPos = pos;
     host.hostSize = size;
     host.rect = rect;
@@ -340,6 +378,11 @@ class SdlBackend final : public Backend {
   void Draw(HostWindow& host, const gdi::Surface& surface) {
     std::vector<std::uint32_t> palette;
     if (surface.bitsPerPixel == 8) PaletteProbe(palette);
+    // Nothing was drawn anywhere since this window was last shown: no pixel can differ,
+    // and a quiet loop's presentations cost no comparison of the whole surface.
+    std::uint64_t drawCount = gdi::DrawCount();
+    if (!host.dirty && host.drawnAt == drawCount && host.palette == palette) return;
+    host.drawnAt = drawCount;
     // An indexed surface shows what its indices and its table say together: a drawing may
     // change either alone (a fill of the whole surface changes only the table).
     if (!host.dirty && host.bits == surface.bits && host.colors == surface.colors &&
@@ -508,7 +551,9 @@ class SdlBackend final : public Backend {
   sdl::InputTranslator input_;
   sdl::IdleRest idle_;
   std::vector<std::uint32_t> rgb_;
+  Display* x11Display_ = nullptr;  // the X connection under SDL, once a window exists
   bool presentedOnce_ = false;
+  bool presentOwed_ = false;  // a presentation was held back by the frame rate
   DWORD lastPresent_ = 0;
   bool closeSent_ = false;
   DWORD lastClose_ = 0;

@@ -23,16 +23,20 @@ std::unique_ptr<Backend> MakeSdlBackend(SdlOptions options, std::string* error);
 
 namespace sdl {
 
-// Whether a request for input may rest a millisecond waiting for host input: only once a
-// polling loop has asked kQuietPolls times in a row, finding nothing and with nothing drawn
-// in between. A single empty request never rests (the byte source drains the queue after
-// every refill), nor one while USER still holds messages.
+// How long a request for input may rest waiting for host input: only once a polling loop
+// has asked kQuietPolls times in a row, finding nothing and with nothing drawn in between,
+// and then longer the longer the loop stays quiet, up to kLongestRest milliseconds (a pause
+// or a frame delay polls the clock between its requests, so it ends at most that late). A
+// single empty request never rests (the byte source drains the queue after every refill),
+// nor one while USER still holds messages. Host input ends a rest at once.
 class IdleRest {
  public:
   static constexpr int kQuietPolls = 8;
+  static constexpr int kLongestRest = 8;
   // One request for input: `emptyPolls` requests in a row before it found nothing, and
-  // `drawCount` is GDI's count of drawing calls so far.
-  bool Step(bool queueBusy, int emptyPolls, std::uint64_t drawCount);
+  // `drawCount` is GDI's count of drawing calls so far. Returns the rest in milliseconds,
+  // 0 for none.
+  int Step(bool queueBusy, int emptyPolls, std::uint64_t drawCount);
 
  private:
   int quiet_ = 0;

@@ -6,6 +6,7 @@
 // SDL's own header, so a definition here that does not match SDL's fails to compile; a new
 // SDL call in the backend needs its line here, or the program does not link.
 #include <SDL.h>
+#include <SDL_syswm.h>
 #include <dlfcn.h>
 
 namespace {
@@ -124,6 +125,12 @@ int SDL_PeepEvents(SDL_Event* events, int count, SDL_eventaction action, Uint32 
 }
 int SDL_WaitEventTimeout(SDL_Event* event, int timeout) {
   QW_SDL_FORWARD(SDL_WaitEventTimeout, 0, event, timeout);
+}
+SDL_bool SDL_HasEvents(Uint32 minType, Uint32 maxType) {
+  QW_SDL_FORWARD(SDL_HasEvents, SDL_FALSE, minType, maxType);
+}
+SDL_bool SDL_GetWindowWMInfo(SDL_Window* window, SDL_SysWMinfo* info) {
+  QW_SDL_FORWARD(SDL_GetWindowWMInfo, SDL_FALSE, window, info);
 }
 SDL_Keymod SDL_GetModState(void) {
   QW_SDL_FORWARD(SDL_GetModState, KMOD_NONE);
