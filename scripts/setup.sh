@@ -5,7 +5,7 @@ set -euo pipefail
 
 packages=(
   # build
-  g++ cmake make pkg-config
+  g++ cmake make pkg-config binutils
   # run: display backend, text rendering, screenshots
   libsdl2-dev libfreetype-dev libfontconfig-dev libpng-dev zlib1g-dev fonts-dejavu-core xfonts-75dpi
   # tests: reference decoder, encoders that make fixtures, desktop tests

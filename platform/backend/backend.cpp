@@ -4,9 +4,7 @@
 #include <cstdlib>
 
 #include "backend/headless/headless.h"
-#if QW_HAVE_SDL
-#include "backend/sdl/sdl_backend.h"
-#endif
+#include "backend/module.h"
 #include "core/trace.h"
 #include "gdi/surface.h"
 #include "win16/kernel.h"
@@ -47,11 +45,10 @@ bool Initialize(const Config& config) {
       return false;
     }
   }
-#if QW_HAVE_SDL
   if (config.backend == BackendKind::Sdl) {
     std::string error;
     Instance().reset();  // one SDL session at a time
-    auto sdl = MakeSdlBackend(SdlOptions{std::move(options.script)}, &error);
+    auto sdl = OpenSdlModule(config.moduleDir, std::move(options.script), &error);
     if (!sdl) {
       std::fprintf(stderr, "qwviewer: %s\n", error.c_str());
       return false;
@@ -60,9 +57,6 @@ bool Initialize(const Config& config) {
   } else {
     Instance() = MakeHeadlessBackend(std::move(options));
   }
-#else
-  Instance() = MakeHeadlessBackend(std::move(options));
-#endif
   SIZE screen = Instance()->ScreenSize();
   gdi::SetScreenSize(screen.cx, screen.cy);
   return true;
@@ -91,27 +85,3 @@ void RequestExit(int status) {
 DWORD GetTickCount() {
   return plat::backend::Current().Ticks();
 }
-
-namespace plat::backend {
-
-int CharOfKey(int vk, bool shift, bool ctrl) {
-  if (vk >= 'A' && vk <= 'Z') {
-    if (ctrl) return vk - 'A' + 1;
-    return shift ? vk : vk + 32;
-  }
-  if (ctrl) return 0;
-  if (vk >= '0' && vk <= '9') {
-    static constexpr char kShifted[] = ")!@#$%^&*(";
-    return shift ? kShifted[vk - '0'] : vk;
-  }
-  switch (vk) {
-    case VK_SPACE: return ' ';
-    case VK_RETURN: return '\r';
-    case VK_ESCAPE: return 0x1B;
-    case VK_TAB: return '\t';
-    case VK_BACK: return 0x08;
-    default: return 0;
-  }
-}
-
-}  // namespace plat::backend

@@ -12,6 +12,7 @@
 
 #include "win16/platform.h"
 #include "win16/types.h"
+#include "win16/user.h"
 
 namespace plat::gdi {
 struct Surface;
@@ -83,6 +84,24 @@ struct Event {
   bool alone = true;
 };
 
+// What a backend needs of a top-level window it presents, handed over with its pixels, so
+// the backend never asks USER about its windows.
+struct PresentedWindow {
+  HWND hwnd = 0;
+  HWND owner = 0;          // a dialog's or message box's owner, else 0
+  RECT rect{0, 0, 0, 0};   // the outer rectangle, screen coordinates
+  RECT client{0, 0, 0, 0}; // the client area, screen coordinates
+  int menuHeight = 0;      // the menu bar's height, 0 without one
+  DWORD style = 0;         // the window's WS_ styles
+  bool visible = false;    // shown and not minimised
+  bool iconic = false;
+  bool zoomed = false;
+  bool enabled = true;
+};
+
+// No limit on a wait for input.
+constexpr DWORD kNoLimit = 0xFFFFFFFFu;
+
 class Backend {
  public:
   virtual ~Backend() = default;
@@ -94,13 +113,13 @@ class Backend {
   // `emptyPolls`: how many requests in a row found nothing, so a real backend may rest a
   // little once a polling loop has gone idle (a single empty request must never wait).
   virtual void Poll(bool queueBusy, int emptyPolls, std::vector<Event>& out) = 0;
-  // GetMessage found nothing to return: let time pass until input may arrive.
-  virtual void WaitForInput() = 0;
+  // GetMessage found nothing to return: let time pass until input may arrive, at most
+  // `limit` milliseconds of a real clock.
+  virtual void WaitForInput(DWORD limit) = 0;
   // Whether Present is wanted now (a real backend limits the frame rate).
   virtual bool WantsPresent() { return false; }
-  // Shows a top-level window's pixels; `rect` is its outer rectangle on the screen.
-  virtual void Present(HWND /*window*/, const gdi::Surface& /*surface*/, const RECT& /*rect*/,
-                       bool /*visible*/) {}
+  // Shows a top-level window's pixels (or hides the window when it is not visible).
+  virtual void Present(const PresentedWindow& /*window*/, const gdi::Surface& /*surface*/) {}
   virtual void SetTitle(HWND /*window*/, const std::string& /*text*/) {}
   virtual void WindowDestroyed(HWND /*window*/) {}
   virtual void Beep() {}
@@ -123,6 +142,24 @@ void RequestExit(int status);
 // The character a virtual key gives on the US layout (with Shift and Ctrl), as
 // TranslateMessage makes it, or 0. A host backend uses it to tell which of its own text
 // events TranslateMessage will already produce.
-int CharOfKey(int vk, bool shift, bool ctrl);
+inline int CharOfKey(int vk, bool shift, bool ctrl) {
+  if (vk >= 'A' && vk <= 'Z') {
+    if (ctrl) return vk - 'A' + 1;
+    return shift ? vk : vk + 32;
+  }
+  if (ctrl) return 0;
+  if (vk >= '0' && vk <= '9') {
+    constexpr char kShifted[] = ")!@#$%^&*(";
+    return shift ? kShifted[vk - '0'] : vk;
+  }
+  switch (vk) {
+    case VK_SPACE: return ' ';
+    case VK_RETURN: return '\r';
+    case VK_ESCAPE: return 0x1B;
+    case VK_TAB: return '\t';
+    case VK_BACK: return 0x08;
+    default: return 0;
+  }
+}
 
 }  // namespace plat::backend

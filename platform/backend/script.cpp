@@ -29,6 +29,10 @@ namespace {
 
 // A script is a few lines a test or a person writes; a longer file is refused.
 constexpr std::size_t kMaxScriptBytes = std::size_t{16} << 20;
+// The end of a script: SC_CLOSE to the active window at most every 100 ms, and the program
+// ended with status 3 a minute after the script's end.
+constexpr DWORD kCloseInterval = 100;
+constexpr DWORD kOverrunLimit = 60000;
 
 struct KeyName {
   const char* name;
@@ -278,6 +282,31 @@ std::optional<Script> Script::Load(const std::string& path, std::string* error) 
     return std::nullopt;
   }
   return Parse(text, error);
+}
+
+void Script::Poll(DWORD now, std::vector<Event>& out) {
+  if (Due(now)) {
+    Deliver(out);
+    return;
+  }
+  if (!UsedUp() || now < endTime_) return;
+  if (now - endTime_ >= kOverrunLimit) {
+    RequestExit(3);
+    return;
+  }
+  if (closeSent_ && now - lastClose_ < kCloseInterval) return;
+  closeSent_ = true;
+  lastClose_ = now;
+  Event e;
+  e.kind = EventKind::SysCommand;
+  e.target = TargetKind::Active;
+  e.sysCommand = SC_CLOSE;
+  out.push_back(e);
+}
+
+DWORD Script::WakeTime(DWORD now) const {
+  if (!UsedUp() || now < endTime_) return NextTime();
+  return closeSent_ ? lastClose_ + kCloseInterval : now;
 }
 
 void Script::Deliver(std::vector<Event>& out) {

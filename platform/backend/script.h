@@ -64,12 +64,20 @@ class Script {
   DWORD EndTime() const { return endTime_; }
   // Turns the next command into events and steps over it. A `sleep` sleeps here.
   void Deliver(std::vector<Event>& out);
+  // One request for input at `now` on the backend's clock: the command due, if any; once
+  // the script has ended, SC_CLOSE to the active window at most every 100 ms, and 60 s
+  // after its end the program is ended with status 3 (RequestExit).
+  void Poll(DWORD now, std::vector<Event>& out);
+  // When Poll has something to do next (`now` when it has already).
+  DWORD WakeTime(DWORD now) const;
   const std::vector<ScriptCommand>& Commands() const { return commands_; }
 
  private:
   std::vector<ScriptCommand> commands_;
   std::size_t next_ = 0;
   DWORD endTime_ = 0;
+  bool closeSent_ = false;  // the end of the script has sent its first SC_CLOSE
+  DWORD lastClose_ = 0;
 };
 
 }  // namespace plat::backend

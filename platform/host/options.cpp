@@ -216,11 +216,6 @@ ParsedOptions ParseOptions(const std::vector<std::string>& argv) {
 }
 
 bool ChooseBackend(Options& options, std::string& error) {
-#ifdef QW_HAVE_SDL
-  constexpr bool kSdlBuilt = true;
-#else
-  constexpr bool kSdlBuilt = false;
-#endif
   auto nonEmpty = [](const char* name) {
     const char* v = std::getenv(name);
     return v != nullptr && *v != '\0';
@@ -228,11 +223,10 @@ bool ChooseBackend(Options& options, std::string& error) {
   bool display = nonEmpty("DISPLAY") || nonEmpty("WAYLAND_DISPLAY");
   if (!options.backendGiven) {
     options.config.backend =
-        kSdlBuilt && display && options.toBmp.empty() ? BackendKind::Sdl : BackendKind::Headless;
+        display && options.toBmp.empty() ? BackendKind::Sdl : BackendKind::Headless;
     return true;
   }
   if (options.config.backend == BackendKind::Sdl) {
-    if (!kSdlBuilt) return error = "the sdl backend is not built into this program", false;
     if (!display) return error = "the sdl backend needs a display (DISPLAY is not set)", false;
   }
   return true;

@@ -60,12 +60,32 @@ bool Matches(const MSG& m, HWND filter, UINT first, UINT last) {
   return filter == 0 || m.hwnd == filter || IsWithin(m.hwnd, filter);
 }
 
+// What the backend needs of a top-level window it presents.
+backend::PresentedWindow Presented(HWND hwnd, const Window& w) {
+  backend::PresentedWindow p;
+  p.hwnd = hwnd;
+  p.owner = GetParent(hwnd);
+  p.rect = w.rect;
+  RECT client{0, 0, 0, 0};
+  GetClientRect(hwnd, &client);
+  POINT origin{0, 0};
+  ClientToScreen(hwnd, &origin);
+  p.client = RECT{origin.x, origin.y, origin.x + client.right, origin.y + client.bottom};
+  p.menuHeight = FrameOf(w).menu;  // every row of a bar that wrapped
+  p.style = static_cast<DWORD>(GetWindowLong(hwnd, GWL_STYLE));
+  p.visible = IsShowing(hwnd);
+  p.iconic = IsIconic(hwnd) != 0;
+  p.zoomed = IsZoomed(hwnd) != 0;
+  p.enabled = IsWindowEnabled(hwnd) != 0;
+  return p;
+}
+
 void PresentAll() {
   backend::Backend& b = backend::Current();
   if (!b.WantsPresent()) return;
   for (HWND hwnd : TopLevelWindows()) {
     Window* w = Find(hwnd);
-    if (w != nullptr && w->surface) b.Present(hwnd, *w->surface, w->rect, IsShowing(hwnd));
+    if (w != nullptr && w->surface) b.Present(Presented(hwnd, *w), *w->surface);
   }
 }
 
@@ -267,7 +287,7 @@ BOOL GetMessage(MSG* msg, HWND hwnd, UINT first, UINT last) {
       return msg->message == WM_QUIT ? FALSE : TRUE;
     }
     ++Queue().emptyPolls;
-    plat::backend::Current().WaitForInput();
+    plat::backend::Current().WaitForInput(plat::backend::kNoLimit);
   }
 }
 
@@ -276,7 +296,7 @@ BOOL WaitMessage() {
   for (;;) {
     PollBackend();
     if (Take(&msg, 0, 0, 0, false)) return TRUE;
-    plat::backend::Current().WaitForInput();
+    plat::backend::Current().WaitForInput(plat::backend::kNoLimit);
   }
 }
 

@@ -1,7 +1,6 @@
 // The program on the SDL backend, on a private X server: the same script as on the headless
 // backend drives it, and its main window on the screen shows, pixel for pixel, what the
 // platform drew below the caption and inside the frame.
-#if __has_include(<SDL.h>)  // the program is built with the SDL backend
 
 #include <gtest/gtest.h>
 #include <png.h>
@@ -126,5 +125,3 @@ TEST(SdlProgram, TheMainWindowOnTheScreenIsWhatThePlatformDrew) {
 }
 
 }  // namespace
-
-#endif

@@ -51,6 +51,11 @@ std::string RunResult::Describe() const {
 
 RunResult RunProgram(const std::string& program, const std::vector<std::string>& args,
                      const RunOptions& options) {
+  return RunProgramOnDisplay(program, args, options, std::string());
+}
+
+RunResult RunProgramOnDisplay(const std::string& program, const std::vector<std::string>& args,
+                              const RunOptions& options, const std::string& display) {
   RunResult result;
   int outPipe[2], errPipe[2];
   if (pipe2(outPipe, O_CLOEXEC) != 0) return result;
@@ -76,6 +81,7 @@ RunResult RunProgram(const std::string& program, const std::vector<std::string>&
   }
   envStore.push_back("HOME=" + options.workDir);
   envStore.push_back("XDG_CONFIG_HOME=" + options.workDir + "/.config");
+  if (!display.empty()) envStore.push_back("DISPLAY=" + display);
   std::vector<char*> envp;
   for (auto& e : envStore) envp.push_back(e.data());
   envp.push_back(nullptr);

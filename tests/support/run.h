@@ -47,6 +47,9 @@ struct RunOptions {
 // directory and no display variables, so nothing outside the test's directory is touched.
 RunResult RunProgram(const std::string& program, const std::vector<std::string>& args,
                      const RunOptions& options);
+// The same with DISPLAY set to `display` (a test's own X server).
+RunResult RunProgramOnDisplay(const std::string& program, const std::vector<std::string>& args,
+                              const RunOptions& options, const std::string& display);
 // Runs the program under test (QW_BINARY).
 RunResult RunViewer(const std::vector<std::string>& args, const RunOptions& options);
 

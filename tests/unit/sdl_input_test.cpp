@@ -1,7 +1,6 @@
 // The SDL backend's decisions that need no display: SDL keys as virtual keys, host text as
 // Windows-1252 characters given once, mouse positions and host window commands, when an idle
 // polling loop may rest, and which part of a window the host shows.
-#if __has_include(<SDL.h>) && __has_include("backend/sdl/sdl_input.h")
 
 #include "backend/sdl/sdl_input.h"
 
@@ -338,5 +337,3 @@ TEST(SdlView, TheShownPartStaysInsideTheSurfaceAndIsNeverEmpty) {
 }
 
 }  // namespace
-
-#endif

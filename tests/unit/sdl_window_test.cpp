@@ -2,7 +2,6 @@
 // pixel for pixel, what the platform drew below its caption and inside its frame; titles,
 // hiding, destruction and full screen reach the host; host input and host moves and resizes
 // come back as the platform's messages and window changes.
-#if __has_include(<SDL.h>) && __has_include("backend/sdl/sdl_backend.h")
 
 #include <SDL.h>
 #include <gtest/gtest.h>
@@ -62,7 +61,8 @@ class SdlWindowTest : public ::testing::Test {
     config.backend = plat::BackendKind::Sdl;
     config.windowsDir = dir_.string();
     config.drives['C'] = dir_.string();
-    plat::Initialize(config);
+    config.moduleDir = QW_MODULE_DIR;
+    ASSERT_TRUE(plat::Initialize(config));
     Messages().clear();
     WNDCLASS wc{};
     wc.lpfnWndProc = TestProc;
@@ -337,5 +337,3 @@ TEST_F(SdlWindowTest, AWindowFollowsTheHostWhenTheUserMovesOrResizesIt) {
 }
 
 }  // namespace
-
-#endif

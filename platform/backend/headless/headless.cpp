@@ -10,11 +10,8 @@ namespace {
 // - it starts at 0 and every request for input advances it by one millisecond;
 // - GetMessage with nothing to do jumps it to the time of the next thing that will happen
 //   (the next script command, the next end-of-script close, the next batch Enter);
-// - once the script is used up, every request sends SC_CLOSE to the active window, at most
-//   once every 100 ms, and 60 s after the script's end the program is ended with status 3.
+// - once the script is used up, the script's end closes the program (Script::Poll).
 // - in batch conversion a streak of requests that get nothing jumps it to the next Enter.
-constexpr DWORD kCloseInterval = 100;
-constexpr DWORD kOverrunLimit = 60000;
 constexpr DWORD kBatchIdle = 1000;
 // Batch conversion has no script, so the overrun rule cannot apply; a program that blocks
 // in GetMessage through this many Enter presses is waiting for something that never comes.
@@ -41,28 +38,11 @@ class HeadlessBackend final : public Backend {
       PollBatch(queueBusy, out);
       return;
     }
-    Script& script = *options_.script;
-    if (script.Due(clock_)) {
-      script.Deliver(out);
-      return;
-    }
-    if (!script.UsedUp() || clock_ < script.EndTime()) return;
-    if (clock_ - script.EndTime() >= kOverrunLimit) {
-      RequestExit(3);
-      return;
-    }
-    if (!closeSent_ || clock_ - lastClose_ >= kCloseInterval) {
-      closeSent_ = true;
-      lastClose_ = clock_;
-      Event e;
-      e.kind = EventKind::SysCommand;
-      e.target = TargetKind::Active;
-      e.sysCommand = SC_CLOSE;
-      out.push_back(e);
-    }
+    options_.script->Poll(clock_, out);
   }
 
-  void WaitForInput() override {
+  // The virtual clock jumps; the limit is of a real clock and does not apply.
+  void WaitForInput(DWORD /*limit*/) override {
     DWORD next = clock_;
     if (options_.batch) {
       if (++blockedEnters_ >= kBatchBlockedLimit) {
@@ -71,11 +51,7 @@ class HeadlessBackend final : public Backend {
       }
       next = idleSince_ + kBatchIdle;
     } else {
-      const Script& script = *options_.script;
-      if (!script.UsedUp() || clock_ < script.EndTime())
-        next = script.NextTime();
-      else if (closeSent_)
-        next = lastClose_ + kCloseInterval;
+      next = options_.script->WakeTime(clock_);
     }
     // The next request adds its own millisecond.
     if (next > clock_ + 1) clock_ = next - 1;
@@ -103,8 +79,6 @@ class HeadlessBackend final : public Backend {
   HeadlessOptions options_;
   DWORD clock_ = 0;
   DWORD idleSince_ = 0;
-  DWORD lastClose_ = 0;
-  bool closeSent_ = false;
   int blockedEnters_ = 0;
 };
 

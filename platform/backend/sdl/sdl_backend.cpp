@@ -16,6 +16,12 @@
 #include "gdi/surface.h"
 #include "win16/user.h"
 
+// The module's entry point (sdl_module.h).
+extern "C" __attribute__((visibility("default"))) plat::backend::Backend* qw_sdl_backend_open(
+    const plat::backend::SdlOptions& options, std::string* error) {
+  return plat::backend::MakeSdlBackend(options, error).release();
+}
+
 namespace plat::backend {
 
 namespace sdl {
@@ -73,10 +79,6 @@ using sdl::HostView;
 
 // At most about 60 presentations a second.
 constexpr DWORD kFrameInterval = 16;
-// The end of a script, as on the headless backend: SC_CLOSE to the active window at most
-// every 100 ms, and the program ended with status 3 a minute after the script's end.
-constexpr DWORD kCloseInterval = 100;
-constexpr DWORD kOverrunLimit = 60000;
 
 struct HostWindow {
   SDL_Window* window = nullptr;
@@ -96,6 +98,7 @@ struct HostWindow {
   bool placePending = false;
   // The platform window at its last presentation.
   bool presented = false;
+  PresentedWindow state;
   RECT rect{0, 0, 0, 0};
   HostView view;
   // What was last shown, so an unchanged window is not shown again.
@@ -108,8 +111,8 @@ struct HostWindow {
 
 class SdlBackend final : public Backend {
  public:
-  explicit SdlBackend(SdlOptions options)
-      : options_(std::move(options)), start_(std::chrono::steady_clock::now()) {}
+  explicit SdlBackend(const SdlOptions& options)
+      : options_(options), start_(std::chrono::steady_clock::now()) {}
 
   ~SdlBackend() override {
     for (auto& [hwnd, host] : windows_)
@@ -158,7 +161,7 @@ class SdlBackend final : public Backend {
     // A rest that ends with nothing from the host has just read the host's queue: it is
     // not read a second time (each reading costs the X connection a few system calls).
     bool rested = false;
-    if (int rest = idle_.Step(queueBusy, emptyPolls, gdi::DrawCount()); rest > 0)
+    if (int rest = idle_.Step(queueBusy, emptyPolls, options_.drawCount()); rest > 0)
       rested = Rest(rest);
     if (!rested) SDL_PumpEvents();
     SDL_Event event;
@@ -169,7 +172,6 @@ class SdlBackend final : public Backend {
           out);
     }
     for (auto& [hwnd, host] : windows_) MaybePlace(hwnd, host, out);
-    PollScript(out);
   }
 
   // Rests up to `ms` milliseconds or until the host sends something; true when nothing
@@ -185,26 +187,18 @@ class SdlBackend final : public Backend {
     return SDL_WaitEventTimeout(nullptr, ms) == 0;
   }
 
-  // Blocks in the host's event wait until input comes, with no periodic wake-up. Only two
-  // things set a time to wake: a drawing the frame rate has not let through yet, and the
-  // script's next command.
-  void WaitForInput() override {
+  // Blocks in the host's event wait until input comes, with no periodic wake-up. Only the
+  // caller's limit (the script's next command) and a drawing the frame rate has not let
+  // through yet set a time to wake.
+  void WaitForInput(DWORD limit) override {
     constexpr int kForever = -1;
-    int wait = kForever;
-    DWORD now = Ticks();
+    if (limit == 0) return;
+    int wait = limit == kNoLimit ? kForever : static_cast<int>(std::min<DWORD>(limit, 0x7FFFFFFF));
     if (presentOwed_) {
-      DWORD since = now - lastPresent_;
+      DWORD since = Ticks() - lastPresent_;
       if (since >= kFrameInterval) return;
-      wait = static_cast<int>(kFrameInterval - since);
-    }
-    if (options_.script) {
-      const Script& script = *options_.script;
-      DWORD next = script.NextTime();
-      if (script.UsedUp() && now >= script.EndTime())
-        next = closeSent_ ? lastClose_ + kCloseInterval : now;
-      if (next <= now) return;
-      int untilNext = static_cast<int>(std::min<DWORD>(next - now, 0x7FFFFFFF));
-      wait = wait == kForever ? untilNext : std::min(wait, untilNext);
+      int untilPresent = static_cast<int>(kFrameInterval - since);
+      wait = wait == kForever ? untilPresent : std::min(wait, untilPresent);
     }
     SDL_WaitEventTimeout(nullptr, wait);
   }
@@ -221,21 +215,25 @@ class SdlBackend final : public Backend {
     return true;
   }
 
-  void Present(HWND hwnd, const gdi::Surface& surface, const RECT& rect, bool visible) override {
+  void Present(const PresentedWindow& window, const gdi::Surface& surface) override {
+    HWND hwnd = window.hwnd;
+    const RECT& rect = window.rect;
     auto it = windows_.find(hwnd);
-    if (!visible) {
-      if (it != windows_.end()) Conceal(hwnd, it->second);
+    if (it != windows_.end()) it->second.state = window;
+    if (!window.visible) {
+      if (it != windows_.end()) Conceal(it->second);
       return;
     }
-    HostView view = ViewOf(hwnd, rect);
+    HostView view = ViewOf(window);
     if (it == windows_.end()) {
       HostWindow created;
+      created.state = window;
       if (!Create(hwnd, view, rect, created)) return;
       it = windows_.emplace(hwnd, std::move(created)).first;
     }
     HostWindow& host = it->second;
     Reveal(host);
-    Arrange(hwnd, host, view, rect);
+    Arrange(host, view, rect);
     Draw(host, surface);
   }
 
@@ -264,15 +262,9 @@ class SdlBackend final : public Backend {
     return sdl::Windows1252ToUtf8(text);
   }
 
-  HostView ViewOf(HWND hwnd, const RECT& rect) {
-    RECT clientSize{0, 0, 0, 0};
-    GetClientRect(hwnd, &clientSize);
-    POINT origin{0, 0};
-    ClientToScreen(hwnd, &origin);
-    RECT client{origin.x, origin.y, origin.x + clientSize.right, origin.y + clientSize.bottom};
-    int menu = GetMenu(hwnd) != 0 ? GetSystemMetrics(SM_CYMENU) : 0;
-    bool caption = (static_cast<DWORD>(GetWindowLong(hwnd, GWL_STYLE)) & WS_CAPTION) == WS_CAPTION;
-    return sdl::ComputeHostView(rect, client, menu, caption, screen_);
+  HostView ViewOf(const PresentedWindow& window) const {
+    bool caption = (window.style & WS_CAPTION) == WS_CAPTION;
+    return sdl::ComputeHostView(window.rect, window.client, window.menuHeight, caption, screen_);
   }
 
   static POINT HostPosOf(const HostView& view, const RECT& rect) {
@@ -282,8 +274,7 @@ class SdlBackend final : public Backend {
 
   bool Create(HWND hwnd, const HostView& view, const RECT& rect, HostWindow& host) {
     Uint32 flags = SDL_WINDOW_HIDDEN;
-    DWORD style = static_cast<DWORD>(GetWindowLong(hwnd, GWL_STYLE));
-    if (style & WS_THICKFRAME) flags |= SDL_WINDOW_RESIZABLE;
+    if (host.state.style & WS_THICKFRAME) flags |= SDL_WINDOW_RESIZABLE;
     if (!view.decorated) flags |= SDL_WINDOW_BORDERLESS;
     POINT pos = HostPosOf(view, rect);
     SIZE size = HostSizeOf(view);
@@ -303,7 +294,7 @@ class SdlBackend final : public Backend {
     host.rect = rect;
     host.view = view;
     // A dialog or message box stays above its owner on the desktop.
-    if (HWND owner = GetParent(hwnd); owner != 0) {
+    if (HWND owner = host.state.owner; owner != 0) {
       auto o = windows_.find(owner);
       if (o != windows_.end()) SDL_SetWindowModalFor(host.window, o->second.window);
     }
@@ -311,8 +302,8 @@ class SdlBackend final : public Backend {
   }
 
   // The platform window is hidden or minimised.
-  void Conceal(HWND hwnd, HostWindow& host) {
-    if (IsIconic(hwnd)) {
+  void Conceal(HostWindow& host) {
+    if (host.state.iconic) {
       host.wasIconic = true;
       if (!host.hostMinimized) {
         host.hostMinimized = true;
@@ -342,7 +333,7 @@ class SdlBackend final : public Backend {
   }
 
   // The host window follows the platform window's place, size and full-screen state.
-  void Arrange(HWND hwnd, HostWindow& host, const HostView& view, const RECT& rect) {
+  void Arrange(HostWindow& host, const HostView& view, const RECT& rect) {
     bool changed = !host.presented || !SameRect(host.rect, rect) ||
                    !SameRect(host.view.area, view.area) || host.view.fullScreen != view.fullScreen;
     host.presented = true;
@@ -360,7 +351,7 @@ class SdlBackend final : public Backend {
     if (host.hostMaximized) {
       // The desktop decides the size of a maximised window; the platform window, once it
       // is maximised too, is asked once to take that size.
-      if (IsZoomed(hwnd) && (size.cx != host.hostSize.cx || size.cy != host.hostSize.cy))
+      if (host.state.zoomed && (size.cx != host.hostSize.cx || size.cy != host.hostSize.cy))
         host.placePending = true;
       return;
     }
@@ -380,7 +371,7 @@ class SdlBackend final : public Backend {
     if (surface.bitsPerPixel == 8) PaletteProbe(palette);
     // Nothing was drawn anywhere since this window was last shown: no pixel can differ,
     // and a quiet loop's presentations cost no comparison of the whole surface.
-    std::uint64_t drawCount = gdi::DrawCount();
+    std::uint64_t drawCount = options_.drawCount();
     if (!host.dirty && host.drawnAt == drawCount && host.palette == palette) return;
     host.drawnAt = drawCount;
     // An indexed surface shows what its indices and its table say together: a drawing may
@@ -390,7 +381,7 @@ class SdlBackend final : public Backend {
       return;
     SDL_Surface* target = SDL_GetWindowSurface(host.window);
     if (target == nullptr) return;
-    gdi::SurfaceToRgb(surface, rgb_);
+    options_.surfaceToRgb(surface, rgb_);
     if (rgb_.size() <
         static_cast<std::size_t>(surface.width) * static_cast<std::size_t>(surface.height))
       return;
@@ -424,7 +415,7 @@ class SdlBackend final : public Backend {
 
   // The colours of the 256 system palette entries, to notice a realisation that changed
   // how an 8-bit surface looks without changing its pixels.
-  static void PaletteProbe(std::vector<std::uint32_t>& out) {
+  void PaletteProbe(std::vector<std::uint32_t>& out) const {
     gdi::Surface probe;
     probe.width = 256;
     probe.height = 1;
@@ -433,7 +424,7 @@ class SdlBackend final : public Backend {
     probe.bits.resize(256);  // no table: direct system palette indices
     for (int i = 0; i < 256; ++i)
       probe.bits[static_cast<std::size_t>(i)] = static_cast<std::uint8_t>(i);
-    gdi::SurfaceToRgb(probe, out);
+    options_.surfaceToRgb(probe, out);
   }
 
   HWND HwndOf(Uint32 id) const {
@@ -443,15 +434,16 @@ class SdlBackend final : public Backend {
   }
 
   std::optional<sdl::HostWindowInfo> InfoOf(Uint32 id) {
+    // The window's state as USER last presented it (a destroyed window has no host window).
     HWND hwnd = HwndOf(id);
-    if (hwnd == 0 || !IsWindow(hwnd)) return std::nullopt;
+    if (hwnd == 0) return std::nullopt;
     const HostWindow& host = windows_.at(hwnd);
     sdl::HostWindowInfo info;
     info.hwnd = hwnd;
     info.offset = POINT{host.view.area.left, host.view.area.top};
-    info.iconic = IsIconic(hwnd) != 0;
-    info.zoomed = IsZoomed(hwnd) != 0;
-    info.enabled = IsWindowEnabled(hwnd) != 0;
+    info.iconic = host.state.iconic;
+    info.zoomed = host.state.zoomed;
+    info.enabled = host.state.enabled;
     info.fullScreen = host.fullScreen;
     return info;
   }
@@ -517,32 +509,6 @@ class SdlBackend final : public Backend {
     out.push_back(e);
   }
 
-  // The script's commands at their times on the real clock, and its end as on the
-  // headless backend.
-  void PollScript(std::vector<Event>& out) {
-    if (!options_.script) return;
-    Script& script = *options_.script;
-    DWORD now = Ticks();
-    if (script.Due(now)) {
-      script.Deliver(out);
-      return;
-    }
-    if (!script.UsedUp() || now < script.EndTime()) return;
-    if (now - script.EndTime() >= kOverrunLimit) {
-      RequestExit(3);
-      return;
-    }
-    if (!closeSent_ || now - lastClose_ >= kCloseInterval) {
-      closeSent_ = true;
-      lastClose_ = now;
-      Event e;
-      e.kind = EventKind::SysCommand;
-      e.target = TargetKind::Active;
-      e.sysCommand = SC_CLOSE;
-      out.push_back(e);
-    }
-  }
-
   SdlOptions options_;
   std::chrono::steady_clock::time_point start_;
   SIZE screen_{640, 480};
@@ -555,14 +521,19 @@ class SdlBackend final : public Backend {
   bool presentedOnce_ = false;
   bool presentOwed_ = false;  // a presentation was held back by the frame rate
   DWORD lastPresent_ = 0;
-  bool closeSent_ = false;
-  DWORD lastClose_ = 0;
 };
 
 }  // namespace
 
-std::unique_ptr<Backend> MakeSdlBackend(SdlOptions options, std::string* error) {
-  auto backend = std::make_unique<SdlBackend>(std::move(options));
+std::unique_ptr<Backend> MakeSdlBackend(const SdlOptions& options, std::string* error) {
+  if (options.version != kSdlModuleVersion || options.surfaceToRgb == nullptr ||
+      options.drawCount == nullptr) {
+    if (error != nullptr)
+      *error = "the SDL backend module is of version " + std::to_string(kSdlModuleVersion) +
+               ", the program wants version " + std::to_string(options.version);
+    return nullptr;
+  }
+  auto backend = std::make_unique<SdlBackend>(options);
   if (!backend->Open(error)) return nullptr;
   return backend;
 }

@@ -1,25 +1,22 @@
 // The SDL backend: every shown top-level window is a host window that shows the part of the
 // window's surface inside its frame and below its caption (the host draws its own title bar
 // and frame), presented at most about 60 times a second; host input arrives through
-// sdl_input; the clock is the monotonic clock; a script, when given, is delivered on it.
+// sdl_input; the clock is the monotonic clock. It is built as a module of its own
+// (sdl_module.h) and calls nothing of the platform: what it needs of a window comes with the
+// window it presents, and the pixel conversion and the drawing count with its options.
 #pragma once
 
 #include <cstdint>
 #include <memory>
-#include <optional>
 #include <string>
 
 #include "backend/backend.h"
-#include "backend/script.h"
+#include "backend/sdl/sdl_module.h"
 
 namespace plat::backend {
 
-struct SdlOptions {
-  std::optional<Script> script;  // none: input comes from the user alone
-};
-
 // Opens the display; nullptr with `error` set when SDL cannot.
-std::unique_ptr<Backend> MakeSdlBackend(SdlOptions options, std::string* error);
+std::unique_ptr<Backend> MakeSdlBackend(const SdlOptions& options, std::string* error);
 
 namespace sdl {
 

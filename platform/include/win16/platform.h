@@ -27,6 +27,7 @@ struct Config {
   std::string batchOutput;             // --to-bmp: the DOS path of the BMP, empty otherwise
   bool takeInstanceLock = true;        // false in batch conversion
   bool previousInstance = false;       // another instance held the instance lock at start
+  std::string moduleDir;  // where the SDL backend module lies; empty: found from the program
 };
 
 // Sets the platform up from scratch (tests call it before each case) and tears it down.
