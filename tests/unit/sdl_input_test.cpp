@@ -4,6 +4,7 @@
 
 #include "backend/sdl/sdl_input.h"
 
+#include <algorithm>
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -247,6 +248,86 @@ TEST_F(Translation, HostWindowCommandsBecomeSystemCommandsOnce) {
   // A window disabled by a modal box cannot be closed from the host.
   info.enabled = false;
   EXPECT_EQ(command(SDL_WINDOWEVENT_CLOSE), 0u);
+}
+
+TEST_F(Translation, WheelNotchesArriveAtThePointerCountedTowardTheUser) {
+  SDL_Event e{};
+  e.type = SDL_MOUSEWHEEL;
+  e.wheel.windowID = kWindowId;
+  e.wheel.mouseX = 10;
+  e.wheel.mouseY = 20;
+  struct Case {
+    int x, y;
+    Uint32 direction;
+    int notches;
+    bool sideways;
+  } cases[] = {
+      {0, 1, SDL_MOUSEWHEEL_NORMAL, -1, false},   // away from the user: up
+      {0, -2, SDL_MOUSEWHEEL_NORMAL, 2, false},   // toward the user: down
+      {0, 1, SDL_MOUSEWHEEL_FLIPPED, 1, false},   // a natural-scrolling device
+      {1, 0, SDL_MOUSEWHEEL_NORMAL, 1, true},     // tilted right
+  };
+  for (const Case& c : cases) {
+    e.wheel.x = c.x;
+    e.wheel.y = c.y;
+    e.wheel.direction = c.direction;
+    auto out = Run(e, KMOD_LSHIFT);
+    ASSERT_EQ(out.size(), 1u) << c.y;
+    EXPECT_EQ(out[0].kind, EventKind::Wheel);
+    EXPECT_EQ(out[0].window, kHwnd);
+    EXPECT_EQ(out[0].x, 14);
+    EXPECT_EQ(out[0].y, 60);
+    EXPECT_EQ(out[0].notches, c.notches) << c.x << "," << c.y;
+    EXPECT_EQ(out[0].sideways, c.sideways);
+    EXPECT_EQ(out[0].modifiers, plat::backend::kShift);
+  }
+}
+
+// Readings of the host's queue, each a list of SDL events, and what the release of Alt at the
+// end says: alone only when its press came and nothing but motion followed.
+TEST_F(Translation, AnAltReleaseIsAloneOnlyWhenItsPressCameAndNothingInterrupted) {
+  const SDL_Event altDown = Key(SDL_KEYDOWN, SDLK_LALT, SDL_SCANCODE_LALT, KMOD_LALT);
+  const SDL_Event altUp = Key(SDL_KEYUP, SDLK_LALT, SDL_SCANCODE_LALT);
+  SDL_Event click{};
+  click.type = SDL_MOUSEBUTTONDOWN;
+  click.button.windowID = kWindowId;
+  click.button.button = SDL_BUTTON_LEFT;
+  SDL_Event motion{};
+  motion.type = SDL_MOUSEMOTION;
+  motion.motion.windowID = kWindowId;
+  SDL_Event focusLost{};
+  focusLost.type = SDL_WINDOWEVENT;
+  focusLost.window.windowID = kWindowId;
+  focusLost.window.event = SDL_WINDOWEVENT_FOCUS_LOST;
+  const SDL_Event tab = Key(SDL_KEYDOWN, SDLK_TAB, SDL_SCANCODE_TAB, KMOD_LALT);
+  struct Case {
+    const char* name;
+    std::vector<std::vector<SDL_Event>> readings;
+    bool alone;
+  } cases[] = {
+      {"press, release", {{altDown}, {altUp}}, true},
+      {"with motion between", {{altDown}, {motion}, {altUp}}, true},
+      {"released as the focus went (Alt+Tab)", {{altDown}, {altUp, focusLost}}, false},
+      {"a click between", {{altDown}, {click}, {altUp}}, false},
+      {"another key between", {{altDown}, {tab}, {altUp}}, false},
+      {"the press went elsewhere", {{altUp}}, false},
+  };
+  for (const Case& c : cases) {
+    translator = sdl::InputTranslator{};
+    std::vector<Event> all;
+    for (const auto& reading : c.readings) {
+      for (const SDL_Event& e : reading) {
+        auto out = Run(e);
+        all.insert(all.end(), out.begin(), out.end());
+      }
+      translator.Flush(all);
+    }
+    auto release = std::find_if(all.rbegin(), all.rend(), [](const Event& e) {
+      return e.kind == EventKind::KeyUp && e.vk == VK_MENU;
+    });
+    ASSERT_NE(release, all.rend()) << c.name;
+    EXPECT_EQ(release->alone, c.alone) << c.name;
+  }
 }
 
 TEST(SdlIdle, APollingLoopRestsOnlyAfterSeveralQuietEmptyPollsAndLongerTheLongerItIsQuiet) {

@@ -171,6 +171,7 @@ class SdlBackend final : public Backend {
           event, [this](Uint32 id) { return InfoOf(id); }, static_cast<Uint16>(SDL_GetModState()),
           out);
     }
+    input_.Flush(out);
     for (auto& [hwnd, host] : windows_) MaybePlace(hwnd, host, out);
   }
 
