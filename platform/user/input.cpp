@@ -262,8 +262,12 @@ void HandleBackendEvent(const backend::Event& e) {
     case backend::EventKind::Place:
       // The host window was moved or resized: the window follows, as after a drag of its
       // caption or frame.
-      if (Find(e.window) != nullptr)
-        SetWindowPos(e.window, 0, e.x, e.y, e.width, e.height, SWP_NOZORDER | SWP_NOACTIVATE);
+      if (Find(e.window) != nullptr) {
+        int width = e.width, height = e.height;
+        ClampTrackSize(e.window, width, height);
+        if (Find(e.window) != nullptr)
+          SetWindowPos(e.window, 0, e.x, e.y, width, height, SWP_NOZORDER | SWP_NOACTIVATE);
+      }
       break;
     case backend::EventKind::Clipboard:
       if (!WriteClipboardDib(e.path))

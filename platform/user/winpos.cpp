@@ -129,11 +129,11 @@ void Maximize(HWND hwnd) {
   if (w == nullptr) return;
   w->state = ShowState::Maximized;
   w->style = (w->style | WS_MAXIMIZE) & ~WS_MINIMIZE;
-  // The maximised size is bounded by the largest tracking size the window allows.
-  int width = std::min(info.ptMaxSize.x, info.ptMaxTrackSize.x);
-  int height = std::min(info.ptMaxSize.y, info.ptMaxTrackSize.y);
-  ApplyRect(hwnd, RECT{info.ptMaxPosition.x, info.ptMaxPosition.y, info.ptMaxPosition.x + width,
-                       info.ptMaxPosition.y + height});
+  // The maximised size is the window's ptMaxSize; the largest tracking size bounds only
+  // what the user drags.
+  ApplyRect(hwnd, RECT{info.ptMaxPosition.x, info.ptMaxPosition.y,
+                       info.ptMaxPosition.x + info.ptMaxSize.x,
+                       info.ptMaxPosition.y + info.ptMaxSize.y});
 }
 
 void Restore(HWND hwnd) {
@@ -214,11 +214,13 @@ MINMAXINFO MinMaxInfo(HWND hwnd) {
   return info;
 }
 
-// Sizing a window with a sizing frame keeps it within the tracking sizes the window gives
-// in WM_GETMINMAXINFO, whether the user drags the frame or the program sets the size.
+// The user dragging a sizing frame stays within the tracking sizes the window gives in
+// WM_GETMINMAXINFO; the program's own SetWindowPos and a maximised window do not.
 void ClampTrackSize(HWND hwnd, int& width, int& height) {
   Window* w = Find(hwnd);
-  if (w == nullptr || w->IsChild() || (w->style & WS_THICKFRAME) == 0) return;
+  if (w == nullptr || w->IsChild() || (w->style & WS_THICKFRAME) == 0 ||
+      w->state != ShowState::Normal)
+    return;
   MINMAXINFO info = MinMaxInfo(hwnd);
   width = std::clamp(width, info.ptMinTrackSize.x,
                      std::max(info.ptMinTrackSize.x, info.ptMaxTrackSize.x));
@@ -380,9 +382,6 @@ BOOL SetWindowPos(HWND hwnd, HWND /*insertAfter*/, int x, int y, int cx, int cy,
   if ((flags & SWP_NOSIZE) == 0) {
     cx = std::max(cx, 0);
     cy = std::max(cy, 0);
-    ClampTrackSize(hwnd, cx, cy);
-    w = Find(hwnd);
-    if (w == nullptr) return FALSE;
     r.right = r.left + cx;
     r.bottom = r.top + cy;
   }
