@@ -97,6 +97,8 @@ struct PresentedWindow {
   bool iconic = false;
   bool zoomed = false;
   bool enabled = true;
+  bool active = false;     // the active window: the host focus belongs here
+  std::string title;       // the caption, Windows-1252
 };
 
 // No limit on a wait for input.

@@ -77,6 +77,8 @@ backend::PresentedWindow Presented(HWND hwnd, const Window& w) {
   p.iconic = IsIconic(hwnd) != 0;
   p.zoomed = IsZoomed(hwnd) != 0;
   p.enabled = IsWindowEnabled(hwnd) != 0;
+  p.active = GetActiveWindow() == hwnd;
+  p.title = w.title;
   return p;
 }
 

@@ -71,6 +71,23 @@ HostView ComputeHostView(const RECT& outer, const RECT& client, int menuHeight, 
   return view;
 }
 
+SIZE ProgramScreen(SIZE usable, const DesktopFrame& frame, int sizingFrame, int captionHeight) {
+  if (!frame.managed) return usable;
+  const FrameExtents& e = frame.extents;
+  int extraX = std::max(0, e.left + e.right - 2 * sizingFrame);
+  int extraY = std::max(0, e.top + e.bottom - captionHeight - 2 * sizingFrame);
+  return SIZE{std::max(1, static_cast<int>(usable.cx) - extraX),
+              std::max(1, static_cast<int>(usable.cy) - extraY)};
+}
+
+POINT HostClientPos(const HostView& view, const RECT& outer, POINT origin,
+                    const DesktopFrame& frame) {
+  if (view.decorated && frame.managed)
+    return POINT{origin.x + outer.left + frame.extents.left,
+                 origin.y + outer.top + frame.extents.top};
+  return POINT{origin.x + outer.left + view.area.left, origin.y + outer.top + view.area.top};
+}
+
 }  // namespace sdl
 
 namespace {
@@ -99,6 +116,8 @@ struct HostWindow {
   // The platform window at its last presentation.
   bool presented = false;
   PresentedWindow state;
+  bool popup = false;  // a host popup: never decorated, never focused by the manager
+  std::string title;   // the host title as last set
   RECT rect{0, 0, 0, 0};
   HostView view;
   // What was last shown, so an unchanged window is not shown again.
@@ -145,10 +164,39 @@ class SdlBackend final : public Backend {
       if (error != nullptr) *error = "cannot open the display (no X11 or Wayland display found)";
       return false;
     }
+    // The program's screen is the desktop's usable area (less the panels, _NET_WORKAREA),
+    // made smaller by what a manager's frame takes beyond the platform's own.
+    SIZE usable = screen_;
+    SDL_Rect bounds;
     SDL_DisplayMode mode;
-    if (SDL_GetDesktopDisplayMode(0, &mode) == 0 && mode.w > 0 && mode.h > 0)
-      screen_ = SIZE{mode.w, mode.h};
+    if (SDL_GetDisplayUsableBounds(0, &bounds) == 0 && bounds.w > 0 && bounds.h > 0) {
+      origin_ = POINT{bounds.x, bounds.y};
+      usable = SIZE{bounds.w, bounds.h};
+    } else if (SDL_GetDesktopDisplayMode(0, &mode) == 0 && mode.w > 0 && mode.h > 0) {
+      usable = SIZE{mode.w, mode.h};
+    }
+    LearnDesktopFrame();
+    screen_ = sdl::ProgramScreen(usable, desktop_, options_.sizingFrame, options_.captionHeight);
     return true;
+  }
+
+  // Whether a manager runs and the frame it gives a sizable window, asked of the manager
+  // for a window that is never shown (no window flashes on the desktop).
+  void LearnDesktopFrame() {
+    SDL_Window* probe =
+        SDL_CreateWindow("", 0, 0, 100, 100, SDL_WINDOW_HIDDEN | SDL_WINDOW_RESIZABLE);
+    if (probe == nullptr) return;
+    SDL_SysWMinfo info;
+    SDL_VERSION(&info.version);
+    if (SDL_GetWindowWMInfo(probe, &info) == SDL_TRUE && info.subsystem == SDL_SYSWM_X11) {
+      x11Display_ = info.info.x11.display;
+      desktop_.managed = sdl::WindowManagerRuns(x11Display_);
+      if (desktop_.managed) {
+        auto extents = sdl::RequestFrameExtents(x11Display_, info.info.x11.window);
+        if (extents) desktop_.extents = *extents;
+      }
+    }
+    SDL_DestroyWindow(probe);
   }
 
   DWORD Ticks() override {
@@ -233,21 +281,40 @@ class SdlBackend final : public Backend {
       it = windows_.emplace(hwnd, std::move(created)).first;
     }
     HostWindow& host = it->second;
+    if (host.title != window.title && titles_.find(hwnd) == titles_.end()) {
+      host.title = window.title;
+      SDL_SetWindowTitle(host.window, Windows1252Title(host.title).c_str());
+    }
+    bool firstShown = !host.shown;
     Reveal(host);
+    // Without a manager SDL hands every window it shows the host focus; a popup must not
+    // keep it: it goes back to the active window.
+    if (firstShown && host.popup && !desktop_.managed) focusOwed_ = true;
     Arrange(host, view, rect);
     Draw(host, surface);
+    if (focusOwed_ && window.active && !host.popup) {
+      focusOwed_ = false;
+      SDL_SetWindowInputFocus(host.window);
+    }
   }
 
   void SetTitle(HWND hwnd, const std::string& text) override {
     titles_[hwnd] = text;
     auto it = windows_.find(hwnd);
-    if (it != windows_.end()) SDL_SetWindowTitle(it->second.window, Windows1252Title(text).c_str());
+    if (it != windows_.end()) {
+      it->second.title = text;
+      SDL_SetWindowTitle(it->second.window, Windows1252Title(text).c_str());
+    }
   }
 
+  // A window that held the host focus is gone: the focus goes to the window the platform
+  // activates, once that is presented (with or without a manager; without one, X would
+  // leave the focus nowhere).
   void WindowDestroyed(HWND hwnd) override {
     titles_.erase(hwnd);
     auto it = windows_.find(hwnd);
     if (it == windows_.end()) return;
+    if (SDL_GetKeyboardFocus() == it->second.window || it->second.popup) focusOwed_ = true;
     SDL_DestroyWindow(it->second.window);
     windows_.erase(it);
   }
@@ -268,34 +335,56 @@ class SdlBackend final : public Backend {
     return sdl::ComputeHostView(window.rect, window.client, window.menuHeight, caption, screen_);
   }
 
-  static POINT HostPosOf(const HostView& view, const RECT& rect) {
-    return POINT{rect.left + view.area.left, rect.top + view.area.top};
+  POINT HostPosOf(const HostView& view, const RECT& rect) const {
+    return sdl::HostClientPos(view, rect, origin_, desktop_);
   }
   static SIZE HostSizeOf(const HostView& view) { return SIZE{Width(view.area), Height(view.area)}; }
 
+  // A top-level window with an owner and no caption (a menu popup, a drop-down list) is a
+  // host popup that the manager never decorates nor focuses; one with an owner and a
+  // caption (a dialog, a message box) is a dialog transient for its owner's host window;
+  // the rest are ordinary windows. The title bar shows the buttons the styles give.
   bool Create(HWND hwnd, const HostView& view, const RECT& rect, HostWindow& host) {
+    const DWORD style = host.state.style;
+    const bool caption = (style & WS_CAPTION) == WS_CAPTION;
+    host.popup = host.state.owner != 0 && !caption;
     Uint32 flags = SDL_WINDOW_HIDDEN;
-    if (host.state.style & WS_THICKFRAME) flags |= SDL_WINDOW_RESIZABLE;
+    if (style & WS_THICKFRAME) flags |= SDL_WINDOW_RESIZABLE;
     if (!view.decorated) flags |= SDL_WINDOW_BORDERLESS;
+    if (host.popup) flags |= SDL_WINDOW_POPUP_MENU | SDL_WINDOW_SKIP_TASKBAR;
     POINT pos = HostPosOf(view, rect);
     SIZE size = HostSizeOf(view);
     auto title = titles_.find(hwnd);
-    std::string text = Windows1252Title(title != titles_.end() ? title->second : std::string());
-    host.window = SDL_CreateWindow(text.c_str(), pos.x, pos.y, size.cx, size.cy, flags);
+    host.title = title != titles_.end() ? title->second : host.state.title;
+    // A manager places a new window's frame, not its client area, at the position asked
+    // for (SDL learns the frame only once the window is shown, and moves the client area
+    // from then on).
+    POINT at = pos;
+    if (view.decorated && desktop_.managed)
+      at = POINT{pos.x - desktop_.extents.left, pos.y - desktop_.extents.top};
+    host.window = SDL_CreateWindow(Windows1252Title(host.title).c_str(), at.x, at.y, size.cx,
+                                   size.cy, flags);
     if (host.window == nullptr) return false;
     host.id = SDL_GetWindowID(host.window);
-    if (x11Display_ == nullptr) {
-      SDL_SysWMinfo info;
-      SDL_VERSION(&info.version);
-      if (SDL_GetWindowWMInfo(host.window, &info) == SDL_TRUE && info.subsystem == SDL_SYSWM_X11)
-        x11Display_ = info.info.x11.display;
-    }
     host.hostPos = pos;
     host.hostSize = size;
     host.rect = rect;
     host.view = view;
-    // A dialog or message box stays above its owner on the desktop.
-    if (HWND owner = host.state.owner; owner != 0) {
+    if (!host.popup && view.decorated) {
+      SDL_SysWMinfo info;
+      SDL_VERSION(&info.version);
+      if (SDL_GetWindowWMInfo(host.window, &info) == SDL_TRUE && info.subsystem == SDL_SYSWM_X11) {
+        sdl::WindowDecor decor;
+        decor.dialog = host.state.owner != 0;
+        decor.systemMenu = (style & WS_SYSMENU) != 0;
+        decor.minimizeBox = (style & WS_MINIMIZEBOX) != 0;
+        decor.maximizeBox = (style & WS_MAXIMIZEBOX) != 0;
+        decor.sizable = (style & WS_THICKFRAME) != 0;
+        sdl::SetWindowDecor(info.info.x11.display, info.info.x11.window, decor);
+      }
+    }
+    // A dialog or message box stays above its owner on the desktop (WM_TRANSIENT_FOR).
+    if (HWND owner = host.state.owner; owner != 0 && !host.popup) {
       auto o = windows_.find(owner);
       if (o != windows_.end()) SDL_SetWindowModalFor(host.window, o->second.window);
     }
@@ -311,6 +400,7 @@ class SdlBackend final : public Backend {
         SDL_MinimizeWindow(host.window);
       }
     } else if (host.shown) {
+      if (SDL_GetKeyboardFocus() == host.window || host.popup) focusOwed_ = true;
       SDL_HideWindow(host.window);
       host.shown = false;
     }
@@ -503,8 +593,9 @@ class SdlBackend final : public Backend {
     e.kind = EventKind::Place;
     e.target = TargetKind::Window;
     e.window = hwnd;
-    e.x = host.hostPos.x - host.view.area.left;
-    e.y = host.hostPos.y - host.view.area.top;
+    // The inverse of HostPosOf: the platform window's outer corner for the host's place.
+    e.x = host.rect.left + (host.hostPos.x - pos.x);
+    e.y = host.rect.top + (host.hostPos.y - pos.y);
     e.width = Width(host.rect) + (host.hostSize.cx - size.cx);
     e.height = Height(host.rect) + (host.hostSize.cy - size.cy);
     out.push_back(e);
@@ -518,7 +609,10 @@ class SdlBackend final : public Backend {
   sdl::InputTranslator input_;
   sdl::IdleRest idle_;
   std::vector<std::uint32_t> rgb_;
-  Display* x11Display_ = nullptr;  // the X connection under SDL, once a window exists
+  Display* x11Display_ = nullptr;  // the X connection under SDL
+  POINT origin_{0, 0};             // the program's screen's corner on the desktop
+  sdl::DesktopFrame desktop_;
+  bool focusOwed_ = false;  // the host focus goes to the active window at its presentation
   bool presentedOnce_ = false;
   bool presentOwed_ = false;  // a presentation was held back by the frame rate
   DWORD lastPresent_ = 0;

@@ -11,6 +11,7 @@
 #include <string>
 
 #include "backend/backend.h"
+#include "backend/sdl/sdl_x11.h"
 #include "backend/sdl/sdl_module.h"
 
 namespace plat::backend {
@@ -54,6 +55,27 @@ struct HostView {
 // screen is shown full screen: the part of it on the screen.
 HostView ComputeHostView(const RECT& outer, const RECT& client, int menuHeight, bool caption,
                          SIZE screen);
+
+// How the desktop frames host windows: whether a window manager runs, and the frame it puts
+// around a decorated window (its title bar in the top side).
+struct DesktopFrame {
+  bool managed = false;
+  FrameExtents extents;
+};
+
+// The program's screen: the host's usable area, less whatever the manager's frame around a
+// sizable window with a caption takes beyond the platform's own frame and caption
+// (`sizingFrame` on each side, `captionHeight` above), so that a window the program fits to
+// its screen fits on the desktop with the manager's frame around it.
+SIZE ProgramScreen(SIZE usable, const DesktopFrame& frame, int sizingFrame, int captionHeight);
+
+// Where the host window's client area goes for a platform window whose outer rectangle is
+// `outer` (program coordinates; the program's screen starts at `origin` of the desktop).
+// Decorated under a manager, the manager's frame takes the place of the platform's own:
+// its outer corner lies where the platform window's does. Otherwise the host window shows
+// the view's part where the platform drew it.
+POINT HostClientPos(const HostView& view, const RECT& outer, POINT origin,
+                    const DesktopFrame& frame);
 
 }  // namespace sdl
 }  // namespace plat::backend
