@@ -12,7 +12,7 @@ packages=(
   # tests: reference decoder, encoders that make fixtures, desktop tests
   googletest libgtest-dev libgif-dev imagemagick gifsicle xvfb xclip x11-apps
   # desktop tests: a window manager, and tools that read windows and press keys
-  openbox x11-utils xdotool
+  openbox x11-utils xdotool wmctrl
   # sanitizers and fuzzing
   clang libclang-rt-14-dev
   # benchmarks

@@ -19,30 +19,6 @@ namespace fs = std::filesystem;
 constexpr int kScreenW = 800;
 constexpr int kScreenH = 600;
 
-// Runs the viewer with the display and the given arguments, HOME inside `dir`; returns the
-// child's process id.
-pid_t StartViewer(const std::string& display, const std::string& dir,
-                  const std::vector<std::string>& args) {
-  pid_t pid = fork();
-  if (pid != 0) return pid;
-  prctl(PR_SET_PDEATHSIG, SIGKILL);
-  if (chdir(dir.c_str()) != 0) _exit(126);
-  setenv("DISPLAY", display.c_str(), 1);
-  setenv("HOME", dir.c_str(), 1);
-  setenv("XDG_CONFIG_HOME", dir.c_str(), 1);
-  unsetenv("WAYLAND_DISPLAY");
-  int null = open("/dev/null", O_WRONLY);
-  if (null >= 0) dup2(null, 1);
-  std::vector<char*> argv;
-  std::string program = QW_BINARY;
-  argv.push_back(program.data());
-  std::vector<std::string> copy = args;
-  for (std::string& a : copy) argv.push_back(a.data());
-  argv.push_back(nullptr);
-  execv(program.c_str(), argv.data());
-  _exit(127);
-}
-
 bool ReadPng(const std::string& path, int& width, int& height, std::vector<std::uint32_t>& rgb) {
   png_image image{};
   image.version = PNG_IMAGE_VERSION;
@@ -76,7 +52,7 @@ TEST(SdlProgram, TheMainWindowOnTheScreenIsWhatThePlatformDrew) {
   std::fprintf(f, "wait 300\nkey RETURN\nwait 1500\nsnap main %s\nsnap main %s\nsleep 3000\n", snap.c_str(),
                ready.c_str());
   std::fclose(f);
-  pid_t pid = StartViewer(server.Display(), dir.path(),
+  pid_t pid = sdltest::StartViewer(server.Display(), dir.path(),
                           {"--backend=sdl", "--windir=" + dir.path(), "--drive=C=" + dir.path(),
                            "--script=" + dir.File("script.txt"),
                            "--trace=" + dir.File("trace.jsonl"), dir.File("sample.gif")});

@@ -442,8 +442,12 @@ class SdlBackend final : public Backend {
     if (host.hostMaximized) {
       // The desktop decides the size of a maximised window; the platform window, once it
       // is maximised too, is asked once to take that size.
-      if (host.state.zoomed && (size.cx != host.hostSize.cx || size.cy != host.hostSize.cy))
+      // (The host's new size may have reached the platform before its maximise did, which
+      // then took the platform's own maximised size: it is asked again.)
+      if (host.state.zoomed && (size.cx != host.hostSize.cx || size.cy != host.hostSize.cy)) {
         host.placePending = true;
+        host.placed = false;
+      }
       return;
     }
     if (size.cx != host.hostSize.cx || size.cy != host.hostSize.cy) {
