@@ -1,12 +1,12 @@
 // The SDL backend's decisions that need no display: SDL keys as virtual keys, host text as
 // Windows-1252 characters given once, mouse positions and host window commands, when an idle
-// polling loop may rest, and which part of a window the host shows.
+// polling loop may rest, which part of a window the host shows, and where on the desktop.
 
 #include "backend/sdl/sdl_input.h"
 
-#include <algorithm>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 
 #include "backend/sdl/sdl_backend.h"
@@ -399,6 +399,41 @@ TEST(SdlView, AWindowWithoutCaptionIsShownWholeAndOneCoveringTheScreenFullScreen
   // One pixel short of the screen is not full screen.
   v = sdl::ComputeHostView(RECT{0, 0, 799, 600}, RECT{0, 0, 799, 600}, 0, false, SIZE{800, 600});
   EXPECT_FALSE(v.fullScreen);
+}
+
+// The program's screen and the place of a host window under a manager whose frame is
+// larger or smaller than the platform's own (4 on each side, a caption of 20): a window
+// fitted to the program's screen fits on the desktop with the manager's frame.
+TEST(SdlView, AWindowFittedToTheProgramsScreenFitsWithTheManagersFrame) {
+  const SIZE usable{1280, 1000};  // the desktop less a panel of 24 at the top
+  const POINT origin{0, 24};
+  struct Case {
+    const char* name;
+    sdl::DesktopFrame frame;
+    SIZE screen;
+  } cases[] = {
+      {"no manager", {false, {}}, {1280, 1000}},
+      {"a thin frame", {true, {1, 20, 1, 5}}, {1280, 1000}},
+      {"a thick frame", {true, {6, 30, 6, 10}}, {1276, 988}},
+  };
+  for (const Case& c : cases) {
+    SIZE screen = sdl::ProgramScreen(usable, c.frame, 4, 20);
+    EXPECT_EQ(screen.cx, c.screen.cx) << c.name;
+    EXPECT_EQ(screen.cy, c.screen.cy) << c.name;
+    // A window filling the program's screen, as the viewer fits a large picture.
+    RECT outer{0, 0, screen.cx, screen.cy};
+    RECT client{4, 42, screen.cx - 4, screen.cy - 4};
+    sdl::HostView view = sdl::ComputeHostView(outer, client, 18, true, SIZE{10000, 10000});
+    POINT at = sdl::HostClientPos(view, outer, origin, c.frame);
+    int left = c.frame.managed ? c.frame.extents.left : 4;
+    int top = c.frame.managed ? c.frame.extents.top : 24;
+    int right = c.frame.managed ? c.frame.extents.right : 0;
+    int bottom = c.frame.managed ? c.frame.extents.bottom : 0;
+    EXPECT_GE(at.x - left, origin.x) << c.name;
+    EXPECT_GE(at.y - top, origin.y) << c.name;
+    EXPECT_LE(at.x + (view.area.right - view.area.left) + right, origin.x + usable.cx) << c.name;
+    EXPECT_LE(at.y + (view.area.bottom - view.area.top) + bottom, origin.y + usable.cy) << c.name;
+  }
 }
 
 TEST(SdlView, TheShownPartStaysInsideTheSurfaceAndIsNeverEmpty) {
