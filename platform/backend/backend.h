@@ -88,17 +88,26 @@ struct Event {
 // the backend never asks USER about its windows.
 struct PresentedWindow {
   HWND hwnd = 0;
-  HWND owner = 0;          // a dialog's or message box's owner, else 0
-  RECT rect{0, 0, 0, 0};   // the outer rectangle, screen coordinates
-  RECT client{0, 0, 0, 0}; // the client area, screen coordinates
-  int menuHeight = 0;      // the menu bar's height, 0 without one
-  DWORD style = 0;         // the window's WS_ styles
-  bool visible = false;    // shown and not minimised
+  HWND owner = 0;           // a dialog's or message box's owner, else 0
+  RECT rect{0, 0, 0, 0};    // the outer rectangle, screen coordinates
+  RECT client{0, 0, 0, 0};  // the client area, screen coordinates
+  int menuHeight = 0;       // the menu bar's height, 0 without one
+  DWORD style = 0;          // the window's WS_ styles
+  bool visible = false;     // shown and not minimised
   bool iconic = false;
   bool zoomed = false;
   bool enabled = true;
   bool active = false;     // the active window: the host focus belongs here
   std::string title;       // the caption, Windows-1252
+};
+
+// The picture the clipboard holds, as the host desktop is offered it: the CF_DIB as a BMP
+// file (file header and the DIB) and its pixels. Empty: the clipboard holds no CF_DIB.
+struct ClipboardImage {
+  std::vector<std::uint8_t> bmp;
+  int width = 0;
+  int height = 0;
+  std::vector<std::uint32_t> rgb;  // 0x00RRGGBB, top row first
 };
 
 // No limit on a wait for input.
@@ -125,6 +134,10 @@ class Backend {
   virtual void SetTitle(HWND /*window*/, const std::string& /*text*/) {}
   virtual void WindowDestroyed(HWND /*window*/) {}
   virtual void Beep() {}
+  // Whether the host desktop is offered the clipboard's picture (SetClipboard is called).
+  virtual bool OffersClipboard() { return false; }
+  // The clipboard changed (at CloseClipboard): the picture it now holds, or none.
+  virtual void SetClipboard(const ClipboardImage& /*image*/) {}
   virtual SIZE ScreenSize() = 0;
 };
 

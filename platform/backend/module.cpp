@@ -57,6 +57,8 @@ class ModuleBackend final : public Backend {
   void SetTitle(HWND window, const std::string& text) override { host_->SetTitle(window, text); }
   void WindowDestroyed(HWND window) override { host_->WindowDestroyed(window); }
   void Beep() override { host_->Beep(); }
+  bool OffersClipboard() override { return host_->OffersClipboard(); }
+  void SetClipboard(const ClipboardImage& image) override { host_->SetClipboard(image); }
   SIZE ScreenSize() override { return host_->ScreenSize(); }
 
  private:
@@ -64,8 +66,9 @@ class ModuleBackend final : public Backend {
   std::optional<Script> script_;
 };
 
-// The entry point of the first candidate that opens; the module stays loaded for the
-// process's life (its backend's code must outlive every use).
+// The entry point of the first candidate that exists: a broken module there is reported,
+// never passed over for another. The module stays loaded for the process's life (its
+// backend's code must outlive every use).
 SdlModuleEntry LoadEntry(const std::string& directory, std::string* error) {
   static SdlModuleEntry entry = nullptr;
   if (entry != nullptr) return entry;

@@ -413,6 +413,34 @@ class IndexMapper {
 
 }  // namespace
 
+bool PackedDibToRgb(const std::uint8_t* dib, std::size_t size, int& width, int& height,
+                    std::vector<std::uint32_t>& rgb) {
+  DWORD headerSize = 0;
+  if (dib == nullptr || size < sizeof headerSize) return false;
+  std::memcpy(&headerSize, dib, sizeof headerSize);
+  if (headerSize < kCoreHeaderSize || headerSize > size) return false;
+  if (headerSize != kCoreHeaderSize && headerSize < sizeof(BITMAPINFOHEADER)) return false;
+  DibFormat f;
+  if (!ParseHeader(reinterpret_cast<const BITMAPINFO*>(dib), f)) return false;
+  // The colour table and every row lie inside the block.
+  const std::size_t tableBytes = f.bpp <= 8 ? std::size_t(f.colors) * (f.core ? 3 : 4) : 0;
+  const std::size_t offset = headerSize + tableBytes;
+  if (offset > size || f.width <= 0 || f.height <= 0) return false;
+  if (f.stride > (size - offset) / std::size_t(f.height)) return false;
+  std::array<std::uint32_t, 256> table;
+  BuildTable(nullptr, f, DIB_RGB_COLORS, 24, table);
+  ColorMemo memo(nullptr, 24);
+  width = f.width;
+  height = f.height;
+  rgb.assign(std::size_t(f.width) * std::size_t(f.height), 0);
+  for (int j = 0; j < f.height; ++j) {
+    int y = f.bottomUp ? f.height - 1 - j : j;
+    ConvertRow(dib + offset + f.stride * std::size_t(j), f, 0, f.width, table, memo,
+               rgb.data() + std::size_t(y) * std::size_t(f.width));
+  }
+  return true;
+}
+
 }  // namespace plat::gdi
 
 using namespace plat;

@@ -116,6 +116,12 @@ void SetScreenSize(int width, int height);
 // Converts a surface to 0x00RRGGBB pixels (through the system palette at 8 bits).
 void SurfaceToRgb(const Surface& surface, std::vector<std::uint32_t>& out);
 
+// The pixels of a packed DIB (header, colour table, bottom-up or top-down rows of 1 to 32
+// bits, colours by RGB) as 0x00RRGGBB, top row first; false when the block is not such a
+// DIB or is shorter than its header says.
+bool PackedDibToRgb(const std::uint8_t* dib, std::size_t size, int& width, int& height,
+                    std::vector<std::uint32_t>& rgb);
+
 // How many drawing calls have reached a surface (a bitmap's or a window's) so far. A real
 // backend lets a polling loop rest only while nothing is being drawn between its polls.
 std::uint64_t DrawCount();

@@ -37,6 +37,9 @@ struct ParsedOptions {
 // come before or between the ARGs, and "--" ends them.
 ParsedOptions ParseOptions(const std::vector<std::string>& argv);
 
+// Whether the environment names a display (DISPLAY or WAYLAND_DISPLAY).
+bool DisplayNamed();
+
 // Which backend to run when none was named: SDL when it is built in and a display is
 // reachable, otherwise headless. False with a message when SDL was asked for and cannot run.
 bool ChooseBackend(Options& options, std::string& error);
@@ -56,10 +59,12 @@ struct CommandLine {
   std::string error;  // one line when !ok
 };
 
-// Turns the ARGs into the Windows command line: host paths become absolute DOS paths (one
-// gives the single form, several files of one directory the list form "DIR NAME NAME..."),
-// and when no ARG is a host path they are joined with single blanks unchanged. A mix, files
-// of several directories, or a result too long for a FileList or a path is an error.
+// Turns the ARGs into the Windows command line. When any ARG holds a backslash or a drive
+// letter it is a DOS command line: the ARGs joined with single blanks, unchanged. Otherwise
+// every ARG is a host path, existing or not, relative to `cwd`, and becomes its absolute DOS
+// path (one gives the single form, several files of one directory the list form
+// "DIR NAME NAME..."). Files of several directories, a directory among several ARGs, an
+// empty ARG (it names no file), or a result too long for a FileList or a path is an error.
 CommandLine ConvertArguments(const std::vector<std::string>& args, const std::string& cwd,
                              const DosMapper& toDos);
 

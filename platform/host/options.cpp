@@ -135,21 +135,26 @@ bool Exists(const std::string& path, bool& isDirectory) {
   return true;
 }
 
-// An ARG names a host path when it names an existing file or directory, or a file in an
-// existing directory; a relative ARG that names nothing existing counts only with a '/', so a
-// DOS-style name (pic.gif, c:\gifs) is left to the application.
-std::optional<HostPath> AsHostPath(const std::string& arg, const std::string& cwd) {
-  if (arg.empty()) return std::nullopt;
-  const bool absolute = arg[0] == '/';
+// The command line is a DOS one when any ARG holds a backslash or starts with a drive
+// letter and a colon; then no ARG is a host path, existing or not.
+bool IsDosCommandLine(const std::vector<std::string>& args) {
+  for (const std::string& arg : args) {
+    if (arg.find('\\') != std::string::npos) return true;
+    if (arg.size() >= 2 && arg[1] == ':' && std::isalpha(static_cast<unsigned char>(arg[0])))
+      return true;
+  }
+  return false;
+}
+
+// Otherwise every ARG is a host path, absolute or relative to the working directory, whether
+// or not it exists. (A bare name is therefore never looked up in the viewer's default path
+// when started from a shell: it names a file of the working directory.)
+HostPath AsHostPath(const std::string& arg, const std::string& cwd) {
   std::string text = AbsolutePath(arg, cwd);
   if (text.size() > 1 && text.back() == '/') text.pop_back();
   bool isDir = false;
-  if (Exists(text, isDir)) return HostPath{text, isDir};
-  if (!absolute && arg.find('/') == std::string::npos) return std::nullopt;
-  bool parentIsDir = false;
-  std::string parent = ParentPath(text);
-  if (Exists(parent, parentIsDir) && parentIsDir) return HostPath{text, false};
-  return std::nullopt;
+  if (!Exists(text, isDir)) isDir = false;
+  return HostPath{text, isDir};
 }
 
 std::string LastComponent(const std::string& dosPath) {
@@ -215,31 +220,36 @@ ParsedOptions ParseOptions(const std::vector<std::string>& argv) {
   return result;
 }
 
-bool ChooseBackend(Options& options, std::string& error) {
+bool DisplayNamed() {
   auto nonEmpty = [](const char* name) {
     const char* v = std::getenv(name);
     return v != nullptr && *v != '\0';
   };
-  bool display = nonEmpty("DISPLAY") || nonEmpty("WAYLAND_DISPLAY");
+  return nonEmpty("DISPLAY") || nonEmpty("WAYLAND_DISPLAY");
+}
+
+bool ChooseBackend(Options& options, std::string& error) {
+  bool display = DisplayNamed();
   if (!options.backendGiven) {
-    options.config.backend =
-        display && options.toBmp.empty() ? BackendKind::Sdl : BackendKind::Headless;
+    options.config.backend = display && options.toBmp.empty() ? BackendKind::Sdl : BackendKind::Headless;
     return true;
   }
-  if (options.config.backend == BackendKind::Sdl) {
-    if (!display) return error = "the sdl backend needs a display (DISPLAY is not set)", false;
-  }
+  if (options.config.backend == BackendKind::Sdl && !display)
+    return error = "the sdl backend needs a display (DISPLAY is not set)", false;
   return true;
 }
 
 std::string UsageText() {
   return "usage: qwviewer [OPTIONS] [--] [ARG...]\n"
-         "View GIF files. An ARG is a GIF file, a directory, or a DOS-style command line\n"
-         "(c:\\gifs a.gif b.gif); several files of one directory are viewed as a slide show.\n"
+         "View GIF files. Each ARG is a host path (a GIF file or a directory, relative to the\n"
+         "working directory, existing or not); several files of one directory are viewed as\n"
+         "a slide show. A command line with a drive letter or a backslash in any ARG is a\n"
+         "DOS command line (c:\\gifs a.gif b.gif) and is passed on as it stands. A bare name\n"
+         "is a file of the working directory, never looked up in the default path.\n"
          "\n"
          "Options (--opt=VALUE or --opt VALUE):\n"
          "  --backend=sdl|headless  show windows on the desktop, or run without a display\n"
-         "  --script=FILE           input commands for the headless backend\n"
+         "  --script=FILE           input commands, one a line (either backend)\n"
          "  --trace=FILE            write what happens as JSON lines\n"
          "  --screen=WxH            screen size of the headless backend (default 640x480)\n"
          "  --depth=8|16|24         display depth in bits per pixel (default 24)\n"
@@ -250,7 +260,9 @@ std::string UsageText() {
          "  --memory-budget=MIB     memory for all pictures and blocks (default 512)\n"
          "  --to-bmp=OUT            convert the one GIF ARG to the BMP file OUT and exit\n"
          "  --help                  show this text\n"
-         "  --version               show the version\n";
+         "  --version               show the version\n"
+         "\n"
+         "Without a display, convert with --to-bmp or run with --backend=headless.\n";
 }
 
 std::string VersionText() {
@@ -264,11 +276,7 @@ std::string VersionText() {
 CommandLine ConvertArguments(const std::vector<std::string>& args, const std::string& cwd,
                              const DosMapper& toDos) {
   CommandLine result;
-  std::vector<HostPath> hostPaths;
-  for (const auto& arg : args)
-    if (auto hp = AsHostPath(arg, cwd)) hostPaths.push_back(*hp);
-
-  if (hostPaths.empty()) {
+  if (IsDosCommandLine(args)) {
     // DOS-style: the application reads it as it stands.
     for (std::size_t i = 0; i < args.size(); ++i) result.text += (i ? " " : "") + args[i];
     if (result.text.size() > kMaxCommandLine) {
@@ -279,8 +287,16 @@ CommandLine ConvertArguments(const std::vector<std::string>& args, const std::st
     result.ok = true;
     return result;
   }
-  if (hostPaths.size() != args.size()) {
-    result.error = "give either host paths or a DOS-style command line, not both";
+  std::vector<HostPath> hostPaths;
+  for (const auto& arg : args) {
+    if (arg.empty()) {
+      result.error = "an empty ARG names no file";
+      return result;
+    }
+    hostPaths.push_back(AsHostPath(arg, cwd));
+  }
+  if (hostPaths.empty()) {
+    result.ok = true;
     return result;
   }
   std::vector<std::string> dosPaths;

@@ -17,6 +17,12 @@ namespace plat::host {
 namespace {
 
 
+constexpr char kNoDisplay[] =
+    "no display (neither DISPLAY nor WAYLAND_DISPLAY is set): convert a picture with "
+    "--to-bmp=OUT.bmp, or run without a display with --backend=headless";
+constexpr char kNoDisplayHint[] =
+    "to run without a display, convert with --to-bmp=OUT.bmp or use --backend=headless";
+
 int UsageError(const std::string& message) {
   std::fprintf(stderr, "qwviewer: %s\n", message.c_str());
   std::fprintf(stderr, "Try 'qwviewer --help' for more information.\n");
@@ -76,6 +82,13 @@ int Run(int argc, char** argv, WinMainProc winMain) {
     o.config.takeInstanceLock = false;
   }
 
+  // A viewer nobody can see would wait for ever: without a display, only a batch
+  // conversion or a script runs.
+  if (!o.backendGiven && !batch && o.config.scriptPath.empty() && !DisplayNamed()) {
+    std::fprintf(stderr, "qwviewer: %s\n", kNoDisplay);
+    return 1;
+  }
+
   o.config.windowsDir = ResolveWindowsDir(o.windowsDir, error);
   if (o.config.windowsDir.empty()) {
     std::fprintf(stderr, "qwviewer: %s\n", error.c_str());
@@ -92,6 +105,9 @@ int Run(int argc, char** argv, WinMainProc winMain) {
 
   o.config.previousInstance = lock.PreviousInstance();
   if (!plat::Initialize(o.config)) {
+    // The backend has said why; a display that cannot be opened also gets the way round it.
+    if (o.config.backend == BackendKind::Sdl && !o.backendGiven)
+      std::fprintf(stderr, "qwviewer: %s\n", kNoDisplayHint);
     plat::Shutdown();
     return 1;
   }

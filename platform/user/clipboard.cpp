@@ -1,15 +1,17 @@
 // The clipboard: one set of formats with an owner window. Objects handed over with
 // SetClipboardData belong to the clipboard from then on (they are not the task's leaks) and
-// are deleted when the clipboard is emptied or the platform shuts down. A backend may offer
-// the contents to the host desktop at CloseClipboard.
+// are deleted when the clipboard is emptied or the platform shuts down. At a CloseClipboard
+// after a change, a backend that offers the clipboard to the host desktop gets its picture.
 #include <cstdio>
 #include <cstring>
 #include <string>
 #include <utility>
 #include <vector>
 
+#include "backend/backend.h"
 #include "core/handles.h"
 #include "core/trace.h"
+#include "gdi/surface.h"
 #include "user/clipboard_internal.h"
 #include "win16/gdi.h"
 #include "win16/kernel.h"
@@ -20,6 +22,7 @@ namespace {
 
 struct ClipboardState {
   bool open = false;
+  bool changed = false;  // emptied or given data since it was opened
   HWND owner = 0;
   std::vector<std::pair<UINT, HANDLE>> formats;  // in the order offered
 };
@@ -75,7 +78,11 @@ HANDLE ClipboardData(UINT format) {
   return 0;
 }
 
-bool WriteClipboardDib(const std::string& path) {
+namespace {
+
+// The clipboard's CF_DIB as a BMP file: a file header, then the block as it stands; with
+// its pixels in `image` when one is given. False when it holds no CF_DIB (or not a DIB).
+bool ClipboardBmp(std::vector<std::uint8_t>& bmp, backend::ClipboardImage* image) {
   HGLOBAL dib = ClipboardData(CF_DIB);
   if (dib == 0) return false;
   const auto* bytes = static_cast<const std::uint8_t*>(GlobalLock(dib));
@@ -89,17 +96,36 @@ bool WriteClipboardDib(const std::string& path) {
                  : header.biBitCount <= 8 ? (1u << header.biBitCount)
                                           : 0;
   DWORD offBits = 14 + header.biSize + colors * 4;
-  FILE* file = ok ? std::fopen(path.c_str(), "wb") : nullptr;
-  if (file != nullptr) {
+  if (ok) {
     BITMAPFILEHEADER fileHeader{0x4D42, 14 + size, 0, 0, offBits};
-    ok = std::fwrite(&fileHeader, sizeof fileHeader, 1, file) == 1 &&
-         std::fwrite(bytes, 1, size, file) == size;
-    ok = std::fclose(file) == 0 && ok;
-  } else {
-    ok = false;
+    bmp.resize(sizeof fileHeader + size);
+    std::memcpy(bmp.data(), &fileHeader, sizeof fileHeader);
+    std::memcpy(bmp.data() + sizeof fileHeader, bytes, size);
   }
+  if (ok && image != nullptr)
+    ok = gdi::PackedDibToRgb(bytes, size, image->width, image->height, image->rgb);
   GlobalUnlock(dib);
   return ok;
+}
+
+// Offers the host desktop what the clipboard now holds, when the backend does so.
+void OfferToDesktop() {
+  backend::Backend& b = backend::Current();
+  if (!b.OffersClipboard()) return;
+  backend::ClipboardImage image;
+  if (!ClipboardBmp(image.bmp, &image)) image = backend::ClipboardImage{};
+  b.SetClipboard(image);
+}
+
+}  // namespace
+
+bool WriteClipboardDib(const std::string& path) {
+  std::vector<std::uint8_t> bmp;
+  if (!ClipboardBmp(bmp, nullptr)) return false;
+  FILE* file = std::fopen(path.c_str(), "wb");
+  if (file == nullptr) return false;
+  bool ok = std::fwrite(bmp.data(), 1, bmp.size(), file) == bmp.size();
+  return std::fclose(file) == 0 && ok;
 }
 
 }  // namespace plat::user
@@ -116,6 +142,7 @@ BOOL OpenClipboard(HWND owner) {
 BOOL EmptyClipboard() {
   if (!State().open) return FALSE;
   plat::user::DropContents();
+  State().changed = true;
   return TRUE;
 }
 
@@ -129,11 +156,13 @@ HANDLE SetClipboardData(UINT format, HANDLE data) {
       if (handle != data) plat::user::DeleteClipboardObject(handle);
       handle = data;
       object->clipboardOwned = true;
+      State().changed = true;
       return data;
     }
   }
   State().formats.emplace_back(format, data);
   object->clipboardOwned = true;
+  State().changed = true;
   return data;
 }
 
@@ -149,6 +178,8 @@ BOOL IsClipboardFormatAvailable(UINT format) {
 BOOL CloseClipboard() {
   if (!State().open) return FALSE;
   State().open = false;
+  if (State().changed) plat::user::OfferToDesktop();
+  State().changed = false;
   std::string list = "[";
   for (std::size_t i = 0; i < State().formats.size(); ++i) {
     if (i > 0) list += ",";

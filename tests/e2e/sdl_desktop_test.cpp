@@ -1,354 +1,389 @@
-// The viewer on the SDL backend as a desktop program, on a private X server with no window
-// manager and with openbox: a large picture's window wholly on the screen with its title,
-// a message box titled and transient for the main window, the host focus back on the main
-// window after a menu and a dialog, maximising from the manager, the wake-ups of an idle
-// viewer and of a slide-show pause, and the wheel. The script drives the program; at each
-// snapshot it takes, the program sleeps while the test looks at the X server.
+// The viewer as a desktop program on a private X server: Copy offers the picture to other
+// programs on the CLIPBOARD selection (read back with xclip and with a requestor of our own
+// that follows INCR), the selection is given up to another program and taken again, and
+// MessageBeep rings the X bell. Without a reachable display the program says so.
 #include <gtest/gtest.h>
+#include <poll.h>
 
+#include <chrono>
+#include <climits>
+#include <filesystem>
 #include <fstream>
+#include <functional>
+#include <set>
 #include <sstream>
 
 #include "e2e/sdl_xvfb.h"
 #include "e2e/viewer_session.h"
-#include "win16/windows.h"
+#include "support/gifwriter.h"
+#include "support/png_reader.h"
+#include "support/reference.h"
+#include "support/run.h"
+
+// Last: Xlib's macros (None, Bool, Status) would clash with the headers above.
+#include <X11/XKBlib.h>
+#include <X11/Xlib.h>
 
 namespace {
 
-using qwtest::BandedGif;
-using qwtest::ViewerSession;
+namespace fs = std::filesystem;
 
-constexpr int kScreenW = 1280;
-constexpr int kScreenH = 1024;
+constexpr char kXclip[] = "/usr/bin/xclip";
+constexpr int kCopy = 202;  // Edit > Copy
 
-// One X server for one test (with openbox when `managed`), and the viewer run on it.
-class Desktop {
+// Runs a shell command; its standard output, and whether it exited with 0.
+bool Capture(const std::string& command, std::string& out) {
+  out.clear();
+  FILE* p = popen(command.c_str(), "r");
+  if (p == nullptr) return false;
+  char buffer[4096];
+  std::size_t n;
+  while ((n = std::fread(buffer, 1, sizeof buffer, p)) > 0) out.append(buffer, n);
+  return pclose(p) == 0;
+}
+
+std::set<std::string> Lines(const std::string& text) {
+  std::set<std::string> out;
+  std::istringstream in(text);
+  for (std::string line; std::getline(in, line);)
+    if (!line.empty()) out.insert(line);
+  return out;
+}
+
+// Our own X client: a window that asks for selections and watches for the bell.
+class Client {
  public:
-  bool Start(bool managed) {
-    if (!sdltest::Installed(sdltest::kXvfb) || !sdltest::Installed(sdltest::kXwd) ||
-        (managed && !sdltest::Installed(sdltest::kOpenbox)) ||
-        !sdltest::Installed("/usr/bin/xprop") || !sdltest::Installed("/usr/bin/xdotool"))
-      return false;
-    if (!server_.Start(kScreenW, kScreenH)) return false;
-    return !managed || manager_.Start(server_.Display());
+  explicit Client(const std::string& display) {
+    display_ = XOpenDisplay(display.c_str());
+    if (display_ == nullptr) return;
+    window_ = XCreateSimpleWindow(display_, DefaultRootWindow(display_), 0, 0, 1, 1, 0, 0, 0);
+    XSelectInput(display_, window_, PropertyChangeMask);
   }
-  // Starts the viewer with the script and the files of `session` (DOS arguments).
-  void Launch(const ViewerSession& session, const std::string& script,
-              const std::vector<std::string>& args) {
-    session_ = &session;
-    std::ofstream(session.Dir() + "/script.txt") << script;
-    std::vector<std::string> all = {"--backend=sdl", "--windir=" + session.WinDir(),
-                                    "--drive=C=" + session.Drive(),
-                                    "--script=" + session.Dir() + "/script.txt",
-                                    "--trace=" + session.Dir() + "/trace.jsonl", "--"};
-    all.insert(all.end(), args.begin(), args.end());
-    pid_ = sdltest::StartViewer(server_.Display(), session.Dir(), all);
+  ~Client() {
+    if (display_ != nullptr) XCloseDisplay(display_);
   }
-  // Waits for the program's snapshot `name` (the script's mark that a point is reached).
-  bool Reached(const std::string& name) const {
-    return sdltest::WaitForFile(session_->Dir() + "/" + name);
-  }
-  // Waits for the program's end; its exit status, -1 when it did not exit normally.
-  int Finish() {
-    int status = 0;
-    if (pid_ <= 0 || waitpid(pid_, &status, 0) != pid_) return -1;
-    pid_ = -1;
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  }
-  ~Desktop() {
-    if (pid_ > 0) {
-      kill(pid_, SIGKILL);
-      waitpid(pid_, nullptr, 0);
+  bool Ok() const { return display_ != nullptr; }
+  Display* Dpy() const { return display_; }
+  Window Win() const { return window_; }
+  Atom Intern(const char* name) const { return XInternAtom(display_, name, False); }
+
+  // The next event that `match` accepts, waiting at most `ms` (a hang guard).
+  bool WaitFor(const std::function<bool(const XEvent&)>& match, XEvent& out, int ms) {
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+    for (;;) {
+      while (XPending(display_) > 0) {
+        XNextEvent(display_, &out);
+        if (match(out)) return true;
+      }
+      auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+                      deadline - std::chrono::steady_clock::now())
+                      .count();
+      if (left <= 0) return false;
+      pollfd fd{ConnectionNumber(display_), POLLIN, 0};
+      poll(&fd, 1, static_cast<int>(left));
     }
   }
 
-  std::string X(const std::string& command) const {
-    return sdltest::Output("DISPLAY=" + server_.Display() + " " + command);
-  }
-  // The program's shown host windows (X ids) whose title contains `title` (popups are
-  // override-redirect windows, which xdotool's own test of visibility leaves out).
-  std::vector<unsigned long> Windows(const std::string& title = "") const {
-    std::vector<unsigned long> out;
-    std::istringstream ids(X("xdotool search --class qwviewer"));
-    for (unsigned long id; ids >> id;) {
-      bool shown = X("xwininfo -id " + std::to_string(id)).find("IsViewable") != std::string::npos;
-      if (shown && (title.empty() || Title(id).find(title) != std::string::npos)) out.push_back(id);
-    }
-    return out;
-  }
-  std::string Title(unsigned long id) const {
-    std::string line = X("xprop -id " + std::to_string(id) + " WM_NAME");
-    auto open = line.find('"'), close = line.rfind('"');
-    return open != std::string::npos && close > open ? line.substr(open + 1, close - open - 1)
-                                                      : std::string();
-  }
-  std::string Property(unsigned long id, const std::string& name) const {
-    return X("xprop -id " + std::to_string(id) + " " + name);
-  }
-  unsigned long Focus() const {
-    return std::strtoul(X("xdotool getwindowfocus").c_str(), nullptr, 10);
-  }
-  // A host window's client area on the screen, and the manager's frame around it.
-  struct Geometry {
-    RECT client{0, 0, 0, 0};
-    int left = 0, right = 0, top = 0, bottom = 0;  // _NET_FRAME_EXTENTS
+  struct Reply {
+    bool ok = false;    // the owner converted the target
+    bool incr = false;  // and sent it in INCR steps
+    Atom type = None;
+    std::vector<unsigned char> data;
   };
-  Geometry GeometryOf(unsigned long id) const {
-    Geometry g;
-    std::istringstream info(X("xwininfo -id " + std::to_string(id)));
-    int x = 0, y = 0, w = 0, h = 0;
-    for (std::string line; std::getline(info, line);) {
-      if (line.find("Absolute upper-left X:") != std::string::npos)
-        x = std::atoi(line.substr(line.find(':') + 1).c_str());
-      if (line.find("Absolute upper-left Y:") != std::string::npos)
-        y = std::atoi(line.substr(line.find(':') + 1).c_str());
-      if (line.find("  Width:") != std::string::npos) w = std::atoi(line.substr(line.find(':') + 1).c_str());
-      if (line.find("  Height:") != std::string::npos)
-        h = std::atoi(line.substr(line.find(':') + 1).c_str());
+
+  // MULTIPLE: asks for each target of `targets` into a property of its own in one request;
+  // the pairs the owner wrote back (a refused target's property is None), and the first
+  // pair's value.
+  bool Multiple(const std::vector<Atom>& targets, std::vector<Atom>& pairs,
+                std::vector<unsigned char>& first) {
+    pairs.clear();
+    for (std::size_t i = 0; i < targets.size(); ++i) {
+      pairs.push_back(targets[i]);
+      pairs.push_back(Intern(("QWTEST_PAIR" + std::to_string(i)).c_str()));
     }
-    g.client = RECT{x, y, x + w, y + h};
-    std::string extents = Property(id, "_NET_FRAME_EXTENTS");
-    if (auto eq = extents.find('='); eq != std::string::npos)
-      std::sscanf(extents.c_str() + eq + 1, " %d, %d, %d, %d", &g.left, &g.right, &g.top,
-                  &g.bottom);
-    return g;
+    Atom property = Intern("QWTEST_MULTIPLE");
+    XChangeProperty(display_, window_, property, Intern("ATOM_PAIR"), 32, PropModeReplace,
+                    reinterpret_cast<const unsigned char*>(pairs.data()),
+                    static_cast<int>(pairs.size()));
+    XConvertSelection(display_, Intern("CLIPBOARD"), Intern("MULTIPLE"), property, window_,
+                      CurrentTime);
+    XFlush(display_);
+    XEvent e;
+    if (!WaitFor([](const XEvent& x) { return x.type == SelectionNotify; }, e, 10000)) return false;
+    if (e.xselection.property != property) return false;
+    Atom type = None;
+    std::vector<unsigned char> raw;
+    if (!Take(property, type, raw)) return false;
+    pairs.assign(reinterpret_cast<const Atom*>(raw.data()),
+                 reinterpret_cast<const Atom*>(raw.data() + raw.size()));
+    return pairs.size() >= 2 && pairs[1] != None && Take(pairs[1], type, first);
   }
-  long VoluntarySwitches() const {
-    std::ifstream status("/proc/" + std::to_string(pid_) + "/status");
-    for (std::string line; std::getline(status, line);)
-      if (line.rfind("voluntary_ctxt_switches:", 0) == 0) return std::atol(line.c_str() + 24);
-    return -1;
-  }
-  const std::string& Display() const { return server_.Display(); }
-  std::optional<qwtest::Picture> Snap(const std::string& name) const {
-    return qwtest::ReadPng(session_->Dir() + "/" + name);
+
+  // Asks the CLIPBOARD owner for `target` as a requestor does, following INCR.
+  Reply Read(const char* target) {
+    Reply r;
+    Atom clipboard = XInternAtom(display_, "CLIPBOARD", False);
+    Atom wanted = XInternAtom(display_, target, False);
+    Atom property = XInternAtom(display_, "QWTEST_SELECTION", False);
+    Atom incr = XInternAtom(display_, "INCR", False);
+    XConvertSelection(display_, clipboard, wanted, property, window_, CurrentTime);
+    XFlush(display_);
+    XEvent e;
+    if (!WaitFor([](const XEvent& x) { return x.type == SelectionNotify; }, e, 10000)) return r;
+    if (e.xselection.property == None) return r;
+    if (!Take(property, r.type, r.data)) return r;
+    if (r.type == incr) {
+      // Each step arrives as a new value of the property, taken and deleted; an empty one
+      // ends the transfer.
+      r.incr = true;
+      r.data.clear();
+      for (;;) {
+        auto newValue = [&](const XEvent& x) {
+          return x.type == PropertyNotify && x.xproperty.atom == property &&
+                 x.xproperty.state == PropertyNewValue;
+        };
+        if (!WaitFor(newValue, e, 10000)) return r;
+        std::vector<unsigned char> step;
+        if (!Take(property, r.type, step)) return r;
+        if (step.empty()) break;
+        r.data.insert(r.data.end(), step.begin(), step.end());
+      }
+    }
+    r.ok = true;
+    return r;
   }
 
  private:
-  sdltest::Xvfb server_;
-  sdltest::WindowManager manager_;
-  const ViewerSession* session_ = nullptr;
-  pid_t pid_ = -1;
+  // Reads the property of our window whole and deletes it.
+  bool Take(Atom property, Atom& type, std::vector<unsigned char>& out) {
+    int format = 0;
+    unsigned long count = 0, after = 0;
+    unsigned char* bytes = nullptr;
+    if (XGetWindowProperty(display_, window_, property, 0, LONG_MAX / 4, True, AnyPropertyType,
+                           &type, &format, &count, &after, &bytes) != Success)
+      return false;
+    std::size_t unit = format == 32 ? sizeof(long) : static_cast<std::size_t>(format / 8);
+    out.assign(bytes, bytes + count * unit);
+    XFree(bytes);
+    XFlush(display_);
+    return true;
+  }
+
+  Display* display_ = nullptr;
+  Window window_ = 0;
 };
 
-#define START_DESKTOP(desktop, managed)                                      \
-  if (!(desktop).Start(managed))                                             \
-  GTEST_SKIP() << "Xvfb, xwd, xprop, xdotool (and openbox) are needed for the desktop tests"
-
-constexpr char kNotice[] = "wait 400\nkey RETURN\n";
-
-// 2400 x 1800 on 1280 x 1024 under openbox: the window, its frame and its scroll bars all
-// on the screen, titled with the caption, and the platform's drawing on the screen.
-TEST(SdlDesktop, ALargePictureGetsATitledWindowWhollyOnTheScreen) {
-  Desktop desktop;
-  START_DESKTOP(desktop, true);
-  ViewerSession s;
-  s.WriteGif("big.gif", BandedGif(2400, 1800, 64));
-  desktop.Launch(s, std::string(kNotice) + "wait 2000\nsnap main snap.png\nsnap main ready.png\nsleep 2000\n",
-                 {"C:\\big.gif"});
-  ASSERT_TRUE(desktop.Reached("ready.png"));
-  auto mains = desktop.Windows("(big.gif 2400x1800x64)");
-  ASSERT_EQ(mains.size(), 1u) << "the main window is titled with its caption";
-  Desktop::Geometry g = desktop.GeometryOf(mains[0]);
-  EXPECT_GT(g.top, 0) << "openbox frames the window";
-  EXPECT_GE(g.client.left - g.left, 0);
-  EXPECT_GE(g.client.top - g.top, 0);
-  EXPECT_LE(g.client.right + g.right, kScreenW);
-  EXPECT_LE(g.client.bottom + g.bottom, kScreenH);
-  sdltest::Screen screen;
-  std::string problem;
-  ASSERT_TRUE(sdltest::ReadScreen(desktop.Display(), screen, &problem)) << problem;
-  EXPECT_EQ(desktop.Finish(), 0);
-
-  // The host window shows the platform's window below its caption and inside its frame:
-  // menu bar, client area and both scroll bars.
-  auto drawn = desktop.Snap("snap.png");
-  ASSERT_TRUE(drawn.has_value());
-  const int border = GetSystemMetrics(SM_CXFRAME);
-  const int top = border + GetSystemMetrics(SM_CYCAPTION);
-  ASSERT_EQ(g.client.right - g.client.left, drawn->width - 2 * border);
-  ASSERT_EQ(g.client.bottom - g.client.top, drawn->height - top - border);
-  int mismatches = 0;
-  for (int y = g.client.top; y < g.client.bottom; ++y)
-    for (int x = g.client.left; x < g.client.right; ++x)
-      if (screen.At(x, y) != drawn->At(x - g.client.left + border, y - g.client.top + top))
-        ++mismatches;
-  EXPECT_EQ(mismatches, 0);
-}
-
-// A file that fails after the first picture of a list: its message box is a titled dialog
-// transient for the main window.
-TEST(SdlDesktop, AMessageBoxIsATitledDialogTransientForTheMainWindow) {
-  Desktop desktop;
-  START_DESKTOP(desktop, true);
-  ViewerSession s;
-  s.WriteGif("a.gif", BandedGif(320, 200));
-  std::ofstream(s.HostPath("bad.gif")) << "not a picture";
-  s.WriteIni("[Viewer]\nSlide Show Delay=1\n");
-  desktop.Launch(s, std::string(kNotice) + "wait 2500\nsnap main ready.png\nsleep 2000\nkey RETURN\n",
-                 {"C:\\", "a.gif", "bad.gif"});
-  ASSERT_TRUE(desktop.Reached("ready.png"));
-  auto mains = desktop.Windows("(a.gif 320x200x16)");
-  ASSERT_EQ(mains.size(), 1u);
-  std::vector<unsigned long> boxes;
-  for (unsigned long id : desktop.Windows())
-    if (id != mains[0]) boxes.push_back(id);
-  ASSERT_EQ(boxes.size(), 1u);
-  const std::string title = desktop.Title(boxes[0]);
-  std::ostringstream owner;
-  owner << "0x" << std::hex << mains[0];
-  EXPECT_NE(desktop.Property(boxes[0], "WM_TRANSIENT_FOR").find(owner.str()), std::string::npos);
-  EXPECT_NE(desktop.Property(boxes[0], "_NET_WM_WINDOW_TYPE").find("_NET_WM_WINDOW_TYPE_DIALOG"),
-            std::string::npos);
-  EXPECT_EQ(desktop.Focus(), boxes[0]);
-  EXPECT_EQ(desktop.Finish(), 0);
-  std::string caption;
-  for (const auto& e : qwtest::ReadTrace(s.Dir() + "/trace.jsonl"))
-    if (e.Ev() == "msgbox") caption = e.Str("caption");
-  ASSERT_FALSE(caption.empty());
-  EXPECT_EQ(title, caption);
-}
-
-// Without a window manager: a menu popup never takes the host focus, and the focus is back
-// on the main window when the menu and when a dialog close.
-TEST(SdlDesktop, TheFocusComesBackToTheMainWindowWithoutAManager) {
-  Desktop desktop;
-  START_DESKTOP(desktop, false);
-  ViewerSession s;
-  s.WriteGif("a.gif", BandedGif(320, 200));
-  desktop.Launch(s,
-                 std::string(kNotice) +
-                     "wait 800\nkey alt+F\nwait 300\nsnap main menu.png\nsleep 1500\n"
-                     "key ESCAPE\nkey ESCAPE\nwait 1800\nsnap main closed.png\nsleep 1500\n"
-                     "menu 205\nwait 1800\nsnap active about.png\nsleep 1500\n"
-                     "key RETURN\nwait 1800\nsnap main back.png\nsleep 1500\n",
-                 {"C:\\a.gif"});
-  ASSERT_TRUE(desktop.Reached("menu.png"));
-  auto mains = desktop.Windows("(a.gif 320x200x16)");
-  ASSERT_EQ(mains.size(), 1u);
-  const unsigned long main = mains[0];
-  EXPECT_EQ(desktop.Windows().size(), 2u) << "the File popup is shown";
-  EXPECT_EQ(desktop.Focus(), main) << "the popup has not taken the focus";
-  ASSERT_TRUE(desktop.Reached("closed.png"));
-  EXPECT_EQ(desktop.Focus(), main) << "after the menu";
-  ASSERT_TRUE(desktop.Reached("about.png"));
-  auto all = desktop.Windows();
-  ASSERT_EQ(all.size(), 2u);
-  unsigned long about = all[0] == main ? all[1] : all[0];
-  EXPECT_EQ(desktop.Focus(), about) << "the dialog has it while it is open";
-  ASSERT_TRUE(desktop.Reached("back.png"));
-  EXPECT_EQ(desktop.Focus(), main) << "after the dialog";
-  EXPECT_EQ(desktop.Finish(), 0);
-}
-
-// Maximised from openbox, the viewer's window takes the size the manager gives it, and the
-// picture is at the top-left of its client area.
-TEST(SdlDesktop, MaximisingFromTheManagerGivesTheProgramTheWholeWindow) {
-  Desktop desktop;
-  START_DESKTOP(desktop, true);
-  if (!sdltest::Installed("/usr/bin/wmctrl")) GTEST_SKIP() << "wmctrl is needed";
-  ViewerSession s;
-  s.WriteGif("a.gif", BandedGif(320, 200));
-  desktop.Launch(s,
-                 std::string(kNotice) +
-                     "wait 800\nsnapclient main before.png\nsnap main ready.png\nsleep 1500\n"
-                     "wait 2500\nsnapclient main max.png\nsleep 1000\n",
-                 {"C:\\a.gif"});
-  ASSERT_TRUE(desktop.Reached("ready.png"));
-  auto mains = desktop.Windows("(a.gif 320x200x16)");
-  ASSERT_EQ(mains.size(), 1u);
-  desktop.X("wmctrl -i -r " + std::to_string(mains[0]) + " -b add,maximized_vert,maximized_horz");
-  ASSERT_TRUE(desktop.Reached("max.png"));
-  Desktop::Geometry g = desktop.GeometryOf(mains[0]);
-  EXPECT_EQ(desktop.Finish(), 0);
-  const int width = g.client.right - g.client.left, height = g.client.bottom - g.client.top;
-  EXPECT_GT(width, kScreenW * 9 / 10);
-  EXPECT_GT(height, kScreenH * 9 / 10);
-  auto before = desktop.Snap("before.png");
-  auto max = desktop.Snap("max.png");
-  ASSERT_TRUE(before && max);
-  // The platform's client area is the host window's, less the menu bar above it.
-  EXPECT_EQ(max->width, width);
-  EXPECT_EQ(max->height, height - GetSystemMetrics(SM_CYMENU));
-  for (int y : {0, 100, 199})
-    for (int x : {0, 160, 319}) EXPECT_EQ(max->At(x, y), before->At(x, y)) << x << "," << y;
-}
-
-// (The script's clock is the program's: a `sleep` lets real time pass without moving the
-// script's times, so a `wait` after one must outlast it for the program to take in what the
-// test did meanwhile.)
-
-// An idle viewer blocks in the host's wait: it wakes for nothing. A slide-show pause polls
-// the clock, but rests between polls: a few wake-ups where a busy loop would make thousands.
-// The pause ends after its due time.
-TEST(SdlDesktop, AnIdleViewerAndAPauseHardlyWake) {
-  Desktop desktop;
-  START_DESKTOP(desktop, false);
-  ViewerSession s;
-  s.WriteGif("a.gif", BandedGif(320, 200));
-  s.WriteGif("b.gif", BandedGif(320, 200));
-  s.WriteIni("[Viewer]\nSlide Show Delay=5\n");
-  desktop.Launch(s, std::string(kNotice) + "wait 600\nsnap main pause.png\nwait 8000\n",
-                 {"C:\\", "a.gif", "b.gif"});
-  ASSERT_TRUE(desktop.Reached("pause.png"));
-  // Two seconds inside the five-second pause after a.gif.
-  std::this_thread::sleep_for(std::chrono::milliseconds(300));
-  long pause0 = desktop.VoluntarySwitches();
-  std::this_thread::sleep_for(std::chrono::seconds(2));
-  long pause1 = desktop.VoluntarySwitches();
-  ASSERT_GE(pause0, 0);
-  EXPECT_LT(pause1 - pause0, 2 * 200) << "wake-ups in two seconds of a pause";
-  EXPECT_EQ(desktop.Finish(), 0);
-
-  ViewerSession idle;
-  idle.WriteGif("a.gif", BandedGif(320, 200));
-  desktop.Launch(idle, std::string(kNotice) + "wait 600\nsnap main idle.png\nwait 4000\n",
-                 {"C:\\a.gif"});
-  ASSERT_TRUE(desktop.Reached("idle.png"));
-  std::this_thread::sleep_for(std::chrono::milliseconds(300));
-  long idle0 = desktop.VoluntarySwitches();
-  std::this_thread::sleep_for(std::chrono::seconds(2));
-  long idle1 = desktop.VoluntarySwitches();
-  EXPECT_LT(idle1 - idle0, 10) << "wake-ups in two idle seconds";
-  EXPECT_EQ(desktop.Finish(), 0);
-
-  // The pause: from a.gif's last drawing (Save As enabled) to b.gif's opening.
-  std::int64_t finished = -1, next = -1;
-  for (const auto& e : qwtest::ReadTrace(s.Dir() + "/trace.jsonl")) {
-    if (finished < 0 && e.Ev() == "menu" && e.Int("id") == 201 && e.Str("state") == "enabled")
-      finished = e.T();
-    if (next < 0 && e.Ev() == "file" && e.Str("path") == "C:\\b.gif") next = e.T();
+class SdlDesktop : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() { server_ = sdltest::StartServer(800, 600, {kXclip}); }
+  static void TearDownTestSuite() { server_.reset(); }
+  void SetUp() override {
+    if (server_ == nullptr) GTEST_SKIP() << "Xvfb and xclip are needed for the desktop tests";
   }
-  ASSERT_GE(finished, 0);
-  ASSERT_GE(next, 0);
-  EXPECT_GE(next - finished, 5000);
+
+  // Starts the viewer on `gif` (a file in the test's directory) with the script.
+  pid_t Start(const std::string& gif, const std::string& script) {
+    std::ofstream(dir_.File("script.txt")) << script;
+    return sdltest::StartViewer(server_->Display(), dir_.path(),
+                                {"--windir=" + dir_.path(), "--drive=C=" + dir_.path(),
+                                 "--script=" + dir_.File("script.txt"), dir_.File(gif)});
+  }
+
+  std::string Xclip(const std::string& arguments) const {
+    return std::string(kXclip) + " -display " + server_->Display() + " -selection clipboard " +
+           arguments;
+  }
+
+  // The targets the clipboard's owner offers now, asked with xclip.
+  std::set<std::string> Targets() const {
+    std::string out;
+    if (!Capture(Xclip("-t TARGETS -o 2>/dev/null"), out)) return {};
+    return Lines(out);
+  }
+
+  // Waits until the clipboard offers image/png (or gives up after a minute: a hang guard).
+  bool WaitForPicture() const {
+    for (int i = 0; i < 600; ++i) {
+      if (Targets().count("image/png") != 0) return true;
+      usleep(100000);
+    }
+    return false;
+  }
+
+  static inline std::unique_ptr<sdltest::Xvfb> server_;
+  qwtest::TempDir dir_;
+};
+
+TEST_F(SdlDesktop, CopyOffersThePictureAsPngAndAsTheDibInABmpFile) {
+  fs::copy_file(fs::path(QW_SOURCE_DIR) / "samples" / "sample.gif", dir_.File("sample.gif"));
+  const qwtest::Composite expected = qwtest::ComposeWithGiflib(dir_.File("sample.gif"));
+  ASSERT_TRUE(expected.comparable) << expected.whyNotComparable;
+  // The notice is closed, the picture read and copied; the platform's own CF_DIB is written
+  // beside, and the viewer waits while the test reads the desktop clipboard.
+  pid_t pid = Start("sample.gif", "wait 300\nkey RETURN\nwait 1500\nmenu " + std::to_string(kCopy) +
+                                      "\nwait 200\nclipboard " + dir_.File("dib.bmp") +
+                                      "\nclipboard " + dir_.File("done.bmp") + "\nwait 4000\n");
+  ASSERT_GT(pid, 0);
+  ASSERT_TRUE(WaitForPicture()) << "the clipboard never offered the picture";
+  EXPECT_EQ(Targets(),
+            (std::set<std::string>{"TARGETS", "TIMESTAMP", "MULTIPLE", "image/png", "image/bmp"}));
+
+  // image/png, as xclip reads it, is the picture.
+  const std::string png = dir_.File("clip.png");
+  std::string ignored;
+  ASSERT_TRUE(Capture(Xclip("-t image/png -o > " + png), ignored));
+  std::optional<qwtest::Picture> pasted = qwtest::ReadPng(png);
+  ASSERT_TRUE(pasted.has_value());
+  EXPECT_EQ(qwtest::DescribeDifference(expected.picture, *pasted), "");
+
+  // image/bmp is the CF_DIB with a file header: larger than the server takes in one request
+  // (360 078 bytes against 262 140), so it comes in INCR steps.
+  Client client(server_->Display());
+  ASSERT_TRUE(client.Ok());
+  Client::Reply bmp = client.Read("image/bmp");
+  // The second file appears once the first is complete (a hang guard, not a timing).
+  for (int i = 0; i < 6000 && !fs::exists(dir_.File("done.bmp")); ++i) usleep(10000);
+  ASSERT_TRUE(bmp.ok);
+  EXPECT_TRUE(bmp.incr);
+  EXPECT_EQ(bmp.type, XInternAtom(client.Dpy(), "image/bmp", False));
+  std::ifstream dibFile(dir_.File("dib.bmp"), std::ios::binary);
+  std::vector<unsigned char> dib((std::istreambuf_iterator<char>(dibFile)),
+                                 std::istreambuf_iterator<char>());
+  ASSERT_FALSE(dib.empty());
+  EXPECT_TRUE(bmp.data == dib) << bmp.data.size() << " bytes against " << dib.size();
+  std::ofstream(dir_.File("clip.bmp"), std::ios::binary)
+      .write(reinterpret_cast<const char*>(bmp.data.data()),
+             static_cast<std::streamsize>(bmp.data.size()));
+  auto decoded = qwtest::ReadBmp24(dir_.File("clip.bmp"));
+  ASSERT_TRUE(decoded.has_value());
+  EXPECT_EQ(qwtest::DescribeDifference(expected.picture, decoded->picture), "");
+
+  // A target it does not have is refused, alone or among others (MULTIPLE).
+  EXPECT_FALSE(client.Read("text/plain").ok);
+  std::vector<Atom> pairs;
+  std::vector<unsigned char> stamp;
+  ASSERT_TRUE(
+      client.Multiple({client.Intern("TIMESTAMP"), client.Intern("text/plain")}, pairs, stamp));
+  ASSERT_EQ(pairs.size(), 4u);
+  EXPECT_EQ(pairs[0], client.Intern("TIMESTAMP"));
+  EXPECT_EQ(pairs[3], static_cast<Atom>(None));
+  EXPECT_EQ(stamp.size(), sizeof(long));  // one 32-bit item, as Xlib hands it over
+  EXPECT_EQ(sdltest::WaitExit(pid, 60), 0);
 }
 
-// A notch of the wheel toward the user over the picture scrolls it down by three lines.
-TEST(SdlDesktop, TheWheelScrollsThePictureByThreeLinesANotch) {
-  Desktop desktop;
-  START_DESKTOP(desktop, false);
-  ViewerSession s;
-  s.WriteGif("tall.gif", BandedGif(320, 2000, 256));
-  desktop.Launch(s,
-                 std::string(kNotice) +
-                     "wait 1200\nsnapclient main before.png\nsleep 1000\nwait 1500\n"
-                     "snapclient main after.png\nsleep 300\n",
-                 {"C:\\tall.gif"});
-  ASSERT_TRUE(desktop.Reached("before.png"));
-  auto mains = desktop.Windows("(tall.gif");
-  ASSERT_EQ(mains.size(), 1u);
-  desktop.X("xdotool mousemove --window " + std::to_string(mains[0]) + " 100 200 click 5");
-  ASSERT_TRUE(desktop.Reached("after.png"));
-  EXPECT_EQ(desktop.Finish(), 0);
-  auto before = desktop.Snap("before.png");
-  auto after = desktop.Snap("after.png");
-  ASSERT_TRUE(before && after);
-  const int shift = 3 * (before->height / 16 + 1);
-  ASSERT_LT(shift, 256);  // the bands' colours do not repeat within the shift
-  for (int y : {0, 10, before->height - shift - 1})
-    EXPECT_EQ(after->At(50, y), before->At(50, y + shift)) << y;
-  EXPECT_NE(after->At(50, 0), before->At(50, 0));
+TEST_F(SdlDesktop, ASelectionTakenByAnotherProgramIsTakenBackByTheNextCopy) {
+  const std::string gif = dir_.File("banded.gif");
+  ASSERT_TRUE(qwtest::BandedGif(64, 48).WriteFile(gif));
+  const std::string copy = "menu " + std::to_string(kCopy) + "\n";
+  pid_t pid = Start("banded.gif", "wait 300\nkey RETURN\nwait 1000\n" + copy + "wait 3000\n" +
+                                      copy + "wait 3000\n");
+  ASSERT_GT(pid, 0);
+  ASSERT_TRUE(WaitForPicture());
+  // xclip takes the clipboard with text and stays in the background, owning it, until
+  // another program takes it (its output goes nowhere, so nothing waits for it).
+  ASSERT_EQ(std::system(("echo text | " + Xclip("-i >/dev/null 2>&1")).c_str()), 0);
+  bool lost = false;
+  for (int i = 0; i < 100 && !lost; ++i, usleep(50000)) lost = Targets().count("image/png") == 0;
+  EXPECT_TRUE(lost) << "xclip did not take the clipboard";
+  // The second Copy takes it back.
+  ASSERT_TRUE(WaitForPicture());
+  std::string ignored;
+  ASSERT_TRUE(Capture(Xclip("-t image/png -o > " + dir_.File("clip.png")), ignored));
+  std::optional<qwtest::Picture> pasted = qwtest::ReadPng(dir_.File("clip.png"));
+  ASSERT_TRUE(pasted.has_value());
+  EXPECT_EQ(qwtest::DescribeDifference(qwtest::ComposeWithGiflib(gif).picture, *pasted), "");
+  EXPECT_EQ(sdltest::WaitExit(pid, 60), 0);
+}
+
+TEST_F(SdlDesktop, AtExitAClipboardManagerIsGivenThePicture) {
+  const std::string gif = dir_.File("banded.gif");
+  ASSERT_TRUE(qwtest::BandedGif(64, 48).WriteFile(gif));
+  // The test is the clipboard manager.
+  Client manager(server_->Display());
+  ASSERT_TRUE(manager.Ok());
+  XSetSelectionOwner(manager.Dpy(), manager.Intern("CLIPBOARD_MANAGER"), manager.Win(),
+                     CurrentTime);
+  XSync(manager.Dpy(), False);
+  pid_t pid = Start("banded.gif", "wait 300\nkey RETURN\nwait 1000\nmenu " + std::to_string(kCopy) +
+                                      "\nwait 500\n");
+  ASSERT_GT(pid, 0);
+  // The end of the script closes the viewer, which then asks the manager to keep its
+  // targets; the manager takes the picture while the viewer waits for its answer.
+  XEvent e;
+  const Atom save = manager.Intern("SAVE_TARGETS");
+  ASSERT_TRUE(manager.WaitFor(
+      [&](const XEvent& x) {
+        return x.type == SelectionRequest && x.xselectionrequest.target == save;
+      },
+      e, 30000));
+  const XSelectionRequestEvent request = e.xselectionrequest;
+  Client::Reply png = manager.Read("image/png");
+  XSelectionEvent done{};
+  done.type = SelectionNotify;
+  done.requestor = request.requestor;
+  done.selection = request.selection;
+  done.target = request.target;
+  done.property = request.property;
+  done.time = request.time;
+  XSendEvent(manager.Dpy(), request.requestor, False, NoEventMask,
+             reinterpret_cast<XEvent*>(&done));
+  XFlush(manager.Dpy());
+  EXPECT_EQ(sdltest::WaitExit(pid, 60), 0);
+  ASSERT_TRUE(png.ok);
+  std::ofstream(dir_.File("kept.png"), std::ios::binary)
+      .write(reinterpret_cast<const char*>(png.data.data()),
+             static_cast<std::streamsize>(png.data.size()));
+  std::optional<qwtest::Picture> kept = qwtest::ReadPng(dir_.File("kept.png"));
+  ASSERT_TRUE(kept.has_value());
+  EXPECT_EQ(qwtest::DescribeDifference(qwtest::ComposeWithGiflib(gif).picture, *kept), "");
+}
+
+TEST_F(SdlDesktop, MessageBeepRingsTheXBell) {
+  Client client(server_->Display());
+  ASSERT_TRUE(client.Ok());
+  int event = 0, error = 0, major = XkbMajorVersion, minor = XkbMinorVersion, opcode = 0;
+  ASSERT_TRUE(XkbQueryExtension(client.Dpy(), &opcode, &event, &error, &major, &minor));
+  ASSERT_TRUE(XkbSelectEvents(client.Dpy(), XkbUseCoreKbd, XkbBellNotifyMask, XkbBellNotifyMask));
+  XSync(client.Dpy(), False);
+  // A frame that waits for the user beeps; Enter ends the wait.
+  const std::string gif = dir_.File("wait.gif");
+  qwtest::GifWriter writer("89a");
+  writer.Screen({.width = 16, .height = 16, .globalTable = qwtest::TestPalette(2)})
+      .Control({.userInput = true})
+      .Image({.width = 16, .height = 16, .pixels = std::vector<uint8_t>(256, 1)})
+      .Trailer();
+  ASSERT_TRUE(writer.WriteFile(gif));
+  pid_t pid = Start("wait.gif", "wait 300\nkey RETURN\nwait 1500\nkey RETURN\nwait 300\n");
+  ASSERT_GT(pid, 0);
+  XEvent e;
+  bool rang = client.WaitFor(
+      [&](const XEvent& x) {
+        return x.type == event &&
+               reinterpret_cast<const XkbAnyEvent*>(&x)->xkb_type == XkbBellNotify;
+      },
+      e, 20000);
+  EXPECT_TRUE(rang) << "no XkbBellNotify";
+  EXPECT_EQ(sdltest::WaitExit(pid, 60), 0);
+}
+
+// No display named, or one that cannot be reached: a one-line word naming the ways to run
+// without one, and status 1.
+TEST(SdlNoDisplay, TheProgramSaysSoAndEndsWithStatus1) {
+  qwtest::TempDir dir;
+  // A display number no server listens on.
+  int unused = 900;
+  while (fs::exists("/tmp/.X11-unix/X" + std::to_string(unused))) ++unused;
+  for (const std::string& display : {std::string(), ":" + std::to_string(unused)}) {
+    SCOPED_TRACE(display.empty() ? "no DISPLAY" : display);
+    qwtest::RunResult r = qwtest::RunProgramOnDisplay(
+        QW_BINARY, {dir.File("pic.gif")}, {.workDir = dir.path(), .timeoutSeconds = 60}, display);
+    ASSERT_TRUE(r.Exited()) << r.Describe();
+    EXPECT_EQ(r.exitCode, 1) << r.Describe();
+    // (The desktop libraries may say more of their own.)
+    EXPECT_NE(("\n" + r.err).find("\nqwviewer: no display"), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find("--to-bmp"), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find("--backend=headless"), std::string::npos) << r.err;
+  }
 }
 
 }  // namespace

@@ -29,7 +29,8 @@ std::vector<std::string> Needed(const std::string& file) {
     std::string s(line);
     if (s.find("(NEEDED)") == std::string::npos) continue;
     auto open = s.find('['), close = s.find(']');
-    if (open != std::string::npos && close > open) out.push_back(s.substr(open + 1, close - open - 1));
+    if (open != std::string::npos && close > open)
+      out.push_back(s.substr(open + 1, close - open - 1));
   }
   pclose(p);
   return out;
@@ -41,18 +42,19 @@ bool IsSanitizerRuntime(const std::string& lib) {
 
 TEST(SdlModule, TheProgramLinksNoDesktopLibraryAndTheModuleLinksSdlAndXlib) {
   // The program: the C and C++ run-times, zlib, libpng and FreeType, nothing of the desktop.
-  const std::set<std::string> programMay = {"libc.so.6",      "libm.so.6",        "libstdc++.so.6",
-                                            "libgcc_s.so.1",  "libz.so.1",        "libpng16.so.16",
+  const std::set<std::string> programMay = {"libc.so.6",       "libm.so.6", "libstdc++.so.6",
+                                            "libgcc_s.so.1",   "libz.so.1", "libpng16.so.16",
                                             "libfreetype.so.6"};
   std::vector<std::string> program = Needed(QW_BINARY);
   ASSERT_FALSE(program.empty()) << "readelf gave nothing for " << QW_BINARY;
   for (const std::string& lib : program)
-    EXPECT_TRUE(programMay.count(lib) != 0 || IsSanitizerRuntime(lib)) << "the program needs " << lib;
+    EXPECT_TRUE(programMay.count(lib) != 0 || IsSanitizerRuntime(lib))
+        << "the program needs " << lib;
 
   // The module: SDL2 and Xlib (the desktop clipboard and the bell), libpng for image/png.
-  const std::set<std::string> moduleMust = {"libSDL2-2.0.so.0"};
-  const std::set<std::string> moduleMay = {"libc.so.6",      "libm.so.6",      "libstdc++.so.6",
-                                           "libgcc_s.so.1",  "libpng16.so.16", "libSDL2-2.0.so.0",
+  const std::set<std::string> moduleMust = {"libSDL2-2.0.so.0", "libX11.so.6", "libpng16.so.16"};
+  const std::set<std::string> moduleMay = {"libc.so.6",     "libm.so.6",      "libstdc++.so.6",
+                                           "libgcc_s.so.1", "libpng16.so.16", "libSDL2-2.0.so.0",
                                            "libX11.so.6"};
   std::vector<std::string> module = Needed(kModule);
   for (const std::string& lib : moduleMust)
@@ -64,18 +66,8 @@ TEST(SdlModule, TheProgramLinksNoDesktopLibraryAndTheModuleLinksSdlAndXlib) {
 // A private X server shared by the cases below.
 class SdlModuleRun : public ::testing::Test {
  protected:
-  static void SetUpTestSuite() {
-    if (!sdltest::Installed(sdltest::kXvfb)) return;
-    server_ = new sdltest::Xvfb;
-    if (!server_->Start(640, 480)) {
-      delete server_;
-      server_ = nullptr;
-    }
-  }
-  static void TearDownTestSuite() {
-    delete server_;
-    server_ = nullptr;
-  }
+  static void SetUpTestSuite() { server_ = sdltest::StartServer(640, 480); }
+  static void TearDownTestSuite() { server_.reset(); }
   void SetUp() override {
     if (server_ == nullptr) GTEST_SKIP() << "Xvfb is needed for the SDL backend's tests";
     fs::copy_file(fs::path(QW_SOURCE_DIR) / "samples" / "sample.gif", dir_.File("sample.gif"));
@@ -109,11 +101,10 @@ class SdlModuleRun : public ::testing::Test {
     return false;
   }
 
-  static sdltest::Xvfb* server_;
+  static inline std::unique_ptr<sdltest::Xvfb> server_;
   qwtest::TempDir dir_;
 };
 
-sdltest::Xvfb* SdlModuleRun::server_ = nullptr;
 
 TEST_F(SdlModuleRun, AnInstalledProgramFindsTheModuleInItsLibraryDirectory) {
   std::string program = CopyProgram("usr/bin/qwviewer");
@@ -165,11 +156,11 @@ TEST_F(SdlModuleRun, BatchAndHeadlessRunsNeverNeedTheModule) {
   std::FILE* f = std::fopen(dir_.File("script.txt").c_str(), "w");
   std::fputs("key RETURN\n", f);
   std::fclose(f);
-  qwtest::RunResult headless = qwtest::RunProgramOnDisplay(
-      program,
-      {"--backend=headless", "--drive=C=" + dir_.path(), "--script=" + dir_.File("script.txt"),
-       dir_.File("sample.gif")},
-      options, display);
+  qwtest::RunResult headless =
+      qwtest::RunProgramOnDisplay(program,
+                                  {"--backend=headless", "--drive=C=" + dir_.path(),
+                                   "--script=" + dir_.File("script.txt"), dir_.File("sample.gif")},
+                                  options, display);
   ASSERT_TRUE(headless.Exited()) << headless.Describe();
   EXPECT_EQ(headless.exitCode, 0) << headless.Describe();
 }

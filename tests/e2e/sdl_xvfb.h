@@ -14,6 +14,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <initializer_list>
+#include <memory>
 #include <string>
 #include <thread>
 #include <vector>
@@ -154,6 +156,55 @@ class WindowManager {
   pid_t pid_ = -1;
 };
 
+// A private server for a whole test suite; null when Xvfb or one of `tools` is missing or
+// the server does not start (the suite's tests then skip).
+inline std::unique_ptr<Xvfb> StartServer(int width, int height,
+                                         std::initializer_list<const char*> tools = {}) {
+  if (!Installed(kXvfb)) return nullptr;
+  for (const char* tool : tools)
+    if (!Installed(tool)) return nullptr;
+  auto server = std::make_unique<Xvfb>();
+  if (!server->Start(width, height)) return nullptr;
+  return server;
+}
+
+// Starts the viewer (QW_BINARY) on `display` with the given arguments, in `dir` and with HOME
+// inside it; returns the child's process id.
+inline pid_t StartViewer(const std::string& display, const std::string& dir,
+                         const std::vector<std::string>& args) {
+  pid_t pid = fork();
+  if (pid != 0) return pid;
+  prctl(PR_SET_PDEATHSIG, SIGKILL);
+  if (chdir(dir.c_str()) != 0) _exit(126);
+  setenv("DISPLAY", display.c_str(), 1);
+  setenv("HOME", dir.c_str(), 1);
+  setenv("XDG_CONFIG_HOME", dir.c_str(), 1);
+  unsetenv("WAYLAND_DISPLAY");
+  int null = open("/dev/null", O_WRONLY);
+  if (null >= 0) dup2(null, 1);
+  std::vector<char*> argv;
+  std::string program = QW_BINARY;
+  argv.push_back(program.data());
+  std::vector<std::string> copy = args;
+  for (std::string& a : copy) argv.push_back(a.data());
+  argv.push_back(nullptr);
+  execv(program.c_str(), argv.data());
+  _exit(127);
+}
+
+// Waits for the child to end, at most `seconds` (a hang guard: it is killed then); its exit
+// status, or -1 when it did not exit by itself.
+inline int WaitExit(pid_t pid, int seconds) {
+  int status = 0;
+  for (int i = 0; i < seconds * 100; ++i) {
+    if (waitpid(pid, &status, WNOHANG) == pid) return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    usleep(10000);
+  }
+  kill(pid, SIGKILL);
+  waitpid(pid, &status, 0);
+  return -1;
+}
+
 // The screen as 0x00RRGGBB pixels.
 struct Screen {
   int width = 0;
@@ -210,30 +261,6 @@ inline bool ReadScreen(const std::string& display, Screen& out, std::string* pro
       out.pixels[static_cast<std::size_t>(y) * width + x] = v & 0xFFFFFFu;
     }
   return true;
-}
-
-// Runs the viewer with the display and the given arguments, HOME inside `dir`; returns the
-// child's process id.
-inline pid_t StartViewer(const std::string& display, const std::string& dir,
-                  const std::vector<std::string>& args) {
-  pid_t pid = fork();
-  if (pid != 0) return pid;
-  prctl(PR_SET_PDEATHSIG, SIGKILL);
-  if (chdir(dir.c_str()) != 0) _exit(126);
-  setenv("DISPLAY", display.c_str(), 1);
-  setenv("HOME", dir.c_str(), 1);
-  setenv("XDG_CONFIG_HOME", dir.c_str(), 1);
-  unsetenv("WAYLAND_DISPLAY");
-  int null = open("/dev/null", O_WRONLY);
-  if (null >= 0) dup2(null, 1);
-  std::vector<char*> argv;
-  std::string program = QW_BINARY;
-  argv.push_back(program.data());
-  std::vector<std::string> copy = args;
-  for (std::string& a : copy) argv.push_back(a.data());
-  argv.push_back(nullptr);
-  execv(program.c_str(), argv.data());
-  _exit(127);
 }
 
 }  // namespace sdltest

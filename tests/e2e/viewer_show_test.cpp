@@ -24,14 +24,17 @@ int64_t TimeOfMenu(const ViewerRun& r, int id, const std::string& state, int64_t
   return -1;
 }
 
-TEST(ViewerShow, NamesWithoutADirectoryAreAListInTheDefaultPath) {
+// Host files of one directory are a list in that directory, whatever the default path.
+TEST(ViewerShow, HostFilesOfOneDirectoryAreASlideShowThere) {
   ViewerSession s;
+  s.WriteGif("pics\\a.gif", BandedGif(64, 48));
+  s.WriteGif("pics\\b.gif", BandedGif(48, 64));
   s.WriteGif("gifs\\a.gif", BandedGif(64, 48));
-  s.WriteGif("gifs\\b.gif", BandedGif(48, 64));
   s.WriteIni("[Viewer]\nGIF Default Path=c:\\gifs\nSlide Show Delay=3\n");
-  const ViewerRun r = s.Run(std::string(kCloseNotice) + "wait 10000\n", {"a.gif", "b.gif"});
+  const ViewerRun r = s.Run(std::string(kCloseNotice) + "wait 10000\n",
+                            {s.HostPath("pics\\a.gif"), s.HostPath("pics\\b.gif")});
   ExpectCleanExit(r);
-  EXPECT_EQ(r.Opened(), (std::vector<std::string>{"c:\\gifs\\a.gif", "c:\\gifs\\b.gif"}));
+  EXPECT_EQ(r.Opened(), (std::vector<std::string>{"C:\\pics\\a.gif", "C:\\pics\\b.gif"}));
   // Three virtual seconds between the pictures.
   const int64_t gap = TimeOfOpen(r, 1) - TimeOfOpen(r, 0);
   EXPECT_GE(gap, 3000);

@@ -1,6 +1,7 @@
 // Device-independent bitmaps: SetDIBits through the DC's palette at 1, 4 and 8 bits,
 // GetDIBits header completion, colour tables and bottom-up padded rows, at each depth.
 #include <array>
+#include <cstring>
 
 #include "gdi/objects.h"
 #include "gdi_fixture.h"
@@ -218,6 +219,70 @@ TEST_F(GdiTest, SetDibitsToDeviceDrawsBottomUpAtThePlaceGiven) {
   SelectObject(m.dc, m.previous);
   DeleteDC(m.dc);
   DeleteObject(m.bitmap);
+}
+
+}  // namespace
+}  // namespace gdi_test
+
+namespace gdi_test {
+namespace {
+
+// A packed DIB of 2x2 pixels at 4 bits (colour table of two), bottom-up or top-down.
+std::vector<std::uint8_t> SmallDib(bool bottomUp) {
+  BITMAPINFOHEADER h{};
+  h.biSize = sizeof h;
+  h.biWidth = 2;
+  h.biHeight = bottomUp ? 2 : -2;
+  h.biPlanes = 1;
+  h.biBitCount = 4;
+  h.biClrUsed = 2;
+  std::vector<std::uint8_t> dib(sizeof h + 2 * 4 + 2 * 4, 0);
+  std::memcpy(dib.data(), &h, sizeof h);
+  const std::uint8_t table[8] = {0x30, 0x20, 0x10, 0, 0xCC, 0xBB, 0xAA, 0};  // blue first
+  std::memcpy(dib.data() + sizeof h, table, sizeof table);
+  dib[sizeof h + 8] = 0x01;      // first stored row: colours 0, 1
+  dib[sizeof h + 8 + 4] = 0x10;  // second stored row: colours 1, 0
+  return dib;
+}
+
+TEST(PackedDibToRgb, GivesTheTopRowFirstAndRefusesABlockShorterThanItsHeaderSays) {
+  const std::uint32_t c0 = 0x102030, c1 = 0xAABBCC;
+  for (bool bottomUp : {true, false}) {
+    std::vector<std::uint8_t> dib = SmallDib(bottomUp);
+    int w = 0, h = 0;
+    std::vector<std::uint32_t> rgb;
+    ASSERT_TRUE(plat::gdi::PackedDibToRgb(dib.data(), dib.size(), w, h, rgb));
+    EXPECT_EQ(w, 2);
+    EXPECT_EQ(h, 2);
+    // The first stored row is the bottom one of a bottom-up DIB.
+    const std::vector<std::uint32_t> expected = bottomUp
+                                                    ? std::vector<std::uint32_t>{c1, c0, c0, c1}
+                                                    : std::vector<std::uint32_t>{c0, c1, c1, c0};
+    EXPECT_EQ(rgb, expected) << bottomUp;
+  }
+  struct Case {
+    const char* what;
+    std::size_t keep;      // bytes of the block handed over
+    std::uint32_t biSize;  // written into the header
+    std::int32_t height;
+  };
+  const std::size_t whole = SmallDib(true).size();
+  const Case refused[] = {
+      {"a row cut off", whole - 1, sizeof(BITMAPINFOHEADER), 2},
+      {"more rows than the block holds", whole, sizeof(BITMAPINFOHEADER), 3000},
+      {"a header larger than the block", whole, 4096, 2},
+      {"a header size of no known header", whole, 20, 2},
+      {"no whole header", 3, sizeof(BITMAPINFOHEADER), 2},
+  };
+  for (const Case& c : refused) {
+    std::vector<std::uint8_t> dib = SmallDib(true);
+    std::memcpy(dib.data(), &c.biSize, sizeof c.biSize);
+    std::memcpy(dib.data() + 8, &c.height, sizeof c.height);
+    dib.resize(c.keep);
+    int w = 0, h = 0;
+    std::vector<std::uint32_t> rgb;
+    EXPECT_FALSE(plat::gdi::PackedDibToRgb(dib.data(), dib.size(), w, h, rgb)) << c.what;
+  }
 }
 
 }  // namespace

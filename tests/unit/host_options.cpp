@@ -191,14 +191,19 @@ TEST(HostCommandLine, Forms) {
       {{"top.gif"}, Dos(tmp.path() + "/top.gif")},
       {{"pics/../top.gif"}, Dos(tmp.path() + "/top.gif")},
       {{"pics"}, Dos(pics)},
-      // A file that does not exist yet, in an existing directory, given with a '/'.
+      // Paths that name nothing existing are host paths all the same, a bare name too: it
+      // is a file of the working directory, never one of the viewer's default path.
       {{"pics/new.gif"}, Dos(pics + "/new.gif")},
       {{pics + "/new.gif"}, Dos(pics + "/new.gif")},
+      {{"pic.gif"}, Dos(tmp.path() + "/pic.gif")},
+      {{"nosuch/dir/pic.gif"}, Dos(tmp.path() + "/nosuch/dir/pic.gif")},
       // Several files of one directory: the list form.
       {{"pics/a.gif", pics + "/b.gif"}, Dos(pics) + " a.gif b.gif"},
-      // DOS-style lines pass unchanged, joined with single blanks.
+      // A drive letter or a backslash in any ARG makes a DOS-style line: it passes
+      // unchanged, joined with single blanks, even where an ARG names a host file.
       {{"c:\\gifs", "a.gif", "b.gif"}, "c:\\gifs a.gif b.gif"},
-      {{"pic.gif"}, "pic.gif"},
+      {{"c:\\gifs", "top.gif"}, "c:\\gifs top.gif"},
+      {{"top.gif", "gifs\\b.gif"}, "top.gif gifs\\b.gif"},
       {{"a:pic.gif"}, "a:pic.gif"},
   };
   for (const auto& c : cases) {
@@ -236,16 +241,18 @@ TEST(HostCommandLine, RefusedLines) {
   for (int i = 0; i < 200; ++i)
     many.push_back(tmp.Make("one/picture" + std::to_string(i) + ".gif"));
   const std::vector<std::vector<std::string>> refused = {
-      // A host path among DOS-style words.
+      // Files of two directories (a bare name is one of the working directory), or a
+      // directory among several ARGs.
       {one + "/a.gif", "b.gif"},
-      {"c:\\gifs", one + "/a.gif"},
-      // Files of two directories, or a directory among several ARGs.
       {one + "/a.gif", two + "/b.gif"},
       {one, one + "/a.gif"},
       // A path longer than a path buffer holds, and a list longer than a FileList.
       {deep + "/pic.gif"},
       many,
       {std::string(1500, 'a'), std::string(1500, 'b')},
+      {std::string(1500, 'a') + "\\", std::string(1500, 'b')},
+      // An empty ARG names no file.
+      {""},
   };
   for (const auto& args : refused) {
     SCOPED_TRACE(args[0].substr(0, 60));

@@ -123,7 +123,7 @@ TEST_F(HostStartup, UsageErrorsEndWithStatusTwoBeforeWinMain) {
   const std::vector<std::vector<std::string>> bad = {
       {"--depth=12"},
       {Windir(), a, b},                                       // two directories
-      {Windir(), a, "b.gif"},                                 // a mix
+      {Windir(), a, "b.gif"},                                 // b.gif: the working directory
       {Windir(), "--to-bmp=" + tmp.path() + "/o.bmp"},        // nothing to convert
       {Windir(), "--to-bmp=" + tmp.path() + "/no/o.bmp", a},  // no such directory
       {Windir(), "--to-bmp=o.bmp", "--script=s.txt", a},

@@ -1,15 +1,18 @@
 // The SDL backend's decisions that need no display: SDL keys as virtual keys, host text as
 // Windows-1252 characters given once, mouse positions and host window commands, when an idle
-// polling loop may rest, which part of a window the host shows, and where on the desktop.
+// polling loop may rest, which part of a window the host shows and where on the desktop; and
+// that the module refuses a program of another interface version.
 
 #include "backend/sdl/sdl_input.h"
 
+#include <dlfcn.h>
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cstring>
 
 #include "backend/sdl/sdl_backend.h"
+#include "backend/sdl/sdl_module.h"
 #include "win16/windows.h"
 
 namespace {
@@ -450,6 +453,24 @@ TEST(SdlView, TheShownPartStaysInsideTheSurfaceAndIsNeverEmpty) {
   EXPECT_LE(v.area.right, 6);
   EXPECT_LT(v.area.top, v.area.bottom);
   EXPECT_LE(v.area.bottom, 10);
+}
+
+TEST(SdlModuleEntry, AProgramOfAnotherInterfaceVersionIsRefusedWithItsReason) {
+  const std::string file = std::string(QW_MODULE_DIR) + "/" + plat::backend::kSdlModuleFile;
+  void* module = dlopen(file.c_str(), RTLD_NOW | RTLD_LOCAL);
+  ASSERT_NE(module, nullptr) << dlerror();
+  auto entry = reinterpret_cast<plat::backend::SdlModuleEntry>(
+      dlsym(module, plat::backend::kSdlModuleEntry));
+  ASSERT_NE(entry, nullptr);
+  plat::backend::SdlOptions options;
+  options.version = plat::backend::kSdlModuleVersion + 1;
+  options.surfaceToRgb = [](const plat::gdi::Surface&, std::vector<std::uint32_t>&) {};
+  options.drawCount = [] { return std::uint64_t{0}; };
+  std::string error;
+  EXPECT_EQ(entry(options, &error), nullptr);
+  EXPECT_NE(error.find("version " + std::to_string(plat::backend::kSdlModuleVersion + 1)),
+            std::string::npos)
+      << error;
 }
 
 }  // namespace

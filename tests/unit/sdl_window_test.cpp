@@ -40,17 +40,9 @@ LRESULT TestProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
 class SdlWindowTest : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
-    if (!sdltest::Installed(sdltest::kXvfb) || !sdltest::Installed(sdltest::kXwd)) return;
-    server_ = new sdltest::Xvfb;
-    if (!server_->Start(kScreenW, kScreenH)) {
-      delete server_;
-      server_ = nullptr;
-    }
+    server_ = sdltest::StartServer(kScreenW, kScreenH, {sdltest::kXwd});
   }
-  static void TearDownTestSuite() {
-    delete server_;
-    server_ = nullptr;
-  }
+  static void TearDownTestSuite() { server_.reset(); }
 
   void SetUp() override {
     if (server_ == nullptr) GTEST_SKIP() << "Xvfb and xwd are needed for the SDL backend's tests";
@@ -139,7 +131,7 @@ class SdlWindowTest : public ::testing::Test {
     return out;
   }
 
-  static inline sdltest::Xvfb* server_ = nullptr;
+  static inline std::unique_ptr<sdltest::Xvfb> server_;
   std::filesystem::path dir_;
   bool initialized_ = false;
 };

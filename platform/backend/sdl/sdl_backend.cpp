@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "backend/sdl/sdl_input.h"
+#include "backend/sdl/x11_clipboard.h"
 #include "core/rect.h"
 #include "gdi/surface.h"
 #include "win16/user.h"
@@ -96,6 +97,8 @@ using sdl::HostView;
 
 // At most about 60 presentations a second.
 constexpr DWORD kFrameInterval = 16;
+// How long the end of the program waits for a clipboard manager to take the picture.
+constexpr std::chrono::milliseconds kClipboardHandOver{2000};
 
 struct HostWindow {
   SDL_Window* window = nullptr;
@@ -134,6 +137,7 @@ class SdlBackend final : public Backend {
       : options_(options), start_(std::chrono::steady_clock::now()) {}
 
   ~SdlBackend() override {
+    desktopClipboard_.HandOver(kClipboardHandOver);
     for (auto& [hwnd, host] : windows_)
       if (host.window != nullptr) SDL_DestroyWindow(host.window);
     windows_.clear();
@@ -149,7 +153,7 @@ class SdlBackend final : public Backend {
     // renderer: the pixels are shown one to one, and no GL driver is loaded for it.
     SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
     if (SDL_Init(SDL_INIT_VIDEO) != 0) {
-      if (error != nullptr) *error = std::string("cannot open the display: ") + SDL_GetError();
+      if (error != nullptr) *error = std::string("no display: ") + SDL_GetError();
       return false;
     }
     // Without a reachable display SDL falls back to drivers that show nothing (offscreen,
@@ -161,7 +165,7 @@ class SdlBackend final : public Backend {
     if ((name == "offscreen" || name == "dummy" || name == "evdev") &&
         (asked == nullptr || name != asked)) {
       SDL_Quit();
-      if (error != nullptr) *error = "cannot open the display (no X11 or Wayland display found)";
+      if (error != nullptr) *error = "no display: no X11 or Wayland display could be opened";
       return false;
     }
     // The program's screen is the desktop's usable area (less the panels, _NET_WORKAREA),
@@ -177,6 +181,9 @@ class SdlBackend final : public Backend {
     }
     LearnDesktopFrame();
     screen_ = sdl::ProgramScreen(usable, desktop_, options_.sizingFrame, options_.captionHeight);
+    // The desktop clipboard and the bell need an X display; without one (Wayland alone)
+    // the clipboard stays the program's own and the beep is silent.
+    x11_ = desktopClipboard_.Open();
     return true;
   }
 
@@ -221,19 +228,22 @@ class SdlBackend final : public Backend {
     }
     input_.Flush(out);
     for (auto& [hwnd, host] : windows_) MaybePlace(hwnd, host, out);
+    desktopClipboard_.Pump();
   }
 
-  // Rests up to `ms` milliseconds or until the host sends something; true when nothing
-  // came. On X11 the rest is one poll of the display connection: a short rest of a polling
-  // loop costs one system call, where SDL's own wait reads the connection many times over.
-  // Events the connection has already read and queued count as something.
+  // Waits up to `ms` milliseconds (-1: for ever) until the host sends something; true when
+  // nothing came. On X11 the wait is one poll of the display connections, SDL's and the
+  // desktop clipboard's (another program asking for the clipboard wakes the program too):
+  // a short rest of a polling loop costs one system call, where SDL's own wait reads the
+  // connection many times over. Events already read and queued count as something.
   bool Rest(int ms) {
-    if (x11Display_ != nullptr) {
-      if (QLength(x11Display_) > 0 || SDL_HasEvents(SDL_FIRSTEVENT, SDL_LASTEVENT)) return false;
-      pollfd fd{ConnectionNumber(x11Display_), POLLIN, 0};
-      return poll(&fd, 1, ms) == 0;
-    }
-    return SDL_WaitEventTimeout(nullptr, ms) == 0;
+    if (x11Display_ == nullptr) return SDL_WaitEventTimeout(nullptr, ms) == 0;
+    if (QLength(x11Display_) > 0 || SDL_HasEvents(SDL_FIRSTEVENT, SDL_LASTEVENT) ||
+        desktopClipboard_.HasQueued())
+      return false;
+    pollfd fds[2] = {{ConnectionNumber(x11Display_), POLLIN, 0},
+                     {desktopClipboard_.ConnectionFd(), POLLIN, 0}};
+    return poll(fds, fds[1].fd >= 0 ? 2 : 1, ms) == 0;
   }
 
   // Blocks in the host's event wait until input comes, with no periodic wake-up. Only the
@@ -249,7 +259,9 @@ class SdlBackend final : public Backend {
       int untilPresent = static_cast<int>(kFrameInterval - since);
       wait = wait == kForever ? untilPresent : std::min(wait, untilPresent);
     }
-    SDL_WaitEventTimeout(nullptr, wait);
+    // SDL's queue is read first: what arrived since the last reading is not waited for.
+    SDL_PumpEvents();
+    Rest(wait);
   }
 
   bool WantsPresent() override {
@@ -319,9 +331,11 @@ class SdlBackend final : public Backend {
     windows_.erase(it);
   }
 
-  // The host has no bell of its own through SDL; the beep is left silent rather than
-  // opening an audio device for it.
-  void Beep() override {}
+  // The X bell: SDL has none, and an audio device is not opened for a beep.
+  void Beep() override { desktopClipboard_.Bell(); }
+
+  bool OffersClipboard() override { return x11_; }
+  void SetClipboard(const ClipboardImage& image) override { desktopClipboard_.Offer(image); }
 
   SIZE ScreenSize() override { return screen_; }
 
@@ -611,6 +625,8 @@ class SdlBackend final : public Backend {
   std::map<HWND, HostWindow> windows_;
   std::map<HWND, std::string> titles_;
   sdl::InputTranslator input_;
+  sdl::X11Clipboard desktopClipboard_;
+  bool x11_ = false;
   sdl::IdleRest idle_;
   std::vector<std::uint32_t> rgb_;
   Display* x11Display_ = nullptr;  // the X connection under SDL

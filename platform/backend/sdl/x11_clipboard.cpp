@@ -1,0 +1,315 @@
+#include "backend/sdl/x11_clipboard.h"
+
+#include <X11/Xatom.h>
+#include <X11/Xutil.h>
+#include <png.h>
+#include <poll.h>
+
+#include <algorithm>
+#include <climits>
+#include <iterator>
+
+namespace plat::backend::sdl {
+
+namespace {
+
+// A requestor that stops taking INCR steps (it went away, or never deletes the property)
+// is given up after this long.
+constexpr auto kStalledTransfer = std::chrono::seconds(10);
+// Room for the ChangeProperty request's own header within the server's request size.
+constexpr std::size_t kRequestHeader = 64;
+
+// Requestors may vanish while we answer them (BadWindow): errors on our own connection are
+// expected and ignored; every other connection's errors go to the handler that was there
+// before ours (SDL's).
+Display* g_ours = nullptr;
+XErrorHandler g_previous = nullptr;
+
+int IgnoreOurErrors(Display* display, XErrorEvent* error) {
+  if (display == g_ours) return 0;
+  return g_previous != nullptr ? g_previous(display, error) : 0;
+}
+
+}  // namespace
+
+bool EncodePng(int width, int height, const std::vector<std::uint32_t>& rgb,
+               std::vector<std::uint8_t>& out) {
+  if (width <= 0 || height <= 0 ||
+      rgb.size() != static_cast<std::size_t>(width) * static_cast<std::size_t>(height))
+    return false;
+  std::vector<std::uint8_t> bytes(rgb.size() * 3);
+  for (std::size_t i = 0; i < rgb.size(); ++i) {
+    bytes[i * 3] = static_cast<std::uint8_t>(rgb[i] >> 16);
+    bytes[i * 3 + 1] = static_cast<std::uint8_t>(rgb[i] >> 8);
+    bytes[i * 3 + 2] = static_cast<std::uint8_t>(rgb[i]);
+  }
+  png_image image{};
+  image.version = PNG_IMAGE_VERSION;
+  image.width = static_cast<png_uint_32>(width);
+  image.height = static_cast<png_uint_32>(height);
+  image.format = PNG_FORMAT_RGB;
+  png_alloc_size_t size = 0;
+  if (!png_image_write_get_memory_size(image, size, 0, bytes.data(), 0, nullptr)) return false;
+  out.resize(size);
+  bool ok = png_image_write_to_memory(&image, out.data(), &size, 0, bytes.data(), 0, nullptr);
+  png_image_free(&image);
+  out.resize(ok ? size : 0);
+  return ok;
+}
+
+X11Clipboard::~X11Clipboard() {
+  if (display_ == nullptr) return;
+  XDestroyWindow(display_, window_);
+  XCloseDisplay(display_);
+  if (g_ours == display_) {
+    XSetErrorHandler(g_previous);
+    g_ours = nullptr;
+  }
+}
+
+bool X11Clipboard::Open() {
+  display_ = XOpenDisplay(nullptr);
+  if (display_ == nullptr) return false;
+  g_ours = display_;
+  g_previous = XSetErrorHandler(IgnoreOurErrors);
+  window_ = XCreateSimpleWindow(display_, DefaultRootWindow(display_), 0, 0, 1, 1, 0, 0, 0);
+  XSelectInput(display_, window_, PropertyChangeMask);
+  const char* names[] = {"CLIPBOARD", "TARGETS",   "TIMESTAMP", "MULTIPLE",          "INCR",
+                         "ATOM_PAIR", "image/png", "image/bmp", "CLIPBOARD_MANAGER", "SAVE_TARGETS",
+                         "_QW_STAMP", "_QW_SAVED"};
+  Atom atoms[std::size(names)];
+  XInternAtoms(display_, const_cast<char**>(names), static_cast<int>(std::size(names)), False,
+               atoms);
+  atoms_ = Atoms{atoms[0], atoms[1], atoms[2], atoms[3], atoms[4],  atoms[5],
+                 atoms[6], atoms[7], atoms[8], atoms[9], atoms[10], atoms[11]};
+  // INCR is used above the core request size, as the selection conventions have it, even
+  // where the server would take a big request.
+  std::size_t maxRequest = static_cast<std::size_t>(XMaxRequestSize(display_)) * 4;
+  maxStep_ = maxRequest > 2 * kRequestHeader ? maxRequest - kRequestHeader : maxRequest / 2;
+  return true;
+}
+
+Time X11Clipboard::ServerTime() {
+  // An empty append to a property of our window: its PropertyNotify carries the time.
+  XChangeProperty(display_, window_, atoms_.stamp, XA_INTEGER, 8, PropModeAppend, nullptr, 0);
+  XEvent event;
+  auto isStamp = [](Display*, XEvent* e, XPointer arg) -> Bool {
+    auto* self = reinterpret_cast<X11Clipboard*>(arg);
+    return e->type == PropertyNotify && e->xproperty.window == self->window_ &&
+           e->xproperty.atom == self->atoms_.stamp;
+  };
+  XIfEvent(display_, &event, isStamp, reinterpret_cast<XPointer>(this));
+  return event.xproperty.time;
+}
+
+void X11Clipboard::Offer(const ClipboardImage& image) {
+  if (display_ == nullptr) return;
+  Time now = ServerTime();
+  png_.reset();
+  if (image.bmp.empty() || image.rgb.empty()) {
+    bmp_.reset();
+    rgb_.reset();
+    if (owned_) XSetSelectionOwner(display_, atoms_.clipboard, None, now);
+    owned_ = false;
+    XFlush(display_);
+    return;
+  }
+  bmp_ = std::make_shared<const std::vector<std::uint8_t>>(image.bmp);
+  rgb_ = std::make_shared<const std::vector<std::uint32_t>>(image.rgb);
+  width_ = image.width;
+  height_ = image.height;
+  XSetSelectionOwner(display_, atoms_.clipboard, window_, now);
+  owned_ = XGetSelectionOwner(display_, atoms_.clipboard) == window_;
+  acquired_ = now;
+  XFlush(display_);
+}
+
+void X11Clipboard::Pump() {
+  if (display_ == nullptr) return;
+  while (XPending(display_) > 0) {
+    XEvent event;
+    XNextEvent(display_, &event);
+    Handle(event);
+  }
+  auto now = std::chrono::steady_clock::now();
+  std::erase_if(transfers_, [&](const Transfer& t) { return now - t.lastStep > kStalledTransfer; });
+}
+
+void X11Clipboard::Bell() {
+  if (display_ == nullptr) return;
+  XBell(display_, 0);
+  XFlush(display_);
+}
+
+void X11Clipboard::Handle(XEvent& event) {
+  switch (event.type) {
+    case SelectionRequest: Answer(event.xselectionrequest); break;
+    case SelectionClear:
+      // Another program took the clipboard: what we held is no longer offered (transfers
+      // under way still finish).
+      if (event.xselectionclear.selection == atoms_.clipboard) {
+        owned_ = false;
+        bmp_.reset();
+        png_.reset();
+        rgb_.reset();
+      }
+      break;
+    case PropertyNotify:
+      if (event.xproperty.state == PropertyDelete) PropertyDeleted(event.xproperty);
+      break;
+    default: break;
+  }
+}
+
+void X11Clipboard::Answer(const XSelectionRequestEvent& request) {
+  XSelectionEvent reply{};
+  reply.type = SelectionNotify;
+  reply.display = request.display;
+  reply.requestor = request.requestor;
+  reply.selection = request.selection;
+  reply.target = request.target;
+  reply.time = request.time;
+  reply.property = None;
+  // A requestor of the oldest kind names no property: the target names it.
+  Atom property = request.property != None ? request.property : request.target;
+  // A request from before we took the selection is for an earlier owner.
+  bool ours = owned_ && request.selection == atoms_.clipboard &&
+              (request.time == CurrentTime || request.time >= acquired_);
+  bool ok = false;
+  if (ours) {
+    ok = request.target == atoms_.multiple
+             ? request.property != None && ConvertMultiple(request.requestor, property)
+             : Convert(request.requestor, request.target, property);
+  }
+  if (ok) reply.property = property;
+  XSendEvent(display_, request.requestor, False, NoEventMask, reinterpret_cast<XEvent*>(&reply));
+  XFlush(display_);
+}
+
+bool X11Clipboard::Convert(Window requestor, Atom target, Atom property) {
+  if (target == atoms_.targets) {
+    const Atom list[] = {atoms_.targets, atoms_.timestamp, atoms_.multiple, atoms_.png, atoms_.bmp};
+    XChangeProperty(display_, requestor, property, XA_ATOM, 32, PropModeReplace,
+                    reinterpret_cast<const unsigned char*>(list),
+                    static_cast<int>(std::size(list)));
+    return true;
+  }
+  if (target == atoms_.timestamp) {
+    const long time = static_cast<long>(acquired_);
+    XChangeProperty(display_, requestor, property, XA_INTEGER, 32, PropModeReplace,
+                    reinterpret_cast<const unsigned char*>(&time), 1);
+    return true;
+  }
+  Bytes data = DataOf(target);
+  if (!data) return false;
+  Send(requestor, property, target, data);
+  return true;
+}
+
+// MULTIPLE: the requestor's property lists (target, property) pairs; each is converted in
+// turn, and a pair that cannot be has its property replaced by None.
+bool X11Clipboard::ConvertMultiple(Window requestor, Atom property) {
+  Atom type = None;
+  int format = 0;
+  unsigned long count = 0, after = 0;
+  unsigned char* raw = nullptr;
+  if (XGetWindowProperty(display_, requestor, property, 0, LONG_MAX / 4, False, AnyPropertyType,
+                         &type, &format, &count, &after, &raw) != Success)
+    return false;
+  if (raw == nullptr) return false;
+  std::vector<Atom> pairs;
+  if (format == 32) {
+    const auto* atoms = reinterpret_cast<const Atom*>(raw);
+    pairs.assign(atoms, atoms + (count & ~1ul));
+  }
+  XFree(raw);
+  if (pairs.empty()) return false;
+  for (std::size_t i = 0; i + 1 < pairs.size(); i += 2)
+    if (pairs[i] == atoms_.multiple || !Convert(requestor, pairs[i], pairs[i + 1]))
+      pairs[i + 1] = None;
+  XChangeProperty(display_, requestor, property, atoms_.atomPair, 32, PropModeReplace,
+                  reinterpret_cast<const unsigned char*>(pairs.data()),
+                  static_cast<int>(pairs.size()));
+  return true;
+}
+
+void X11Clipboard::Send(Window requestor, Atom property, Atom target, const Bytes& data) {
+  if (data->size() <= maxStep_) {
+    XChangeProperty(display_, requestor, property, target, 8, PropModeReplace, data->data(),
+                    static_cast<int>(data->size()));
+    return;
+  }
+  // INCR: the property first says how much comes; each step follows the requestor's
+  // deletion of the one before, and an empty step ends it.
+  XSelectInput(display_, requestor, PropertyChangeMask);
+  const long size = static_cast<long>(data->size());
+  XChangeProperty(display_, requestor, property, atoms_.incr, 32, PropModeReplace,
+                  reinterpret_cast<const unsigned char*>(&size), 1);
+  std::erase_if(transfers_, [&](const Transfer& t) {
+    return t.requestor == requestor && t.property == property;
+  });
+  transfers_.push_back(
+      Transfer{requestor, property, target, data, 0, std::chrono::steady_clock::now()});
+}
+
+void X11Clipboard::PropertyDeleted(const XPropertyEvent& event) {
+  for (std::size_t i = 0; i < transfers_.size(); ++i) {
+    Transfer& t = transfers_[i];
+    if (t.requestor != event.window || t.property != event.atom) continue;
+    Step(t);
+    if (t.data == nullptr) transfers_.erase(transfers_.begin() + static_cast<std::ptrdiff_t>(i));
+    return;
+  }
+}
+
+void X11Clipboard::Step(Transfer& t) {
+  std::size_t n = std::min(maxStep_, t.data->size() - t.offset);
+  XChangeProperty(display_, t.requestor, t.property, t.target, 8, PropModeReplace,
+                  t.data->data() + t.offset, static_cast<int>(n));
+  t.offset += n;
+  t.lastStep = std::chrono::steady_clock::now();
+  if (n == 0) {
+    // The empty step was the last; the requestor's window is left as it was.
+    XSelectInput(display_, t.requestor, NoEventMask);
+    t.data = nullptr;
+  }
+  XFlush(display_);
+}
+
+X11Clipboard::Bytes X11Clipboard::DataOf(Atom target) {
+  if (target == atoms_.bmp) return bmp_;
+  if (target != atoms_.png) return nullptr;
+  if (!png_ && rgb_) {
+    auto png = std::make_shared<std::vector<std::uint8_t>>();
+    if (EncodePng(width_, height_, *rgb_, *png)) png_ = std::move(png);
+  }
+  return png_;
+}
+
+void X11Clipboard::HandOver(std::chrono::milliseconds timeout) {
+  if (display_ == nullptr || !owned_) return;
+  if (XGetSelectionOwner(display_, atoms_.manager) == None) return;
+  // The targets the manager is to keep, then the request; it answers once it has them.
+  const Atom keep[] = {atoms_.png, atoms_.bmp};
+  XChangeProperty(display_, window_, atoms_.saved, XA_ATOM, 32, PropModeReplace,
+                  reinterpret_cast<const unsigned char*>(keep), static_cast<int>(std::size(keep)));
+  XConvertSelection(display_, atoms_.manager, atoms_.saveTargets, atoms_.saved, window_,
+                    CurrentTime);
+  XFlush(display_);
+  auto deadline = std::chrono::steady_clock::now() + timeout;
+  for (;;) {
+    while (XPending(display_) > 0) {
+      XEvent event;
+      XNextEvent(display_, &event);
+      if (event.type == SelectionNotify && event.xselection.selection == atoms_.manager) return;
+      Handle(event);
+    }
+    auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+        deadline - std::chrono::steady_clock::now());
+    if (left.count() <= 0) return;
+    pollfd fd{ConnectionNumber(display_), POLLIN, 0};
+    poll(&fd, 1, static_cast<int>(left.count()));
+  }
+}
+
+}  // namespace plat::backend::sdl

@@ -1,0 +1,87 @@
+// The desktop clipboard on X11: the program's picture offered on the CLIPBOARD selection by
+// a small selection owner of our own (SDL2 offers text only), over a connection of its own
+// to the display SDL uses. It answers TARGETS, TIMESTAMP and MULTIPLE and gives image/png
+// (encoded with libpng when first asked for) and image/bmp, sends data larger than one
+// request in INCR steps, lets go when another program takes the selection, and at exit
+// hands the picture to a clipboard manager (SAVE_TARGETS) when one runs. The X bell rings on
+// the same connection.
+#pragma once
+
+#include <X11/Xlib.h>
+
+#include <chrono>
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "backend/backend.h"
+
+namespace plat::backend::sdl {
+
+// The image/png file of 0x00RRGGBB pixels (top row first); false when libpng fails.
+bool EncodePng(int width, int height, const std::vector<std::uint32_t>& rgb,
+               std::vector<std::uint8_t>& out);
+
+class X11Clipboard {
+ public:
+  X11Clipboard() = default;
+  ~X11Clipboard();
+  X11Clipboard(const X11Clipboard&) = delete;
+  X11Clipboard& operator=(const X11Clipboard&) = delete;
+
+  // Connects to $DISPLAY; false when there is no X display (the clipboard stays the
+  // program's own, the bell silent).
+  bool Open();
+  // Takes the selection for `image`, or gives it up when the image is empty.
+  void Offer(const ClipboardImage& image);
+  // Answers what other programs asked for since the last call. Never waits.
+  void Pump();
+  void Bell();
+  // The connection's descriptor, for a wait on host input to watch (-1 without one), and
+  // whether it holds events already read, which such a wait would not see.
+  int ConnectionFd() const { return display_ != nullptr ? ConnectionNumber(display_) : -1; }
+  bool HasQueued() const { return display_ != nullptr && QLength(display_) > 0; }
+  // At exit: a running clipboard manager is asked to keep the picture, and its requests
+  // are answered until it has it (or `timeout` has passed).
+  void HandOver(std::chrono::milliseconds timeout);
+
+ private:
+  using Bytes = std::shared_ptr<const std::vector<std::uint8_t>>;
+  // A transfer in INCR steps: the next step goes when the requestor deletes the property.
+  struct Transfer {
+    Window requestor = 0;
+    Atom property = 0;
+    Atom target = 0;
+    Bytes data;
+    std::size_t offset = 0;
+    std::chrono::steady_clock::time_point lastStep;
+  };
+
+  void Handle(XEvent& event);
+  void Answer(const XSelectionRequestEvent& request);
+  bool Convert(Window requestor, Atom target, Atom property);
+  bool ConvertMultiple(Window requestor, Atom property);
+  void Send(Window requestor, Atom property, Atom target, const Bytes& data);
+  void Step(Transfer& transfer);
+  void PropertyDeleted(const XPropertyEvent& event);
+  Bytes DataOf(Atom target);
+  Time ServerTime();
+
+  Display* display_ = nullptr;
+  Window window_ = 0;  // ours, never mapped: owns the selection and receives replies
+  struct Atoms {
+    Atom clipboard, targets, timestamp, multiple, incr, atomPair, png, bmp, manager, saveTargets,
+        stamp, saved;
+  } atoms_{};
+  std::size_t maxStep_ = 0;  // bytes one ChangeProperty request may carry
+  bool owned_ = false;
+  Time acquired_ = CurrentTime;
+  Bytes bmp_;
+  Bytes png_;  // made from rgb_ when first asked for
+  int width_ = 0;
+  int height_ = 0;
+  std::shared_ptr<const std::vector<std::uint32_t>> rgb_;
+  std::vector<Transfer> transfers_;
+};
+
+}  // namespace plat::backend::sdl
