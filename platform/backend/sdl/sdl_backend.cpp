@@ -228,7 +228,8 @@ class SdlBackend final : public Backend {
     }
     input_.Flush(out);
     for (auto& [hwnd, host] : windows_) MaybePlace(hwnd, host, out);
-    desktopClipboard_.Pump();
+    // Nor is the clipboard's connection, which the rest watched as well.
+    if (!rested) desktopClipboard_.Pump();
   }
 
   // Waits up to `ms` milliseconds (-1: for ever) until the host sends something; true when
