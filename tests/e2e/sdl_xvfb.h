@@ -30,6 +30,15 @@ inline constexpr char kXvfb[] = "/usr/bin/Xvfb";
 inline constexpr char kXwd[] = "/usr/bin/xwd";
 inline constexpr char kOpenbox[] = "/usr/bin/openbox";
 
+// Ends a server the test started (SIGTERM) and waits for it; the id becomes -1.
+inline void EndChild(pid_t& pid) {
+  if (pid <= 0) return;
+  kill(pid, SIGTERM);
+  int status = 0;
+  waitpid(pid, &status, 0);
+  pid = -1;
+}
+
 // What a shell command prints on standard output (standard error is dropped).
 inline std::string Output(const std::string& command) {
   std::string out;
@@ -93,13 +102,7 @@ class Xvfb {
     return true;
   }
 
-  void Stop() {
-    if (pid_ <= 0) return;
-    kill(pid_, SIGTERM);
-    int status = 0;
-    waitpid(pid_, &status, 0);
-    pid_ = -1;
-  }
+  void Stop() { EndChild(pid_); }
 
   const std::string& Display() const { return display_; }
 
@@ -144,13 +147,7 @@ class WindowManager {
     return false;
   }
 
-  void Stop() {
-    if (pid_ <= 0) return;
-    kill(pid_, SIGTERM);
-    int status = 0;
-    waitpid(pid_, &status, 0);
-    pid_ = -1;
-  }
+  void Stop() { EndChild(pid_); }
 
  private:
   pid_t pid_ = -1;
