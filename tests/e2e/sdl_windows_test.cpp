@@ -144,7 +144,9 @@ TEST(SdlWindows, ALargePictureGetsATitledWindowWhollyOnTheScreen) {
   START_DESKTOP(desktop, true);
   ViewerSession s;
   s.WriteGif("big.gif", BandedGif(2400, 1800, 64));
-  desktop.Launch(s, std::string(kNotice) + "wait 2000\nsnap main snap.png\nsnap main ready.png\nsleep 2000\n",
+  // The picture is read well before the snapshots (a sanitizer build is slow), so the screen
+  // shows what the last presentation before the sleep showed: the finished window.
+  desktop.Launch(s, std::string(kNotice) + "wait 5000\nsnap main snap.png\nsnap main ready.png\nsleep 2000\n",
                  {"C:\\big.gif"});
   ASSERT_TRUE(desktop.Reached("ready.png"));
   auto mains = desktop.Windows("(big.gif 2400x1800x64)");
