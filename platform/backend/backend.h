@@ -97,8 +97,8 @@ struct PresentedWindow {
   bool iconic = false;
   bool zoomed = false;
   bool enabled = true;
-  bool active = false;     // the active window: the host focus belongs here
-  std::string title;       // the caption, Windows-1252
+  bool active = false;  // the active window: the host focus belongs here
+  std::string title;    // the caption, Windows-1252
 };
 
 // The picture the clipboard holds, as the host desktop is offered it: the CF_DIB as a BMP

@@ -217,7 +217,8 @@ void WheelEvent(const backend::Event& e) {
   UINT message = horizontal ? WM_HSCROLL : WM_VSCROLL;
   WPARAM code = e.notches > 0 ? SB_LINEDOWN : SB_LINEUP;
   int steps = kLinesPerNotch * std::min(std::abs(e.notches), kMostNotches);
-  for (int i = 0; i < steps; ++i) PostInput(MSG{w->self, message, code, 0, 0, g_cursor}, e.modifiers);
+  for (int i = 0; i < steps; ++i)
+    PostInput(MSG{w->self, message, code, 0, 0, g_cursor}, e.modifiers);
 }
 
 void SysCommandEvent(const backend::Event& e) {

@@ -22,7 +22,7 @@ constexpr std::size_t kQueueLimit = 4096;
 struct InputMessage {
   MSG msg;
   std::uint8_t modifiers;
-  bool alone = true;      // a release of Alt or F10 whose press came alone (backend::Event)
+  bool alone = true;       // a release of Alt or F10 whose press came alone (backend::Event)
   bool focusLost = false;  // no message: the host took the focus away at this point
 };
 

@@ -131,9 +131,9 @@ void Maximize(HWND hwnd) {
   w->style = (w->style | WS_MAXIMIZE) & ~WS_MINIMIZE;
   // The maximised size is the window's ptMaxSize; the largest tracking size bounds only
   // what the user drags.
-  ApplyRect(hwnd, RECT{info.ptMaxPosition.x, info.ptMaxPosition.y,
-                       info.ptMaxPosition.x + info.ptMaxSize.x,
-                       info.ptMaxPosition.y + info.ptMaxSize.y});
+  ApplyRect(hwnd,
+            RECT{info.ptMaxPosition.x, info.ptMaxPosition.y,
+                 info.ptMaxPosition.x + info.ptMaxSize.x, info.ptMaxPosition.y + info.ptMaxSize.y});
 }
 
 void Restore(HWND hwnd) {

@@ -37,10 +37,12 @@ class Desktop {
               const std::vector<std::string>& args) {
     session_ = &session;
     std::ofstream(session.Dir() + "/script.txt") << script;
-    std::vector<std::string> all = {"--backend=sdl", "--windir=" + session.WinDir(),
+    std::vector<std::string> all = {"--backend=sdl",
+                                    "--windir=" + session.WinDir(),
                                     "--drive=C=" + session.Drive(),
                                     "--script=" + session.Dir() + "/script.txt",
-                                    "--trace=" + session.Dir() + "/trace.jsonl", "--"};
+                                    "--trace=" + session.Dir() + "/trace.jsonl",
+                                    "--"};
     all.insert(all.end(), args.begin(), args.end());
     pid_ = sdltest::StartViewer(server_.Display(), session.Dir(), all);
   }
@@ -80,7 +82,7 @@ class Desktop {
     std::string line = X("xprop -id " + std::to_string(id) + " WM_NAME");
     auto open = line.find('"'), close = line.rfind('"');
     return open != std::string::npos && close > open ? line.substr(open + 1, close - open - 1)
-                                                      : std::string();
+                                                     : std::string();
   }
   std::string Property(unsigned long id, const std::string& name) const {
     return X("xprop -id " + std::to_string(id) + " " + name);
@@ -102,7 +104,8 @@ class Desktop {
         x = std::atoi(line.substr(line.find(':') + 1).c_str());
       if (line.find("Absolute upper-left Y:") != std::string::npos)
         y = std::atoi(line.substr(line.find(':') + 1).c_str());
-      if (line.find("  Width:") != std::string::npos) w = std::atoi(line.substr(line.find(':') + 1).c_str());
+      if (line.find("  Width:") != std::string::npos)
+        w = std::atoi(line.substr(line.find(':') + 1).c_str());
       if (line.find("  Height:") != std::string::npos)
         h = std::atoi(line.substr(line.find(':') + 1).c_str());
     }
@@ -131,8 +134,8 @@ class Desktop {
   pid_t pid_ = -1;
 };
 
-#define START_DESKTOP(desktop, managed)                                      \
-  if (!(desktop).Start(managed))                                             \
+#define START_DESKTOP(desktop, managed) \
+  if (!(desktop).Start(managed))        \
   GTEST_SKIP() << "Xvfb, xwd, xprop, xdotool (and openbox) are needed for the desktop tests"
 
 constexpr char kNotice[] = "wait 400\nkey RETURN\n";
@@ -146,8 +149,9 @@ TEST(SdlWindows, ALargePictureGetsATitledWindowWhollyOnTheScreen) {
   s.WriteGif("big.gif", BandedGif(2400, 1800, 64));
   // The picture is read well before the snapshots (a sanitizer build is slow), so the screen
   // shows what the last presentation before the sleep showed: the finished window.
-  desktop.Launch(s, std::string(kNotice) + "wait 5000\nsnap main snap.png\nsnap main ready.png\nsleep 2000\n",
-                 {"C:\\big.gif"});
+  desktop.Launch(
+      s, std::string(kNotice) + "wait 5000\nsnap main snap.png\nsnap main ready.png\nsleep 2000\n",
+      {"C:\\big.gif"});
   ASSERT_TRUE(desktop.Reached("ready.png"));
   auto mains = desktop.Windows("(big.gif 2400x1800x64)");
   ASSERT_EQ(mains.size(), 1u) << "the main window is titled with its caption";
@@ -187,7 +191,8 @@ TEST(SdlWindows, AMessageBoxIsATitledDialogTransientForTheMainWindow) {
   s.WriteGif("a.gif", BandedGif(320, 200));
   std::ofstream(s.HostPath("bad.gif")) << "not a picture";
   s.WriteIni("[Viewer]\nSlide Show Delay=1\n");
-  desktop.Launch(s, std::string(kNotice) + "wait 2500\nsnap main ready.png\nsleep 2000\nkey RETURN\n",
+  desktop.Launch(s,
+                 std::string(kNotice) + "wait 2500\nsnap main ready.png\nsleep 2000\nkey RETURN\n",
                  {"C:\\", "a.gif", "bad.gif"});
   ASSERT_TRUE(desktop.Reached("ready.png"));
   auto mains = desktop.Windows("(a.gif 320x200x16)");

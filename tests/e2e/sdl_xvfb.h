@@ -138,8 +138,7 @@ class WindowManager {
       _exit(127);
     }
     for (int i = 0; i < 1000; ++i) {
-      std::string check =
-          Output("DISPLAY=" + display + " xprop -root _NET_SUPPORTING_WM_CHECK");
+      std::string check = Output("DISPLAY=" + display + " xprop -root _NET_SUPPORTING_WM_CHECK");
       if (check.find("window id") != std::string::npos) return true;
       std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }

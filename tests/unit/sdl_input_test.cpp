@@ -265,10 +265,10 @@ TEST_F(Translation, WheelNotchesArriveAtThePointerCountedTowardTheUser) {
     int notches;
     bool sideways;
   } cases[] = {
-      {0, 1, SDL_MOUSEWHEEL_NORMAL, -1, false},   // away from the user: up
-      {0, -2, SDL_MOUSEWHEEL_NORMAL, 2, false},   // toward the user: down
-      {0, 1, SDL_MOUSEWHEEL_FLIPPED, 1, false},   // a natural-scrolling device
-      {1, 0, SDL_MOUSEWHEEL_NORMAL, 1, true},     // tilted right
+      {0, 1, SDL_MOUSEWHEEL_NORMAL, -1, false},  // away from the user: up
+      {0, -2, SDL_MOUSEWHEEL_NORMAL, 2, false},  // toward the user: down
+      {0, 1, SDL_MOUSEWHEEL_FLIPPED, 1, false},  // a natural-scrolling device
+      {1, 0, SDL_MOUSEWHEEL_NORMAL, 1, true},    // tilted right
   };
   for (const Case& c : cases) {
     e.wheel.x = c.x;

@@ -43,11 +43,12 @@ TEST_F(InputTest, EachWheelNotchGivesThreeLineStepsToTheNearestWindowWithThatBar
   HWND main = MakeMain(WS_OVERLAPPEDWINDOW | WS_VSCROLL | WS_HSCROLL);
   // A child without bars over the top-left of the client area, one with a vertical bar
   // beside it.
-  HWND plain = CreateWindow("testwin", "", WS_CHILD | WS_VISIBLE, 0, 0, 50, 50, main, 0, 0, nullptr);
+  HWND plain =
+      CreateWindow("testwin", "", WS_CHILD | WS_VISIBLE, 0, 0, 50, 50, main, 0, 0, nullptr);
   HWND listy = CreateWindow("testwin", "", WS_CHILD | WS_VISIBLE | WS_VSCROLL, 60, 0, 50, 50, main,
                             static_cast<HMENU>(7), 0, nullptr);
-  HWND bare = CreateWindow("testwin", "", WS_OVERLAPPED | WS_CAPTION, 0, 0, 100, 100, 0, 0, 0,
-                           nullptr);
+  HWND bare =
+      CreateWindow("testwin", "", WS_OVERLAPPED | WS_CAPTION, 0, 0, 100, 100, 0, 0, 0, nullptr);
   ShowWindow(bare, SW_SHOW);
   ShowWindow(main, SW_SHOW);
   ASSERT_NE(plain, 0);

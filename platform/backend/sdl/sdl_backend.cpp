@@ -377,8 +377,8 @@ class SdlBackend final : public Backend {
     POINT at = pos;
     if (view.decorated && desktop_.managed)
       at = POINT{pos.x - desktop_.extents.left, pos.y - desktop_.extents.top};
-    host.window = SDL_CreateWindow(Windows1252Title(host.title).c_str(), at.x, at.y, size.cx,
-                                   size.cy, flags);
+    host.window =
+        SDL_CreateWindow(Windows1252Title(host.title).c_str(), at.x, at.y, size.cx, size.cy, flags);
     if (host.window == nullptr) return false;
     host.id = SDL_GetWindowID(host.window);
     host.hostPos = pos;

@@ -11,8 +11,8 @@
 #include <string>
 
 #include "backend/backend.h"
-#include "backend/sdl/sdl_x11.h"
 #include "backend/sdl/sdl_module.h"
+#include "backend/sdl/sdl_x11.h"
 
 namespace plat::backend {
 

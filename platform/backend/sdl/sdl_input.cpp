@@ -225,7 +225,8 @@ void InputTranslator::Translate(const SDL_Event& event, const Lookup& lookup, Ui
                                 std::vector<Event>& out) {
   // The loss of focus right after a held menu key's release shows the release was the
   // host's doing: not alone.
-  bool focusLost = event.type == SDL_WINDOWEVENT && event.window.event == SDL_WINDOWEVENT_FOCUS_LOST;
+  bool focusLost =
+      event.type == SDL_WINDOWEVENT && event.window.event == SDL_WINDOWEVENT_FOCUS_LOST;
   if (holding_ && focusLost) held_.alone = false;
   Flush(out);
   // A click, the wheel, or a change of the window's state or focus between the menu key's
