@@ -11,6 +11,8 @@ packages=(
   libsdl2-dev libx11-dev libfreetype-dev libpng-dev fonts-dejavu-core xfonts-75dpi
   # tests: reference decoder, encoders that make fixtures, desktop tests
   googletest libgtest-dev libgif-dev imagemagick gifsicle xvfb xclip x11-apps
+  # desktop tests: a window manager, and tools that read windows and press keys
+  openbox x11-utils xdotool wmctrl
   # packaging checks: the desktop entry's validator and the manual page's formatter
   desktop-file-utils man-db
   # sanitizers and fuzzing

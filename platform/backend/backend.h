@@ -34,6 +34,8 @@ enum class EventKind : std::uint8_t {
   Clipboard,   // script: write the clipboard's CF_DIB to path as BMP
   Place,       // host: the user moved or resized `window`; x, y, width, height of its new
                // outer rectangle in screen coordinates
+  Wheel,       // notches of the mouse wheel at x, y (as a mouse event), modifiers
+  FocusLost,   // host: the keyboard focus went to another program
 };
 
 // Modifier bits of input events.
@@ -73,6 +75,14 @@ struct Event {
   bool clientOnly = false;  // Snap: the client area only
   int width = 0;            // Place
   int height = 0;
+  // Wheel: notches rolled toward the user (down, or right with Shift or a sideways wheel)
+  // when positive, away from the user when negative.
+  int notches = 0;
+  bool sideways = false;  // Wheel: a sideways wheel (or tilt), not the common one
+  // KeyUp of Alt or F10: the key's press came to the program with no other key, click or
+  // loss of focus since. A release whose press went elsewhere (the desktop kept Alt+Tab)
+  // is not alone and does not enter the menu.
+  bool alone = true;
 };
 
 // What a backend needs of a top-level window it presents, handed over with its pixels, so
@@ -88,6 +98,8 @@ struct PresentedWindow {
   bool iconic = false;
   bool zoomed = false;
   bool enabled = true;
+  bool active = false;  // the active window: the host focus belongs here
+  std::string title;    // the caption, Windows-1252
 };
 
 // The picture the clipboard holds, as the host desktop is offered it: the CF_DIB as a BMP

@@ -9,6 +9,7 @@
 
 #include "backend/sdl/sdl_module.h"
 #include "gdi/surface.h"
+#include "win16/user.h"
 
 #ifndef QW_MODULE_RELDIR
 #error "QW_MODULE_RELDIR names the module directory relative to the program's directory"
@@ -115,6 +116,8 @@ std::unique_ptr<Backend> OpenSdlModule(const std::string& directory, std::option
   SdlOptions options;
   options.surfaceToRgb = &gdi::SurfaceToRgb;
   options.drawCount = &gdi::DrawCount;
+  options.sizingFrame = GetSystemMetrics(SM_CXFRAME);
+  options.captionHeight = GetSystemMetrics(SM_CYCAPTION);
   std::unique_ptr<Backend> host(entry(options, error));
   if (!host) return nullptr;
   return std::make_unique<ModuleBackend>(std::move(host), std::move(script));

@@ -1,3 +1,18 @@
+// The input script's commands, one a line (`#` starts a comment):
+//   wait MS                      let MS milliseconds pass before the next command
+//   key [ctrl+][shift+][alt+]NAME   a key pressed and released (NAME: RETURN, F5, A, 7, ALT...)
+//   type TEXT                    one character for each of the rest of the line
+//   click TARGET X Y [right|double|ctrl|shift]   a button pressed and released
+//   drag TARGET X1 Y1 X2 Y2      pressed at the first point, moved, released at the second
+//   wheel TARGET X Y down|up [N] [shift]   N notches (default 1) of the mouse wheel at the
+//                                point; with shift, the sideways scroll that Shift gives
+//   menu ID / command ID         choose a menu item as a user would / post WM_COMMAND ID
+//   close, minimize, maximize, restore   the host's system commands on the active window
+//   snap TARGET FILE / snapclient TARGET FILE   the window (or its client area) as PNG
+//   clipboard FILE               the clipboard's CF_DIB as a BMP file
+//   sleep MS                     wall-clock time, while the program does nothing
+// TARGET is main, active or @ID (a control of the active window); X and Y are in its
+// client coordinates.
 #include "backend/script.h"
 
 #include <cctype>
@@ -130,6 +145,28 @@ std::string ParseCommand(std::string_view line, const std::vector<std::string_vi
     cmd.y1 = *y1;
     cmd.x2 = *x2;
     cmd.y2 = *y2;
+  } else if (op == "wheel") {
+    if (w.size() < 5 || !ParseTarget(w[1], cmd)) return "wheel needs TARGET X Y down|up";
+    auto x = ParseInt(w[2]), y = ParseInt(w[3]);
+    if (!x || !y) return "wheel needs numeric X Y";
+    if (w[4] != "down" && w[4] != "up") return "wheel rolls down or up";
+    cmd.op = ScriptOp::Wheel;
+    cmd.x1 = *x;
+    cmd.y1 = *y;
+    int count = 1;
+    std::size_t i = 5;
+    if (i < w.size() && w[i] != "shift") {
+      auto n = ParseInt(w[i]);
+      if (!n || *n < 1 || *n > 64) return "wheel takes 1 to 64 notches";
+      count = *n;
+      ++i;
+    }
+    if (i < w.size() && w[i] == "shift") {
+      cmd.modifiers |= kShift;
+      ++i;
+    }
+    if (i != w.size()) return "unknown wheel option " + std::string(w[i]);
+    cmd.notches = w[4] == "down" ? count : -count;
   } else if (op == "menu" || op == "command") {
     if (!needs(2)) return std::string(op) + " needs an id";
     auto id = ParseInt(w[1]);
@@ -350,6 +387,12 @@ void Script::Deliver(std::vector<Event>& out) {
       Event e;
       e.kind = EventKind::Clipboard;
       e.path = cmd.text;
+      out.push_back(e);
+      break;
+    }
+    case ScriptOp::Wheel: {
+      Event e = MouseEvent(cmd, EventKind::Wheel, cmd.x1, cmd.y1);
+      e.notches = cmd.notches;
       out.push_back(e);
       break;
     }

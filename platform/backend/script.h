@@ -27,7 +27,8 @@ enum class ScriptOp : std::uint8_t {
   Snap,
   SnapClient,
   Clipboard,
-  Sleep
+  Sleep,
+  Wheel
 };
 
 struct ScriptCommand {
@@ -43,6 +44,7 @@ struct ScriptCommand {
   MouseButton button = MouseButton::Left;
   bool doubleClick = false;
   int id = 0;       // Menu, Command
+  int notches = 0;  // Wheel: positive rolls down (toward the user), negative up
   int sleepMs = 0;  // Sleep (wall clock)
 };
 

@@ -59,7 +59,9 @@ LRESULT SysKeyDown(HWND hwnd, WPARAM vk, LPARAM lp) {
 }
 
 LRESULT SysKeyUp(HWND hwnd, WPARAM vk) {
-  bool alone = g_menuKeyAlone;
+  // The queue knows what came between the press and the release that DefWindowProc never
+  // sees: clicks the window handled itself, a loss of focus, a press that went elsewhere.
+  bool alone = g_menuKeyAlone && MenuKeyReleasedAlone();
   g_menuKeyAlone = false;
   if (alone && (vk == static_cast<WPARAM>(VK_MENU) || vk == static_cast<WPARAM>(VK_F10)))
     Send(MenuWindowOf(hwnd), WM_SYSCOMMAND, SC_KEYMENU, 0);

@@ -1,7 +1,9 @@
 // Backend events: host and script input becomes queued input messages for the window it is
 // meant for; script actions (commands, menu choices, snapshots) are carried out.
 
+#include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 
 #include "backend/backend.h"
 #include "core/identity.h"
@@ -65,7 +67,7 @@ void KeyEvent(const backend::Event& e) {
   if (alt) lp |= 1u << 29;
   if (!down) lp |= 3u << 30;
   PostInput(MSG{target, message, static_cast<WPARAM>(e.vk), static_cast<LPARAM>(lp), 0, g_cursor},
-            e.modifiers);
+            e.modifiers, e.alone);
 }
 
 void CharEvent(const backend::Event& e) {
@@ -121,12 +123,13 @@ WPARAM MouseKeys(std::uint8_t modifiers, bool left, bool right) {
   return keys;
 }
 
-void MouseEvent(const backend::Event& e) {
+// The top-level window a mouse event is over and the point in its surface; the cursor
+// follows. False when the event's window is gone.
+bool PointOfMouse(const backend::Event& e, HWND& top, POINT& sp) {
   HWND target = ResolveTarget(e);
-  if (target == 0) return;
-  HWND top = TopLevelOf(target);
-  // The point in the top-level window's surface.
-  POINT sp{e.x, e.y};
+  if (target == 0) return false;
+  top = TopLevelOf(target);
+  sp = POINT{e.x, e.y};
   if (e.target != backend::TargetKind::Window) {
     Window* tw = Find(target);
     POINT o = OriginInSurface(target);
@@ -134,8 +137,16 @@ void MouseEvent(const backend::Event& e) {
     sp = POINT{o.x + c.left + e.x, o.y + c.top + e.y};
   }
   Window* topWindow = Find(top);
-  if (topWindow == nullptr) return;
+  if (topWindow == nullptr) return false;
   g_cursor = POINT{topWindow->rect.left + sp.x, topWindow->rect.top + sp.y};
+  return true;
+}
+
+void MouseEvent(const backend::Event& e) {
+  HWND top = 0;
+  POINT sp{0, 0};
+  if (!PointOfMouse(e, top, sp)) return;
+  Window* topWindow = Find(top);
   if ((topWindow->style & WS_DISABLED) != 0) return;  // a modal box owns the input
   bool down = e.kind == backend::EventKind::MouseDown;
   bool right = e.button == backend::MouseButton::Right;
@@ -186,6 +197,33 @@ void MouseEvent(const backend::Event& e) {
             e.modifiers);
 }
 
+// The wheel scrolls as the mouse drivers of the time made it scroll programs that knew only
+// scroll bars: each notch gives three line steps (WM_VSCROLL, or WM_HSCROLL with Shift or
+// for a sideways wheel) to the nearest window that has that scroll bar, from the window under
+// the pointer up to its top-level window. Nothing happens over a window without one, or
+// while a modal box has disabled the window.
+constexpr int kLinesPerNotch = 3;
+constexpr int kMostNotches = 64;  // of one event; a host never reports more at once
+
+void WheelEvent(const backend::Event& e) {
+  HWND top = 0;
+  POINT sp{0, 0};
+  if (e.notches == 0 || !PointOfMouse(e, top, sp)) return;
+  if ((Find(top)->style & WS_DISABLED) != 0) return;
+  bool horizontal = e.sideways || (e.modifiers & backend::kShift) != 0;
+  DWORD bar = horizontal ? WS_HSCROLL : WS_VSCROLL;
+  HWND hit = ChildAt(top, sp);
+  if (hit == 0) hit = top;
+  Window* w = Find(hit);
+  while (w != nullptr && (w->style & bar) == 0) w = w->IsChild() ? Find(w->parent) : nullptr;
+  if (w == nullptr) return;
+  UINT message = horizontal ? WM_HSCROLL : WM_VSCROLL;
+  WPARAM code = e.notches > 0 ? SB_LINEDOWN : SB_LINEUP;
+  int steps = kLinesPerNotch * std::min(std::abs(e.notches), kMostNotches);
+  for (int i = 0; i < steps; ++i)
+    PostInput(MSG{w->self, message, code, 0, 0, g_cursor}, e.modifiers);
+}
+
 void SysCommandEvent(const backend::Event& e) {
   HWND target = e.target == backend::TargetKind::Window ? e.window : GetActiveWindow();
   if (target == 0) target = MainWindow();
@@ -204,6 +242,8 @@ void HandleBackendEvent(const backend::Event& e) {
     case backend::EventKind::MouseUp:
     case backend::EventKind::MouseMove: MouseEvent(e); break;
     case backend::EventKind::SysCommand: SysCommandEvent(e); break;
+    case backend::EventKind::Wheel: WheelEvent(e); break;
+    case backend::EventKind::FocusLost: PostFocusLost(); break;
     case backend::EventKind::Command:
       if (HWND main = MainWindow(); main != 0)
         PostMessage(main, WM_COMMAND, static_cast<WPARAM>(e.id), 0);
@@ -231,8 +271,12 @@ void HandleBackendEvent(const backend::Event& e) {
     case backend::EventKind::Place:
       // The host window was moved or resized: the window follows, as after a drag of its
       // caption or frame.
-      if (Find(e.window) != nullptr)
-        SetWindowPos(e.window, 0, e.x, e.y, e.width, e.height, SWP_NOZORDER | SWP_NOACTIVATE);
+      if (Find(e.window) != nullptr) {
+        int width = e.width, height = e.height;
+        ClampTrackSize(e.window, width, height);
+        if (Find(e.window) != nullptr)
+          SetWindowPos(e.window, 0, e.x, e.y, width, height, SWP_NOZORDER | SWP_NOACTIVATE);
+      }
       break;
     case backend::EventKind::Clipboard:
       if (!WriteClipboardDib(e.path))

@@ -182,8 +182,55 @@ char MnemonicOf(const std::string& text) {
       std::toupper(static_cast<unsigned char>(t.label[static_cast<std::size_t>(t.mnemonic)])));
 }
 
-// The bar is one row: items side by side from the left, each its label with a blank on
-// both sides. Items past the right edge are cut off (the bar does not wrap).
+namespace {
+
+// Places the bar's items in rows of `width` pixels starting at (left, top): side by side,
+// each its label with a blank on both sides; an item that does not fit in what is left of
+// its row starts the next row, as the Windows 3.1 bar wraps (an item wider than a whole row
+// stays alone on its row, cut off at the edge). Returns the number of rows, at least one.
+int PlaceBarItems(HWND hwnd, Menu& m, int left, int top, int width) {
+  const int rowHeight = GetSystemMetrics(SM_CYMENU);
+  MenuDC mdc(hwnd);
+  HDC dc = mdc.get();
+  int rows = 1;
+  int x = left;
+  for (auto& item : m.items) {
+    std::string label = SplitItemText(item.text).label;
+    int textWidth =
+        dc != 0 ? LOWORD(GetTextExtent(dc, label.c_str(), static_cast<int>(label.size()))) : 0;
+    int itemWidth = textWidth + 2 * kBarItemPad;
+    if (x > left && x + itemWidth > left + width) {
+      ++rows;
+      x = left;
+    }
+    item.left = x;
+    item.right = x + itemWidth;
+    item.top = top + (rows - 1) * rowHeight;
+    item.bottom = item.top + rowHeight;
+    x = item.right;
+  }
+  return rows;
+}
+
+}  // namespace
+
+bool UpdateMenuRows(HWND hwnd) {
+  Window* w = Find(hwnd);
+  // An icon keeps the rows of the window it is restored to.
+  if (w == nullptr || w->IsChild() || w->state == ShowState::Minimized) return false;
+  Menu* m = FindMenu(w->menu);
+  int rows = 1;
+  if (m != nullptr) {
+    Frame f = FrameOf(*w);
+    int width = w->rect.right - w->rect.left - 2 * f.border;
+    rows = PlaceBarItems(hwnd, *m, f.border, f.border + f.caption, width);
+  }
+  if (rows == w->menuRows) return false;
+  w->menuRows = rows;
+  return true;
+}
+
+// The bar's rows, in window coordinates; empty without a bar.
 RECT LayOutMenuBar(HWND hwnd) {
   Window* w = Find(hwnd);
   if (w == nullptr || w->IsChild()) return RECT{0, 0, 0, 0};
@@ -191,54 +238,52 @@ RECT LayOutMenuBar(HWND hwnd) {
   Frame f = FrameOf(*w);
   if (m == nullptr || f.menu == 0) return RECT{0, 0, 0, 0};
   int width = w->rect.right - w->rect.left;
-  RECT row{f.border, f.border + f.caption, width - f.border, f.border + f.caption + f.menu};
-  MenuDC dc(hwnd);
-  if (dc.get() == 0) return row;
-  int x = row.left;
-  for (auto& item : m->items) {
-    item.left = x;
-    item.right = x + dc.Width(SplitItemText(item.text).label) + 2 * kBarItemPad;
-    x = item.right;
-  }
-  return row;
+  RECT bar{f.border, f.border + f.caption, width - f.border, f.border + f.caption + f.menu};
+  PlaceBarItems(hwnd, *m, bar.left, bar.top, bar.right - bar.left);
+  return bar;
 }
 
 int MenuBarItemAt(HWND hwnd, POINT screen) {
   Window* w = Find(hwnd);
   if (w == nullptr) return -1;
-  RECT row = LayOutMenuBar(hwnd);
+  RECT bar = LayOutMenuBar(hwnd);
   Menu* m = FindMenu(w->menu);
   if (m == nullptr) return -1;
   int x = screen.x - w->rect.left;
   int y = screen.y - w->rect.top;
-  if (y < row.top || y >= row.bottom || x < row.left || x >= row.right) return -1;
-  for (std::size_t i = 0; i < m->items.size(); ++i)
-    if (x >= m->items[i].left && x < m->items[i].right) return static_cast<int>(i);
+  if (y < bar.top || y >= bar.bottom || x < bar.left || x >= bar.right) return -1;
+  for (std::size_t i = 0; i < m->items.size(); ++i) {
+    const MenuItem& item = m->items[i];
+    if (x >= item.left && x < item.right && y >= item.top && y < item.bottom)
+      return static_cast<int>(i);
+  }
   return -1;
 }
 
 void DrawMenuBarRow(HWND hwnd) {
   Window* w = Find(hwnd);
   if (w == nullptr || w->IsChild()) return;
-  RECT row = LayOutMenuBar(hwnd);
+  RECT bar = LayOutMenuBar(hwnd);
   Menu* m = FindMenu(w->menu);
-  if (m == nullptr || row.bottom <= row.top) return;
+  if (m == nullptr || bar.bottom <= bar.top) return;
   MenuDC mdc(hwnd);
   HDC dc = mdc.get();
   if (dc == 0) return;
   const TEXTMETRIC& tm = mdc.metrics();
-  Fill(dc, row, SysColor(COLOR_MENU));
-  Fill(dc, RECT{row.left, row.bottom - 1, row.right, row.bottom}, SysColor(COLOR_WINDOWFRAME));
-  int height = row.bottom - row.top;
-  int textTop = row.top + std::max(0, (height - 1 - static_cast<int>(tm.tmHeight)) / 2);
+  Fill(dc, bar, SysColor(COLOR_MENU));
+  Fill(dc, RECT{bar.left, bar.bottom - 1, bar.right, bar.bottom}, SysColor(COLOR_WINDOWFRAME));
   int highlighted = HighlightedBarItem(hwnd);
   for (std::size_t i = 0; i < m->items.size(); ++i) {
     const MenuItem& item = m->items[i];
     ItemText text = SplitItemText(item.text);
     bool selected = static_cast<int>(i) == highlighted;
+    int height = item.bottom - item.top;
+    int textTop = item.top + std::max(0, (height - 1 - static_cast<int>(tm.tmHeight)) / 2);
     // The selected item is shown in the highlight colours; a grayed one keeps its gray text.
     if (selected)
-      Fill(dc, RECT{item.left, row.top, std::min(item.right, row.right), row.bottom - 1},
+      Fill(dc,
+           RECT{item.left, item.top, std::min(item.right, static_cast<int>(bar.right)),
+                std::min(item.bottom, static_cast<int>(bar.bottom) - 1)},
            SysColor(COLOR_HIGHLIGHT));
     COLORREF color = SysColor((item.flags & MF_GRAYED) != 0 ? COLOR_GRAYTEXT
                               : selected                    ? COLOR_HIGHLIGHTTEXT
@@ -336,6 +381,7 @@ BOOL SetMenu(HWND hwnd, HMENU menu) {
   if (menu != 0 && FindMenu(menu) == nullptr) return FALSE;
   RECT oldClient = ClientInWindow(*w);
   w->menu = menu;
+  UpdateMenuRows(hwnd);
   ClientChanged(hwnd, oldClient);
   return TRUE;
 }
@@ -372,6 +418,12 @@ UINT GetMenuState(HMENU menu, UINT id, UINT flags) {
   return item->flags;
 }
 
+// The bar is laid out again first: when its items now take another number of rows, the
+// client area changes with it (and the window hears of that by WM_SIZE).
 void DrawMenuBar(HWND hwnd) {
+  Window* w = Find(hwnd);
+  if (w == nullptr) return;
+  RECT oldClient = ClientInWindow(*w);
+  if (UpdateMenuRows(hwnd)) ClientChanged(hwnd, oldClient);
   if (IsShowing(hwnd)) DrawMenuBarRow(hwnd);
 }

@@ -175,11 +175,12 @@ void SelectBar(int i, bool open, bool selectFirst, bool selectLast = false) {
     return;
   Window* w = Find(t.owner);
   if (w == nullptr) return;
-  RECT row = LayOutMenuBar(t.owner);
+  LayOutMenuBar(t.owner);
   item = ItemAt(t.bar, i);
   if (item == nullptr) return;
-  OpenPopup(item->popup, i, POINT{w->rect.left + item->left, w->rect.top + row.bottom}, selectFirst,
-            selectLast);
+  // The popup drops from its own item, on whichever row of the bar that item lies.
+  OpenPopup(item->popup, i, POINT{w->rect.left + item->left, w->rect.top + item->bottom},
+            selectFirst, selectLast);
 }
 
 void SelectInLevel(std::size_t n, int index) {

@@ -22,6 +22,8 @@ constexpr std::size_t kQueueLimit = 4096;
 struct InputMessage {
   MSG msg;
   std::uint8_t modifiers;
+  bool alone = true;       // a release of Alt or F10 whose press came alone (backend::Event)
+  bool focusLost = false;  // no message: the host took the focus away at this point
 };
 
 struct QueueState {
@@ -31,6 +33,9 @@ struct QueueState {
   int quitCode = 0;
   int emptyPolls = 0;
   std::array<BYTE, 256> keys{};  // 0x80: down, 0x01: toggled
+  // Alt or F10 went down and nothing else has come since: its release may enter the menu.
+  bool menuKeyArmed = false;
+  bool menuKeyReleasedAlone = true;  // the Alt or F10 release taken last was such a release
   std::vector<backend::Event> events;
 };
 
@@ -66,12 +71,14 @@ backend::PresentedWindow Presented(HWND hwnd, const Window& w) {
   POINT origin{0, 0};
   ClientToScreen(hwnd, &origin);
   p.client = RECT{origin.x, origin.y, origin.x + client.right, origin.y + client.bottom};
-  p.menuHeight = GetMenu(hwnd) != 0 ? GetSystemMetrics(SM_CYMENU) : 0;
+  p.menuHeight = FrameOf(w).menu;  // every row of a bar that wrapped
   p.style = static_cast<DWORD>(GetWindowLong(hwnd, GWL_STYLE));
   p.visible = IsShowing(hwnd);
   p.iconic = IsIconic(hwnd) != 0;
   p.zoomed = IsZoomed(hwnd) != 0;
   p.enabled = IsWindowEnabled(hwnd) != 0;
+  p.active = GetActiveWindow() == hwnd;
+  p.title = w.title;
   return p;
 }
 
@@ -96,6 +103,41 @@ void PollBackend() {
   PresentAll();
 }
 
+bool IsMenuKey(WPARAM vk) {
+  return vk == static_cast<WPARAM>(VK_MENU) || vk == static_cast<WPARAM>(VK_F10);
+}
+
+// Follows the input the program takes, in order, for the one rule of a bare Alt (or F10):
+// it counts only when its press and its release both came to the program with no other
+// key, no click and no loss of focus in between.
+void NoteMenuKey(const MSG& m, bool alone) {
+  QueueState& q = Queue();
+  switch (m.message) {
+    case WM_SYSKEYDOWN:
+    case WM_KEYDOWN:
+      if (!IsMenuKey(m.wParam))
+        q.menuKeyArmed = false;
+      else if ((static_cast<DWORD>(m.lParam) & (1u << 30)) == 0)
+        q.menuKeyArmed = true;  // a first press, not the key's repeat
+      break;
+    case WM_SYSKEYUP:
+    case WM_KEYUP:
+      if (IsMenuKey(m.wParam)) {
+        q.menuKeyReleasedAlone = q.menuKeyArmed && alone;
+        q.menuKeyArmed = false;
+      }
+      break;
+    case WM_LBUTTONDOWN:
+    case WM_LBUTTONDBLCLK:
+    case WM_RBUTTONDOWN:
+    case WM_RBUTTONDBLCLK:
+    case WM_NCLBUTTONDOWN:
+    case WM_NCLBUTTONDBLCLK:
+    case WM_NCRBUTTONDOWN: q.menuKeyArmed = false; break;
+    default: break;
+  }
+}
+
 bool Take(MSG* out, HWND filter, UINT first, UINT last, bool remove) {
   QueueState& q = Queue();
   for (auto it = q.posted.begin(); it != q.posted.end(); ++it) {
@@ -105,6 +147,18 @@ bool Take(MSG* out, HWND filter, UINT first, UINT last, bool remove) {
     return true;
   }
   for (auto it = q.input.begin(); it != q.input.end();) {
+    // The host took the focus here: from now on no key is down, and a bare Alt begun
+    // before is no longer alone.
+    if (it->focusLost) {
+      if (!remove) {
+        ++it;
+        continue;
+      }
+      it = q.input.erase(it);
+      q.keys.fill(0);
+      q.menuKeyArmed = false;
+      continue;
+    }
     // Keyboard input queued for the focus goes to the focus of the moment it is taken.
     MSG m = it->msg;
     if (m.hwnd == 0 && m.message >= WM_KEYFIRST && m.message <= WM_KEYLAST) {
@@ -121,8 +175,10 @@ bool Take(MSG* out, HWND filter, UINT first, UINT last, bool remove) {
     *out = m;
     if (remove) {
       std::uint8_t modifiers = it->modifiers;
+      bool alone = it->alone;
       q.input.erase(it);
       UpdateKeyState(*out, modifiers);
+      NoteMenuKey(*out, alone);
     }
     return true;
   }
@@ -148,17 +204,37 @@ void ClearQueue() {
   Queue().quit = false;
   Queue().quitCode = 0;
   Queue().emptyPolls = 0;
+  Queue().menuKeyArmed = false;
+  Queue().menuKeyReleasedAlone = true;
 }
 
 void ClearKeyState() {
   Queue().keys.fill(0);
+  Queue().menuKeyArmed = false;
+  Queue().menuKeyReleasedAlone = true;
 }
 
-void PostInput(const MSG& msg, std::uint8_t modifiers) {
+void PostInput(const MSG& msg, std::uint8_t modifiers, bool alone) {
   QueueState& q = Queue();
   if (q.input.size() >= kQueueLimit) return;
-  q.input.push_back(InputMessage{msg, modifiers});
+  q.input.push_back(InputMessage{msg, modifiers, alone});
   q.input.back().msg.time = GetTickCount();
+}
+
+void PostFocusLost() {
+  QueueState& q = Queue();
+  if (q.input.size() >= kQueueLimit) {
+    // No room for the mark: the key state is cleared at once rather than not at all.
+    ClearKeyState();
+    return;
+  }
+  InputMessage mark{};
+  mark.focusLost = true;
+  q.input.push_back(mark);
+}
+
+bool MenuKeyReleasedAlone() {
+  return Queue().menuKeyReleasedAlone;
 }
 
 // The modifiers of an input message are part of it: once the message is taken from the

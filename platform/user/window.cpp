@@ -182,6 +182,7 @@ HWND CreateWindow(LPCSTR className, LPCSTR title, DWORD style, int x, int y, int
     w->surface = plat::gdi::NewSurface(std::max(width, 1), std::max(height, 1));
     if (menu == 0 && !cls->menuName.empty()) menu = LoadMenu(cls->instance, cls->menuName.get());
     w->menu = FindMenu(menu) != nullptr ? menu : 0;
+    UpdateMenuRows(hwnd);
     if (MainWindow() == 0 && parent == 0) {
       SetMainWindow(hwnd);
       w->traceName = "main";

@@ -129,11 +129,11 @@ void Maximize(HWND hwnd) {
   if (w == nullptr) return;
   w->state = ShowState::Maximized;
   w->style = (w->style | WS_MAXIMIZE) & ~WS_MINIMIZE;
-  // The maximised size is bounded by the largest tracking size the window allows.
-  int width = std::min(info.ptMaxSize.x, info.ptMaxTrackSize.x);
-  int height = std::min(info.ptMaxSize.y, info.ptMaxTrackSize.y);
-  ApplyRect(hwnd, RECT{info.ptMaxPosition.x, info.ptMaxPosition.y, info.ptMaxPosition.x + width,
-                       info.ptMaxPosition.y + height});
+  // The maximised size is the window's ptMaxSize; the largest tracking size bounds only
+  // what the user drags.
+  ApplyRect(hwnd,
+            RECT{info.ptMaxPosition.x, info.ptMaxPosition.y,
+                 info.ptMaxPosition.x + info.ptMaxSize.x, info.ptMaxPosition.y + info.ptMaxSize.y});
 }
 
 void Restore(HWND hwnd) {
@@ -149,7 +149,14 @@ void Restore(HWND hwnd) {
 
 Frame FrameOf(const Window& w) {
   if (w.state == ShowState::Minimized) return Frame{};
-  return FrameFor(w.style, w.menu != 0, w.IsChild());
+  Frame f = FrameFor(w.style, w.menu != 0, w.IsChild());
+  // A menu bar that wrapped takes a row of the client area for each further row.
+  if (f.menu > 0 && w.menuRows > 1) {
+    int extra = (w.menuRows - 1) * GetSystemMetrics(SM_CYMENU);
+    f.menu += extra;
+    f.top += extra;
+  }
+  return f;
 }
 
 RECT ClientInWindow(const Window& w) {
@@ -207,11 +214,13 @@ MINMAXINFO MinMaxInfo(HWND hwnd) {
   return info;
 }
 
-// Sizing a window with a sizing frame keeps it within the tracking sizes the window gives
-// in WM_GETMINMAXINFO, whether the user drags the frame or the program sets the size.
+// The user dragging a sizing frame stays within the tracking sizes the window gives in
+// WM_GETMINMAXINFO; the program's own SetWindowPos and a maximised window do not.
 void ClampTrackSize(HWND hwnd, int& width, int& height) {
   Window* w = Find(hwnd);
-  if (w == nullptr || w->IsChild() || (w->style & WS_THICKFRAME) == 0) return;
+  if (w == nullptr || w->IsChild() || (w->style & WS_THICKFRAME) == 0 ||
+      w->state != ShowState::Normal)
+    return;
   MINMAXINFO info = MinMaxInfo(hwnd);
   width = std::clamp(width, info.ptMinTrackSize.x,
                      std::max(info.ptMinTrackSize.x, info.ptMaxTrackSize.x));
@@ -231,6 +240,9 @@ void ApplyRect(HWND hwnd, const RECT& rect) {
   bool moved = oldRect.left != w->rect.left || oldRect.top != w->rect.top;
   if (resized && w->surface)
     gdi::ResizeSurface(*w->surface, std::max(Width(w->rect), 1), std::max(Height(w->rect), 1));
+  if (resized) UpdateMenuRows(hwnd);
+  w = Find(hwnd);
+  if (w == nullptr) return;
   RECT newClient = ClientInWindow(*w);
   bool clientResized =
       Width(oldClient) != Width(newClient) || Height(oldClient) != Height(newClient);
@@ -370,9 +382,6 @@ BOOL SetWindowPos(HWND hwnd, HWND /*insertAfter*/, int x, int y, int cx, int cy,
   if ((flags & SWP_NOSIZE) == 0) {
     cx = std::max(cx, 0);
     cy = std::max(cy, 0);
-    ClampTrackSize(hwnd, cx, cy);
-    w = Find(hwnd);
-    if (w == nullptr) return FALSE;
     r.right = r.left + cx;
     r.bottom = r.top + cy;
   }

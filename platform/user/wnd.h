@@ -78,6 +78,7 @@ struct Window : Object {
   ShowState state = ShowState::Normal;
   std::string title;
   HMENU menu = 0;  // top-level windows
+  int menuRows = 1;  // rows of the menu bar at the window's width (menu.cpp lays them out)
   WORD id = 0;     // child windows
   HINSTANCE instance = 0;
   std::array<ScrollBarState, 2> bars{};  // SB_HORZ, SB_VERT
@@ -176,8 +177,12 @@ struct MenuItem {
   WORD id = 0;
   UINT flags = 0;   // MF_GRAYED, MF_DISABLED, MF_CHECKED, MF_SEPARATOR, MF_POPUP
   HMENU popup = 0;  // MF_POPUP items
-  int left = 0;     // menu bar items: the place laid out by the last DrawMenuBar
+  // Menu bar items: the place laid out last, in window coordinates (the bar wraps onto
+  // further rows when the window is too narrow for one).
+  int left = 0;
   int right = 0;
+  int top = 0;
+  int bottom = 0;
 };
 struct Menu : Object {
   std::vector<MenuItem> items;
@@ -189,6 +194,9 @@ MenuItem* FindMenuItem(HMENU menu, UINT id, HMENU* owner = nullptr);
 // neither grayed nor disabled. An id that is not in the menu counts as enabled.
 bool MenuCommandEnabled(HMENU menu, UINT id);
 void DestroyMenuTree(HMENU menu);
+// Lays the window's menu bar out at its present width and stores how many rows it takes;
+// true when that number changed (the client area then changed with it).
+bool UpdateMenuRows(HWND hwnd);
 // Chooses a menu item as a user would: WM_INITMENU, WM_INITMENUPOPUP, then WM_COMMAND
 // posted if the item is enabled. False when nothing was chosen.
 bool ChooseMenuItem(HWND hwnd, UINT id);
@@ -199,7 +207,15 @@ bool ChooseMenuItem(HWND hwnd, UINT id);
 void ClearQueue();
 // The window keyboard input goes to now: the focus, else the active window, else the main one.
 HWND KeyboardTarget();
-void PostInput(const MSG& msg, std::uint8_t modifiers);
+// `alone`: for the release of Alt or F10, whether the backend saw its press come alone.
+void PostInput(const MSG& msg, std::uint8_t modifiers, bool alone = true);
+// The host took the keyboard focus away: once the program has taken the input queued
+// before, GetKeyState reports no key down, and a bare Alt begun before does not count.
+void PostFocusLost();
+// Whether the Alt or F10 release taken from the queue last went down and came up with no
+// other key, click or loss of focus in between (messages sent straight to a window, with
+// no queue, count as alone).
+bool MenuKeyReleasedAlone();
 // Turns backend events into queued input or carries out script actions.
 void HandleBackendEvent(const backend::Event& event);
 void UpdateKeyState(const MSG& msg, std::uint8_t modifiers);

@@ -1,5 +1,6 @@
 // A private X server for the SDL backend's tests: Xvfb on a display number it picks itself
-// (so tests running side by side never meet), and the screen's pixels read back with xwd.
+// (so tests running side by side never meet), a window manager on it when a test wants one,
+// the screen's pixels read back with xwd, and the viewer started on it.
 #pragma once
 
 #include <fcntl.h>
@@ -8,12 +9,15 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <initializer_list>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace sdltest {
@@ -24,6 +28,38 @@ inline bool Installed(const char* path) {
 
 inline constexpr char kXvfb[] = "/usr/bin/Xvfb";
 inline constexpr char kXwd[] = "/usr/bin/xwd";
+inline constexpr char kOpenbox[] = "/usr/bin/openbox";
+
+// Ends a server the test started (SIGTERM) and waits for it; the id becomes -1.
+inline void EndChild(pid_t& pid) {
+  if (pid <= 0) return;
+  kill(pid, SIGTERM);
+  int status = 0;
+  waitpid(pid, &status, 0);
+  pid = -1;
+}
+
+// What a shell command prints on standard output (standard error is dropped).
+inline std::string Output(const std::string& command) {
+  std::string out;
+  FILE* p = popen((command + " 2>/dev/null").c_str(), "r");
+  if (p == nullptr) return out;
+  char buffer[4096];
+  std::size_t n;
+  while ((n = std::fread(buffer, 1, sizeof buffer, p)) > 0) out.append(buffer, n);
+  pclose(p);
+  return out;
+}
+
+// Waits for a file the program writes (a snapshot it takes when the script reaches a
+// point); a guard against a hang of `seconds`, not a timing.
+inline bool WaitForFile(const std::string& path, int seconds = 60) {
+  for (int i = 0; i < seconds * 100; ++i) {
+    if (std::filesystem::exists(path)) return true;
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  return false;
+}
 
 class Xvfb {
  public:
@@ -66,19 +102,54 @@ class Xvfb {
     return true;
   }
 
-  void Stop() {
-    if (pid_ <= 0) return;
-    kill(pid_, SIGTERM);
-    int status = 0;
-    waitpid(pid_, &status, 0);
-    pid_ = -1;
-  }
+  void Stop() { EndChild(pid_); }
 
   const std::string& Display() const { return display_; }
 
  private:
   pid_t pid_ = -1;
   std::string display_;
+};
+
+// A window manager (openbox) on a display; returns from Start once it manages the screen
+// (it names its check window on the root, _NET_SUPPORTING_WM_CHECK).
+class WindowManager {
+ public:
+  WindowManager() = default;
+  WindowManager(const WindowManager&) = delete;
+  WindowManager& operator=(const WindowManager&) = delete;
+  ~WindowManager() { Stop(); }
+
+  bool Start(const std::string& display) {
+    pid_ = fork();
+    if (pid_ < 0) return false;
+    if (pid_ == 0) {
+      prctl(PR_SET_PDEATHSIG, SIGTERM);
+      int null = open("/dev/null", O_WRONLY);
+      if (null >= 0) {
+        dup2(null, 1);
+        dup2(null, 2);
+      }
+      setenv("DISPLAY", display.c_str(), 1);
+      // A configuration of its own in an empty home: the defaults, the same everywhere.
+      setenv("HOME", "/nonexistent", 1);
+      setenv("XDG_CONFIG_HOME", "/nonexistent", 1);
+      execl(kOpenbox, "openbox", "--sm-disable", static_cast<char*>(nullptr));
+      _exit(127);
+    }
+    for (int i = 0; i < 1000; ++i) {
+      std::string check = Output("DISPLAY=" + display + " xprop -root _NET_SUPPORTING_WM_CHECK");
+      if (check.find("window id") != std::string::npos) return true;
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    Stop();
+    return false;
+  }
+
+  void Stop() { EndChild(pid_); }
+
+ private:
+  pid_t pid_ = -1;
 };
 
 // A private server for a whole test suite; null when Xvfb or one of `tools` is missing or

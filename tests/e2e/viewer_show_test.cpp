@@ -122,7 +122,8 @@ TEST(ViewerShow, StopLetsThePictureFinishAndEndsTheShowAtThePause) {
 
 TEST(ViewerShow, ClicksAndKeysEndThePauseAndEscapeEndsTheShow) {
   ViewerSession s;
-  for (const char* name : {"a.gif", "b.gif", "c.gif", "d.gif"}) s.WriteGif(name, BandedGif(64, 48));
+  for (const char* name : {"a.gif", "b.gif", "c.gif", "d.gif"})
+    s.WriteGif(name, BandedGif(320, 48));  // the menu bar keeps to one row above the click
   s.WriteIni("[Viewer]\nSlide Show Delay=10\n");
   const ViewerRun r = s.Run(std::string(kCloseNotice) +
                                 "wait 500\nclick main 10 10\nwait 500\nkey SPACE\n"

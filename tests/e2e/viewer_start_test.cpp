@@ -118,7 +118,8 @@ TEST(ViewerStart, EnterEndsTheUserInputWait) {
   ImageDesc second = first;
   second.pixels.assign(32 * 32, 2);
   GifWriter writer("89a");
-  writer.Screen({.width = 32, .height = 32, .globalTable = TestPalette(4)})
+  // Wide enough for the menu bar to keep to one row above the client area.
+  writer.Screen({.width = 320, .height = 32, .globalTable = TestPalette(4)})
       .Control({.userInput = true})
       .Image(first)
       .Image(second)

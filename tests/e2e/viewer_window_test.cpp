@@ -192,23 +192,31 @@ TEST(ViewerWindow, CaptionFitsTheWindowAndIsShortWhileMinimised) {
   }
 }
 
-TEST(ViewerWindow, MaximisingStopsAtThePictureWithItsFrame) {
+// Maximised, the viewer covers the screen (its frame just outside it), the picture at the
+// top-left of its client area as before; the picture's size limits only dragging.
+TEST(ViewerWindow, AMaximisedViewerCoversTheScreenWithThePictureAtItsTopLeft) {
   ViewerSession s;
   s.WriteGif("small.gif", BandedGif(300, 200));
-  const ViewerRun r =
-      s.Run(std::string(kCloseNotice) + "wait 500\nmaximize\nwait 100\nsnap main max.png\n",
-            {"C:\\small.gif"});
+  const ViewerRun r = s.Run(std::string(kCloseNotice) +
+                                "wait 500\nsnapclient main before.png\nmaximize\nwait 100\n"
+                                "snapclient main max.png\n",
+                            {"C:\\small.gif"});
   ExpectCleanExit(r);
   const auto windows = r.MainWindow();
   ASSERT_GE(windows.size(), 2u);
   const TraceEvent& fitted = windows[windows.size() - 3];
   const TraceEvent& maximised = windows[windows.size() - 2];  // the last one hides it
   EXPECT_EQ(fitted.Int("w"), 308);
-  EXPECT_EQ(maximised.Int("w"), 308);
-  EXPECT_EQ(maximised.Int("h"), fitted.Int("h"));
-  const auto snap = r.Snap("max.png");
-  ASSERT_TRUE(snap.has_value());
-  EXPECT_EQ(snap->width, 308);
+  EXPECT_EQ(maximised.Int("x"), -4);
+  EXPECT_EQ(maximised.Int("y"), -4);
+  EXPECT_EQ(maximised.Int("w"), 640 + 8);
+  EXPECT_EQ(maximised.Int("h"), 480 + 8);
+  const auto before = r.Snap("before.png");
+  const auto max = r.Snap("max.png");
+  ASSERT_TRUE(before && max);
+  EXPECT_EQ(max->width, 640);
+  for (int y : {0, 100, 199})
+    for (int x : {0, 150, 299}) EXPECT_EQ(max->At(x, y), before->At(x, y)) << x << "," << y;
 }
 
 TEST(ViewerWindow, HelpCommandsOpenTheHelpFile) {

@@ -140,7 +140,7 @@ class AppScrollRangesTest : public AppSurfacesTest {
 };
 
 TEST_F(AppScrollRangesTest, SmallPictureHasNoRanges) {
-  Picture(100, 80);
+  Picture(300, 80);  // wide enough for the menu bar to keep to one row
   ASSERT_EQ(CreateSurfaces(), 1);
   int v = -1, h = -1;
   Range(SB_VERT, &v);

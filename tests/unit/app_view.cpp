@@ -139,10 +139,10 @@ TEST_F(AppViewTest, PaletteIsRealisedOnRequestAndTakenBackAfterAnotherWindow) {
   eightBits.depth = 8;
   Boot(eightBits);
   // Without a global palette there is nothing to realise.
-  ShowPicture(32, 32);
+  ShowPicture(300, 32);
   EXPECT_EQ(SendMessage(hwndMain, WM_QUERYNEWPALETTE, 0, 0), 0);
 
-  ShowPicture(32, 32, MakePalette(200, 0));
+  ShowPicture(300, 32, MakePalette(200, 0));
   EXPECT_EQ(SendMessage(hwndMain, WM_QUERYNEWPALETTE, 0, 0), 1);
   EXPECT_TRUE(GetUpdateRect(hwndMain, nullptr, FALSE));  // repainted in the new colours
   UpdateWindow(hwndMain);

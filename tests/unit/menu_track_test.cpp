@@ -75,13 +75,13 @@ class MenuTrackTest : public UserTest {
     Mouse(EventKind::MouseUp, client);
   }
 
-  // Client coordinates of the middle of bar item i (the bar lies just above the client).
+  // Client coordinates of the middle of bar item i (the bar lies above the client).
   POINT BarItem(int i) {
     plat::user::LayOutMenuBar(main_);
     auto* menu = plat::user::FindMenu(GetMenu(main_));
     const auto& item = menu->items[static_cast<std::size_t>(i)];
     RECT c = plat::user::ClientInWindow(*plat::user::Find(main_));
-    return POINT{(item.left + item.right) / 2 - c.left, -GetSystemMetrics(SM_CYMENU) / 2};
+    return POINT{(item.left + item.right) / 2 - c.left, (item.top + item.bottom) / 2 - c.top};
   }
   // Client coordinates of item i of the popup of bar item `bar`, as it opens under it.
   POINT PopupItem(int bar, int i) {
@@ -91,7 +91,8 @@ class MenuTrackTest : public UserTest {
     auto layout = plat::user::LayOutPopup(main_, barItem.popup);
     RECT r = layout.items[static_cast<std::size_t>(i)];
     RECT c = plat::user::ClientInWindow(*plat::user::Find(main_));
-    return POINT{barItem.left - c.left + (r.left + r.right) / 2, (r.top + r.bottom) / 2};
+    return POINT{barItem.left - c.left + (r.left + r.right) / 2,
+                 barItem.bottom - c.top + (r.top + r.bottom) / 2};
   }
 
   std::vector<WPARAM> Commands() {
@@ -277,6 +278,63 @@ TEST_F(MenuTrackTest, AnOpenPopupIsItsOwnWindowAndAppearsInTheOwnersSnapshot) {
   EXPECT_EQ(composed, 0x000080u);  // the first item, selected, over the client area
   EXPECT_EQ(barPixel, 0x000080u);  // the File title, highlighted
   EXPECT_EQ(inPopup, 0xFFFFFFu);   // the popup's own surface: the menu colour
+}
+
+// A window too narrow for its bar: the bar wraps onto further rows, the client area shrinks
+// by them (the window hears of it), each item is reached on its own row and its popup drops
+// from under it.
+TEST_F(MenuTrackTest, ANarrowWindowWrapsItsBarAndShrinksItsClientArea) {
+  const int row = GetSystemMetrics(SM_CYMENU);
+  RECT wide{};
+  GetClientRect(main_, &wide);
+  SetWindowPos(main_, 0, 0, 0, 120, 200, SWP_NOZORDER | SWP_NOMOVE);
+  auto* menu = plat::user::FindMenu(GetMenu(main_));
+  plat::user::LayOutMenuBar(main_);
+  int rows = 0, lastTop = -1;
+  for (const auto& item : menu->items) {
+    EXPECT_LE(item.right, 120 - GetSystemMetrics(SM_CXFRAME)) << item.text;
+    if (item.top != lastTop) ++rows;
+    lastTop = item.top;
+  }
+  ASSERT_GE(rows, 2);
+  RECT narrow{};
+  GetClientRect(main_, &narrow);
+  EXPECT_EQ(narrow.bottom, wide.bottom - (rows - 1) * row);
+  auto sizes = Of(main_, WM_SIZE);
+  ASSERT_FALSE(sizes.empty());
+  EXPECT_EQ(HIWORD(static_cast<DWORD>(sizes.back().lp)), narrow.bottom);
+
+  // Next! lies on a later row than File; a click there chooses it.
+  ASSERT_GT(menu->items[2].top, menu->items[0].top);
+  Click(BarItem(2));
+  Drain();
+  EXPECT_EQ(Commands(), std::vector<WPARAM>{209});
+  ExpectClosed();
+
+  // Edit's popup opens under Edit, wherever Edit lies.
+  RECT popupRect{};
+  CurrentHandler() = [&](HWND hwnd, UINT msg, WPARAM, LPARAM, LRESULT&) {
+    if (msg == WM_INITMENUPOPUP) PostMessage(hwnd, WM_USER, 0, 0);
+    if (msg == WM_USER && plat::user::OpenMenuPopups(hwnd).size() == 1)
+      GetWindowRect(plat::user::OpenMenuPopups(hwnd)[0], &popupRect);
+    return msg == WM_USER;
+  };
+  Log().clear();
+  Click(BarItem(1));
+  Click(PopupItem(1, 0));
+  Drain();
+  EXPECT_EQ(Commands(), std::vector<WPARAM>{202});
+  RECT outer{};
+  GetWindowRect(main_, &outer);
+  const auto& edit = menu->items[1];
+  EXPECT_EQ(popupRect.left, outer.left + edit.left);
+  EXPECT_EQ(popupRect.top, outer.top + edit.bottom);
+
+  // Wide again: one row, and the client area has it back.
+  SetWindowPos(main_, 0, 0, 0, 300, 200, SWP_NOZORDER | SWP_NOMOVE);
+  RECT again{};
+  GetClientRect(main_, &again);
+  EXPECT_EQ(again.bottom, wide.bottom);
 }
 
 TEST_F(MenuTrackTest, ScriptMenuComesInOrderWithInputAndNeverChoosesAGrayedItem) {

@@ -1,13 +1,14 @@
 // The SDL backend's decisions that need no display: SDL keys as virtual keys, host text as
 // Windows-1252 characters given once, mouse positions and host window commands, when an idle
-// polling loop may rest, and which part of a window the host shows; and that the module
-// refuses a program of another interface version.
+// polling loop may rest, which part of a window the host shows and where on the desktop; and
+// that the module refuses a program of another interface version.
 
 #include "backend/sdl/sdl_input.h"
 
 #include <dlfcn.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 
 #include "backend/sdl/sdl_backend.h"
@@ -252,27 +253,116 @@ TEST_F(Translation, HostWindowCommandsBecomeSystemCommandsOnce) {
   EXPECT_EQ(command(SDL_WINDOWEVENT_CLOSE), 0u);
 }
 
-TEST(SdlIdle, APollingLoopRestsOnlyAfterSeveralQuietEmptyPolls) {
+TEST_F(Translation, WheelNotchesArriveAtThePointerCountedTowardTheUser) {
+  SDL_Event e{};
+  e.type = SDL_MOUSEWHEEL;
+  e.wheel.windowID = kWindowId;
+  e.wheel.mouseX = 10;
+  e.wheel.mouseY = 20;
+  struct Case {
+    int x, y;
+    Uint32 direction;
+    int notches;
+    bool sideways;
+  } cases[] = {
+      {0, 1, SDL_MOUSEWHEEL_NORMAL, -1, false},  // away from the user: up
+      {0, -2, SDL_MOUSEWHEEL_NORMAL, 2, false},  // toward the user: down
+      {0, 1, SDL_MOUSEWHEEL_FLIPPED, 1, false},  // a natural-scrolling device
+      {1, 0, SDL_MOUSEWHEEL_NORMAL, 1, true},    // tilted right
+  };
+  for (const Case& c : cases) {
+    e.wheel.x = c.x;
+    e.wheel.y = c.y;
+    e.wheel.direction = c.direction;
+    auto out = Run(e, KMOD_LSHIFT);
+    ASSERT_EQ(out.size(), 1u) << c.y;
+    EXPECT_EQ(out[0].kind, EventKind::Wheel);
+    EXPECT_EQ(out[0].window, kHwnd);
+    EXPECT_EQ(out[0].x, 14);
+    EXPECT_EQ(out[0].y, 60);
+    EXPECT_EQ(out[0].notches, c.notches) << c.x << "," << c.y;
+    EXPECT_EQ(out[0].sideways, c.sideways);
+    EXPECT_EQ(out[0].modifiers, plat::backend::kShift);
+  }
+}
+
+// Readings of the host's queue, each a list of SDL events, and what the release of Alt at the
+// end says: alone only when its press came and nothing but motion followed.
+TEST_F(Translation, AnAltReleaseIsAloneOnlyWhenItsPressCameAndNothingInterrupted) {
+  const SDL_Event altDown = Key(SDL_KEYDOWN, SDLK_LALT, SDL_SCANCODE_LALT, KMOD_LALT);
+  const SDL_Event altUp = Key(SDL_KEYUP, SDLK_LALT, SDL_SCANCODE_LALT);
+  SDL_Event click{};
+  click.type = SDL_MOUSEBUTTONDOWN;
+  click.button.windowID = kWindowId;
+  click.button.button = SDL_BUTTON_LEFT;
+  SDL_Event motion{};
+  motion.type = SDL_MOUSEMOTION;
+  motion.motion.windowID = kWindowId;
+  SDL_Event focusLost{};
+  focusLost.type = SDL_WINDOWEVENT;
+  focusLost.window.windowID = kWindowId;
+  focusLost.window.event = SDL_WINDOWEVENT_FOCUS_LOST;
+  const SDL_Event tab = Key(SDL_KEYDOWN, SDLK_TAB, SDL_SCANCODE_TAB, KMOD_LALT);
+  struct Case {
+    const char* name;
+    std::vector<std::vector<SDL_Event>> readings;
+    bool alone;
+  } cases[] = {
+      {"press, release", {{altDown}, {altUp}}, true},
+      {"with motion between", {{altDown}, {motion}, {altUp}}, true},
+      {"released as the focus went (Alt+Tab)", {{altDown}, {altUp, focusLost}}, false},
+      {"a click between", {{altDown}, {click}, {altUp}}, false},
+      {"another key between", {{altDown}, {tab}, {altUp}}, false},
+      {"the press went elsewhere", {{altUp}}, false},
+  };
+  for (const Case& c : cases) {
+    translator = sdl::InputTranslator{};
+    std::vector<Event> all;
+    for (const auto& reading : c.readings) {
+      for (const SDL_Event& e : reading) {
+        auto out = Run(e);
+        all.insert(all.end(), out.begin(), out.end());
+      }
+      translator.Flush(all);
+    }
+    auto release = std::find_if(all.rbegin(), all.rend(), [](const Event& e) {
+      return e.kind == EventKind::KeyUp && e.vk == VK_MENU;
+    });
+    ASSERT_NE(release, all.rend()) << c.name;
+    EXPECT_EQ(release->alone, c.alone) << c.name;
+  }
+}
+
+TEST(SdlIdle, APollingLoopRestsOnlyAfterSeveralQuietEmptyPollsAndLongerTheLongerItIsQuiet) {
   sdl::IdleRest idle;
   constexpr int n = sdl::IdleRest::kQuietPolls;
   // A message was just taken: this request is the first of a run and never rests.
-  EXPECT_FALSE(idle.Step(false, 0, 0));
-  for (int i = 1; i < n; ++i) EXPECT_FALSE(idle.Step(false, i, 0)) << i;
-  EXPECT_TRUE(idle.Step(false, n, 0));
-  EXPECT_TRUE(idle.Step(false, n + 1, 0));
-  // Something was drawn since the last request: the loop is working, not waiting.
-  EXPECT_FALSE(idle.Step(false, n + 2, 1));
-  for (int i = 1; i < n; ++i) EXPECT_FALSE(idle.Step(false, n + 2 + i, 1)) << i;
-  EXPECT_TRUE(idle.Step(false, 2 * n + 2, 1));
+  EXPECT_EQ(idle.Step(false, 0, 0), 0);
+  for (int i = 1; i < n; ++i) EXPECT_EQ(idle.Step(false, i, 0), 0) << i;
+  EXPECT_EQ(idle.Step(false, n, 0), 1);
+  // The rest grows with the run, never past the longest.
+  int last = 1;
+  for (int i = n + 1; i < 20 * n; ++i) {
+    int rest = idle.Step(false, i, 0);
+    EXPECT_GE(rest, last) << i;
+    EXPECT_LE(rest, sdl::IdleRest::kLongestRest) << i;
+    last = rest;
+  }
+  EXPECT_EQ(last, sdl::IdleRest::kLongestRest);
+  // Something was drawn since the last request: the loop is working, not waiting, and the
+  // run starts again from the shortest rest.
+  EXPECT_EQ(idle.Step(false, 20 * n, 1), 0);
+  for (int i = 1; i < n; ++i) EXPECT_EQ(idle.Step(false, 20 * n + i, 1), 0) << i;
+  EXPECT_EQ(idle.Step(false, 21 * n, 1), 1);
   // USER still holds messages, or one was taken: no rest, and the run starts again.
-  EXPECT_FALSE(idle.Step(true, 2 * n + 3, 1));
-  EXPECT_FALSE(idle.Step(false, 2 * n + 4, 1));
-  EXPECT_FALSE(idle.Step(false, 0, 1));
+  EXPECT_EQ(idle.Step(true, 21 * n + 1, 1), 0);
+  EXPECT_EQ(idle.Step(false, 21 * n + 2, 1), 0);
+  EXPECT_EQ(idle.Step(false, 0, 1), 0);
 }
 
 TEST(SdlIdle, ALoopThatDrawsBetweenItsPollsNeverRests) {
   sdl::IdleRest idle;
-  for (int i = 0; i < 100; ++i) EXPECT_FALSE(idle.Step(false, i, static_cast<std::uint64_t>(i)));
+  for (int i = 0; i < 100; ++i) EXPECT_EQ(idle.Step(false, i, static_cast<std::uint64_t>(i)), 0);
 }
 
 TEST(SdlView, ACaptionedWindowShowsWhatLiesBelowItsCaptionAndInsideItsFrame) {
@@ -312,6 +402,41 @@ TEST(SdlView, AWindowWithoutCaptionIsShownWholeAndOneCoveringTheScreenFullScreen
   // One pixel short of the screen is not full screen.
   v = sdl::ComputeHostView(RECT{0, 0, 799, 600}, RECT{0, 0, 799, 600}, 0, false, SIZE{800, 600});
   EXPECT_FALSE(v.fullScreen);
+}
+
+// The program's screen and the place of a host window under a manager whose frame is
+// larger or smaller than the platform's own (4 on each side, a caption of 20): a window
+// fitted to the program's screen fits on the desktop with the manager's frame.
+TEST(SdlView, AWindowFittedToTheProgramsScreenFitsWithTheManagersFrame) {
+  const SIZE usable{1280, 1000};  // the desktop less a panel of 24 at the top
+  const POINT origin{0, 24};
+  struct Case {
+    const char* name;
+    sdl::DesktopFrame frame;
+    SIZE screen;
+  } cases[] = {
+      {"no manager", {false, {}}, {1280, 1000}},
+      {"a thin frame", {true, {1, 20, 1, 5}}, {1280, 1000}},
+      {"a thick frame", {true, {6, 30, 6, 10}}, {1276, 988}},
+  };
+  for (const Case& c : cases) {
+    SIZE screen = sdl::ProgramScreen(usable, c.frame, 4, 20);
+    EXPECT_EQ(screen.cx, c.screen.cx) << c.name;
+    EXPECT_EQ(screen.cy, c.screen.cy) << c.name;
+    // A window filling the program's screen, as the viewer fits a large picture.
+    RECT outer{0, 0, screen.cx, screen.cy};
+    RECT client{4, 42, screen.cx - 4, screen.cy - 4};
+    sdl::HostView view = sdl::ComputeHostView(outer, client, 18, true, SIZE{10000, 10000});
+    POINT at = sdl::HostClientPos(view, outer, origin, c.frame);
+    int left = c.frame.managed ? c.frame.extents.left : 4;
+    int top = c.frame.managed ? c.frame.extents.top : 24;
+    int right = c.frame.managed ? c.frame.extents.right : 0;
+    int bottom = c.frame.managed ? c.frame.extents.bottom : 0;
+    EXPECT_GE(at.x - left, origin.x) << c.name;
+    EXPECT_GE(at.y - top, origin.y) << c.name;
+    EXPECT_LE(at.x + (view.area.right - view.area.left) + right, origin.x + usable.cx) << c.name;
+    EXPECT_LE(at.y + (view.area.bottom - view.area.top) + bottom, origin.y + usable.cy) << c.name;
+  }
 }
 
 TEST(SdlView, TheShownPartStaysInsideTheSurfaceAndIsNeverEmpty) {

@@ -212,6 +212,9 @@ TEST(UserScript, RefusesBadLinesWithTheirNumber) {
       {"snapclient screen x.png\n", "line 1: snapclient needs TARGET FILE"},
       {"click screen 1 2\n", "line 1: click needs TARGET X Y"},
       {"fly away\n", "line 1: unknown command fly"},
+      {"wheel main 1 2 sideways\n", "line 1: wheel rolls down or up"},
+      {"wheel main 1 2 down 0\n", "line 1: wheel takes 1 to 64 notches"},
+      {"wheel main 1 2 up 2 shift twice\n", "line 1: unknown wheel option twice"},
   };
   for (const Case& c : cases) {
     std::string error;

@@ -5,6 +5,7 @@
 #include <sstream>
 
 #include "user/menu_internal.h"
+#include "user/wnd.h"
 #include "user_fixture.h"
 
 namespace usertest {
@@ -219,7 +220,9 @@ TEST_F(WindowTest, MinimiseAndRestoreKeepTheRestoredRectangle) {
   EXPECT_EQ(LOWORD(static_cast<DWORD>(sizes.back().lp)), 250 - 8);
 }
 
-TEST_F(WindowTest, MaximiseAndSizingKeepWithinTheTrackingSizes) {
+// The largest tracking size bounds what the user drags, and nothing else: a maximised
+// window covers the screen, and the program sizes its window as it likes.
+TEST_F(WindowTest, OnlyDraggingKeepsWithinTheTrackingSizes) {
   HWND main = MakeMain();
   ShowWindow(main, SW_SHOW);
   // The window says it can be no larger than 400 x 300 (as a picture viewer does).
@@ -231,17 +234,32 @@ TEST_F(WindowTest, MaximiseAndSizingKeepWithinTheTrackingSizes) {
     }
     return false;
   };
+  const SIZE screen = plat::backend::Current().ScreenSize();
   SendMessage(main, WM_SYSCOMMAND, SC_MAXIMIZE, 0);
   EXPECT_TRUE(IsZoomed(main));
   RECT r;
   GetWindowRect(main, &r);
   EXPECT_EQ(r.left, -4);
   EXPECT_EQ(r.top, -4);
-  EXPECT_EQ(r.right - r.left, 400);
-  EXPECT_EQ(r.bottom - r.top, 300);
+  EXPECT_EQ(r.right - r.left, screen.cx + 8);
+  EXPECT_EQ(r.bottom - r.top, screen.cy + 8);
   SendMessage(main, WM_SYSCOMMAND, SC_RESTORE, 0);
   SetWindowPos(main, 0, 0, 0, 1000, 20, SWP_NOZORDER | SWP_NOMOVE);
   GetWindowRect(main, &r);
+  EXPECT_EQ(r.right - r.left, 1000);
+  EXPECT_EQ(r.bottom - r.top, 20);
+  // The host's frame dragged by the user.
+  plat::backend::Event drag;
+  drag.kind = plat::backend::EventKind::Place;
+  drag.target = plat::backend::TargetKind::Window;
+  drag.window = main;
+  drag.x = 30;
+  drag.y = 40;
+  drag.width = 1200;
+  drag.height = 10;
+  plat::user::HandleBackendEvent(drag);
+  GetWindowRect(main, &r);
+  EXPECT_EQ(r.left, 30);
   EXPECT_EQ(r.right - r.left, 400);
   EXPECT_EQ(r.bottom - r.top, GetSystemMetrics(SM_CYMIN));
 }

@@ -1,6 +1,8 @@
 #include "backend/sdl/sdl_backend.h"
 
 #include <SDL.h>
+#include <SDL_syswm.h>
+#include <poll.h>
 
 #include <algorithm>
 #include <chrono>
@@ -25,15 +27,19 @@ namespace plat::backend {
 
 namespace sdl {
 
-bool IdleRest::Step(bool queueBusy, int emptyPolls, std::uint64_t drawCount) {
+int IdleRest::Step(bool queueBusy, int emptyPolls, std::uint64_t drawCount) {
   bool drew = drawCount != lastDraw_;
   lastDraw_ = drawCount;
   if (queueBusy || emptyPolls == 0 || drew) {
     quiet_ = 0;
-    return false;
+    return 0;
   }
-  if (quiet_ < kQuietPolls) ++quiet_;
-  return quiet_ >= kQuietPolls;
+  // The rest doubles for every kQuietPolls quiet requests: 1, 2, 4... milliseconds.
+  constexpr int kLongestRun = kQuietPolls * 8;
+  if (quiet_ < kLongestRun) ++quiet_;
+  if (quiet_ < kQuietPolls) return 0;
+  int rest = 1 << std::min(quiet_ / kQuietPolls - 1, 6);
+  return std::min(rest, kLongestRest);
 }
 
 HostView ComputeHostView(const RECT& outer, const RECT& client, int menuHeight, bool caption,
@@ -66,6 +72,23 @@ HostView ComputeHostView(const RECT& outer, const RECT& client, int menuHeight, 
   return view;
 }
 
+SIZE ProgramScreen(SIZE usable, const DesktopFrame& frame, int sizingFrame, int captionHeight) {
+  if (!frame.managed) return usable;
+  const FrameExtents& e = frame.extents;
+  int extraX = std::max(0, e.left + e.right - 2 * sizingFrame);
+  int extraY = std::max(0, e.top + e.bottom - captionHeight - 2 * sizingFrame);
+  return SIZE{std::max(1, static_cast<int>(usable.cx) - extraX),
+              std::max(1, static_cast<int>(usable.cy) - extraY)};
+}
+
+POINT HostClientPos(const HostView& view, const RECT& outer, POINT origin,
+                    const DesktopFrame& frame) {
+  if (view.decorated && frame.managed)
+    return POINT{origin.x + outer.left + frame.extents.left,
+                 origin.y + outer.top + frame.extents.top};
+  return POINT{origin.x + outer.left + view.area.left, origin.y + outer.top + view.area.top};
+}
+
 }  // namespace sdl
 
 namespace {
@@ -74,11 +97,6 @@ using sdl::HostView;
 
 // At most about 60 presentations a second.
 constexpr DWORD kFrameInterval = 16;
-// GetMessage with nothing to do waits this long for host input at a time, so the windows
-// are still presented while it waits.
-constexpr Uint32 kInputWait = 10;
-// The rest of a polling loop that has gone idle.
-constexpr int kIdleRest = 1;
 // How long the end of the program waits for a clipboard manager to take the picture.
 constexpr std::chrono::milliseconds kClipboardHandOver{2000};
 
@@ -101,10 +119,13 @@ struct HostWindow {
   // The platform window at its last presentation.
   bool presented = false;
   PresentedWindow state;
+  bool popup = false;  // a host popup: never decorated, never focused by the manager
+  std::string title;   // the host title as last set
   RECT rect{0, 0, 0, 0};
   HostView view;
   // What was last shown, so an unchanged window is not shown again.
   bool dirty = true;
+  std::uint64_t drawnAt = 0;  // GDI's drawing count when the surface was last compared
   std::vector<std::uint8_t> bits;
   std::vector<std::uint32_t> colors;   // an indexed surface's table: its pixels' values
   std::vector<std::uint32_t> palette;  // 8 bits: the system palette's colours
@@ -147,13 +168,42 @@ class SdlBackend final : public Backend {
       if (error != nullptr) *error = "no display: no X11 or Wayland display could be opened";
       return false;
     }
+    // The program's screen is the desktop's usable area (less the panels, _NET_WORKAREA),
+    // made smaller by what a manager's frame takes beyond the platform's own.
+    SIZE usable = screen_;
+    SDL_Rect bounds;
     SDL_DisplayMode mode;
-    if (SDL_GetDesktopDisplayMode(0, &mode) == 0 && mode.w > 0 && mode.h > 0)
-      screen_ = SIZE{mode.w, mode.h};
+    if (SDL_GetDisplayUsableBounds(0, &bounds) == 0 && bounds.w > 0 && bounds.h > 0) {
+      origin_ = POINT{bounds.x, bounds.y};
+      usable = SIZE{bounds.w, bounds.h};
+    } else if (SDL_GetDesktopDisplayMode(0, &mode) == 0 && mode.w > 0 && mode.h > 0) {
+      usable = SIZE{mode.w, mode.h};
+    }
+    LearnDesktopFrame();
+    screen_ = sdl::ProgramScreen(usable, desktop_, options_.sizingFrame, options_.captionHeight);
     // The desktop clipboard and the bell need an X display; without one (Wayland alone)
     // the clipboard stays the program's own and the beep is silent.
     x11_ = desktopClipboard_.Open();
     return true;
+  }
+
+  // Whether a manager runs and the frame it gives a sizable window, asked of the manager
+  // for a window that is never shown (no window flashes on the desktop).
+  void LearnDesktopFrame() {
+    SDL_Window* probe =
+        SDL_CreateWindow("", 0, 0, 100, 100, SDL_WINDOW_HIDDEN | SDL_WINDOW_RESIZABLE);
+    if (probe == nullptr) return;
+    SDL_SysWMinfo info;
+    SDL_VERSION(&info.version);
+    if (SDL_GetWindowWMInfo(probe, &info) == SDL_TRUE && info.subsystem == SDL_SYSWM_X11) {
+      x11Display_ = info.info.x11.display;
+      desktop_.managed = sdl::WindowManagerRuns(x11Display_);
+      if (desktop_.managed) {
+        auto extents = sdl::RequestFrameExtents(x11Display_, info.info.x11.window);
+        if (extents) desktop_.extents = *extents;
+      }
+    }
+    SDL_DestroyWindow(probe);
   }
 
   DWORD Ticks() override {
@@ -163,9 +213,12 @@ class SdlBackend final : public Backend {
   }
 
   void Poll(bool queueBusy, int emptyPolls, std::vector<Event>& out) override {
-    if (idle_.Step(queueBusy, emptyPolls, options_.drawCount()))
-      SDL_WaitEventTimeout(nullptr, kIdleRest);
-    SDL_PumpEvents();
+    // A rest that ends with nothing from the host has just read the host's queue: it is
+    // not read a second time (each reading costs the X connection a few system calls).
+    bool rested = false;
+    if (int rest = idle_.Step(queueBusy, emptyPolls, options_.drawCount()); rest > 0)
+      rested = Rest(rest);
+    if (!rested) SDL_PumpEvents();
     SDL_Event event;
     while (SDL_PeepEvents(&event, 1, SDL_GETEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT) > 0) {
       if (event.type == SDL_WINDOWEVENT) HostWindowEvent(event.window);
@@ -173,20 +226,53 @@ class SdlBackend final : public Backend {
           event, [this](Uint32 id) { return InfoOf(id); }, static_cast<Uint16>(SDL_GetModState()),
           out);
     }
+    input_.Flush(out);
     for (auto& [hwnd, host] : windows_) MaybePlace(hwnd, host, out);
-    desktopClipboard_.Pump();
+    // Nor is the clipboard's connection, which the rest watched as well.
+    if (!rested) desktopClipboard_.Pump();
   }
 
+  // Waits up to `ms` milliseconds (-1: for ever) until the host sends something; true when
+  // nothing came. On X11 the wait is one poll of the display connections, SDL's and the
+  // desktop clipboard's (another program asking for the clipboard wakes the program too):
+  // a short rest of a polling loop costs one system call, where SDL's own wait reads the
+  // connection many times over. Events already read and queued count as something.
+  bool Rest(int ms) {
+    if (x11Display_ == nullptr) return SDL_WaitEventTimeout(nullptr, ms) == 0;
+    if (QLength(x11Display_) > 0 || SDL_HasEvents(SDL_FIRSTEVENT, SDL_LASTEVENT) ||
+        desktopClipboard_.HasQueued())
+      return false;
+    pollfd fds[2] = {{ConnectionNumber(x11Display_), POLLIN, 0},
+                     {desktopClipboard_.ConnectionFd(), POLLIN, 0}};
+    return poll(fds, fds[1].fd >= 0 ? 2 : 1, ms) == 0;
+  }
+
+  // Blocks in the host's event wait until input comes, with no periodic wake-up. Only the
+  // caller's limit (the script's next command) and a drawing the frame rate has not let
+  // through yet set a time to wake.
   void WaitForInput(DWORD limit) override {
+    constexpr int kForever = -1;
     if (limit == 0) return;
-    Uint32 wait = std::min<DWORD>(kInputWait, limit);
-    SDL_WaitEventTimeout(nullptr, static_cast<int>(wait));
+    int wait = limit == kNoLimit ? kForever : static_cast<int>(std::min<DWORD>(limit, 0x7FFFFFFF));
+    if (presentOwed_) {
+      DWORD since = Ticks() - lastPresent_;
+      if (since >= kFrameInterval) return;
+      int untilPresent = static_cast<int>(kFrameInterval - since);
+      wait = wait == kForever ? untilPresent : std::min(wait, untilPresent);
+    }
+    // SDL's queue is read first: what arrived since the last reading is not waited for.
+    SDL_PumpEvents();
+    Rest(wait);
   }
 
   bool WantsPresent() override {
     DWORD now = Ticks();
-    if (presentedOnce_ && now - lastPresent_ < kFrameInterval) return false;
+    if (presentedOnce_ && now - lastPresent_ < kFrameInterval) {
+      presentOwed_ = true;  // WaitForInput wakes to present once the interval is over
+      return false;
+    }
     presentedOnce_ = true;
+    presentOwed_ = false;
     lastPresent_ = now;
     return true;
   }
@@ -208,21 +294,40 @@ class SdlBackend final : public Backend {
       it = windows_.emplace(hwnd, std::move(created)).first;
     }
     HostWindow& host = it->second;
+    if (host.title != window.title && titles_.find(hwnd) == titles_.end()) {
+      host.title = window.title;
+      SDL_SetWindowTitle(host.window, Windows1252Title(host.title).c_str());
+    }
+    bool firstShown = !host.shown;
     Reveal(host);
+    // Without a manager SDL hands every window it shows the host focus; a popup must not
+    // keep it: it goes back to the active window.
+    if (firstShown && host.popup && !desktop_.managed) focusOwed_ = true;
     Arrange(host, view, rect);
     Draw(host, surface);
+    if (focusOwed_ && window.active && !host.popup) {
+      focusOwed_ = false;
+      SDL_SetWindowInputFocus(host.window);
+    }
   }
 
   void SetTitle(HWND hwnd, const std::string& text) override {
     titles_[hwnd] = text;
     auto it = windows_.find(hwnd);
-    if (it != windows_.end()) SDL_SetWindowTitle(it->second.window, Windows1252Title(text).c_str());
+    if (it != windows_.end()) {
+      it->second.title = text;
+      SDL_SetWindowTitle(it->second.window, Windows1252Title(text).c_str());
+    }
   }
 
+  // A window that held the host focus is gone: the focus goes to the window the platform
+  // activates, once that is presented (with or without a manager; without one, X would
+  // leave the focus nowhere).
   void WindowDestroyed(HWND hwnd) override {
     titles_.erase(hwnd);
     auto it = windows_.find(hwnd);
     if (it == windows_.end()) return;
+    if (SDL_GetKeyboardFocus() == it->second.window || it->second.popup) focusOwed_ = true;
     SDL_DestroyWindow(it->second.window);
     windows_.erase(it);
   }
@@ -245,28 +350,56 @@ class SdlBackend final : public Backend {
     return sdl::ComputeHostView(window.rect, window.client, window.menuHeight, caption, screen_);
   }
 
-  static POINT HostPosOf(const HostView& view, const RECT& rect) {
-    return POINT{rect.left + view.area.left, rect.top + view.area.top};
+  POINT HostPosOf(const HostView& view, const RECT& rect) const {
+    return sdl::HostClientPos(view, rect, origin_, desktop_);
   }
   static SIZE HostSizeOf(const HostView& view) { return SIZE{Width(view.area), Height(view.area)}; }
 
+  // A top-level window with an owner and no caption (a menu popup, a drop-down list) is a
+  // host popup that the manager never decorates nor focuses; one with an owner and a
+  // caption (a dialog, a message box) is a dialog transient for its owner's host window;
+  // the rest are ordinary windows. The title bar shows the buttons the styles give.
   bool Create(HWND hwnd, const HostView& view, const RECT& rect, HostWindow& host) {
+    const DWORD style = host.state.style;
+    const bool caption = (style & WS_CAPTION) == WS_CAPTION;
+    host.popup = host.state.owner != 0 && !caption;
     Uint32 flags = SDL_WINDOW_HIDDEN;
-    if (host.state.style & WS_THICKFRAME) flags |= SDL_WINDOW_RESIZABLE;
+    if (style & WS_THICKFRAME) flags |= SDL_WINDOW_RESIZABLE;
     if (!view.decorated) flags |= SDL_WINDOW_BORDERLESS;
+    if (host.popup) flags |= SDL_WINDOW_POPUP_MENU | SDL_WINDOW_SKIP_TASKBAR;
     POINT pos = HostPosOf(view, rect);
     SIZE size = HostSizeOf(view);
     auto title = titles_.find(hwnd);
-    std::string text = Windows1252Title(title != titles_.end() ? title->second : std::string());
-    host.window = SDL_CreateWindow(text.c_str(), pos.x, pos.y, size.cx, size.cy, flags);
+    host.title = title != titles_.end() ? title->second : host.state.title;
+    // A manager places a new window's frame, not its client area, at the position asked
+    // for (SDL learns the frame only once the window is shown, and moves the client area
+    // from then on).
+    POINT at = pos;
+    if (view.decorated && desktop_.managed)
+      at = POINT{pos.x - desktop_.extents.left, pos.y - desktop_.extents.top};
+    host.window =
+        SDL_CreateWindow(Windows1252Title(host.title).c_str(), at.x, at.y, size.cx, size.cy, flags);
     if (host.window == nullptr) return false;
     host.id = SDL_GetWindowID(host.window);
     host.hostPos = pos;
     host.hostSize = size;
     host.rect = rect;
     host.view = view;
-    // A dialog or message box stays above its owner on the desktop.
-    if (HWND owner = host.state.owner; owner != 0) {
+    if (!host.popup && view.decorated) {
+      SDL_SysWMinfo info;
+      SDL_VERSION(&info.version);
+      if (SDL_GetWindowWMInfo(host.window, &info) == SDL_TRUE && info.subsystem == SDL_SYSWM_X11) {
+        sdl::WindowDecor decor;
+        decor.dialog = host.state.owner != 0;
+        decor.systemMenu = (style & WS_SYSMENU) != 0;
+        decor.minimizeBox = (style & WS_MINIMIZEBOX) != 0;
+        decor.maximizeBox = (style & WS_MAXIMIZEBOX) != 0;
+        decor.sizable = (style & WS_THICKFRAME) != 0;
+        sdl::SetWindowDecor(info.info.x11.display, info.info.x11.window, decor);
+      }
+    }
+    // A dialog or message box stays above its owner on the desktop (WM_TRANSIENT_FOR).
+    if (HWND owner = host.state.owner; owner != 0 && !host.popup) {
       auto o = windows_.find(owner);
       if (o != windows_.end()) SDL_SetWindowModalFor(host.window, o->second.window);
     }
@@ -282,6 +415,7 @@ class SdlBackend final : public Backend {
         SDL_MinimizeWindow(host.window);
       }
     } else if (host.shown) {
+      if (SDL_GetKeyboardFocus() == host.window || host.popup) focusOwed_ = true;
       SDL_HideWindow(host.window);
       host.shown = false;
     }
@@ -323,8 +457,12 @@ class SdlBackend final : public Backend {
     if (host.hostMaximized) {
       // The desktop decides the size of a maximised window; the platform window, once it
       // is maximised too, is asked once to take that size.
-      if (host.state.zoomed && (size.cx != host.hostSize.cx || size.cy != host.hostSize.cy))
+      // (The host's new size may have reached the platform before its maximise did, which
+      // then took the platform's own maximised size: it is asked again.)
+      if (host.state.zoomed && (size.cx != host.hostSize.cx || size.cy != host.hostSize.cy)) {
         host.placePending = true;
+        host.placed = false;
+      }
       return;
     }
     if (size.cx != host.hostSize.cx || size.cy != host.hostSize.cy) {
@@ -341,6 +479,11 @@ class SdlBackend final : public Backend {
   void Draw(HostWindow& host, const gdi::Surface& surface) {
     std::vector<std::uint32_t> palette;
     if (surface.bitsPerPixel == 8) PaletteProbe(palette);
+    // Nothing was drawn anywhere since this window was last shown: no pixel can differ,
+    // and a quiet loop's presentations cost no comparison of the whole surface.
+    std::uint64_t drawCount = options_.drawCount();
+    if (!host.dirty && host.drawnAt == drawCount && host.palette == palette) return;
+    host.drawnAt = drawCount;
     // An indexed surface shows what its indices and its table say together: a drawing may
     // change either alone (a fill of the whole surface changes only the table).
     if (!host.dirty && host.bits == surface.bits && host.colors == surface.colors &&
@@ -469,8 +612,9 @@ class SdlBackend final : public Backend {
     e.kind = EventKind::Place;
     e.target = TargetKind::Window;
     e.window = hwnd;
-    e.x = host.hostPos.x - host.view.area.left;
-    e.y = host.hostPos.y - host.view.area.top;
+    // The inverse of HostPosOf: the platform window's outer corner for the host's place.
+    e.x = host.rect.left + (host.hostPos.x - pos.x);
+    e.y = host.rect.top + (host.hostPos.y - pos.y);
     e.width = Width(host.rect) + (host.hostSize.cx - size.cx);
     e.height = Height(host.rect) + (host.hostSize.cy - size.cy);
     out.push_back(e);
@@ -486,7 +630,12 @@ class SdlBackend final : public Backend {
   bool x11_ = false;
   sdl::IdleRest idle_;
   std::vector<std::uint32_t> rgb_;
+  Display* x11Display_ = nullptr;  // the X connection under SDL
+  POINT origin_{0, 0};             // the program's screen's corner on the desktop
+  sdl::DesktopFrame desktop_;
+  bool focusOwed_ = false;  // the host focus goes to the active window at its presentation
   bool presentedOnce_ = false;
+  bool presentOwed_ = false;  // a presentation was held back by the frame rate
   DWORD lastPresent_ = 0;
 };
 

@@ -12,6 +12,7 @@
 
 #include "backend/backend.h"
 #include "backend/sdl/sdl_module.h"
+#include "backend/sdl/sdl_x11.h"
 
 namespace plat::backend {
 
@@ -20,16 +21,20 @@ std::unique_ptr<Backend> MakeSdlBackend(const SdlOptions& options, std::string* 
 
 namespace sdl {
 
-// Whether a request for input may rest a millisecond waiting for host input: only once a
-// polling loop has asked kQuietPolls times in a row, finding nothing and with nothing drawn
-// in between. A single empty request never rests (the byte source drains the queue after
-// every refill), nor one while USER still holds messages.
+// How long a request for input may rest waiting for host input: only once a polling loop
+// has asked kQuietPolls times in a row, finding nothing and with nothing drawn in between,
+// and then longer the longer the loop stays quiet, up to kLongestRest milliseconds (a pause
+// or a frame delay polls the clock between its requests, so it ends at most that late). A
+// single empty request never rests (the byte source drains the queue after every refill),
+// nor one while USER still holds messages. Host input ends a rest at once.
 class IdleRest {
  public:
   static constexpr int kQuietPolls = 8;
+  static constexpr int kLongestRest = 8;
   // One request for input: `emptyPolls` requests in a row before it found nothing, and
-  // `drawCount` is GDI's count of drawing calls so far.
-  bool Step(bool queueBusy, int emptyPolls, std::uint64_t drawCount);
+  // `drawCount` is GDI's count of drawing calls so far. Returns the rest in milliseconds,
+  // 0 for none.
+  int Step(bool queueBusy, int emptyPolls, std::uint64_t drawCount);
 
  private:
   int quiet_ = 0;
@@ -50,6 +55,27 @@ struct HostView {
 // screen is shown full screen: the part of it on the screen.
 HostView ComputeHostView(const RECT& outer, const RECT& client, int menuHeight, bool caption,
                          SIZE screen);
+
+// How the desktop frames host windows: whether a window manager runs, and the frame it puts
+// around a decorated window (its title bar in the top side).
+struct DesktopFrame {
+  bool managed = false;
+  FrameExtents extents;
+};
+
+// The program's screen: the host's usable area, less whatever the manager's frame around a
+// sizable window with a caption takes beyond the platform's own frame and caption
+// (`sizingFrame` on each side, `captionHeight` above), so that a window the program fits to
+// its screen fits on the desktop with the manager's frame around it.
+SIZE ProgramScreen(SIZE usable, const DesktopFrame& frame, int sizingFrame, int captionHeight);
+
+// Where the host window's client area goes for a platform window whose outer rectangle is
+// `outer` (program coordinates; the program's screen starts at `origin` of the desktop).
+// Decorated under a manager, the manager's frame takes the place of the platform's own:
+// its outer corner lies where the platform window's does. Otherwise the host window shows
+// the view's part where the platform drew it.
+POINT HostClientPos(const HostView& view, const RECT& outer, POINT origin,
+                    const DesktopFrame& frame);
 
 }  // namespace sdl
 }  // namespace plat::backend

@@ -181,26 +181,74 @@ std::string Windows1252ToUtf8(std::string_view text) {
   return out;
 }
 
+void InputTranslator::TranslateKey(const SDL_KeyboardEvent& key, std::vector<Event>& out) {
+  int vk = VirtualKey(key.keysym.sym, key.keysym.scancode);
+  if (vk == 0) return;
+  Event e;
+  e.kind = key.type == SDL_KEYDOWN ? EventKind::KeyDown : EventKind::KeyUp;
+  e.target = TargetKind::Focus;
+  e.vk = vk;
+  e.modifiers = Modifiers(key.keysym.mod);
+  bool menuKey = vk == VK_MENU || vk == VK_F10;
+  if (e.kind == EventKind::KeyDown) {
+    lastVk_ = vk;
+    lastShift_ = (e.modifiers & kShift) != 0;
+    lastCtrl_ = (e.modifiers & kCtrl) != 0;
+    if (!menuKey)
+      armedKey_ = 0;
+    else if (key.repeat == 0)
+      armedKey_ = vk;
+    out.push_back(e);
+    return;
+  }
+  if (!menuKey) {
+    out.push_back(e);
+    return;
+  }
+  e.alone = armedKey_ == vk;
+  armedKey_ = 0;
+  if (e.alone) {
+    held_ = e;
+    holding_ = true;
+    return;
+  }
+  out.push_back(e);
+}
+
+void InputTranslator::Flush(std::vector<Event>& out) {
+  if (!holding_) return;
+  holding_ = false;
+  out.push_back(held_);
+}
+
 void InputTranslator::Translate(const SDL_Event& event, const Lookup& lookup, Uint16 mod,
                                 std::vector<Event>& out) {
+  // The loss of focus right after a held menu key's release shows the release was the
+  // host's doing: not alone.
+  bool focusLost =
+      event.type == SDL_WINDOWEVENT && event.window.event == SDL_WINDOWEVENT_FOCUS_LOST;
+  if (holding_ && focusLost) held_.alone = false;
+  Flush(out);
+  // A click, the wheel, or a change of the window's state or focus between the menu key's
+  // press and its release makes the key not alone; the pointer's motion and the host's
+  // redrawing do not (keys count in TranslateKey).
+  bool interrupts = false;
+  switch (event.type) {
+    case SDL_MOUSEBUTTONDOWN:
+    case SDL_MOUSEBUTTONUP:
+    case SDL_MOUSEWHEEL: interrupts = true; break;
+    case SDL_WINDOWEVENT:
+      interrupts = event.window.event != SDL_WINDOWEVENT_EXPOSED &&
+                   event.window.event != SDL_WINDOWEVENT_MOVED &&
+                   event.window.event != SDL_WINDOWEVENT_ENTER &&
+                   event.window.event != SDL_WINDOWEVENT_LEAVE;
+      break;
+    default: break;
+  }
+  if (interrupts) armedKey_ = 0;
   switch (event.type) {
     case SDL_KEYDOWN:
-    case SDL_KEYUP: {
-      int vk = VirtualKey(event.key.keysym.sym, event.key.keysym.scancode);
-      if (vk == 0) return;
-      Event e;
-      e.kind = event.type == SDL_KEYDOWN ? EventKind::KeyDown : EventKind::KeyUp;
-      e.target = TargetKind::Focus;
-      e.vk = vk;
-      e.modifiers = Modifiers(event.key.keysym.mod);
-      if (e.kind == EventKind::KeyDown) {
-        lastVk_ = vk;
-        lastShift_ = (e.modifiers & kShift) != 0;
-        lastCtrl_ = (e.modifiers & kCtrl) != 0;
-      }
-      out.push_back(e);
-      return;
-    }
+    case SDL_KEYUP: TranslateKey(event.key, out); return;
     case SDL_TEXTINPUT: {
       int expected = CharOfKey(lastVk_, lastShift_, lastCtrl_);
       lastVk_ = 0;
@@ -248,7 +296,36 @@ void InputTranslator::Translate(const SDL_Event& event, const Lookup& lookup, Ui
       out.push_back(e);
       return;
     }
+    case SDL_MOUSEWHEEL: {
+      std::optional<HostWindowInfo> info = lookup(event.wheel.windowID);
+      if (!info) return;
+      // SDL counts notches away from the user (and to the right) as positive; a flipped
+      // (natural) direction is turned back, so a notch means what the user's finger did.
+      int sign = event.wheel.direction == SDL_MOUSEWHEEL_FLIPPED ? -1 : 1;
+      Event e;
+      e.kind = EventKind::Wheel;
+      e.target = TargetKind::Window;
+      e.window = info->hwnd;
+      e.x = event.wheel.mouseX + info->offset.x;
+      e.y = event.wheel.mouseY + info->offset.y;
+      e.modifiers = Modifiers(mod);
+      if (event.wheel.y != 0) {
+        e.notches = -sign * event.wheel.y;
+        out.push_back(e);
+      }
+      if (event.wheel.x != 0) {
+        e.notches = sign * event.wheel.x;
+        e.sideways = true;
+        out.push_back(e);
+      }
+      return;
+    }
     case SDL_WINDOWEVENT: {
+      if (focusLost) {
+        Event e;
+        e.kind = EventKind::FocusLost;
+        out.push_back(e);
+      }
       std::optional<HostWindowInfo> info = lookup(event.window.windowID);
       if (info) TranslateWindowEvent(event.window, *info, out);
       return;

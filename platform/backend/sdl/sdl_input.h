@@ -48,8 +48,19 @@ class InputTranslator {
   // at the time (mouse events carry none of their own). Window geometry and exposure are
   // the presentation's business and give nothing here.
   void Translate(const SDL_Event& event, const Lookup& lookup, Uint16 mod, std::vector<Event>& out);
+  // The end of one reading of the host's queue: gives what Translate held back.
+  void Flush(std::vector<Event>& out);
 
  private:
+  void TranslateKey(const SDL_KeyboardEvent& key, std::vector<Event>& out);
+
+  // A bare Alt (or F10): the menu key went down and nothing else came since. Its release
+  // is held until the end of the reading it came in, since the host reports the loss of
+  // focus that ended it (Alt+Tab) only after the release it makes up for the keys held.
+  int armedKey_ = 0;
+  bool holding_ = false;
+  Event held_;
+
   // The key pressed last, so the text it produces is not given twice: the platform's
   // TranslateMessage already makes the US-layout characters of virtual keys.
   int lastVk_ = 0;

@@ -18,7 +18,7 @@ namespace plat::backend {
 class Backend;
 
 // Raised whenever this header, backend.h's Backend or Event, or gdi::Surface change shape.
-constexpr int kSdlModuleVersion = 1;
+constexpr int kSdlModuleVersion = 2;
 constexpr char kSdlModuleEntry[] = "qw_sdl_backend_open";
 constexpr char kSdlModuleFile[] = "backend-sdl.so";
 
@@ -29,6 +29,10 @@ struct SdlOptions {
   int version = kSdlModuleVersion;
   void (*surfaceToRgb)(const gdi::Surface& surface, std::vector<std::uint32_t>& out) = nullptr;
   std::uint64_t (*drawCount)() = nullptr;
+  // The platform's own frame around a sizable window with a caption (SM_CXFRAME and
+  // SM_CYCAPTION), which a manager's frame takes the place of on the desktop.
+  int sizingFrame = 4;
+  int captionHeight = 20;
 };
 
 // Opens the display and returns the backend (the caller owns it), or nullptr with `error`

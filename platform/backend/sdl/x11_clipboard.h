@@ -37,6 +37,10 @@ class X11Clipboard {
   // Answers what other programs asked for since the last call. Never waits.
   void Pump();
   void Bell();
+  // The connection's descriptor, for a wait on host input to watch (-1 without one), and
+  // whether it holds events already read, which such a wait would not see.
+  int ConnectionFd() const { return display_ != nullptr ? ConnectionNumber(display_) : -1; }
+  bool HasQueued() const { return display_ != nullptr && QLength(display_) > 0; }
   // At exit: a running clipboard manager is asked to keep the picture, and its requests
   // are answered until it has it (or `timeout` has passed).
   void HandOver(std::chrono::milliseconds timeout);
