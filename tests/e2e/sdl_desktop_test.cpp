@@ -373,7 +373,8 @@ TEST(SdlNoDisplay, TheProgramSaysSoAndEndsWithStatus1) {
   // A display number no server listens on.
   int unused = 900;
   while (fs::exists("/tmp/.X11-unix/X" + std::to_string(unused))) ++unused;
-  for (const std::string& display : {std::string(), ":" + std::to_string(unused)}) {
+  const std::string silent = std::string(":").append(std::to_string(unused));
+  for (const std::string& display : {std::string(), silent}) {
     SCOPED_TRACE(display.empty() ? "no DISPLAY" : display);
     qwtest::RunResult r = qwtest::RunProgramOnDisplay(
         QW_BINARY, {dir.File("pic.gif")}, {.workDir = dir.path(), .timeoutSeconds = 60}, display);
