@@ -4,9 +4,11 @@
 // Before timing it runs each command once and compares the pictures, since the speed of a
 // wrong result means nothing.
 //
-//   qw_bench_driver [--runs N] [--out DIR] [--check] [--window CMD]
+//   qw_bench_driver [--runs N] [--out DIR] [--check] [--window CMD] [--animation IN.gif]...
 //                   --viewer CMD --giflib CMD --stb CMD IN.gif...
 //
+// An --animation input is checked and timed like the others but left out of the memory fit:
+// its peak memory follows how each decoder holds its many frames, not the screen's size.
 // Each CMD is a program with optional arguments separated by spaces; the driver appends
 // OUT.bmp IN.gif. With --window, the first input is also opened in the viewer's window
 // (CMD is the viewer with its headless backend; the driver appends --script=S IN.gif): how
@@ -38,15 +40,17 @@ namespace {
 namespace fs = std::filesystem;
 
 // The goals: the viewer's median time as a fraction of a peer's.
-constexpr double kGoalTimeVsGiflib = 0.9;
-constexpr double kGoalTimeVsStb = 0.8;
+constexpr double kGoalTimeVsGiflib = 0.5;
+constexpr double kGoalTimeVsStb = 0.45;
 // Memory: the peak resident memory of every input against its size in pixels, fitted with a
 // straight line (least squares). The slope, what each further pixel costs, is at most
 // giflib's; the intercept, what a run costs whatever the picture (program, libraries,
 // fonts), is at most this.
 constexpr double kGoalFixedMiB = 8.0;
-// The windowed session against the batch conversion of the same file.
-constexpr double kGoalWindowVsBatch = 1.2;
+// The windowed session against the batch conversion of the same file, and how soon after the
+// process started the first snapshot (with rows of the picture) is written.
+constexpr double kGoalWindowVsBatch = 0.6;
+constexpr double kGoalFirstSnapshotMs = 10.0;
 
 enum Tool { kViewer, kGiflib, kStb, kToolCount };
 constexpr std::array<const char*, kToolCount> kToolNames = {"viewer", "giflib", "stb"};
@@ -72,6 +76,7 @@ struct Options {
   std::array<std::vector<std::string>, kToolCount> commands;
   std::vector<std::string> window;  // empty: no windowed session
   std::vector<fs::path> inputs;
+  std::vector<fs::path> animations;  // timed, not in the memory fit
 };
 
 std::vector<std::string> SplitCommand(const std::string& text) {
@@ -323,6 +328,7 @@ struct InputReport {
   bool skipped = false;  // not a GIF file
   bool pictures_agree = false;
   bool all_ran = false;
+  bool in_memory_fit = true;
 };
 
 // Checks the pictures, then times the three commands in rotating order. Returns the row for
@@ -411,7 +417,8 @@ bool BenchInput(const Options& opt, const fs::path& input, InputReport& report) 
   std::printf("  time viewer/giflib %.2f (goal <= %.2f, %s)  viewer/stb %.2f (goal <= %.2f, %s)\n",
               vs_giflib, kGoalTimeVsGiflib, Verdict(vs_giflib <= kGoalTimeVsGiflib), vs_stb,
               kGoalTimeVsStb, Verdict(vs_stb <= kGoalTimeVsStb));
-  std::printf("  peak memory viewer/giflib %.2f (judged over all inputs, below)\n\n", rss);
+  std::printf("  peak memory viewer/giflib %.2f (%s)\n\n", rss,
+              report.in_memory_fit ? "judged over all inputs, below" : "not in the memory fit");
   return met && agree;
 }
 
@@ -426,7 +433,7 @@ struct MemoryFit {
 MemoryFit FitMemory(const std::vector<InputReport>& reports, Tool t) {
   double n = 0, sx = 0, sy = 0, sxx = 0, sxy = 0;
   for (const InputReport& r : reports) {
-    if (!r.all_ran) continue;
+    if (!r.all_ran || !r.in_memory_fit) continue;
     const double x = r.mpixels, y = static_cast<double>(r.rss[t]) / 1024.0;
     n += 1;
     sx += x;
@@ -502,19 +509,23 @@ bool BenchWindow(const Options& opt, const fs::path& input, double batch_median)
     std::printf("  no successful session: %s\n\n", FirstLine(err).c_str());
     return false;
   }
-  double ratio = Median(session) / batch_median;
-  bool met = failures == 0 && rows > 0 && ratio <= kGoalWindowVsBatch;
-  std::printf("  first snapshot %.1f ms after start (median), %d rows of the picture drawn\n",
-              Median(first) * 1e3, rows);
+  const double ratio = Median(session) / batch_median;
+  const double first_ms = Median(first) * 1e3;
+  const bool first_met = rows > 0 && first_ms <= kGoalFirstSnapshotMs;
+  const bool session_met = failures == 0 && ratio <= kGoalWindowVsBatch;
+  std::printf("  first snapshot %.1f ms after start (median), %d rows of the picture drawn "
+              "(goal <= %.0f ms with rows, %s)\n",
+              first_ms, rows, kGoalFirstSnapshotMs, Verdict(first_met));
   std::printf("  whole session %.1f ms (median), batch %.1f ms: %.2f (goal <= %.2f, %s)%s\n\n",
               Median(session) * 1e3, batch_median * 1e3, ratio, kGoalWindowVsBatch,
-              Verdict(met), failures ? "  (failed runs)" : "");
-  return met;
+              Verdict(session_met), failures ? "  (failed runs)" : "");
+  return first_met && session_met;
 }
 
 void Usage() {
   std::fprintf(stderr,
                "usage: qw_bench_driver [--runs N] [--out DIR] [--check] [--window CMD]\n"
+               "                       [--animation IN.gif]...\n"
                "                       --viewer CMD --giflib CMD --stb CMD IN.gif...\n");
 }
 
@@ -533,6 +544,9 @@ std::optional<Options> ParseArgs(int argc, char** argv) {
       if (!(v = value())) return std::nullopt;
       opt.window = SplitCommand(*v);
       if (opt.window.empty()) return std::nullopt;
+    } else if (a == "--animation") {
+      if (!(v = value())) return std::nullopt;
+      opt.animations.emplace_back(*v);
     } else if (a == "--runs" || a == "--out" || a == "--viewer" || a == "--giflib" ||
                a == "--stb") {
       if (!(v = value())) return std::nullopt;
@@ -585,6 +599,12 @@ int main(int argc, char** argv) {
     all_met = BenchInput(*opt, input, r) && all_met;
     reports.push_back(r);
   }
+  for (const fs::path& input : opt->animations) {
+    InputReport r;
+    r.in_memory_fit = false;
+    all_met = BenchInput(*opt, input, r) && all_met;
+    reports.push_back(r);
+  }
 
   all_met = JudgeMemory(reports) && all_met;
   if (!opt->window.empty() && !reports.empty() && reports.front().all_ran)
@@ -606,7 +626,8 @@ int main(int argc, char** argv) {
   }
   std::printf(
       "goals: time v/giflib <= %.2f, v/stb <= %.2f; memory per pixel <= giflib's, fixed <= %.0f "
-      "MiB: %s\n",
-      kGoalTimeVsGiflib, kGoalTimeVsStb, kGoalFixedMiB, all_met ? "all met" : "not all met");
+      "MiB; window first snapshot <= %.0f ms, session <= %.2fx batch: %s\n",
+      kGoalTimeVsGiflib, kGoalTimeVsStb, kGoalFixedMiB, kGoalFirstSnapshotMs, kGoalWindowVsBatch,
+      all_met ? "all met" : "not all met");
   return opt->check && !all_met ? 1 : 0;
 }

@@ -30,6 +30,7 @@ status=0
 "$dir/bench/qw_bench_driver" --runs "$runs" "${check[@]}" --out "$dir/bench-out" \
   --viewer "$dir/qwviewer --to-bmp" --giflib "$dir/bench/peer_giflib" \
   --stb "$dir/bench/peer_stb" --window "$dir/qwviewer --backend=headless" \
+  --animation "$dir/bench-images/animation-640x480.gif" \
   "${images[@]/#/$dir/bench-images/}" || status=$?
 
 if [ "$profile" = 1 ]; then
