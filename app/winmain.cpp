@@ -144,13 +144,7 @@ int RunBatchConversion(LPCSTR commandLine) {
   if (DisplaySurfaces.hbmImage != 0) {
     // A damaged file still gives what was decoded of it.
     CopyText(workBuffer, kWorkBufferSize, plat::BatchOutputPath());
-    OFSTRUCT info;
-    const HFILE file = OpenFile(workBuffer, &info, OF_CREATE);
-    if (file == -1) {
-      ShowMessage(hwndMain, kMessageOk, kStrCannotCreateFile, workBuffer);
-    } else {
-      written = SaveAsBmp(file) == 1;
-    }
+    written = WriteBmpFile(workBuffer) == 1;
   }
   ReleaseAllSurfaces();
   DestroyWindow(hwndMain);

@@ -33,9 +33,12 @@ LRESULT OnDestroy() {
 }
 
 // While a decode or a pause runs, closing only asks it to stop: it unwinds with
-// StatusAborted and the view command destroys the window.
+// StatusAborted and the view command destroys the window. A further close before that (two
+// in one drain, a close then Exit) finds quitRequested set while the run unwinds and only
+// asks again: destroying the window there would pull it from under the run.
 LRESULT OnClose(HWND hwnd) {
-  if (ViewerFlags.decoding != 0 || ViewerFlags.slideWaiting != 0) {
+  if (ViewerFlags.decoding != 0 || ViewerFlags.slideWaiting != 0 ||
+      (ViewerFlags.quitRequested != 0 && viewRunDepth != 0)) {
     ViewerFlags.quitRequested = 1;
     ViewerFlags.decoding = 0;
     return 1;
@@ -95,13 +98,8 @@ LRESULT OnSaveAs(HWND hwnd) {
     ShowMessage(hwnd, kMessageOk, kStrNoMemoryDialog, nullptr);
     return 0;
   }
-  OFSTRUCT info;
-  const HFILE file = OpenFile(workBuffer, &info, OF_CREATE);
-  if (file == -1) {
-    ShowMessage(hwnd, kMessageOk, kStrCannotCreateFile, workBuffer);
-    return 0;
-  }
-  SaveAsBmp(file);
+  // The file is not created here: a save that fails must leave the file it would replace.
+  WriteBmpFile(workBuffer);
   return 0;
 }
 
@@ -113,7 +111,9 @@ LRESULT OnViewList(HWND hwnd) {
   ++viewRunDepth;
   const DecodeStatus r = ViewFileList();
   --viewRunDepth;
-  if (r == StatusAborted) {
+  // A close asked for during the run ends the program whatever the run's status, also
+  // when a single file's decode finished normally after it (the wait after its last frame).
+  if (r == StatusAborted || ViewerFlags.quitRequested != 0) {
     // A nested run leaves the window to the run whose pause it interrupted: that pause
     // sees quitRequested and unwinds, and the outermost run destroys the window.
     if (viewRunDepth == 0) {

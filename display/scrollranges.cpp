@@ -5,6 +5,10 @@
 
 std::int16_t scrollRangesBusy;
 
+namespace {
+constexpr int kRangePasses = 3;  // no bars, one bar, both bars
+}  // namespace
+
 void GetFullClientRect(HWND hwnd, RECT* rect) {
   GetClientRect(hwnd, rect);
   const auto style = static_cast<DWORD>(GetWindowLong(hwnd, GWL_STYLE));
@@ -18,9 +22,14 @@ void UpdateScrollRanges(HWND hwnd) {
   ++scrollRangesBusy;
   RECT rect;
   GetFullClientRect(hwnd, &rect);
-  // The first pass assumes no bars; the second sees the client size the first pass's bars
-  // leave, so a bar in one direction can make the other one necessary.
-  for (int pass = 0; pass < 2; ++pass) {
+  // The first pass assumes no bars; each further one sees the client size the bars of the
+  // pass before leave, so a bar in one direction can make the other one necessary, and the
+  // range of the bar that came first then grows by the room of the one that came second.
+  // Bars are only added from pass to pass (a smaller client area never shortens a range), so
+  // the client size settles after at most three passes; the ranges then let every pixel of
+  // the picture be scrolled into view.
+  for (int pass = 0; pass < kRangePasses; ++pass) {
+    const RECT used = rect;
     int vmax = DisplaySurfaces.screenHeight - rect.bottom;
     int hmax = DisplaySurfaces.screenWidth - rect.right;
     if (vmax < 0) vmax = 0;
@@ -32,6 +41,7 @@ void UpdateScrollRanges(HWND hwnd) {
     SetScrollRange(hwnd, SB_VERT, 0, vmax, TRUE);
     SetScrollRange(hwnd, SB_HORZ, 0, hmax, TRUE);
     GetClientRect(hwnd, &rect);
+    if (rect.right == used.right && rect.bottom == used.bottom) break;
   }
   --scrollRangesBusy;
 }

@@ -8,6 +8,18 @@ namespace {
 constexpr WORD kBmpType = 0x4D42;  // "BM"
 constexpr DWORD kFileHeaderSize = sizeof(BITMAPFILEHEADER);
 constexpr DWORD kWritePiece = 0x8000;  // one _lwrite never crosses a 64 KB boundary
+constexpr int kPathSize = 256;         // a DOS path and its NUL
+
+// The directory part of a DOS path: everything up to its last backslash or colon (empty for a
+// bare name, which lies in the current directory).
+void GetDirectoryPart(LPSTR dest, int capacity, LPCSTR path) {
+  int end = 0;
+  for (int i = 0; path[i] != '\0'; ++i) {
+    if (path[i] == pathSeparator[0] || path[i] == driveSeparator[0]) end = i + 1;
+  }
+  CopyText(dest, capacity, path);
+  if (end < capacity) dest[end] = '\0';
+}
 
 }  // namespace
 
@@ -49,4 +61,31 @@ int SaveAsBmp(HFILE file) {
   GlobalFree(dib);
   _lclose(file);
   return written ? 1 : 0;
+}
+
+// The BMP goes to a new file beside the target, which replaces the target only once it is
+// whole: a save that fails part way (a full disk, no picture to export) leaves the file that
+// was there untouched and removes its own. A temporary file that cannot be made, or a target
+// that cannot be replaced (a directory, a read-only directory), is a file that could not be
+// created: message 1504 with the path, as when Save As creates the file itself.
+int WriteBmpFile(LPCSTR path) {
+  char directory[kPathSize];
+  char temporary[kPathSize];
+  GetDirectoryPart(directory, kPathSize, path);
+  const HFILE file = DosCreateUniqueFile(directory, temporary, kPathSize);
+  if (file == -1) {
+    ShowMessage(hwndMain, kMessageOk, kStrCannotCreateFile, path);
+    return 0;
+  }
+  OFSTRUCT info;
+  if (SaveAsBmp(file) != 1) {
+    OpenFile(temporary, &info, OF_DELETE);
+    return 0;
+  }
+  if (DosRenameFile(temporary, path) != 0) {
+    OpenFile(temporary, &info, OF_DELETE);
+    ShowMessage(hwndMain, kMessageOk, kStrCannotCreateFile, path);
+    return 0;
+  }
+  return 1;
 }

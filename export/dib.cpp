@@ -79,15 +79,23 @@ HPALETTE CopyPalette(HPALETTE palette) {
 }
 
 void CopyToClipboard() {
-  if (!OpenClipboard(hwndMain)) return;  // in use elsewhere: nothing is said
-  EmptyClipboard();
   // Each format is a new object: the picture and its palette are deleted when the next file
-  // is opened, the clipboard's copies are not.
+  // is opened, the clipboard's copies are not. They are made before the clipboard is
+  // emptied, so that when none can be made (the picture is gone, no memory) the clipboard
+  // keeps what the user put on it before.
   const HBITMAP bitmap = CopyBitmap(DisplaySurfaces.hbmImage);
-  if (bitmap != 0) SetClipboardData(CF_BITMAP, bitmap);
   const HGLOBAL dib = MakePackedDib();
-  if (dib != 0) SetClipboardData(CF_DIB, dib);
   const HPALETTE palette = CopyPalette(DisplaySurfaces.hpalGlobal);
+  if (bitmap == 0 && dib == 0 && palette == 0) return;
+  if (!OpenClipboard(hwndMain)) {  // in use elsewhere: nothing is said
+    if (bitmap != 0) DeleteObject(bitmap);
+    if (dib != 0) GlobalFree(dib);
+    if (palette != 0) DeleteObject(palette);
+    return;
+  }
+  EmptyClipboard();
+  if (bitmap != 0) SetClipboardData(CF_BITMAP, bitmap);
+  if (dib != 0) SetClipboardData(CF_DIB, dib);
   if (palette != 0) SetClipboardData(CF_PALETTE, palette);
   CloseClipboard();
 }

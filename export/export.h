@@ -24,5 +24,10 @@ DWORD DibImageSize(DWORD bitsPerPixel, DWORD width, DWORD height);
 // Writes the picture as a BMP file into `file`, which it closes on every path: 1 when the
 // whole file was written, else 0 (message 1502 with the path in workBuffer on a short write).
 int SaveAsBmp(HFILE file);
+// Writes the picture as a BMP file at the DOS path through a temporary file beside it, so
+// that the file there is replaced only by a whole BMP: 1 on success, else 0 with the old file
+// kept (message 1504 with the path when no file could be created or replaced there). The
+// path is the one in workBuffer, which SaveAsBmp's disk-full message names.
+int WriteBmpFile(LPCSTR path);
 // Writes `count` bytes in pieces of at most 32768: the count, or 0 at the first short write.
 DWORD WriteHuge(HFILE file, const void* data, DWORD count);

@@ -164,6 +164,15 @@ int CreateLineDib(std::uint16_t width, int colorCount) {
   return 1;
 }
 
+// SetDIBits shows every pixel value at or above biClrUsed black, so the header follows the
+// table in use: a count kept from an earlier, smaller table would blacken the upper colours
+// of a larger one that the line holds without being made again.
+void SetLineDibColorCount(int colorCount) {
+  const DWORD count = static_cast<DWORD>(colorCount < tableCapacity ? colorCount : tableCapacity);
+  lineDib->biClrUsed = count;
+  lineDib->biClrImportant = count;
+}
+
 HPALETTE CreateTablePalette(int count) {
   UINT bytes = static_cast<UINT>(sizeof(LOGPALETTE) + (count - 1) * sizeof(PALETTEENTRY));
   HLOCAL mem = LocalAlloc(LMEM_ZEROINIT, bytes);
@@ -190,9 +199,9 @@ HPALETTE CreateTablePalette(int count) {
   LocalUnlock(mem);
   LocalFree(mem);
   // The DIB_PAL_COLORS index table, over the start of the staged entries (all read above).
-  // It covers every slot of the colour area, not only this table's entries: the LineDib
-  // keeps the colour count it was made with, so after a smaller local table the later
-  // slots must still map pixel value i to palette entry i (not to staged colour bytes).
+  // It covers every slot of the colour area, not only this table's entries, so that every
+  // slot maps pixel value i to palette entry i (never to staged colour bytes) whichever
+  // table's count the header names.
   for (int i = 0; i < tableCapacity; ++i) {
     WORD index = static_cast<WORD>(i);
     std::memcpy(area + 2 * i, &index, sizeof index);

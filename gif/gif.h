@@ -25,6 +25,11 @@ extern GifReaderRecord GifReader;
 // The next byte of the file (0..255), or StatusEndOfFile, StatusReadError, StatusAborted
 // (decoding cleared) or StatusNext (Next seen at a refill).
 DecodeStatus ReadGifByte();
+// Takes the next waiting message for a pump that runs inside a view (PeekMessage, PM_REMOVE).
+// A WM_QUIT is never taken: it is posted again for the main loop, the run is ended as a close
+// ends it (quitRequested set, decoding cleared), and the result is FALSE as for an empty
+// queue.
+BOOL PeekViewMessage(MSG* msg);
 // Copies up to `count` bytes that are already in readBuffer to dest and consumes them,
 // exactly as that many ReadGifByte calls would; never refills. The count copied: 0 when the
 // buffer is empty or decoding was cleared (ReadGifByte then says which).
@@ -54,6 +59,9 @@ int ReadImageDescriptor();
 // Creates the LineDib for a line `width` pixels wide at the depth `colorCount` colours need.
 // 1, or 0 when the block cannot be had (the previous LineDib globals are then untouched).
 int CreateLineDib(std::uint16_t width, int colorCount);
+// Makes the LineDib's header name the colours of the table now in use (biClrUsed and
+// biClrImportant), which the line's depth always holds.
+void SetLineDibColorCount(int colorCount);
 // A logical palette of `count` colours staged in the colour area; then writes the index
 // table there. The palette, or 0 on failure (the colour area is then unchanged).
 HPALETTE CreateTablePalette(int count);

@@ -80,6 +80,7 @@ void SelectImagePalette() {
     SelectIntoDecodeDCs(palette, &previous);
     if (previous != ds.hpalGlobal && previous != palette) DeleteObject(previous);
     ds.hpalCurrent = palette;
+    SetLineDibColorCount(ImagePlacement.localColorCount);
     RealizePalette(ds.hdcWindow);
   } else if (ds.globalColorCount != 0) {
     SelectIntoDecodeDCs(ds.hpalGlobal, &previous);
@@ -88,6 +89,7 @@ void SelectImagePalette() {
       if (previous == ds.hpalLocal) ds.hpalLocal = 0;
     }
     ds.hpalCurrent = ds.hpalGlobal;
+    SetLineDibColorCount(ds.globalColorCount);
     RealizePalette(ds.hdcWindow);
   }
 }
@@ -222,7 +224,7 @@ DecodeStatus WaitAfterFrame() {
   DWORD deadline = GetTickCount() + 10u * FrameControl.delay;
   for (;;) {
     MSG msg;
-    if (PeekMessage(&msg, 0, 0, 0, PM_REMOVE)) {
+    if (PeekViewMessage(&msg)) {
       TranslateMessage(&msg);
       DispatchMessage(&msg);
     }

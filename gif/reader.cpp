@@ -24,7 +24,7 @@ DecodeStatus ReadGifByte() {
     }
     GifReader.bufferPos = 0;
     MSG msg;
-    while (PeekMessage(&msg, 0, 0, 0, PM_REMOVE)) {
+    while (PeekViewMessage(&msg)) {
       TranslateMessage(&msg);
       DispatchMessage(&msg);
     }
@@ -34,6 +34,18 @@ DecodeStatus ReadGifByte() {
   }
   --GifReader.bytesInBuffer;
   return GifReader.readBuffer[GifReader.bufferPos++];
+}
+
+// The quit comes when the main window has been destroyed while a view runs inside one of its
+// messages: the run cannot go on without its window, and the main loop must still see the
+// quit to end the program.
+BOOL PeekViewMessage(MSG* msg) {
+  if (!PeekMessage(msg, 0, 0, 0, PM_REMOVE)) return FALSE;
+  if (msg->message != WM_QUIT) return TRUE;
+  PostQuitMessage(static_cast<int>(msg->wParam));
+  ViewerFlags.quitRequested = 1;
+  ViewerFlags.decoding = 0;
+  return FALSE;
 }
 
 int TakeBufferedGifBytes(BYTE* dest, int count) {

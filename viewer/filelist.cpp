@@ -44,6 +44,14 @@ void DispatchInPause(const MSG& msg) {
   ViewerFlags.slideWaiting = 1;
 }
 
+// Save As BMP and Copy export the picture on the screen; they are grayed once it is gone.
+void GrayPictureCommands() {
+  const HMENU menu = GetMenu(hwndMain);
+  EnableMenuItem(menu, kCmdSaveAs, MF_BYCOMMAND | MF_GRAYED);
+  EnableMenuItem(menu, kCmdCopy, MF_BYCOMMAND | MF_GRAYED);
+  DrawMenuBar(hwndMain);
+}
+
 bool AtEnd(std::uint16_t pos) {
   return pos >= kFileListSize - 1 || fileList[pos] == '\0';
 }
@@ -127,6 +135,9 @@ DecodeStatus ViewFile() {
     DeleteObject(DisplaySurfaces.hpalGlobal);
     DisplaySurfaces.hpalGlobal = 0;
   }
+  // Nothing is left to save or copy until this file reaches its trailer; a file that fails
+  // in its header or its surfaces never gets that far.
+  GrayPictureCommands();
 
   const DecodeStatus s = InterpretGifStream();
   _lclose(file);
@@ -152,13 +163,8 @@ DecodeStatus SlideShowPause(DWORD seconds) {
       return 1;
     }
     MSG msg;
-    while (PeekMessage(&msg, 0, 0, 0, PM_REMOVE)) {
-      if (msg.message == WM_QUIT) {
-        // The window has gone: the quit belongs to the main loop, which must still see it.
-        PostQuitMessage(static_cast<int>(msg.wParam));
-        ViewerFlags.slideWaiting = 0;
-        return StatusAborted;
-      }
+    // A quit ends the drain and sets quitRequested, so the pause ends below.
+    while (PeekViewMessage(&msg)) {
       if (IsIconic(hwndMain)) {
         DispatchInPause(msg);
         continue;

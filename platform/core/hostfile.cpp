@@ -82,14 +82,26 @@ bool ReplaceHostFile(const std::string& path, const std::string& data) {
   std::string temp = dir + "." + base + ".XXXXXX";
   Fd file(::mkstemp(temp.data()));
   if (file.get() < 0) return false;
-  struct stat old {};
-  const mode_t mode = ::stat(path.c_str(), &old) == 0 ? (old.st_mode & 07777) : 0644;
-  bool ok =
-      ::fchmod(file.get(), mode) == 0 && WriteAll(file.get(), data) && ::fsync(file.get()) == 0;
+  bool ok = ::fchmod(file.get(), 0644) == 0 && WriteAll(file.get(), data);
   ok = file.Close() && ok;
-  ok = ok && ::rename(temp.c_str(), path.c_str()) == 0;
+  ok = ok && MoveHostFileOver(temp, path);
   if (!ok) ::unlink(temp.c_str());
   return ok;
+}
+
+bool MoveHostFileOver(const std::string& from, const std::string& to) {
+  {
+    Fd file(::open(from.c_str(), O_RDONLY | O_CLOEXEC));
+    struct stat info {};
+    if (file.get() < 0 || ::fstat(file.get(), &info) != 0 || !S_ISREG(info.st_mode) ||
+        ::fsync(file.get()) != 0 || !file.Close())
+      return false;
+  }
+  struct stat old {};
+  if (::stat(to.c_str(), &old) == 0) {
+    if (S_ISDIR(old.st_mode) || ::chmod(from.c_str(), old.st_mode & 07777) != 0) return false;
+  }
+  return ::rename(from.c_str(), to.c_str()) == 0;
 }
 
 bool HostFileReadable(const std::string& path) {

@@ -53,6 +53,7 @@ bool Initialize(const Config& config) {
   // the configuration then replaces.
   kernel::Initialize();
   dosfs::SetDrives(config.drives);
+  if (!config.batchOutputHost.empty()) dosfs::KeepHostName(config.batchOutputHost);
   kernel::SetWindowsDir(config.windowsDir);
   budget::SetLimit(config.memoryBudget);
   // The backend before GDI and USER: it knows the screen and the clock they use.

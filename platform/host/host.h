@@ -63,10 +63,16 @@ struct CommandLine {
 CommandLine ConvertArguments(const std::vector<std::string>& args, const std::string& cwd,
                              const DosMapper& toDos);
 
-// The DOS path of the --to-bmp output: the host file (relative to cwd) must lie in an
-// existing directory. nullopt with a message otherwise.
+// The DOS path of the --to-bmp output (relative to cwd), taken through toDos from the host
+// file it names: a symbolic link is followed to its target. A directory, or a file no drive
+// maps, is refused (nullopt with a message); a file in a directory that does not exist gets a
+// DOS path that no file operation resolves, so the conversion reports it cannot create it.
+// toDos sees the host path exactly as the file is to be written.
 std::optional<std::string> ConvertOutputPath(const std::string& path, const std::string& cwd,
                                              const DosMapper& toDos, std::string& error);
+
+// Whether both paths exist and name the same file (through links too).
+bool SameHostFile(const std::string& a, const std::string& b);
 
 // The Windows directory: --windir, else $XDG_CONFIG_HOME/NAME, else ~/.config/NAME;
 // created when missing. Empty with a message when it cannot be made.

@@ -1,11 +1,14 @@
 // Command-line options and the conversion of host paths among the arguments into the DOS
 // command line the application expects.
 #include <sys/stat.h>
+#include <unistd.h>
 
+#include <algorithm>
 #include <cctype>
 #include <cerrno>
 #include <cstdlib>
 
+#include "core/budget.h"
 #include "core/diagnostics.h"
 #include "core/hostpath.h"
 #include "core/identity.h"
@@ -172,6 +175,7 @@ std::string DosDirectory(const std::string& dosPath) {
 ParsedOptions ParseOptions(const std::vector<std::string>& argv) {
   ParsedOptions result;
   Options& o = result.options;
+  o.config.memoryBudget = budget::DefaultLimit();
   bool optionsEnded = false;
   for (std::size_t i = 0; i < argv.size(); ++i) {
     const std::string& arg = argv[i];
@@ -255,7 +259,8 @@ std::string UsageText() {
          "  --windir=DIR            where qw.ini and the instance lock live\n"
          "                          (default $XDG_CONFIG_HOME/" + id.name + " or ~/.config/" +
          id.name + ")\n"
-         "  --memory-budget=MIB     memory for all pictures and blocks (default 512)\n"
+         "  --memory-budget=MIB     memory for all pictures and blocks (default a quarter\n"
+         "                          of the machine's memory, at least 512)\n"
          "  --to-bmp=OUT            convert the one GIF ARG to the BMP file OUT and exit\n"
          "  --help                  show this text\n"
          "  --version               show the version\n";
@@ -331,20 +336,55 @@ CommandLine ConvertArguments(const std::vector<std::string>& args, const std::st
   return result;
 }
 
+namespace {
+
+constexpr int kMaxLinkHops = 40;  // as the kernel's own limit for a path's links
+
+// The file an output path names: a symbolic link is followed to the file it points at (also
+// when that file does not exist yet), so the link itself is kept and its target written.
+std::string FollowLinks(std::string path) {
+  for (int hop = 0; hop < kMaxLinkHops; ++hop) {
+    struct stat st {};
+    if (::lstat(path.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) return path;
+    std::string target(static_cast<std::size_t>(st.st_size > 0 ? st.st_size : 4095) + 1, '\0');
+    ssize_t n = ::readlink(path.c_str(), target.data(), target.size());
+    if (n <= 0 || static_cast<std::size_t>(n) >= target.size()) return path;
+    target.resize(static_cast<std::size_t>(n));
+    path = AbsolutePath(target, ParentPath(path));
+  }
+  return path;
+}
+
+}  // namespace
+
+bool SameHostFile(const std::string& a, const std::string& b) {
+  struct stat sa {}, sb {};
+  return ::stat(a.c_str(), &sa) == 0 && ::stat(b.c_str(), &sb) == 0 && sa.st_dev == sb.st_dev &&
+         sa.st_ino == sb.st_ino;
+}
+
 std::optional<std::string> ConvertOutputPath(const std::string& path, const std::string& cwd,
                                              const DosMapper& toDos, std::string& error) {
-  const std::string full = AbsolutePath(path, cwd);
+  const std::string full = FollowLinks(AbsolutePath(path, cwd));
   bool isDir = false;
   if (Exists(full, isDir) && isDir) {
     error = path + " is a directory";
     return std::nullopt;
   }
-  std::string parent = ParentPath(full);
-  if (!Exists(parent, isDir) || !isDir) {
-    error = "the directory of " + path + " does not exist";
-    return std::nullopt;
+  // A missing directory is not refused here: the conversion reports the file it cannot
+  // create. Its DOS path is that of the deepest directory that exists, followed by the
+  // missing names as they are, which no file operation resolves.
+  std::string existing = ParentPath(full);
+  while (!(Exists(existing, isDir) && isDir) && existing != "/") existing = ParentPath(existing);
+  std::optional<std::string> dos;
+  if (existing == ParentPath(full)) {
+    dos = toDos(full);
+  } else if ((dos = toDos(existing))) {
+    std::string rest = full.substr(existing == "/" ? 1 : existing.size() + 1);
+    std::replace(rest.begin(), rest.end(), '/', '\\');
+    if (dos->back() != '\\') *dos += '\\';
+    *dos += rest;
   }
-  auto dos = toDos(full);
   if (!dos) {
     error = "no DOS drive maps " + full;
     return std::nullopt;

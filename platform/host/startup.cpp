@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "backend/backend.h"
+#include "core/budget.h"
 #include "core/hostfile.h"
 #include "core/hostpath.h"
 #include "core/identity.h"
@@ -52,6 +53,11 @@ int Run(int argc, char** argv, WinMainProc winMain) {
       return UsageError("--to-bmp runs on the headless backend only");
     if (!o.config.scriptPath.empty()) return UsageError("--to-bmp takes no --script");
     if (o.args.size() != 1) return UsageError("--to-bmp converts exactly one GIF file");
+    // Checked before anything is opened: writing the BMP over its own input would lose the
+    // GIF, all the more when the input turns out to be damaged.
+    if (SameHostFile(AbsolutePath(o.toBmp, CurrentDirectory()),
+                     AbsolutePath(o.args[0], CurrentDirectory())))
+      return UsageError("--to-bmp: " + o.toBmp + " is the input file " + o.args[0]);
     o.config.backend = BackendKind::Headless;
     o.backendGiven = true;
   }
@@ -71,9 +77,17 @@ int Run(int argc, char** argv, WinMainProc winMain) {
   CommandLine commandLine = ConvertArguments(o.args, cwd, toDos);
   if (!commandLine.ok) return UsageError(commandLine.error);
   if (batch) {
-    auto out = ConvertOutputPath(o.toBmp, cwd, toDos, error);
+    // The BMP is written at exactly the host path given: its name is kept as it is, so the
+    // DOS path made for it resolves back to it whether or not the file exists yet.
+    DosMapper keepExact = [&o](std::string_view hostPath) {
+      o.config.batchOutputHost = std::string(hostPath);
+      dosfs::KeepHostName(o.config.batchOutputHost);
+      return dosfs::DosPathFromHost(hostPath);
+    };
+    auto out = ConvertOutputPath(o.toBmp, cwd, keepExact, error);
     if (!out) return UsageError("--to-bmp: " + error);
     o.config.batchOutput = *out;
+    o.config.batchOutputName = o.toBmp;
     o.config.takeInstanceLock = false;
   }
 
@@ -109,6 +123,12 @@ int Run(int argc, char** argv, WinMainProc winMain) {
   // In batch mode the application returns the status itself (0 or 1); otherwise the exit
   // code is the low byte of WinMain's result, as DOS keeps it.
   int status = batch ? result : (result & 0xFF);
+  // A conversion that failed for want of memory says so: the viewer's own messages do not
+  // always (a BMP that cannot be built is left out without one).
+  if (batch && status != 0 && budget::Refusals() > 0) {
+    plat::ReportError("the picture needs more memory than the budget of " +
+                      std::to_string(budget::Limit() >> 20) + " MiB; --memory-budget=MIB sets it");
+  }
   return plat::Finish(status);
 }
 

@@ -41,6 +41,8 @@ struct Drive {
 };
 
 std::map<int, Drive> g_drives = {{kDefaultDrive, Drive{"/", {}}}};
+// Host files named as if they existed (KeepHostName): directory -> names.
+std::map<std::string, std::set<std::string>> g_kept;
 int g_currentDrive = kDefaultDrive;
 
 char LowerAscii(char c) {
@@ -91,19 +93,21 @@ bool HostIsDirectory(const std::string& path) {
   return HostStat(path, &info) && S_ISDIR(info.st_mode);
 }
 
-// The names in a host directory except . and .., sorted by byte value.
+// The names in a host directory except . and .., with the kept names of the directory,
+// sorted by byte value.
 std::optional<std::vector<std::string>> HostNames(const std::string& dir) {
   DIR* handle = ::opendir(dir.c_str());
   if (handle == nullptr) return std::nullopt;
-  std::vector<std::string> names;
+  std::set<std::string> names;
   while (dirent* entry = ::readdir(handle)) {
     std::string_view name = entry->d_name;
     if (name == "." || name == "..") continue;
-    names.emplace_back(name);
+    names.emplace(name);
   }
   ::closedir(handle);
-  std::sort(names.begin(), names.end());
-  return names;
+  if (auto kept = g_kept.find(dir); kept != g_kept.end())
+    names.insert(kept->second.begin(), kept->second.end());
+  return std::vector<std::string>(names.begin(), names.end());
 }
 
 // Keeps the characters an alias may hold: DOS characters in lower case, others as '_',
@@ -355,8 +359,16 @@ std::optional<std::pair<int, std::string_view>> DriveOfHost(std::string_view pat
 
 }  // namespace
 
+void KeepHostName(const std::string& hostPath) {
+  std::string path = NormaliseHost(hostPath);
+  std::size_t slash = path.rfind('/');
+  if (slash == std::string::npos || slash + 1 == path.size()) return;
+  g_kept[slash == 0 ? "/" : path.substr(0, slash)].insert(path.substr(slash + 1));
+}
+
 void SetDrives(const std::map<char, std::string>& drives) {
   g_drives.clear();
+  g_kept.clear();
   for (const auto& [letter, dir] : drives) {
     char upper = UpperAscii(letter);
     if (upper < 'A' || upper > 'Z') continue;

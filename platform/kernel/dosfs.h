@@ -18,6 +18,11 @@ void SetDrives(const std::map<char, std::string>& drives);
 // Returns false when no drive maps it.
 bool SetCurrentFromHost(const std::string& hostDir);
 
+// Makes a host file that need not exist yet reachable under its exact host name (case,
+// blanks and all): its directory names it, under its DOS name or an alias, as if it existed,
+// so a file created through that DOS name is the host file itself (the batch output).
+// SetDrives forgets every kept name.
+void KeepHostName(const std::string& hostPath);
 // A full DOS path (drive, colon, backslash, ...) for an absolute host path, with aliases for
 // names DOS cannot carry; nullopt when no drive maps the path.
 std::optional<std::string> DosPathFromHost(std::string_view hostPath);

@@ -20,12 +20,15 @@
 #include <algorithm>
 #include <cerrno>
 #include <climits>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <string>
 
 #include "core/bounded.h"
 #include "core/handles.h"
+#include "core/hostfile.h"
 #include "core/trace.h"
 #include "kernel/dosfs.h"
 #include "kernel/kernel_internal.h"
@@ -41,6 +44,10 @@ constexpr UINT kAccessMask = 0x0003;
 constexpr UINT kReadError = 0xFFFF;
 
 constexpr UINT kReadAhead = 16384;
+
+constexpr char kUniquePrefix[] = "~qw";  // ~qwXXXXX.tmp: a plain 8.3 name, shown as itself
+constexpr char kUniqueSuffix[] = ".tmp";
+constexpr int kUniqueAttempts = 64;
 
 struct File : plat::Object {
   int fd = -1;
@@ -83,6 +90,7 @@ std::string UpperAscii(std::string text) {
 struct OpenResult {
   HFILE file = -1;
   WORD error = 0;
+  int hostError = 0;  // errno of a failed host open
 };
 
 // Opens the host file behind a DOS path with the given host flags; adds it to the table.
@@ -95,6 +103,7 @@ OpenResult OpenHost(std::string_view dosPath, int hostFlags, mode_t mode) {
   }
   int fd = ::open(host->c_str(), hostFlags | O_CLOEXEC, mode);
   if (fd < 0) {
+    result.hostError = errno;
     result.error = errno == ENOENT ? kErrorFileNotFound : kErrorAccessDenied;
     return result;
   }
@@ -285,4 +294,58 @@ LONG DosFileLength(HFILE file) {
   if (current < 0 || end < 0 || ::lseek(object->fd, current, SEEK_SET) < 0) return -1;
   if (end > LONG_MAX) return -1;
   return static_cast<LONG>(end);
+}
+
+// The name's five hex digits come from the process id and a counter, so conversions running
+// at once in one directory start from different names; O_EXCL settles any collision.
+HFILE DosCreateUniqueFile(LPCSTR dosDir, LPSTR path, int capacity) {
+  static unsigned counter = static_cast<unsigned>(::getpid()) * 2654435761u;
+  std::string dir = dosDir == nullptr ? "" : dosDir;
+  if (!dir.empty() && dir.back() != '\\' && dir.back() != ':') dir += '\\';
+  HFILE result = -1;
+  std::string name;
+  if (!plat::ShouldFail(plat::Fault::OpenFile)) {
+    for (int attempt = 0; attempt < kUniqueAttempts && result == -1; ++attempt) {
+      char digits[8];
+      std::snprintf(digits, sizeof digits, "%05x", (counter++ >> 7) & 0xFFFFF);
+      name = dir + kUniquePrefix + digits + kUniqueSuffix;
+      OpenResult opened = OpenHost(name, O_RDWR | O_CREAT | O_EXCL, 0666);
+      result = opened.file;
+      if (result == -1 && opened.hostError != EEXIST) break;
+    }
+  }
+  auto full = plat::dosfs::FullDosPath(name);
+  if (result != -1 && path != nullptr) plat::CopyBounded(path, capacity, full ? *full : name);
+  plat::trace::Event("file").Str("path", full ? *full : name).Str("mode", "unique").Bool(
+      "ok", result != -1);
+  return result;
+}
+
+namespace {
+
+// A `to` that is a symbolic link is written through to the file it names, not replaced.
+std::string LinkTarget(const std::string& path) {
+  struct stat info {};
+  if (::lstat(path.c_str(), &info) != 0 || !S_ISLNK(info.st_mode)) return path;
+  std::unique_ptr<char, decltype(&std::free)> real(::realpath(path.c_str(), nullptr), &std::free);
+  return real ? std::string(real.get()) : path;
+}
+
+}  // namespace
+
+int DosRenameFile(LPCSTR from, LPCSTR to) {
+  if (from == nullptr || to == nullptr) return kErrorFileNotFound;
+  auto source = plat::dosfs::HostPathFromDos(from);
+  auto target = plat::dosfs::HostPathFromDos(to);
+  struct stat info {};
+  int error = 0;
+  if (!source || !target) {
+    error = kErrorPathNotFound;
+  } else if (::stat(source->c_str(), &info) != 0) {
+    error = kErrorFileNotFound;
+  } else if (!S_ISREG(info.st_mode) || !plat::MoveHostFileOver(*source, LinkTarget(*target))) {
+    error = kErrorAccessDenied;
+  }
+  plat::trace::Event("file").Str("path", to).Str("mode", "rename").Bool("ok", error == 0);
+  return error;
 }

@@ -10,7 +10,8 @@
 
 namespace plat::user {
 
-void SetBatchMode(bool batch);                     // msgbox.cpp
+void SetBatchMode(const Config& config);            // msgbox.cpp
+void ConfigureClassSharing(const Config& config);  // class.cpp
 
 namespace {
 // A foreground realisation changed the system palette: every top-level window hears of it,
@@ -35,7 +36,7 @@ void Initialize(const Config& config) {
   ConfigureClassSharing(config);
   ResetClipboard();
   gdi::SetPaletteChangedHook(BroadcastPaletteChanged);
-  SetBatchMode(!config.batchOutput.empty());
+  SetBatchMode(config);
   RegisterSystemClasses();
 }
 

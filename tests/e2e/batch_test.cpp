@@ -103,7 +103,8 @@ INSTANTIATE_TEST_SUITE_P(
                       "im_256colors.gif", "im_interlaced.gif", "gs_interlaced.gif", "im_1x1.gif",
                       "im_3x1000.gif", "im_1000x3.gif", "im_anim_local.gif", "im_dispose_bg.gif",
                       "im_dispose_prev.gif", "gs_transparent_bg.gif", "gs_transparent_prev.gif",
-                      "gs_1bit_transparent.gif", "gs_optimized.gif"),
+                      "gs_1bit_transparent.gif", "gs_optimized.gif", "im_local_4_16.gif",
+                      "im_local_8_64_128.gif"),
     [](const auto& info) {
       std::string name = info.param;
       name = name.substr(0, name.find('.'));
@@ -686,6 +687,138 @@ TEST(BatchRefused, NamesWithoutTheGifExtensionOrMissingFiles) {
             missing.end())
       << c.run.Describe();
   EXPECT_FALSE(c.bmpExists);
+}
+
+// --- where the BMP goes ---
+
+// The names of a directory's entries, sorted, but for the run's own hidden ones (its
+// HOME's .config).
+std::vector<std::string> Names(const std::string& dir) {
+  std::vector<std::string> names;
+  for (const auto& entry : fs::directory_iterator(dir)) {
+    std::string name = entry.path().filename();
+    if (name.front() != '.') names.push_back(name);
+  }
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+// OUT is written at exactly the host path given (relative to the working directory), under
+// any name a host file may have; a symbolic link is written through to its target.
+TEST(BatchOutput, IsWrittenAtExactlyThePathGiven) {
+  const struct {
+    const char* out;
+    std::vector<std::string> names;  // what the output directory holds afterwards
+  } cases[] = {
+      {"o/Out_Upper.BMP", {"Out_Upper.BMP"}},
+      {"o/with blank \xc3\xa9t\xc3\xa9.bmp", {"with blank \xc3\xa9t\xc3\xa9.bmp"}},
+      {"o/link.bmp", {"link.bmp", "target.bmp"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.out);
+    TempDir dir;
+    fs::create_directory(dir.File("o"));
+    fs::create_symlink("target.bmp", dir.File("o/link.bmp"));
+    const std::string gif = dir.File("in.gif");
+    ASSERT_TRUE(OneImage(16, NoiseImage(9, 7, 16)).WriteFile(gif));
+    const RunResult run = RunViewer({"--to-bmp", c.out, "in.gif"}, {.workDir = dir.path()});
+    EXPECT_EQ(run.exitCode, 0) << run.Describe();
+    // The link is still a link (unless it was not the output and is taken away here).
+    EXPECT_TRUE(fs::is_symlink(dir.File("o/link.bmp")));
+    if (std::string(c.out) != "o/link.bmp") fs::remove(dir.File("o/link.bmp"));
+    EXPECT_EQ(Names(dir.File("o")), c.names);
+    std::string problem;
+    const auto bmp = ReadBmp24(dir.File(c.out), &problem);
+    ASSERT_TRUE(bmp) << problem;
+    EXPECT_EQ(DescribeDifference(ComposeWithGiflib(gif).picture, bmp->picture), "");
+  }
+}
+
+// An OUT that names the input, directly or through a link, is refused before anything is
+// opened: the GIF stays as it was.
+TEST(BatchOutput, TheInputItselfIsAUsageError) {
+  TempDir dir;
+  const std::string gif = dir.File("in.gif");
+  ASSERT_TRUE(WriteBytes(gif, Good()));
+  fs::create_symlink("in.gif", dir.File("alias.bmp"));
+  for (const char* out : {"in.gif", "alias.bmp", "./in.gif"}) {
+    const RunResult run = RunViewer({"--to-bmp", out, "in.gif"}, {.workDir = dir.path()});
+    EXPECT_EQ(run.exitCode, 2) << out << ": " << run.Describe();
+    EXPECT_TRUE(HasLine(run, std::string("qwviewer: --to-bmp: ") + out + " is the input file in.gif"))
+        << run.Describe();
+    EXPECT_EQ(ReadBytes(gif), Good()) << out;
+  }
+}
+
+// A directory that does not exist is a file that cannot be created, named as given.
+TEST(BatchOutput, AMissingDirectoryCannotCreateTheFile) {
+  TempDir dir;
+  ASSERT_TRUE(WriteBytes(dir.File("in.gif"), Good()));
+  const RunResult run =
+      RunViewer({"--to-bmp", "no/Such dir/out.bmp", "in.gif"}, {.workDir = dir.path()});
+  EXPECT_EQ(run.exitCode, 1) << run.Describe();
+  EXPECT_EQ(run.ErrLines(), std::vector<std::string>{"qwviewer: Unable to Create File no/Such dir/out.bmp"});
+  EXPECT_EQ(Names(dir.path()), std::vector<std::string>{"in.gif"});
+}
+
+// Over an existing OUT: a damaged input whose picture was shown still replaces it with what
+// was decoded (exit 1); a write that fails part way (the file-size limit standing in for a
+// full disk) keeps the old file and leaves no temporary one behind.
+TEST(BatchOutput, AFailedWriteKeepsTheOldFile) {
+  TempDir dir;
+  GifWriter damaged;
+  damaged.Screen({.width = 40, .height = 30, .globalTable = TestPalette(64)});
+  damaged.Image(NoiseImage(40, 30, 64, 80));
+  ASSERT_TRUE(damaged.TruncateAt(damaged.Bytes().size() * 2 / 3).WriteFile(dir.File("cut.gif")));
+  ASSERT_TRUE(OneImage(16, NoiseImage(64, 48, 16)).WriteFile(dir.File("big.gif")));
+  const std::vector<uint8_t> old = {'o', 'l', 'd'};
+
+  ASSERT_TRUE(WriteBytes(dir.File("out.bmp"), old));
+  RunResult run = RunViewer({"--to-bmp", "out.bmp", "cut.gif"}, {.workDir = dir.path()});
+  EXPECT_EQ(run.exitCode, 1) << run.Describe();
+  EXPECT_TRUE(HasLine(run, kGifError)) << run.Describe();
+  std::string problem;
+  EXPECT_TRUE(ReadBmp24(dir.File("out.bmp"), &problem)) << problem;
+
+  // 4 blocks of 512 bytes: far less than the BMP of 64x48 pixels.
+  ASSERT_TRUE(WriteBytes(dir.File("out.bmp"), old));
+  run = RunProgram("/bin/sh",
+                   {"-c", "trap '' XFSZ; ulimit -f 4; exec \"$0\" \"$@\"", QW_BINARY, "--to-bmp",
+                    "out.bmp", "big.gif"},
+                   {.workDir = dir.path()});
+  EXPECT_EQ(run.exitCode, 1) << run.Describe();
+  EXPECT_EQ(run.ErrLines(), std::vector<std::string>{"qwviewer: Not enough disk space to save out.bmp"});
+  EXPECT_EQ(ReadBytes(dir.File("out.bmp")), old);
+  EXPECT_EQ(Names(dir.path()), (std::vector<std::string>{"big.gif", "cut.gif", "out.bmp"}));
+}
+
+// Messages of several lines carry the prefix on each; a conversion that runs out of memory
+// says which budget it ran out of, and writes no file.
+TEST(BatchMessages, EveryLineIsPrefixedAndALackOfMemoryIsExplained) {
+  TempDir dir;
+  ASSERT_TRUE(OneImage(16, NoiseImage(800, 800, 16)).WriteFile(dir.File("in.gif")));
+  const std::string budgetLine =
+      "qwviewer: the picture needs more memory than the budget of 4 MiB; --memory-budget=MIB sets it";
+  const struct {
+    std::string option;
+    std::vector<std::string> lines;
+  } cases[] = {
+      {"--depth=16",
+       {"qwviewer: Video Driver uses more than 256 colors -", "qwviewer: cannot create bitmap"}},
+      // The picture fits, its BMP does not.
+      {"--memory-budget=4", {budgetLine}},
+      {"--memory-budget=1",
+       {"qwviewer: Not Enough Free Global Memory to Display! ",
+        "qwviewer: the picture needs more memory than the budget of 1 MiB; --memory-budget=MIB "
+        "sets it"}},
+  };
+  for (const auto& c : cases) {
+    const RunResult run =
+        RunViewer({c.option, "--to-bmp", "out.bmp", "in.gif"}, {.workDir = dir.path()});
+    EXPECT_EQ(run.exitCode, 1) << c.option << ": " << run.Describe();
+    EXPECT_EQ(run.ErrLines(), c.lines) << c.option;
+    EXPECT_FALSE(fs::exists(dir.File("out.bmp"))) << c.option;
+  }
 }
 
 TEST(BatchRefused, FilesOfTwoDirectoriesAreAUsageError) {

@@ -97,8 +97,11 @@ std::vector<HostileCase> HostileCases() {
          return w.Image(Tiny()).Trailer().Bytes();
        },
        1,
-       {kNoMemory},
-       false},
+       {kNoMemory,
+        "qwviewer: the picture needs more memory than the budget of 4096 MiB; "
+        "--memory-budget=MIB sets it"},
+       false,
+       {"--memory-budget=4096"}},
       {"ImageOf0By0",
        [] {
          ImageDesc empty = Tiny(3, 3);
@@ -224,7 +227,8 @@ std::vector<HostileCase> HostileCases() {
          return SmallScreen(400, 400).Image(image).Trailer().Bytes();
        },
        1,
-       {},
+       {"qwviewer: the picture needs more memory than the budget of 1 MiB; "
+        "--memory-budget=MIB sets it"},
        false,
        {"--memory-budget=1"}},
   };

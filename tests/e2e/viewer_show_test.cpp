@@ -1,6 +1,8 @@
 // Slide shows end to end: the list forms, the pause and its settings, Next, Stop, Escape,
 // clicks, recycling, closing the window while a picture is read or a pause runs, and a
 // list chosen while a pause runs.
+#include <algorithm>
+
 #include "viewer_session.h"
 
 namespace qwtest {
@@ -156,6 +158,56 @@ TEST(ViewerShow, ClosingDuringADecodeOrAPauseEndsTheProgram) {
     EXPECT_LT(exit->T(), 2000) << c.script;
     // A decode stops at its next read: the picture never reaches its trailer.
     EXPECT_EQ(r.MenuStates(201).empty(), c.duringDecode) << c.script;
+  }
+}
+
+// Every pump that runs while a file is viewed (the byte source's drain, the wait after a
+// frame, the wait for Enter, the slide-show pause) ends the program at the user's close,
+// however many closes come at once and whatever the run's status: never a second destroy,
+// never a quit lost in a drain, never a window left open over a finished picture.
+TEST(ViewerShow, EveryCloseInEveryPumpEndsTheProgram) {
+  ImageDesc band;
+  band.width = 64;
+  band.height = 48;
+  band.pixels = std::vector<uint8_t>(64 * 48, 3);
+  GifWriter delayed("89a");
+  delayed.Screen({.width = 64, .height = 48, .globalTable = TestPalette(16)})
+      .Control({.delay = 3000})
+      .Image(band)
+      .Trailer();
+  GifWriter enter("89a");
+  enter.Screen({.width = 64, .height = 48, .globalTable = TestPalette(16)})
+      .Control({.userInput = true})
+      .Image(band)
+      .Trailer();
+  const struct {
+    const char* pump;
+    GifWriter gif;
+    std::vector<std::string> args;
+    int waitMs;
+  } pumps[] = {
+      {"byte source", NoiseGif(640, 480), {"C:\\a.gif"}, 5},
+      {"frame delay", delayed, {"C:\\a.gif"}, 500},
+      {"user-input wait", enter, {"C:\\a.gif"}, 500},
+      {"slide-show pause", BandedGif(64, 48), {"C:\\", "a.gif", "a.gif"}, 500},
+  };
+  for (const auto& p : pumps) {
+    for (const char* closes : {"close\n", "close\nclose\n", "close\nclose\nclose\n",
+                               "close\nmenu 206\n"}) {
+      std::string what = std::string(p.pump) + " with " + closes;
+      std::replace(what.begin(), what.end(), '\n', ';');
+      SCOPED_TRACE(what);
+      ViewerSession s;
+      s.WriteGif("a.gif", p.gif);
+      s.WriteIni("[Viewer]\nSlide Show Delay=10\n");
+      const ViewerRun r = s.Run(std::string(kCloseNotice) + "wait " + std::to_string(p.waitMs) +
+                                    "\n" + closes + "wait 5000\n",
+                                p.args);
+      ExpectCleanExit(r);
+      const auto exit = r.First("exit");
+      ASSERT_TRUE(exit.has_value());
+      EXPECT_LT(exit->T(), p.waitMs + 1000) << "the program outlived the close";
+    }
   }
 }
 

@@ -161,26 +161,37 @@ TEST_F(AppScrollRangesTest, LargePictureRangesLeaveTheClientAreaFull) {
   EXPECT_EQ(h, 1000 - client.right);
 }
 
-TEST_F(AppScrollRangesTest, VerticalBarMakesTheHorizontalOneNecessary) {
-  // The picture is exactly as wide as the client area without bars, and taller: the
-  // vertical bar then takes room from the width, which the second pass sees. There are
-  // exactly two passes, so the vertical range does not count the horizontal bar the second
-  // pass brings.
+// A bar that appears in one direction can make the other one necessary, whichever comes
+// first; the ranges then count the room both bars take, so the scroll position at the end of
+// each range shows the picture's last row and column.
+TEST_F(AppScrollRangesTest, EveryPixelCanBeScrolledIntoViewWhicheverBarComesFirst) {
   Picture(100, 80);
   ASSERT_EQ(CreateSurfaces(), 1);
   RECT full;
   GetFullClientRect(hwndMain, &full);
-  Picture(full.right, full.bottom + 50);
-  UpdateScrollRanges(hwndMain);
-  int v = -1, h = -1;
-  Range(SB_VERT, &v);
-  Range(SB_HORZ, &h);
-  EXPECT_EQ(h, GetSystemMetrics(SM_CXVSCROLL));
-  EXPECT_EQ(v, 50);
-  RECT again;
-  GetFullClientRect(hwndMain, &again);
-  EXPECT_EQ(again.right, full.right);
-  EXPECT_EQ(again.bottom, full.bottom);
+  const struct {
+    const char* what;
+    int width, height;
+  } cases[] = {
+      {"taller: the vertical bar comes first", full.right, full.bottom + 50},
+      {"wider: the horizontal bar comes first", full.right + 50, full.bottom},
+      {"a bar's width taller", full.right, full.bottom + GetSystemMetrics(SM_CYHSCROLL)},
+      {"both from the start", full.right + 50, full.bottom + 50},
+  };
+  for (const auto& c : cases) {
+    Picture(c.width, c.height);
+    UpdateScrollRanges(hwndMain);
+    RECT client;
+    GetClientRect(hwndMain, &client);
+    int v = -1, h = -1;
+    Range(SB_VERT, &v);
+    Range(SB_HORZ, &h);
+    EXPECT_EQ(v + client.bottom, c.height) << c.what;
+    EXPECT_EQ(h + client.right, c.width) << c.what;
+    // Both bars are shown, each taking its own room.
+    EXPECT_EQ(client.right, full.right - GetSystemMetrics(SM_CXVSCROLL)) << c.what;
+    EXPECT_EQ(client.bottom, full.bottom - GetSystemMetrics(SM_CYHSCROLL)) << c.what;
+  }
 }
 
 TEST_F(AppScrollRangesTest, BusyCountKeepsItFromRunningInsideItself) {

@@ -182,6 +182,78 @@ TEST_F(AppExportTest, NoPictureLeavesAnEmptyFileAndNoMessage) {
   EXPECT_TRUE(MessageTexts().empty());
 }
 
+// What a safe write leaves in C:\ after trying to replace old.bmp.
+struct SafeWriteCase {
+  const char* what;
+  bool picture;
+  int depth;
+  plat::Fault fault;  // Fault::Count: none
+  int failingCall;
+  int result;
+  const char* message;  // "" for none
+};
+
+TEST_F(AppExportTest, SafeWriteReplacesTheFileOnlyWithAWholeBmp) {
+  const std::string path = "C:\\old.bmp";
+  const SafeWriteCase cases[] = {
+      {"whole", true, 24, plat::Fault::Count, 0, 1, ""},
+      {"header write short", true, 24, plat::Fault::ShortWrite, 1, 0,
+       "Not enough disk space to save C:\\old.bmp"},
+      {"dib write fails", true, 24, plat::Fault::LWrite, 2, 0,
+       "Not enough disk space to save C:\\old.bmp"},
+      {"no picture", false, 24, plat::Fault::Count, 0, 0, ""},
+      {"16-bit display", true, 16, plat::Fault::Count, 0, 0,
+       "Video Driver uses more than 256 colors -\ncannot create bitmap"},
+      {"no file can be made", true, 24, plat::Fault::OpenFile, 1, 0,
+       "Unable to Create File C:\\old.bmp"},
+  };
+  for (const SafeWriteCase& c : cases) {
+    BootOptions options;
+    options.depth = c.depth;
+    Boot(options);
+    if (c.picture) MakePicture(13, 10);
+    qwtest::WriteBytes(HostPath(path), {'o', 'l', 'd'});
+    if (c.fault != plat::Fault::Count) plat::FailNth(c.fault, c.failingCall);
+    CopyText(workBuffer, kWorkBufferSize, path.c_str());
+    EXPECT_EQ(WriteBmpFile(workBuffer), c.result) << c.what;
+    plat::ClearFaults();
+
+    const auto bytes = qwtest::ReadBytes(HostPath(path));
+    if (c.result == 1) {
+      ASSERT_GE(bytes.size(), 54u) << c.what;
+      EXPECT_EQ(bytes[0], 'B');
+      EXPECT_EQ(Dword(bytes, 2), bytes.size()) << c.what;
+    } else {
+      EXPECT_EQ(bytes, (std::vector<std::uint8_t>{'o', 'l', 'd'})) << c.what;
+    }
+    // The temporary file is gone whatever happened: only old.bmp is left.
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(drive_))
+      names.push_back(entry.path().filename().string());
+    EXPECT_EQ(names, std::vector<std::string>{"old.bmp"}) << c.what;
+    const auto texts = MessageTexts();
+    EXPECT_EQ(texts, c.message[0] == '\0' ? std::vector<std::string>{}
+                                           : std::vector<std::string>{c.message})
+        << c.what;
+  }
+}
+
+TEST_F(AppExportTest, SafeWriteOverADirectoryOrIntoAMissingOneCannotCreateTheFile) {
+  MakePicture(13, 10);
+  std::filesystem::create_directory(HostPath("C:\\taken.bmp"));
+  for (const char* path : {"C:\\taken.bmp", "C:\\missing\\out.bmp"}) {
+    CopyText(workBuffer, kWorkBufferSize, path);
+    EXPECT_EQ(WriteBmpFile(workBuffer), 0) << path;
+  }
+  EXPECT_EQ(MessageTexts(), (std::vector<std::string>{"Unable to Create File C:\\taken.bmp",
+                                                      "Unable to Create File C:\\missing\\out.bmp"}));
+  EXPECT_TRUE(std::filesystem::is_directory(HostPath("C:\\taken.bmp")));
+  std::vector<std::string> names;
+  for (const auto& entry : std::filesystem::directory_iterator(drive_))
+    names.push_back(entry.path().filename().string());
+  EXPECT_EQ(names, std::vector<std::string>{"taken.bmp"});
+}
+
 TEST_F(AppExportTest, WriteHugeWritesInPiecesOf32768) {
   struct Case {
     DWORD count;
@@ -238,6 +310,20 @@ TEST_F(AppExportTest, ClipboardGetsBitmapDibAndPalette) {
   const auto* info = static_cast<const BITMAPINFOHEADER*>(GlobalLock(dib));
   EXPECT_EQ(info->biWidth, 8);
   GlobalUnlock(dib);
+  CloseClipboard();
+}
+
+// A Copy with no picture to export (it was deleted for the next file) leaves the clipboard
+// as it was: the user keeps the earlier copy.
+TEST_F(AppExportTest, CopyWithoutAPictureKeepsWhatTheClipboardHeld) {
+  MakePicture(13, 10);
+  CopyToClipboard();
+  ReleaseAllSurfaces();
+  CopyToClipboard();
+  ASSERT_TRUE(OpenClipboard(hwndMain));
+  EXPECT_TRUE(IsClipboardFormatAvailable(CF_BITMAP));
+  EXPECT_TRUE(IsClipboardFormatAvailable(CF_DIB));
+  EXPECT_TRUE(IsClipboardFormatAvailable(CF_PALETTE));
   CloseClipboard();
 }
 

@@ -135,6 +135,22 @@ TEST_F(AppViewerTest, ViewFileDeletesThePreviousPictureAndReleasesOnQuit) {
   EXPECT_EQ(ViewerFlags.imageShown, 0);
 }
 
+// Save As and Copy export the picture on the screen: a later file of a list that fails in
+// its header leaves none (the earlier one is deleted when that file is opened), so both
+// are grayed.
+TEST_F(AppViewerTest, AFileThatFailsInItsHeaderGraysSaveAsAndCopy) {
+  ASSERT_TRUE(qwtest::WriteBytes(HostPath("C:\\gifs\\bad.gif"), {'G', 'I', 'F', '8', '8', 'a'}));
+  List("C:\\gifs a.gif");
+  ASSERT_EQ(ViewFileList(), StatusOk);
+  ASSERT_FALSE(Grayed(kCmdSaveAs));
+  ASSERT_FALSE(Grayed(kCmdCopy));
+  List("C:\\gifs a.gif bad.gif");
+  EXPECT_EQ(ViewFileList(), StatusReadError);
+  EXPECT_EQ(DisplaySurfaces.hbmImage, 0);
+  EXPECT_TRUE(Grayed(kCmdSaveAs));
+  EXPECT_TRUE(Grayed(kCmdCopy));
+}
+
 // A picture as large as the screen is shown in a main window of 615 x 455. That window's
 // surface holds the picture's colours and those of its own frame, caption, menu bar and
 // scroll bars: one byte a pixel while those are at most 256, two bytes when they pass it.

@@ -172,6 +172,64 @@ TEST_F(InterpretTest, LocalTablesLargerThanTheScreensShowTheirColours) {
   }
 }
 
+// Local tables of every size after one another: each image shows the colours of its own
+// table, whatever the sizes of the tables before it, also when a table is larger than the
+// one the line was made for but still fits it. Exact at 24 bits; at 8 bits the palette
+// device may shift a colour, but never to black.
+TEST_F(InterpretTest, LocalTablesThatGrowShrinkAndGrowShowTheirOwnColours) {
+  // An image of rows `top`.. `top + 2` in all `colours` colours of a local table (none: 0).
+  const auto band = [](std::uint16_t top, int colours, std::uint32_t seed, int local = -1) {
+    auto img = Img(0, top, 24, 3, seed, colours);
+    if (local != 0) img.localTable = qwtest::TestPalette(local < 0 ? colours : local, seed);
+    return img;
+  };
+  GifWriter noGlobal;
+  qwtest::ScreenDesc sized;
+  sized.width = 24;
+  sized.height = 6;
+  sized.sizeField = 1;  // a 4-colour line, no global table
+  noGlobal.Screen(sized).Image(band(0, 16, 3)).Image(band(3, 4, 4)).Trailer();
+  qwtest::ControlExt transparent;
+  transparent.transparent = true;
+  transparent.transparentIndex = 0;
+  auto under = band(0, 16, 5);
+  auto over = band(0, 16, 6, 0);
+  over.localTable = under.localTable;  // the colour shown beneath is one of this table's
+  const struct {
+    const char* what;
+    GifWriter gif;
+  } cases[] = {
+      {"global 8, locals 16, 4, 16, then the global table",
+       GifWriter().Screen(Screen(24, 12, 8)).Image(band(0, 16, 1)).Image(band(3, 4, 2))
+           .Image(band(6, 16, 3)).Image(band(9, 8, 4, 0)).Trailer()},
+      {"global 8, locals 64 and 128",
+       GifWriter().Screen(Screen(24, 6, 8)).Image(band(0, 64, 5)).Image(band(3, 128, 6))
+           .Trailer()},
+      {"global 32, local 256", GifWriter().Screen(Screen(24, 3, 32)).Image(band(0, 256, 7))
+                                   .Trailer()},
+      {"global 2, locals 64, 4, 256, then the global table",
+       GifWriter().Screen(Screen(24, 12, 2)).Image(band(0, 64, 8)).Image(band(3, 4, 9))
+           .Image(band(6, 256, 10)).Image(band(9, 2, 11, 0)).Trailer()},
+      {"no global table, a 4-colour line, locals 16 and 4", noGlobal},
+      {"global 4, transparent pixels over a 16-colour local image",
+       GifWriter().Screen(Screen(24, 3, 4)).Image(under).Control(transparent).Image(over)
+           .Trailer()},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    Restart("", 24);
+    ExpectMatchesGiflib(c.gif);
+    Restart("", 8);
+    EXPECT_EQ(RunStream(c.gif), StatusDone);
+    const qwtest::Composite ref = qwtest::ComposeWithGiflib(GifPath());
+    ASSERT_EQ(ref.picture.pixels.size(), Picture().pixels.size());
+    int falseBlack = 0;
+    for (std::size_t i = 0; i < ref.picture.pixels.size(); ++i)
+      falseBlack += Picture().pixels[i] == 0 && ref.picture.pixels[i] != 0;
+    EXPECT_EQ(falseBlack, 0);
+  }
+}
+
 TEST_F(InterpretTest, DisposalToBackgroundUsesTheGlobalColourUnderALocalPalette) {
   auto local = Img(2, 2, 6, 4, 2, 16);
   local.localTable = qwtest::TestPalette(16, 77);

@@ -1,5 +1,7 @@
 // The byte source: refills of 1024 bytes, the end of the file, read errors, the abort and
 // Next as the reader sees them, and the sub-block skipper.
+#include <functional>
+
 #include "core/diagnostics.h"
 #include "gif_fixture.h"
 
@@ -63,6 +65,37 @@ TEST_F(ReaderTest, RefillLetsTheWindowProcedureRun) {
   PostMessage(hwndMain, WM_COMMAND, kNextCommand, 0);
   EXPECT_EQ(ReadGifByte(), StatusNext);
   EXPECT_EQ(ViewerFlags.nextRequested, 1);
+}
+
+// A quit that a pump inside a decode finds (the window was destroyed under the run) ends the
+// decode as a close does and stays in the queue for the main loop.
+TEST_F(ReaderTest, EveryDecodePumpLeavesAQuitForTheMainLoop) {
+  const struct {
+    const char* pump;
+    std::function<DecodeStatus()> run;
+  } pumps[] = {
+      {"refill", [] { return ReadGifByte(); }},
+      {"frame delay", [] {
+         FrameControl.delay = 500;
+         return WaitAfterFrame();
+       }},
+      {"user-input wait", [] {
+         FrameControl.userInput = 2;
+         return WaitAfterFrame();
+       }},
+  };
+  for (const auto& p : pumps) {
+    Restart();
+    OpenBytes(Counting(10));
+    PostQuitMessage(7);
+    EXPECT_EQ(p.run(), StatusAborted) << p.pump;
+    EXPECT_EQ(ViewerFlags.quitRequested, 1) << p.pump;
+    EXPECT_EQ(ViewerFlags.decoding, 0) << p.pump;
+    MSG msg;
+    ASSERT_TRUE(PeekMessage(&msg, 0, 0, 0, PM_REMOVE)) << p.pump;
+    EXPECT_EQ(msg.message, static_cast<UINT>(WM_QUIT)) << p.pump;
+    EXPECT_EQ(msg.wParam, 7u) << p.pump;
+  }
 }
 
 TEST_F(ReaderTest, ReadErrorLeavesTheBufferEmpty) {

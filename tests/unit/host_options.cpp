@@ -2,6 +2,7 @@
 // DOS command line, the Windows directory and the instance lock.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -250,6 +251,23 @@ TEST(HostCommandLine, UnmappedHostPathIsRefused) {
   EXPECT_FALSE(ConvertArguments({"a.gif"}, tmp.path(), none).ok);
 }
 
+// Without --memory-budget the budget is a quarter of the machine's memory (as the kernel
+// reports it), at least 512 MiB.
+TEST(HostOptions, DefaultMemoryBudgetIsAQuarterOfTheMachinesMemory) {
+  std::ifstream meminfo("/proc/meminfo");
+  std::string key;
+  std::size_t kib = 0;
+  while (meminfo >> key >> kib && key != "MemTotal:") meminfo.ignore(256, '\n');
+  ASSERT_EQ(key, "MemTotal:");
+  const double expected = std::max(512.0 * 1024 * 1024, kib * 1024.0 / 4);
+  const auto parsed = plat::host::ParseOptions({"a.gif"});
+  ASSERT_TRUE(parsed.ok);
+  // MemTotal leaves out what the kernel keeps for itself: a few per cent at most.
+  EXPECT_NEAR(static_cast<double>(parsed.options.config.memoryBudget), expected, expected * 0.05);
+  EXPECT_EQ(plat::host::ParseOptions({"--memory-budget=64", "a.gif"}).options.config.memoryBudget,
+            std::size_t{64} << 20);
+}
+
 TEST(HostCommandLine, OutputPathOfBatchConversion) {
   TempDir tmp;
   tmp.MakeDir("out");
@@ -259,9 +277,16 @@ TEST(HostCommandLine, OutputPathOfBatchConversion) {
             Dos(tmp.path() + "/o.bmp"));
   EXPECT_EQ(plat::host::ConvertOutputPath("out/o.bmp", tmp.path(), ToDos, error),
             Dos(tmp.path() + "/out/o.bmp"));
-  EXPECT_FALSE(plat::host::ConvertOutputPath("missing/o.bmp", tmp.path(), ToDos, error));
-  EXPECT_FALSE(error.empty());
+  // A missing directory is the conversion's to report: a DOS path under the deepest
+  // directory that exists, with the missing names as given.
+  EXPECT_EQ(plat::host::ConvertOutputPath("missing/Deeper/o.bmp", tmp.path(), ToDos, error),
+            Dos(tmp.path()) + "\\missing\\Deeper\\o.bmp");
   EXPECT_FALSE(plat::host::ConvertOutputPath("out", tmp.path(), ToDos, error));
+  EXPECT_FALSE(error.empty());
+  // A link is followed to its target, also one that does not exist yet.
+  std::filesystem::create_symlink("out/target.bmp", tmp.path() + "/link.bmp");
+  EXPECT_EQ(plat::host::ConvertOutputPath("link.bmp", tmp.path(), ToDos, error),
+            Dos(tmp.path() + "/out/target.bmp"));
 }
 
 // Through the real DOS view: a host name DOS cannot carry reaches the list as an alias, so the

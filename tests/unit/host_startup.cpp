@@ -105,7 +105,7 @@ TEST_F(HostStartup, UsageErrorsEndWithStatusTwoBeforeWinMain) {
       {Windir(), a, b},                                       // two directories
       {Windir(), a, "b.gif"},                                 // a mix
       {Windir(), "--to-bmp=" + tmp.path() + "/o.bmp"},        // nothing to convert
-      {Windir(), "--to-bmp=" + tmp.path() + "/no/o.bmp", a},  // no such directory
+      {Windir(), "--to-bmp=" + a, a},                          // the input itself
       {Windir(), "--to-bmp=o.bmp", "--script=s.txt", a},
       {Windir(), "--script=" + tmp.path() + "/missing.txt"},
   };

@@ -1,5 +1,5 @@
-// Limits that keep a hostile file's cost bounded: long frame waits in batch conversion pass
-// on the virtual clock without thousands of requests for input, and fonts of many sizes do
+// Limits that keep a hostile file's cost bounded: frame waits in batch conversion pass on the
+// virtual clock in a bounded number of requests for input whatever their length, and fonts of many sizes do
 // not pile up in the font cache.
 #include <string>
 
@@ -23,24 +23,26 @@ class BatchLimitTest : public AppTest {
   }
 };
 
-// A frame's delay is a polling loop; in batch conversion an idle minute costs a few requests
-// for input per virtual second, and the Enter still comes once every idle second.
-TEST_F(BatchLimitTest, IdleMinuteCostsFewRequestsForInput) {
+// A frame's delay is a polling loop; in batch conversion a wait of any length, up to the
+// longest a frame can ask for, costs a bounded number of requests for input. Each wait is
+// followed by a drawing, as the next frame of a file would be.
+TEST_F(BatchLimitTest, AWaitOfAnyLengthCostsFewRequestsForInput) {
   MSG msg;
   while (PeekMessage(&msg, 0, 0, 0, PM_REMOVE)) DispatchMessage(&msg);
-  const DWORD start = GetTickCount();
-  int requests = 0;
-  int enters = 0;
-  while (GetTickCount() - start < 60000) {
-    ++requests;
-    if (!PeekMessage(&msg, 0, 0, 0, PM_REMOVE)) continue;
-    if (msg.message == WM_KEYDOWN && msg.wParam == VK_RETURN) ++enters;
-    TranslateMessage(&msg);
-    DispatchMessage(&msg);
+  const HDC dc = GetDC(hwndMain);
+  for (DWORD delay : {10u, 1000u, 2500u, 60000u, 655350u}) {
+    const DWORD start = GetTickCount();
+    int requests = 0;
+    while (static_cast<LONG>(GetTickCount() - (start + delay)) < 0) {
+      ++requests;
+      if (!PeekMessage(&msg, 0, 0, 0, PM_REMOVE)) continue;
+      TranslateMessage(&msg);
+      DispatchMessage(&msg);
+    }
+    EXPECT_LT(requests, 40) << "a wait of " << delay << " ms";
+    PatBlt(dc, 0, 0, 4, 4, BLACKNESS);
   }
-  EXPECT_GE(enters, 59);
-  EXPECT_LE(enters, 60);
-  EXPECT_LT(requests, 60 * 50);
+  ReleaseDC(hwndMain, dc);
 }
 
 // Every plain-text block names its own cell size. Fonts of a thousand sizes, each drawn and

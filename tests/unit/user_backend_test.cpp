@@ -67,30 +67,45 @@ TEST_F(BackendTest, AScriptCommandLandsInsideAPollingLoop) {
 
 class HeadlessBatchTest : public UserTest {
  protected:
-  void Configure(plat::Config& config) override { config.batchOutput = "C:\\out.bmp"; }
+  void Configure(plat::Config& config) override {
+    config.batchOutput = "C:\\out.bmp";
+    config.batchOutputName = "pics/Out.bmp";
+  }
 };
 
-TEST_F(HeadlessBatchTest, EnterIsPressedAfterEachIdleVirtualSecond) {
+// Enter comes after one idle virtual second; a program still idle after an Enter without
+// drawing anything is waiting for time, and the clock jumps past the longest frame delay.
+TEST_F(HeadlessBatchTest, EnterComesAfterAnIdleSecondAndALongWaitIsJumpedOver) {
   HWND main = MakeMain();
   ShowWindow(main, SW_SHOW);
   std::vector<DWORD> enters;
   MSG m;
-  while (enters.size() < 2 && GetTickCount() < 5000) {
+  while (enters.size() < 3 && GetTickCount() < 2000000) {
     if (!PeekMessage(&m, 0, 0, 0, PM_REMOVE)) continue;
     if (m.message == WM_KEYDOWN && m.wParam == VK_RETURN) {
       EXPECT_EQ(m.hwnd, main);
       enters.push_back(GetTickCount());
+      // The first Enter ends a user-input wait and the next frame is drawn; after the
+      // second nothing is drawn.
+      if (enters.size() == 1) {
+        HDC dc = GetDC(main);
+        PatBlt(dc, 0, 0, 2, 2, BLACKNESS);
+        ReleaseDC(main, dc);
+      }
     }
     TranslateMessage(&m);
     DispatchMessage(&m);
   }
-  ASSERT_EQ(enters.size(), 2u);
+  ASSERT_EQ(enters.size(), 3u);
   // The first paint keeps the queue busy for a moment; then one idle second passes.
   EXPECT_GE(enters[0], 1000u);
   EXPECT_LE(enters[0], 1010u);
-  // The second Enter follows one idle second after the first one's messages were handled.
+  // After a drawing, the next Enter follows one idle second after the first one's messages.
   EXPECT_GE(enters[1] - enters[0], 1000u);
   EXPECT_LE(enters[1] - enters[0], 1010u);
+  // Without one, the clock has jumped past a delay of 65535 hundredths of a second.
+  EXPECT_GT(enters[2] - enters[1], 655350u);
+  EXPECT_LT(enters[2] - enters[1], 660000u);
 }
 
 TEST_F(HeadlessBatchTest, MessageBoxWritesItsTextToStandardErrorAndAnswersAtOnce) {
@@ -103,8 +118,12 @@ TEST_F(HeadlessBatchTest, MessageBoxWritesItsTextToStandardErrorAndAnswersAtOnce
       MessageBox(main, "Directory does not exist!\nc:\\x", "Viewer", MB_OK | MB_ICONEXCLAMATION),
       IDOK);
   EXPECT_EQ(MessageBox(main, "Replace?", "Viewer", MB_YESNO | MB_ICONQUESTION), IDYES);
+  // Every line is prefixed; the output file is named as the user gave it.
+  EXPECT_EQ(MessageBox(main, "Not enough disk space to save C:\\out.bmp", "Viewer", MB_OK), IDOK);
   std::string err = testing::internal::GetCapturedStderr();
-  EXPECT_EQ(err, "picshow: Directory does not exist!\nc:\\x\npicshow: Replace?\n");
+  EXPECT_EQ(err,
+            "picshow: Directory does not exist!\npicshow: c:\\x\npicshow: Replace?\n"
+            "picshow: Not enough disk space to save pics/Out.bmp\n");
   plat::trace::Close();
   std::string trace = ReadFile(path);
   EXPECT_NE(

@@ -1,5 +1,7 @@
 #include "backend/headless/headless.h"
 
+#include "gdi/surface.h"
+
 #include "win16/user.h"
 
 namespace plat::backend {
@@ -12,7 +14,8 @@ namespace {
 //   (the next script command, the next end-of-script close, the next batch Enter);
 // - once the script is used up, every request sends SC_CLOSE to the active window, at most
 //   once every 100 ms, and 60 s after the script's end the program is ended with status 3.
-// - in batch conversion a streak of requests that get nothing jumps it to the next Enter.
+// - in batch conversion a streak of requests that get nothing jumps it past any frame's wait,
+//   and the Enter follows.
 constexpr DWORD kCloseInterval = 100;
 constexpr DWORD kOverrunLimit = 60000;
 constexpr DWORD kBatchIdle = 1000;
@@ -21,9 +24,14 @@ constexpr DWORD kBatchIdle = 1000;
 constexpr int kBatchBlockedLimit = 60;
 // In batch conversion nothing but the idle Enter can arrive, so once the program has asked
 // for input this many times in a row without getting anything, the clock jumps to the time
-// of the next Enter. Frame delays and user-input waits then cost a dozen requests per virtual
-// second instead of a thousand; the Enter still comes after one idle virtual second.
+// of the next Enter, one idle virtual second on: that ends a user-input wait. A program still
+// idle after that Enter, with nothing drawn since, is waiting for time (a frame's delay), and
+// its next streak jumps the clock past the longest delay a frame can ask for (65535
+// hundredths of a second). Every frame delay and user-input wait thus ends within a few dozen
+// requests whatever its length. Only batch runs do this; scripted runs keep the clock of the
+// rules above.
 constexpr int kBatchIdleStreak = 8;
+constexpr DWORD kBatchWaitJump = 655360;
 
 class HeadlessBackend final : public Backend {
  public:
@@ -36,8 +44,9 @@ class HeadlessBackend final : public Backend {
   void Poll(bool queueBusy, int emptyPolls, std::vector<Event>& out) override {
     ++clock_;
     if (options_.batch) {
+      if (gdi::DrawCount() != drawsAtEnter_) enterIgnored_ = false;
       if (!queueBusy && emptyPolls >= kBatchIdleStreak && clock_ - idleSince_ < kBatchIdle)
-        clock_ = idleSince_ + kBatchIdle;
+        clock_ = enterIgnored_ ? clock_ + kBatchWaitJump : idleSince_ + kBatchIdle;
       PollBatch(queueBusy, out);
       return;
     }
@@ -91,6 +100,8 @@ class HeadlessBackend final : public Backend {
     }
     if (clock_ - idleSince_ < kBatchIdle) return;
     idleSince_ = clock_;
+    enterIgnored_ = true;  // until the program draws something
+    drawsAtEnter_ = gdi::DrawCount();
     for (EventKind kind : {EventKind::KeyDown, EventKind::KeyUp}) {
       Event e;
       e.kind = kind;
@@ -106,6 +117,8 @@ class HeadlessBackend final : public Backend {
   DWORD lastClose_ = 0;
   bool closeSent_ = false;
   int blockedEnters_ = 0;
+  bool enterIgnored_ = false;       // batch: an Enter came and nothing has been drawn since
+  std::uint64_t drawsAtEnter_ = 0;  // GDI's drawing count when it came
 };
 
 }  // namespace

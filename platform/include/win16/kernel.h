@@ -80,6 +80,14 @@ int DosGetCurrentDir(int drive, char* buffer, int capacity);
 LONG DosFileLength(HFILE file);             // 42h seek to end and back; -1 on failure
 // Bit mask of drives that exist, bit 0 for A:.
 DWORD DosDriveMask();
+// 5Ah, create unique file: a new empty file in the directory dosDir ("" for the current
+// one), under a name that no file there had (~qwXXXXX.tmp), open for reading and writing.
+// Its full DOS path goes into path (capacity bytes, cut to fit). The handle, or -1.
+HFILE DosCreateUniqueFile(LPCSTR dosDir, LPSTR path, int capacity);
+// 56h, rename file: 0, or a DOS error code. Where DOS refuses a `to` that exists, this
+// replaces such a file in one step (the host's rename), keeping its permissions, so a reader
+// sees the old file or the new one, never neither; `from` is flushed to disk first.
+int DosRenameFile(LPCSTR from, LPCSTR to);
 
 // ---- Private profile files ----------------------------------------------------------------
 int GetPrivateProfileString(LPCSTR section, LPCSTR key, LPCSTR defaultValue, LPSTR buffer,

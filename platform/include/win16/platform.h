@@ -25,6 +25,8 @@ struct Config {
   std::string scriptPath;              // headless script, empty for none
   std::string tracePath;               // trace output, empty for none
   std::string batchOutput;             // --to-bmp: the DOS path of the BMP, empty otherwise
+  std::string batchOutputName;         // --to-bmp as given: messages name the BMP by it
+  std::string batchOutputHost;         // the host file batchOutput names, under this exact name
   bool takeInstanceLock = true;        // false in batch conversion
   bool previousInstance = false;       // another instance held the instance lock at start
 };
