@@ -104,6 +104,10 @@ struct LoopState {
   BYTE* out;
   BYTE* synced;
   int plainRoom;
+  // With transparency at 8 bits: a byte is plain when (byte == key) == keyPlain (see
+  // PlainPixel): while a run is pending every byte but the transparent one, else only it.
+  int key;
+  bool keyPlain;
 };
 
 LoopState LoadLoopState() {
@@ -120,7 +124,9 @@ LoopState LoadLoopState() {
               s.firstChar,
               ip.writePos,
               ip.writePos,
-              0};
+              0,
+              FrameControl.transparentIndex,
+              ip.runStart < 0};
   if (ip.plainBytes && ip.writePos != nullptr) {
     long room = ip.lineEnd - ip.writePos;
     if (room > ip.rowPixelsLeft - 1) room = ip.rowPixelsLeft - 1;
@@ -176,9 +182,18 @@ void StoreLoopState(LoopState& c) {
   return static_cast<int>((bits >> bitOffset) & c.mask);
 }
 
+template <bool kKeyed>
+[[gnu::always_inline]] inline bool Plain(const LoopState& c, BYTE byte) {
+  if constexpr (kKeyed) return (byte == c.key) == c.keyPlain;
+  static_cast<void>(c);
+  static_cast<void>(byte);
+  return true;
+}
+
 // Puts the `depth` characters on the stack (last character first), as PutPixel would one by
 // one: the common case right here into the line buffer, still looking at both flags before
 // each pixel; anything else through PutStackedPixels with the records brought up to date.
+template <bool kKeyed>
 [[gnu::always_inline]] inline DecodeStatus PutString(LoopState& c, const CodeTableEntry* table,
                                                      int depth) {
   if (depth <= c.plainRoom) [[likely]] {
@@ -190,7 +205,18 @@ void StoreLoopState(LoopState& c) {
         c.plainRoom -= i;
         return StopStatus();
       }
-      *out++ = (--next)->stackByte;
+      const BYTE v = (next - 1)->stackByte;
+      if (!Plain<kKeyed>(c, v)) [[unlikely]] {
+        // A pixel that starts or ends an opaque run: it and the rest go the long way.
+        c.out = out;
+        c.plainRoom -= i;
+        StoreLoopState(c);
+        DecodeStatus r = PutStackedPixels(table, depth - i);
+        c = LoadLoopState();
+        return r;
+      }
+      *out++ = v;
+      --next;
     }
     c.out = out;
     c.plainRoom -= depth;
@@ -226,6 +252,8 @@ void StoreLoopState(LoopState& c) {
   }
 }
 
+// Specialised on transparency at 8 bits so that opaque images pay nothing for its test.
+template <bool kKeyed>
 DecodeStatus DecodeWithTable(CodeTableEntry* table) {
   LzwStateRecord& s = LzwState;
   DecodeStatus m = ReadGifByte();
@@ -263,7 +291,7 @@ DecodeStatus DecodeWithTable(CodeTableEntry* table) {
       continue;
     }
     const int incoming = code;
-    if (code < clearCode && c.plainRoom > 0) {
+    if (code < clearCode && c.plainRoom > 0 && Plain<kKeyed>(c, static_cast<BYTE>(code))) {
       // A root code in the middle of a row (most codes of a picture with little repetition):
       // its string is the one character, put straight into the line, the flags still looked
       // at first, as PutPixel would.
@@ -296,7 +324,7 @@ DecodeStatus DecodeWithTable(CodeTableEntry* table) {
       c.firstChar = code;
       table[depth++].stackByte = static_cast<BYTE>(code);
       // The stack holds the string last character first.
-      DecodeStatus r = PutString(c, table, depth);
+      DecodeStatus r = PutString<kKeyed>(c, table, depth);
       if (r != 0) [[unlikely]] {
         result = r;
         break;
@@ -349,7 +377,8 @@ DecodeStatus DecodeImageData() {
     GlobalFree(block);
     return StatusNoMemory;
   }
-  LzwState.status = DecodeWithTable(table);
+  const bool keyed = FrameControl.transparent && ImagePlacement.depth == 8;
+  LzwState.status = keyed ? DecodeWithTable<true>(table) : DecodeWithTable<false>(table);
   GlobalUnlock(block);
   GlobalFree(block);
   return LzwState.status;
