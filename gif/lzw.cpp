@@ -2,6 +2,7 @@
 // data sub-blocks) into pixel indices for PutPixel. Codes are cut from a 64-byte window that
 // is topped up across sub-block boundaries; the code table is one 16 KB block per image whose
 // spare byte per entry doubles as the output stack.
+#include <array>
 #include <bit>
 #include <cstring>
 
@@ -197,14 +198,13 @@ template <bool kKeyed>
 [[gnu::always_inline]] inline DecodeStatus PutString(LoopState& c, const CodeTableEntry* table,
                                                      int depth) {
   if (depth <= c.plainRoom) [[likely]] {
+    // The flags change only while messages run (at a refill, never while a string is
+    // stored), so one look before the string stands for the look before each of its pixels.
+    if (DecodeStopped()) [[unlikely]]
+      return StopStatus();
     BYTE* out = c.out;
     const CodeTableEntry* next = table + depth;
     for (int i = 0; i < depth; ++i) {
-      if (DecodeStopped()) [[unlikely]] {
-        c.out = out;
-        c.plainRoom -= i;
-        return StopStatus();
-      }
       const BYTE v = (next - 1)->stackByte;
       if (!Plain<kKeyed>(c, v)) [[unlikely]] {
         // A pixel that starts or ends an opaque run: it and the rest go the long way.
@@ -252,6 +252,36 @@ template <bool kKeyed>
   }
 }
 
+// The string of a code that is not a root, written last character first straight into the
+// line when it fits before the row's last pixel, without the stack: the same characters in
+// the same places as the stack and PutString would put them. False, with nothing taken for
+// done, when it does not fit or the walk does not end at a root exactly where the string's
+// recorded length says (a table made inconsistent by a code beyond it): the stack then
+// decodes it. The caller looks at the flags first: they cannot change while a string is
+// stored.
+[[gnu::always_inline]] inline bool PutStringDirect(LoopState& c, const CodeTableEntry* table,
+                                                   const std::uint16_t* lengths, int code,
+                                                   int firstFree) {
+  const bool beyond = code >= c.nextFree;
+  int walk = beyond ? c.oldCode : code;
+  const int depth = lengths[walk] + (beyond ? 1 : 0);
+  if (depth > c.plainRoom || depth >= kMaxStackDepth) return false;
+  BYTE* const start = c.out;
+  BYTE* p = start + depth;
+  if (beyond) *--p = static_cast<BYTE>(c.firstChar);
+  while (walk >= firstFree && p > start + 1) {
+    const CodeTableEntry& entry = table[walk];
+    *--p = entry.suffix;
+    walk = entry.prefix;
+  }
+  if (walk >= firstFree || p != start + 1) return false;
+  *start = static_cast<BYTE>(walk);
+  c.firstChar = walk;
+  c.out = start + depth;
+  c.plainRoom -= depth;
+  return true;
+}
+
 // Specialised on transparency at 8 bits so that opaque images pay nothing for its test.
 template <bool kKeyed>
 DecodeStatus DecodeWithTable(CodeTableEntry* table) {
@@ -267,6 +297,11 @@ DecodeStatus DecodeWithTable(CodeTableEntry* table) {
   // Fixed for the image: a clear code resets the table to the same minimum code size.
   const int clearCode = s.clearCode;
   const int firstFree = s.firstFree;
+  // The length of each entry's string, kept beside the table so that a string that fits in
+  // the row can be written backwards straight into the line. Only a guide: the walk checks
+  // that the string ends where its length says (see PutStringDirect).
+  std::array<std::uint16_t, kCodeTableSize> lengths;
+  lengths.fill(1);
   LoopState c = LoadLoopState();
   // Data that does not begin with a clear code starts with the fresh table that ResetCodeSize
   // has just made, exactly as after a clear code: its first code is put directly, so an
@@ -302,6 +337,9 @@ DecodeStatus DecodeWithTable(CodeTableEntry* table) {
       *c.out++ = static_cast<BYTE>(code);
       --c.plainRoom;
       c.firstChar = code;
+    } else if (!kKeyed && !DecodeStopped() &&
+               PutStringDirect(c, table, lengths.data(), code, firstFree)) {
+      // Stored; with the flags set, PutString below says so before anything is stored.
     } else {
       int depth = 0;
       // A code not yet in the table names the string being defined by this very code (or is
@@ -334,6 +372,8 @@ DecodeStatus DecodeWithTable(CodeTableEntry* table) {
     // code. No entry is added then, and decoding goes on. (Below 12 bits the table grows
     // before nextFree reaches codeLimit; at 12 bits codeLimit is the table's size.)
     if (c.nextFree < c.codeLimit) {
+      lengths[static_cast<std::size_t>(c.nextFree)] =
+          static_cast<std::uint16_t>(lengths[static_cast<std::size_t>(c.oldCode)] + 1u);
       table[c.nextFree].prefix = static_cast<std::uint16_t>(c.oldCode);
       table[c.nextFree].suffix = static_cast<BYTE>(c.firstChar);
       if (++c.nextFree == c.codeLimit && c.codeSize < kMaxCodeSize) {
