@@ -47,10 +47,12 @@ for size in 32 256; do
   [ "$alpha" = "0 1" ] || fail "the ${size}x${size} icon's transparency is wrong: $alpha"
 done
 
-# The installed program names no file of the source or build tree.
+# The installed program names no file of the source or build tree to read. (Names of its
+# own source files, which sanitizer builds keep for their reports, are not read.)
 for tree in "$(cd "$source" && pwd)" "$(cd "$build" && pwd)"; do
-  ! readelf -p .rodata "$root/bin/qwviewer" | grep -qF "$tree" ||
-    fail "the program names $tree"
+  named=$(readelf -p .rodata "$root/bin/qwviewer" | grep -F "$tree" |
+          grep -vE '\.(c|cpp|h)(:[0-9]+)*$' || true)
+  [ -z "$named" ] || fail "the program names $named"
 done
 
 # A batch conversion by the installed program, from another directory.

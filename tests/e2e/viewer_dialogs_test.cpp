@@ -60,7 +60,8 @@ TEST(ViewerDialogs, DefaultPathIsCheckedLowerCasedAndSavedOnlyBySave) {
   s.WriteGif("pic.gif", BandedGif(64, 64));
   std::filesystem::create_directories(s.HostPath("gifs"));
   std::filesystem::create_directories(s.HostPath("other"));
-  const std::string savePath = "@" + std::to_string(kCmdSavePath);  // the Save button
+  // The Save button, by its command number.
+  const std::string savePath = std::string("@").append(std::to_string(kCmdSavePath));
   const ViewerRun r = s.Run(
       "key RETURN\nwait 500\n" +
           // a directory that does not exist: message, the dialog stays; then Save, then Escape
