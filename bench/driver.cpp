@@ -4,9 +4,15 @@
 // Before timing it runs each command once and compares the pictures, since the speed of a
 // wrong result means nothing.
 //
-//   qw_bench_driver [--runs N] [--out DIR] [--check] [--window CMD]
-//                   --viewer CMD --giflib CMD --stb CMD IN.gif...
+//   qw_bench_driver [--runs N] [--out DIR] [--check] [--window CMD] [--animation IN.gif]...
+//                   [--floor CMD] --viewer CMD --giflib CMD --stb CMD IN.gif...
 //
+// --floor names a program that reads the file and writes a BMP of its size without decoding:
+// what every converter pays whatever its decoder. It is timed with the others; where it
+// lies above a time goal, the goal is the floor plus a tenth.
+//
+// An --animation input is checked and timed like the others but left out of the memory fit:
+// its peak memory follows how each decoder holds its many frames, not the screen's size.
 // Each CMD is a program with optional arguments separated by spaces; the driver appends
 // OUT.bmp IN.gif. With --window, the first input is also opened in the viewer's window
 // (CMD is the viewer with its headless backend; the driver appends --script=S IN.gif): how
@@ -38,18 +44,22 @@ namespace {
 namespace fs = std::filesystem;
 
 // The goals: the viewer's median time as a fraction of a peer's.
-constexpr double kGoalTimeVsGiflib = 0.9;
-constexpr double kGoalTimeVsStb = 0.8;
+constexpr double kGoalTimeVsGiflib = 0.5;
+constexpr double kGoalTimeVsStb = 0.45;
 // Memory: the peak resident memory of every input against its size in pixels, fitted with a
 // straight line (least squares). The slope, what each further pixel costs, is at most
 // giflib's; the intercept, what a run costs whatever the picture (program, libraries,
 // fonts), is at most this.
 constexpr double kGoalFixedMiB = 8.0;
-// The windowed session against the batch conversion of the same file.
-constexpr double kGoalWindowVsBatch = 1.2;
+// The windowed session against the batch conversion of the same file, and how soon after the
+// process started the first snapshot (with rows of the picture) is written.
+constexpr double kGoalWindowVsBatch = 0.6;
+constexpr double kGoalFirstSnapshotMs = 10.0;
 
-enum Tool { kViewer, kGiflib, kStb, kToolCount };
-constexpr std::array<const char*, kToolCount> kToolNames = {"viewer", "giflib", "stb"};
+enum Tool { kViewer, kGiflib, kStb, kFloor, kToolCount };
+constexpr std::array<const char*, kToolCount> kToolNames = {"viewer", "giflib", "stb", "floor"};
+// A goal below the floor becomes the floor plus a tenth.
+constexpr double kFloorMargin = 1.1;
 
 struct RunResult {
   bool ok = false;       // exited with status 0
@@ -72,6 +82,7 @@ struct Options {
   std::array<std::vector<std::string>, kToolCount> commands;
   std::vector<std::string> window;  // empty: no windowed session
   std::vector<fs::path> inputs;
+  std::vector<fs::path> animations;  // timed, not in the memory fit
 };
 
 std::vector<std::string> SplitCommand(const std::string& text) {
@@ -323,6 +334,7 @@ struct InputReport {
   bool skipped = false;  // not a GIF file
   bool pictures_agree = false;
   bool all_ran = false;
+  bool in_memory_fit = true;
 };
 
 // Checks the pictures, then times the three commands in rotating order. Returns the row for
@@ -349,7 +361,9 @@ bool BenchInput(const Options& opt, const fs::path& input, InputReport& report) 
 
   // One untimed run each: warms the page cache and gives the pictures to compare.
   std::array<ToolStats, kToolCount> stats;
+  auto used = [&](int t) { return !opt.commands[t].empty(); };
   for (int t = 0; t < kToolCount; ++t) {
+    if (!used(t)) continue;
     fs::remove(out[t]);
     RunResult r = RunOnce(opt.commands[t], out[t], input, err[t]);
     if (!r.ok) {
@@ -370,6 +384,7 @@ bool BenchInput(const Options& opt, const fs::path& input, InputReport& report) 
   for (int run = 0; run < opt.runs; ++run) {
     for (int k = 0; k < kToolCount; ++k) {
       int t = (run + k) % kToolCount;
+      if (!used(t)) continue;
       RunResult r = RunOnce(opt.commands[t], out[t], input, err[t]);
       if (!r.ok) {
         ++stats[t].failures;
@@ -385,6 +400,7 @@ bool BenchInput(const Options& opt, const fs::path& input, InputReport& report) 
               "Mpixel/s", "peak MiB");
   report.all_ran = true;
   for (int t = 0; t < kToolCount; ++t) {
+    if (!used(t)) continue;
     const ToolStats& s = stats[t];
     report.median[t] = Median(s.seconds);
     report.rss[t] = s.max_rss_kib;
@@ -407,11 +423,26 @@ bool BenchInput(const Options& opt, const fs::path& input, InputReport& report) 
   double vs_giflib = report.median[kViewer] / report.median[kGiflib];
   double vs_stb = report.median[kViewer] / report.median[kStb];
   double rss = static_cast<double>(report.rss[kViewer]) / report.rss[kGiflib];
-  bool met = vs_giflib <= kGoalTimeVsGiflib && vs_stb <= kGoalTimeVsStb;
+  // Each goal as a ratio to its peer, raised to the floor plus a tenth where the floor
+  // lies above it.
+  const double floor_ms = used(kFloor) ? report.median[kFloor] * 1e3 : 0;
+  auto goal = [&](double ratio, Tool peer) {
+    return std::max(ratio, kFloorMargin * report.median[kFloor] / report.median[peer]);
+  };
+  const double goal_giflib = used(kFloor) ? goal(kGoalTimeVsGiflib, kGiflib) : kGoalTimeVsGiflib;
+  const double goal_stb = used(kFloor) ? goal(kGoalTimeVsStb, kStb) : kGoalTimeVsStb;
+  bool met = vs_giflib <= goal_giflib && vs_stb <= goal_stb;
   std::printf("  time viewer/giflib %.2f (goal <= %.2f, %s)  viewer/stb %.2f (goal <= %.2f, %s)\n",
-              vs_giflib, kGoalTimeVsGiflib, Verdict(vs_giflib <= kGoalTimeVsGiflib), vs_stb,
-              kGoalTimeVsStb, Verdict(vs_stb <= kGoalTimeVsStb));
-  std::printf("  peak memory viewer/giflib %.2f (judged over all inputs, below)\n\n", rss);
+              vs_giflib, goal_giflib, Verdict(vs_giflib <= goal_giflib), vs_stb, goal_stb,
+              Verdict(vs_stb <= goal_stb));
+  if (used(kFloor))
+    std::printf("  floor %.1f ms (reading the file, writing the BMP): viewer/floor %.2f%s\n",
+                floor_ms, report.median[kViewer] / report.median[kFloor],
+                goal_giflib > kGoalTimeVsGiflib || goal_stb > kGoalTimeVsStb
+                    ? "; a goal is the floor plus a tenth"
+                    : "");
+  std::printf("  peak memory viewer/giflib %.2f (%s)\n\n", rss,
+              report.in_memory_fit ? "judged over all inputs, below" : "not in the memory fit");
   return met && agree;
 }
 
@@ -426,7 +457,7 @@ struct MemoryFit {
 MemoryFit FitMemory(const std::vector<InputReport>& reports, Tool t) {
   double n = 0, sx = 0, sy = 0, sxx = 0, sxy = 0;
   for (const InputReport& r : reports) {
-    if (!r.all_ran) continue;
+    if (!r.all_ran || !r.in_memory_fit) continue;
     const double x = r.mpixels, y = static_cast<double>(r.rss[t]) / 1024.0;
     n += 1;
     sx += x;
@@ -502,19 +533,23 @@ bool BenchWindow(const Options& opt, const fs::path& input, double batch_median)
     std::printf("  no successful session: %s\n\n", FirstLine(err).c_str());
     return false;
   }
-  double ratio = Median(session) / batch_median;
-  bool met = failures == 0 && rows > 0 && ratio <= kGoalWindowVsBatch;
-  std::printf("  first snapshot %.1f ms after start (median), %d rows of the picture drawn\n",
-              Median(first) * 1e3, rows);
+  const double ratio = Median(session) / batch_median;
+  const double first_ms = Median(first) * 1e3;
+  const bool first_met = rows > 0 && first_ms <= kGoalFirstSnapshotMs;
+  const bool session_met = failures == 0 && ratio <= kGoalWindowVsBatch;
+  std::printf("  first snapshot %.1f ms after start (median), %d rows of the picture drawn "
+              "(goal <= %.0f ms with rows, %s)\n",
+              first_ms, rows, kGoalFirstSnapshotMs, Verdict(first_met));
   std::printf("  whole session %.1f ms (median), batch %.1f ms: %.2f (goal <= %.2f, %s)%s\n\n",
               Median(session) * 1e3, batch_median * 1e3, ratio, kGoalWindowVsBatch,
-              Verdict(met), failures ? "  (failed runs)" : "");
-  return met;
+              Verdict(session_met), failures ? "  (failed runs)" : "");
+  return first_met && session_met;
 }
 
 void Usage() {
   std::fprintf(stderr,
                "usage: qw_bench_driver [--runs N] [--out DIR] [--check] [--window CMD]\n"
+               "                       [--animation IN.gif]... [--floor CMD]\n"
                "                       --viewer CMD --giflib CMD --stb CMD IN.gif...\n");
 }
 
@@ -533,8 +568,11 @@ std::optional<Options> ParseArgs(int argc, char** argv) {
       if (!(v = value())) return std::nullopt;
       opt.window = SplitCommand(*v);
       if (opt.window.empty()) return std::nullopt;
+    } else if (a == "--animation") {
+      if (!(v = value())) return std::nullopt;
+      opt.animations.emplace_back(*v);
     } else if (a == "--runs" || a == "--out" || a == "--viewer" || a == "--giflib" ||
-               a == "--stb") {
+               a == "--stb" || a == "--floor") {
       if (!(v = value())) return std::nullopt;
       if (a == "--runs") {
         char* end = nullptr;
@@ -544,7 +582,10 @@ std::optional<Options> ParseArgs(int argc, char** argv) {
       } else if (a == "--out") {
         opt.out_dir = *v;
       } else {
-        Tool t = a == "--viewer" ? kViewer : a == "--giflib" ? kGiflib : kStb;
+        Tool t = a == "--viewer"   ? kViewer
+                 : a == "--giflib" ? kGiflib
+                 : a == "--stb"    ? kStb
+                                   : kFloor;
         opt.commands[t] = SplitCommand(*v);
         if (opt.commands[t].empty()) return std::nullopt;
       }
@@ -554,8 +595,8 @@ std::optional<Options> ParseArgs(int argc, char** argv) {
       opt.inputs.emplace_back(a);
     }
   }
-  for (const auto& c : opt.commands) {
-    if (c.empty()) return std::nullopt;
+  for (Tool t : {kViewer, kGiflib, kStb}) {
+    if (opt.commands[t].empty()) return std::nullopt;
   }
   if (opt.inputs.empty()) return std::nullopt;
   return opt;
@@ -585,28 +626,36 @@ int main(int argc, char** argv) {
     all_met = BenchInput(*opt, input, r) && all_met;
     reports.push_back(r);
   }
+  for (const fs::path& input : opt->animations) {
+    InputReport r;
+    r.in_memory_fit = false;
+    all_met = BenchInput(*opt, input, r) && all_met;
+    reports.push_back(r);
+  }
 
   all_met = JudgeMemory(reports) && all_met;
   if (!opt->window.empty() && !reports.empty() && reports.front().all_ran)
     all_met = BenchWindow(*opt, opt->inputs.front(), reports.front().median[kViewer]) && all_met;
 
-  std::printf("%-34s %9s %9s %9s %8s %8s %8s %11s %7s\n", "summary", "viewer ms", "giflib ms",
-              "stb ms", "v/giflib", "v/stb", "rss v/g", "viewer Mp/s", "pixels");
+  std::printf("%-34s %9s %9s %9s %9s %8s %8s %8s %11s %7s\n", "summary", "viewer ms", "giflib ms",
+              "stb ms", "floor ms", "v/giflib", "v/stb", "rss v/g", "viewer Mp/s", "pixels");
   for (const InputReport& r : reports) {
     if (!r.all_ran) {
       std::printf("%-34s %s\n", r.name.c_str(),
                   r.skipped ? "skipped: not a GIF file" : "incomplete: a command failed");
       continue;
     }
-    std::printf("%-34s %9.1f %9.1f %9.1f %8.2f %8.2f %8.2f %11.1f %7s\n", r.name.c_str(),
+    std::printf("%-34s %9.1f %9.1f %9.1f %9.1f %8.2f %8.2f %8.2f %11.1f %7s\n", r.name.c_str(),
                 r.median[kViewer] * 1e3, r.median[kGiflib] * 1e3, r.median[kStb] * 1e3,
+                r.median[kFloor] * 1e3,
                 r.median[kViewer] / r.median[kGiflib], r.median[kViewer] / r.median[kStb],
                 static_cast<double>(r.rss[kViewer]) / r.rss[kGiflib],
                 r.mpixels / r.median[kViewer], r.pictures_agree ? "agree" : "DIFFER");
   }
   std::printf(
-      "goals: time v/giflib <= %.2f, v/stb <= %.2f; memory per pixel <= giflib's, fixed <= %.0f "
-      "MiB: %s\n",
-      kGoalTimeVsGiflib, kGoalTimeVsStb, kGoalFixedMiB, all_met ? "all met" : "not all met");
+      "goals: time v/giflib <= %.2f, v/stb <= %.2f (or the floor plus a tenth); memory per pixel <= giflib's, fixed <= %.0f "
+      "MiB; window first snapshot <= %.0f ms, session <= %.2fx batch: %s\n",
+      kGoalTimeVsGiflib, kGoalTimeVsStb, kGoalFixedMiB, kGoalFirstSnapshotMs, kGoalWindowVsBatch,
+      all_met ? "all met" : "not all met");
   return opt->check && !all_met ? 1 : 0;
 }

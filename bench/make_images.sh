@@ -5,8 +5,13 @@
 #                                     photograph becomes a GIF
 #   natural-4000x3000-interlaced.gif  the same picture, interlaced
 #   noise-3000x2000.gif               random noise in 256 colours, the worst case for LZW
-# All are single-image GIF89a files from ImageMagick, made from fixed seeds, so every run
-# makes the same bytes. Files already made by this version of the script are kept.
+#   animation-640x480.gif             200 frames over a 640x480 screen, each with a local
+#                                     table of its own and a transparent hole, in groups of
+#                                     four: one fills the screen and stays, then 400x300 ones
+#                                     at moving places restore what was under them (3), are
+#                                     disposed to the background (2), and stay
+# All are GIF89a files from ImageMagick, made from fixed seeds, so every run makes the same
+# bytes. Files already made by this version of the script are kept.
 #   bench/make_images.sh DIR
 set -euo pipefail
 dir=${1:?usage: bench/make_images.sh DIR}
@@ -19,7 +24,7 @@ stamp="$dir/.made-by"
 version=$(md5sum < "${BASH_SOURCE[0]}" | cut -d' ' -f1)
 if [ -f "$stamp" ] && [ "$(cat "$stamp")" = "$version" ] &&
    [ -f "$dir/natural-4000x3000.gif" ] && [ -f "$dir/natural-4000x3000-interlaced.gif" ] &&
-   [ -f "$dir/noise-3000x2000.gif" ]; then
+   [ -f "$dir/noise-3000x2000.gif" ] && [ -f "$dir/animation-640x480.gif" ]; then
   exit 0
 fi
 rm -f "$stamp"
@@ -32,7 +37,28 @@ echo "making benchmark images in $dir"
 "$im" "$dir/natural-4000x3000.tmp.gif" -interlace GIF "$dir/natural-4000x3000-interlaced.tmp.gif"
 "$im" -size 3000x2000 xc: -seed 5 +noise Random \
   -strip -colors 256 -interlace none "$dir/noise-3000x2000.tmp.gif"
-for f in natural-4000x3000 natural-4000x3000-interlaced noise-3000x2000; do
+# The animation's frames are crops of one plasma picture, tinted and grained per frame so
+# that each frame is quantised to colours of its own.
+"$im" -seed 3 -size 1280x960 plasma:fractal -blur 0x1 "$dir/animation-base.tmp.png"
+frames=()
+for i in $(seq 0 199); do
+  w=400 h=300 x=$(((i * 37) % 240)) y=$(((i * 23) % 180))
+  case $((i % 4)) in
+    0) w=640 h=480 x=0 y=0 dispose=None ;;
+    1) dispose=Previous ;;
+    2) dispose=Background ;;
+    3) dispose=None ;;
+  esac
+  cx=$(((i * 53) % w)) cy=$(((i * 31) % h))
+  frames+=( \( "$dir/animation-base.tmp.png" -crop "${w}x${h}+$((i * 3))+$((i * 2))" +repage
+    -modulate 100,100,$((60 + (i * 7) % 80)) -seed $((100 + i)) -attenuate 0.3 +noise Gaussian
+    \( -size "${w}x${h}" xc:none -fill white -draw "circle $cx,$cy $((cx + 40)),$cy" \)
+    -alpha set -compose DstOut -composite -colors 255
+    -set page "640x480+$x+$y" -set dispose $dispose -set delay 4 \) )
+done
+"$im" "${frames[@]}" -strip -loop 0 "$dir/animation-640x480.tmp.gif"
+rm -f "$dir/animation-base.tmp.png"
+for f in natural-4000x3000 natural-4000x3000-interlaced noise-3000x2000 animation-640x480; do
   mv "$dir/$f.tmp.gif" "$dir/$f.gif"
 done
 echo "$version" > "$stamp"

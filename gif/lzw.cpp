@@ -2,6 +2,7 @@
 // data sub-blocks) into pixel indices for PutPixel. Codes are cut from a 64-byte window that
 // is topped up across sub-block boundaries; the code table is one 16 KB block per image whose
 // spare byte per entry doubles as the output stack.
+#include <array>
 #include <bit>
 #include <cstring>
 
@@ -104,6 +105,10 @@ struct LoopState {
   BYTE* out;
   BYTE* synced;
   int plainRoom;
+  // With transparency at 8 bits: a byte is plain when (byte == key) == keyPlain (see
+  // PlainPixel): while a run is pending every byte but the transparent one, else only it.
+  int key;
+  bool keyPlain;
 };
 
 LoopState LoadLoopState() {
@@ -120,7 +125,9 @@ LoopState LoadLoopState() {
               s.firstChar,
               ip.writePos,
               ip.writePos,
-              0};
+              0,
+              FrameControl.transparentIndex,
+              ip.runStart < 0};
   if (ip.plainBytes && ip.writePos != nullptr) {
     long room = ip.lineEnd - ip.writePos;
     if (room > ip.rowPixelsLeft - 1) room = ip.rowPixelsLeft - 1;
@@ -176,21 +183,40 @@ void StoreLoopState(LoopState& c) {
   return static_cast<int>((bits >> bitOffset) & c.mask);
 }
 
+template <bool kKeyed>
+[[gnu::always_inline]] inline bool Plain(const LoopState& c, BYTE byte) {
+  if constexpr (kKeyed) return (byte == c.key) == c.keyPlain;
+  static_cast<void>(c);
+  static_cast<void>(byte);
+  return true;
+}
+
 // Puts the `depth` characters on the stack (last character first), as PutPixel would one by
 // one: the common case right here into the line buffer, still looking at both flags before
 // each pixel; anything else through PutStackedPixels with the records brought up to date.
+template <bool kKeyed>
 [[gnu::always_inline]] inline DecodeStatus PutString(LoopState& c, const CodeTableEntry* table,
                                                      int depth) {
   if (depth <= c.plainRoom) [[likely]] {
+    // The flags change only while messages run (at a refill, never while a string is
+    // stored), so one look before the string stands for the look before each of its pixels.
+    if (DecodeStopped()) [[unlikely]]
+      return StopStatus();
     BYTE* out = c.out;
     const CodeTableEntry* next = table + depth;
     for (int i = 0; i < depth; ++i) {
-      if (DecodeStopped()) [[unlikely]] {
+      const BYTE v = (next - 1)->stackByte;
+      if (!Plain<kKeyed>(c, v)) [[unlikely]] {
+        // A pixel that starts or ends an opaque run: it and the rest go the long way.
         c.out = out;
         c.plainRoom -= i;
-        return StopStatus();
+        StoreLoopState(c);
+        DecodeStatus r = PutStackedPixels(table, depth - i);
+        c = LoadLoopState();
+        return r;
       }
-      *out++ = (--next)->stackByte;
+      *out++ = v;
+      --next;
     }
     c.out = out;
     c.plainRoom -= depth;
@@ -226,6 +252,38 @@ void StoreLoopState(LoopState& c) {
   }
 }
 
+// The string of a code that is not a root, written last character first straight into the
+// line when it fits before the row's last pixel, without the stack: the same characters in
+// the same places as the stack and PutString would put them. False, with nothing taken for
+// done, when it does not fit or the walk does not end at a root exactly where the string's
+// recorded length says (a table made inconsistent by a code beyond it): the stack then
+// decodes it. The caller looks at the flags first: they cannot change while a string is
+// stored.
+[[gnu::always_inline]] inline bool PutStringDirect(LoopState& c, const CodeTableEntry* table,
+                                                   const std::uint16_t* lengths, int code,
+                                                   int firstFree) {
+  const bool beyond = code >= c.nextFree;
+  int walk = beyond ? c.oldCode : code;
+  const int depth = lengths[walk] + (beyond ? 1 : 0);
+  if (depth > c.plainRoom || depth >= kMaxStackDepth) return false;
+  BYTE* const start = c.out;
+  BYTE* p = start + depth;
+  if (beyond) *--p = static_cast<BYTE>(c.firstChar);
+  while (walk >= firstFree && p > start + 1) {
+    const CodeTableEntry& entry = table[walk];
+    *--p = entry.suffix;
+    walk = entry.prefix;
+  }
+  if (walk >= firstFree || p != start + 1) return false;
+  *start = static_cast<BYTE>(walk);
+  c.firstChar = walk;
+  c.out = start + depth;
+  c.plainRoom -= depth;
+  return true;
+}
+
+// Specialised on transparency at 8 bits so that opaque images pay nothing for its test.
+template <bool kKeyed>
 DecodeStatus DecodeWithTable(CodeTableEntry* table) {
   LzwStateRecord& s = LzwState;
   DecodeStatus m = ReadGifByte();
@@ -239,6 +297,11 @@ DecodeStatus DecodeWithTable(CodeTableEntry* table) {
   // Fixed for the image: a clear code resets the table to the same minimum code size.
   const int clearCode = s.clearCode;
   const int firstFree = s.firstFree;
+  // The length of each entry's string, kept beside the table so that a string that fits in
+  // the row can be written backwards straight into the line. Only a guide: the walk checks
+  // that the string ends where its length says (see PutStringDirect).
+  std::array<std::uint16_t, kCodeTableSize> lengths;
+  lengths.fill(1);
   LoopState c = LoadLoopState();
   // Data that does not begin with a clear code starts with the fresh table that ResetCodeSize
   // has just made, exactly as after a clear code: its first code is put directly, so an
@@ -263,7 +326,7 @@ DecodeStatus DecodeWithTable(CodeTableEntry* table) {
       continue;
     }
     const int incoming = code;
-    if (code < clearCode && c.plainRoom > 0) {
+    if (code < clearCode && c.plainRoom > 0 && Plain<kKeyed>(c, static_cast<BYTE>(code))) {
       // A root code in the middle of a row (most codes of a picture with little repetition):
       // its string is the one character, put straight into the line, the flags still looked
       // at first, as PutPixel would.
@@ -274,6 +337,9 @@ DecodeStatus DecodeWithTable(CodeTableEntry* table) {
       *c.out++ = static_cast<BYTE>(code);
       --c.plainRoom;
       c.firstChar = code;
+    } else if (!kKeyed && !DecodeStopped() &&
+               PutStringDirect(c, table, lengths.data(), code, firstFree)) {
+      // Stored; with the flags set, PutString below says so before anything is stored.
     } else {
       int depth = 0;
       // A code not yet in the table names the string being defined by this very code (or is
@@ -296,7 +362,7 @@ DecodeStatus DecodeWithTable(CodeTableEntry* table) {
       c.firstChar = code;
       table[depth++].stackByte = static_cast<BYTE>(code);
       // The stack holds the string last character first.
-      DecodeStatus r = PutString(c, table, depth);
+      DecodeStatus r = PutString<kKeyed>(c, table, depth);
       if (r != 0) [[unlikely]] {
         result = r;
         break;
@@ -306,6 +372,8 @@ DecodeStatus DecodeWithTable(CodeTableEntry* table) {
     // code. No entry is added then, and decoding goes on. (Below 12 bits the table grows
     // before nextFree reaches codeLimit; at 12 bits codeLimit is the table's size.)
     if (c.nextFree < c.codeLimit) {
+      lengths[static_cast<std::size_t>(c.nextFree)] =
+          static_cast<std::uint16_t>(lengths[static_cast<std::size_t>(c.oldCode)] + 1u);
       table[c.nextFree].prefix = static_cast<std::uint16_t>(c.oldCode);
       table[c.nextFree].suffix = static_cast<BYTE>(c.firstChar);
       if (++c.nextFree == c.codeLimit && c.codeSize < kMaxCodeSize) {
@@ -349,7 +417,8 @@ DecodeStatus DecodeImageData() {
     GlobalFree(block);
     return StatusNoMemory;
   }
-  LzwState.status = DecodeWithTable(table);
+  const bool keyed = FrameControl.transparent && ImagePlacement.depth == 8;
+  LzwState.status = keyed ? DecodeWithTable<true>(table) : DecodeWithTable<false>(table);
   GlobalUnlock(block);
   GlobalFree(block);
   return LzwState.status;

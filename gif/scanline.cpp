@@ -41,8 +41,9 @@ void SetUpImagePlacement() {
   ip.writePos = lineBits;
   ip.runStart = -1;
   ip.depth = lineDib->biBitCount;
-  // The frame's transparency is fixed by then: its control block comes before the image.
-  ip.plainBytes = ip.depth == 8 && !FrameControl.transparent;
+  // At 8 bits a pixel is one byte; with transparency only those that neither start nor end
+  // an opaque run are stored without StorePixel (PlainPixel).
+  ip.plainBytes = ip.depth == 8;
   // The line buffer holds screenWidth pixels at the LineDib's depth.
   std::uint32_t lineBytes = ds.screenWidth;
   if (ip.depth == 4) lineBytes = (lineBytes + 1u) / 2u;

@@ -18,10 +18,18 @@ inline DecodeStatus StopStatus() {
   return ViewerFlags.decoding == 0 ? StatusAborted : StatusNext;
 }
 
+// Whether an 8-bit pixel is only stored: always without transparency; with it, a pixel that
+// neither ends the pending opaque run (a transparent one) nor starts one (an opaque one while
+// no run is pending). The others go through StorePixel, which draws and starts the runs.
+inline bool PlainPixel(BYTE p) {
+  return !FrameControl.transparent ||
+         ((p == FrameControl.transparentIndex) == (ImagePlacement.runStart < 0));
+}
+
 inline DecodeStatus PutPixel(int p) {
   if (DecodeStopped()) return StopStatus();
   ImagePlacementRecord& ip = ImagePlacement;
-  if (ip.plainBytes && ip.writePos < ip.lineEnd) {
+  if (ip.plainBytes && ip.writePos < ip.lineEnd && PlainPixel(static_cast<BYTE>(p))) {
     *ip.writePos++ = static_cast<BYTE>(p);
   } else {
     StorePixel(static_cast<BYTE>(p));
@@ -33,7 +41,7 @@ inline DecodeStatus PutPixel(int p) {
 
 // PutPixel for each character of a string the LZW decoder has unwound onto its stack, which
 // holds it last character first: stack[count - 1] is put first. Returns as PutPixel does, at
-// the first pixel that does not go on. Opaque 8-bit pixels that stay inside the line and
+// the first pixel that does not go on. Plain 8-bit pixels that stay inside the line and
 // before the row's last pixel are stored in one loop that still looks at both flags before
 // each pixel; the rest go through PutPixel.
 inline DecodeStatus PutStackedPixels(const CodeTableEntry* stack, int count) {
@@ -53,15 +61,28 @@ inline DecodeStatus PutStackedPixels(const CodeTableEntry* stack, int count) {
     BYTE* out = ip.writePos;
     const CodeTableEntry* next = stack + count;
     int stored = 0;
-    while (stored < n && !DecodeStopped()) {
-      *out++ = (--next)->stackByte;
+    bool stopped = false;
+    while (stored < n) {
+      if (DecodeStopped()) {
+        stopped = true;
+        break;
+      }
+      const BYTE v = (next - 1)->stackByte;
+      if (!PlainPixel(v)) break;
+      *out++ = v;
+      --next;
       ++stored;
     }
     ip.writePos = out;
     ip.curX = static_cast<std::uint16_t>(ip.curX + stored);
     ip.rowPixelsLeft = static_cast<std::uint16_t>(ip.rowPixelsLeft - stored);
-    if (stored < n) return StopStatus();
-    count -= n;
+    if (stopped) return StopStatus();
+    count -= stored;
+    // A pixel that starts or ends a run goes through PutPixel.
+    if (stored < n) {
+      DecodeStatus r = PutPixel(stack[--count].stackByte);
+      if (r != 0) return r;
+    }
   }
   return StatusDone;
 }

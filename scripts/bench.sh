@@ -4,8 +4,9 @@
 #   scripts/bench.sh [--runs N] [--check] [--profile]
 #     --runs N   interleaved runs per command and input (default 11)
 #     --check    exit 1 when a goal is missed or a picture differs
-#     --profile  afterwards, profile the viewer on the 4000x3000 image with callgrind and
-#                list the functions that execute the most instructions
+#     --profile  afterwards, profile the viewer's conversion of the 4000x3000 image and of
+#                the animation with callgrind: instructions by stage (bench/stages.py) and
+#                the routines that execute the most
 set -euo pipefail
 cd "$(dirname "$0")/.."
 runs=11 check=() profile=0
@@ -22,27 +23,31 @@ bash scripts/setup.sh
 dir=build-bench
 cmake -S . -B "$dir" -DCMAKE_BUILD_TYPE=Release -DQW_WERROR=ON -DQW_TESTS=OFF -DQW_BENCH=ON \
   > "$dir.configure.log" 2>&1 || { cat "$dir.configure.log"; exit 1; }
-cmake --build "$dir" -j"${QW_JOBS:-8}" --target qwviewer peer_giflib peer_stb qw_bench_driver
+cmake --build "$dir" -j"${QW_JOBS:-8}" --target qwviewer peer_giflib peer_stb peer_floor qw_bench_driver
 bash bench/make_images.sh "$dir/bench-images"
 
 images=(natural-4000x3000.gif noise-3000x2000.gif natural-4000x3000-interlaced.gif)
 status=0
 "$dir/bench/qw_bench_driver" --runs "$runs" "${check[@]}" --out "$dir/bench-out" \
   --viewer "$dir/qwviewer --to-bmp" --giflib "$dir/bench/peer_giflib" \
-  --stb "$dir/bench/peer_stb" --window "$dir/qwviewer --backend=headless" \
+  --stb "$dir/bench/peer_stb" --floor "$dir/bench/peer_floor" --window "$dir/qwviewer --backend=headless" \
+  --animation "$dir/bench-images/animation-640x480.gif" \
   "${images[@]/#/$dir/bench-images/}" || status=$?
 
 if [ "$profile" = 1 ]; then
-  out="$dir/callgrind.out"
-  valgrind --tool=callgrind --callgrind-out-file="$out" \
-    "$dir/qwviewer" --to-bmp "$dir/bench-out/profile.bmp" "$dir/bench-images/${images[0]}" \
-    2> "$dir/callgrind.log" || { tail -n 20 "$dir/callgrind.log"; exit 1; }
-  echo
-  echo "callgrind: instructions by function (self), viewer on ${images[0]}; full data in $out"
-  callgrind_annotate --inclusive=no "$out" | awk '
-    /PROGRAM TOTALS/ { print; next }
-    /file:function/ { table = 1; getline; next }
-    table && /^ *$/ { exit }
-    table { print }' | head -n 31
+  for image in "${images[0]}" animation-640x480.gif; do
+    out="$dir/callgrind.${image%.gif}.out"
+    valgrind --tool=callgrind --callgrind-out-file="$out" \
+      "$dir/qwviewer" --to-bmp "$dir/bench-out/profile.bmp" "$dir/bench-images/$image" \
+      2> "$dir/callgrind.log" || { tail -n 20 "$dir/callgrind.log"; exit 1; }
+    echo
+    echo "callgrind: instructions by stage, viewer on $image; full data in $out"
+    python3 bench/stages.py "$out"
+    echo "routines by their own instructions:"
+    callgrind_annotate --inclusive=no "$out" | awk '
+      /file:function/ { table = 1; getline; next }
+      table && /^ *$/ { exit }
+      table { print }' | head -n 12
+  done
 fi
 exit $status

@@ -54,6 +54,11 @@ bool Encode(Writer& w, int width, int height, const std::vector<std::uint32_t>& 
   png_set_IHDR(w.png, w.info, static_cast<png_uint_32>(width), static_cast<png_uint_32>(height), 8,
                channels == 4 ? PNG_COLOR_TYPE_RGB_ALPHA : PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE,
                PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+  // Screenshots are taken while the program runs, and scripts and tests wait for them: the
+  // fastest compression level and one filter for every row take a fraction of the default
+  // work (which tries every filter on every row) for files somewhat larger.
+  png_set_compression_level(w.png, 1);
+  png_set_filter(w.png, PNG_FILTER_TYPE_BASE, PNG_FILTER_SUB);
   png_write_info(w.png, w.info);
   for (std::size_t y = 0; y < static_cast<std::size_t>(height); ++y) {
     const std::uint32_t* src = pixels.data() + y * w32;

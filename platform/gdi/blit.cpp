@@ -153,7 +153,18 @@ int MapRow(Surface& ds, int y, int x, D* d, const S* s, int from, int w, std::ui
     std::copy_n(map, 256, local.begin());
     to = local.data();
   }
-  for (int k = from; k < w; ++k) {
+  int k = from;
+  // Four pixels at a time while all four are mapped, the common case once a row's colours
+  // are known (mapped indices lie below kUnmapped, so one test covers the four).
+  for (; k + 4 <= w; k += 4) {
+    const std::uint32_t t0 = to[s[k]], t1 = to[s[k + 1]], t2 = to[s[k + 2]], t3 = to[s[k + 3]];
+    if ((t0 | t1 | t2 | t3) >= Surface::IndexCache::kUnmapped) break;
+    d[k] = static_cast<D>(t0);
+    d[k + 1] = static_cast<D>(t1);
+    d[k + 2] = static_cast<D>(t2);
+    d[k + 3] = static_cast<D>(t3);
+  }
+  for (; k < w; ++k) {
     std::uint32_t t = to[s[k]];
     if (t >= Surface::IndexCache::kUnmapped) [[unlikely]] {
       const std::uint32_t serial = ds.serial;

@@ -358,6 +358,22 @@ std::vector<WriterCase> WriterCases() {
          w.Image(With(NoiseImage(9, 5, 4, 25), [](ImageDesc& i) { i.left = 3, i.top = 1; }));
          return std::move(w.Trailer());
        }},
+      // Long strings that run from transparent pixels into opaque ones and back, so runs
+      // start and end in the middle of one code's string.
+      {"Transparent8BitRunsInsideStrings",
+       [] {
+         GifWriter w;
+         w.Screen({.width = 180, .height = 6, .globalTable = TestPalette(64)});
+         w.Image(NoiseImage(180, 6, 64, 30));
+         w.Control({.transparent = true, .transparentIndex = 3});
+         ImageDesc image;
+         image.width = 170;
+         image.height = 5;
+         image.left = 4;
+         for (int i = 0; i < 170 * 5; ++i) image.pixels.push_back(i % 23 < 9 ? 3 : i % 23 < 17 ? 40 : 7);
+         w.Image(image);
+         return std::move(w.Trailer());
+       }},
       // Disposal.
       {"Disposal2UnderALocalPalette",
        [] {

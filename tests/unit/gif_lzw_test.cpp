@@ -12,11 +12,14 @@ class LzwTest : public GifFixture {
   // A screen one pixel wide and 16 high with an 8-colour table, and a 1 x 1 image whose data
   // is the given codes (minimum code size `m`). Every pixel ends a row, and pixels past the
   // image go on in the rows below it, so a test sees each pixel as soon as it is put.
-  DecodeStatus DecodeCodes(const std::vector<int>& codes, int m = 2) {
+  // With `width` above 1 the screen and the image are that wide and 1 high instead, with
+  // 256 colours, so the strings land in the line buffer as bytes without ending a row.
+  DecodeStatus DecodeCodes(const std::vector<int>& codes, int m = 2, std::uint16_t width = 1) {
     qwtest::ImageDesc img;
     img.lzw.minCodeSize = m;
     img.lzw.codes = codes;
-    Open(qwtest::GifWriter().Screen(Screen(1, 16, 8)).Image(img).Trailer());
+    img.width = width;
+    Open(qwtest::GifWriter().Screen(width == 1 ? Screen(1, 16, 8) : Screen(width, 1, 256)).Image(img).Trailer());
     BeginScreen();
     BeginImage();
     return DecodeImageData();
@@ -81,6 +84,15 @@ TEST_F(LzwTest, ExplicitCodeSequences) {
     EXPECT_EQ(Shown(static_cast<int>(c.shown.size())), c.shown);
     EndScreen();
   }
+  // The same codes inside one wide row: the line holds the same indices in its columns.
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.what) + ", in a row of 16");
+    EXPECT_EQ(DecodeCodes(c.codes, 2, 16), StatusDone);
+    std::vector<int> put(lineBits, lineBits + ImagePlacement.curX);
+    std::vector<int> expected(c.shown.begin(), c.shown.end() - 1);  // the last one is -1
+    EXPECT_EQ(put, expected);
+    EndScreen();
+  }
   // clear 0 1 end adds exactly one entry.
   DecodeCodes({C, 0, 1, E});
   EXPECT_EQ(LzwState.nextFree, 7);
@@ -118,6 +130,10 @@ TEST_F(LzwTest, CyclicTableOverflowsTheStack) {
   // 7 after the clear becomes oldCode, so entry 6 = (7, 0) and entry 7 = (6, 0): code 6 then
   // expands forever and the stack overflows.
   EXPECT_EQ(DecodeCodes({C, 7, 6, 7, 6, E}), StatusTableOverflow);
+  EndScreen();
+  // Also where the string would fit in the row: the lengths recorded for the table do not
+  // match its cycle, and the stack still finds the overflow.
+  EXPECT_EQ(DecodeCodes({C, 7, 6, 7, 6, E}, 2, 64), StatusTableOverflow);
 }
 
 TEST_F(LzwTest, MissingEndCodeEndsAsAShortFileWithoutReadingPastTheData) {
