@@ -15,8 +15,8 @@
 // A click (mouse up inside the button, Space released, or the dialog manager's press) sends
 // the parent WM_COMMAND with the id in wParam and (button, BN_CLICKED) in lParam.
 
-#include <unordered_map>
 
+#include "user/controls/control_state.h"
 #include "user/dialog_internal.h"
 #include "user/wnd.h"
 
@@ -36,17 +36,13 @@ struct ButtonState {
   bool spaceDown = false;
 };
 
-std::unordered_map<HWND, ButtonState>& States() {
-  static std::unordered_map<HWND, ButtonState> states;
+ControlStates<ButtonState>& States() {
+  static ControlStates<ButtonState> states;
   return states;
 }
 
-ButtonState* StateOf(HWND hwnd) {
-  auto it = States().find(hwnd);
-  return it == States().end() ? nullptr : &it->second;
-}
-
-DWORD StyleOf(HWND hwnd) { return static_cast<DWORD>(GetWindowLong(hwnd, GWL_STYLE)); }
+ButtonState* StateOf(HWND hwnd) { return States().Find(hwnd); }
+DWORD StyleOf(HWND hwnd) { return ControlStyle(hwnd); }
 DWORD KindOf(HWND hwnd) { return StyleOf(hwnd) & 0x0F; }
 
 bool IsPush(DWORD kind) { return kind == BS_PUSHBUTTON || kind == BS_DEFPUSHBUTTON; }
@@ -368,8 +364,8 @@ LRESULT GetState(HWND hwnd) {
 
 LRESULT ButtonProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
   switch (msg) {
-    case WM_NCCREATE: States()[hwnd] = ButtonState{}; return DefWindowProc(hwnd, msg, wp, lp);
-    case WM_NCDESTROY: States().erase(hwnd); return 0;
+    case WM_NCCREATE: States().Create(hwnd); return DefWindowProc(hwnd, msg, wp, lp);
+    case WM_NCDESTROY: States().Destroy(hwnd); return 0;
     case WM_PAINT: return Paint(hwnd);
     case WM_ERASEBKGND: return 1;  // painted whole, or (a group box) not at all inside
     case WM_SETFONT:

@@ -24,8 +24,8 @@
 // - The window text (WM_GETTEXT) is the selected item's text.
 
 #include <algorithm>
-#include <unordered_map>
 
+#include "user/controls/control_state.h"
 #include "user/dialog_internal.h"
 #include "user/wnd.h"
 
@@ -48,17 +48,13 @@ struct ComboState {
   bool tracking = false;  // the button is held after a press that opened the list or is in it
 };
 
-std::unordered_map<HWND, ComboState>& States() {
-  static std::unordered_map<HWND, ComboState> states;
+ControlStates<ComboState>& States() {
+  static ControlStates<ComboState> states;
   return states;
 }
 
-ComboState* StateOf(HWND hwnd) {
-  auto it = States().find(hwnd);
-  return it == States().end() ? nullptr : &it->second;
-}
-
-DWORD StyleOf(HWND hwnd) { return static_cast<DWORD>(GetWindowLong(hwnd, GWL_STYLE)); }
+ComboState* StateOf(HWND hwnd) { return States().Find(hwnd); }
+DWORD StyleOf(HWND hwnd) { return ControlStyle(hwnd); }
 int Count(const ComboState& s) { return static_cast<int>(s.items.size()); }
 bool Valid(const ComboState& s, int i) { return i >= 0 && i < Count(s); }
 int IndexOf(WPARAM wp) { return static_cast<std::int16_t>(wp); }
@@ -491,10 +487,10 @@ LRESULT GetDroppedControlRect(HWND hwnd, LPARAM lp) {
 
 LRESULT ComboBoxProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
   switch (msg) {
-    case WM_NCCREATE: States()[hwnd] = ComboState{}; return DefWindowProc(hwnd, msg, wp, lp);
+    case WM_NCCREATE: States().Create(hwnd); return DefWindowProc(hwnd, msg, wp, lp);
     case WM_CREATE: return OnCreate(hwnd);
     case WM_DESTROY: CloseUp(hwnd); return 0;
-    case WM_NCDESTROY: States().erase(hwnd); return 0;
+    case WM_NCDESTROY: States().Destroy(hwnd); return 0;
     case WM_PAINT: return Paint(hwnd);
     case WM_ERASEBKGND: return 1;
     case WM_SETFONT: SetFont(hwnd, static_cast<HFONT>(wp), lp != 0); return 0;

@@ -16,8 +16,8 @@
 // Changes send EN_UPDATE and EN_CHANGE to the parent, a refused insertion at the text limit
 // EN_MAXTEXT, and the focus EN_SETFOCUS and EN_KILLFOCUS.
 
-#include <unordered_map>
 
+#include "user/controls/control_state.h"
 #include "user/dialog_internal.h"
 #include "user/wnd.h"
 
@@ -40,17 +40,13 @@ struct EditState {
   bool selecting = false;  // the mouse button is held
 };
 
-std::unordered_map<HWND, EditState>& States() {
-  static std::unordered_map<HWND, EditState> states;
+ControlStates<EditState>& States() {
+  static ControlStates<EditState> states;
   return states;
 }
 
-EditState* StateOf(HWND hwnd) {
-  auto it = States().find(hwnd);
-  return it == States().end() ? nullptr : &it->second;
-}
-
-DWORD StyleOf(HWND hwnd) { return static_cast<DWORD>(GetWindowLong(hwnd, GWL_STYLE)); }
+EditState* StateOf(HWND hwnd) { return States().Find(hwnd); }
+DWORD StyleOf(HWND hwnd) { return ControlStyle(hwnd); }
 
 std::string TextOf(HWND hwnd) {
   Window* w = Find(hwnd);
@@ -360,11 +356,11 @@ LRESULT LimitText(HWND hwnd, WPARAM limit) {
 
 LRESULT EditProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
   switch (msg) {
-    case WM_NCCREATE: States()[hwnd] = EditState{}; return DefWindowProc(hwnd, msg, wp, lp);
+    case WM_NCCREATE: States().Create(hwnd); return DefWindowProc(hwnd, msg, wp, lp);
     case WM_CREATE:
       if (Window* w = Find(hwnd)) w->title = Convert(hwnd, w->title);
       return 0;
-    case WM_NCDESTROY: States().erase(hwnd); return 0;
+    case WM_NCDESTROY: States().Destroy(hwnd); return 0;
     case WM_PAINT: return Paint(hwnd);
     case WM_ERASEBKGND: return 1;
     case WM_SETFONT:

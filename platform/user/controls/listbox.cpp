@@ -33,8 +33,8 @@
 
 #include <algorithm>
 #include <optional>
-#include <unordered_map>
 
+#include "user/controls/control_state.h"
 #include "user/dialog_internal.h"
 #include "user/wnd.h"
 
@@ -68,17 +68,13 @@ struct ListBoxState {
   bool rangeSelects = true;  // extended tracking: the range selects (else it clears)
 };
 
-std::unordered_map<HWND, ListBoxState>& States() {
-  static std::unordered_map<HWND, ListBoxState> states;
+ControlStates<ListBoxState>& States() {
+  static ControlStates<ListBoxState> states;
   return states;
 }
 
-ListBoxState* StateOf(HWND hwnd) {
-  auto it = States().find(hwnd);
-  return it == States().end() ? nullptr : &it->second;
-}
-
-DWORD StyleOf(HWND hwnd) { return static_cast<DWORD>(GetWindowLong(hwnd, GWL_STYLE)); }
+ListBoxState* StateOf(HWND hwnd) { return States().Find(hwnd); }
+DWORD StyleOf(HWND hwnd) { return ControlStyle(hwnd); }
 
 SelectionKind KindOf(HWND hwnd) {
   DWORD style = StyleOf(hwnd);
@@ -693,9 +689,9 @@ LRESULT CopyListText(const std::string& text, LPARAM lp) {
 
 LRESULT ListBoxProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
   switch (msg) {
-    case WM_NCCREATE: States()[hwnd] = ListBoxState{}; return DefWindowProc(hwnd, msg, wp, lp);
+    case WM_NCCREATE: States().Create(hwnd); return DefWindowProc(hwnd, msg, wp, lp);
     case WM_CREATE: return OnCreate(hwnd);
-    case WM_NCDESTROY: States().erase(hwnd); return 0;
+    case WM_NCDESTROY: States().Destroy(hwnd); return 0;
     case WM_PAINT: return Paint(hwnd);
     case WM_ERASEBKGND: return 1;
     case WM_SIZE: return OnSize(hwnd);
