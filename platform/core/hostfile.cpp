@@ -84,17 +84,17 @@ bool ReplaceHostFile(const std::string& path, const std::string& data) {
   if (file.get() < 0) return false;
   bool ok = ::fchmod(file.get(), 0644) == 0 && WriteAll(file.get(), data);
   ok = file.Close() && ok;
-  ok = ok && MoveHostFileOver(temp, path);
+  ok = ok && MoveHostFileOver(temp, path, FlushFirst::Yes);
   if (!ok) ::unlink(temp.c_str());
   return ok;
 }
 
-bool MoveHostFileOver(const std::string& from, const std::string& to) {
+bool MoveHostFileOver(const std::string& from, const std::string& to, FlushFirst flush) {
   {
     Fd file(::open(from.c_str(), O_RDONLY | O_CLOEXEC));
     struct stat info {};
     if (file.get() < 0 || ::fstat(file.get(), &info) != 0 || !S_ISREG(info.st_mode) ||
-        ::fsync(file.get()) != 0 || !file.Close())
+        (flush == FlushFirst::Yes && ::fsync(file.get()) != 0) || !file.Close())
       return false;
   }
   struct stat old {};

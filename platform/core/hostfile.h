@@ -18,10 +18,12 @@ ReadResult ReadHostFile(const std::string& path, std::string& out, std::size_t l
 // sees the old content or the new, never part of either. False, with the old file as it was,
 // on any failure.
 bool ReplaceHostFile(const std::string& path, const std::string& data);
-// Renames the regular file `from` over `to` after flushing it to disk; an existing `to` (a
-// regular file, or a directory, which is refused) is replaced in one step and its permissions
-// carried over. False, with both files as they were, on any failure.
-bool MoveHostFileOver(const std::string& from, const std::string& to);
+// Whether a file is forced to disk before it is renamed over another.
+enum class FlushFirst { Yes, No };
+// Renames the regular file `from` over `to`, after forcing it to disk when asked; an existing
+// `to` (a regular file, or a directory, which is refused) is replaced in one step and its
+// permissions carried over. False, with both files as they were, on any failure.
+bool MoveHostFileOver(const std::string& from, const std::string& to, FlushFirst flush);
 // Whether the file can be opened for reading.
 bool HostFileReadable(const std::string& path);
 

@@ -347,7 +347,13 @@ int DosRenameFile(LPCSTR from, LPCSTR to) {
     error = kErrorPathNotFound;
   } else if (::stat(source->c_str(), &info) != 0) {
     error = kErrorFileNotFound;
-  } else if (!S_ISREG(info.st_mode) || !plat::MoveHostFileOver(*source, LinkTarget(*target))) {
+  } else if (!S_ISREG(info.st_mode) ||
+             // DOS's rename moves a name and forces nothing to disk, and neither does this
+             // one. The safe save renames a BMP only once it is wholly written, which is what
+             // keeps the old file on every failure the program sees; a forced flush of a large
+             // picture would cost over a third of its conversion, and ext4 and btrfs write the
+             // data of a file renamed over another before the rename itself.
+             !plat::MoveHostFileOver(*source, LinkTarget(*target), plat::FlushFirst::No)) {
     error = kErrorAccessDenied;
   }
   plat::trace::Event("file").Str("path", to).Str("mode", "rename").Bool("ok", error == 0);
