@@ -7,8 +7,9 @@ set -euo pipefail
 packages=(
   # build
   g++ cmake make pkg-config binutils
-  # run: display backend and desktop clipboard, text rendering (both kinds of font), screenshots
-  libsdl2-dev libx11-dev libfreetype-dev libpng-dev fonts-dejavu-core xfonts-75dpi
+  # run: display backend and desktop clipboard, text rendering (both kinds of font, the gzipped
+  # strikes inflated by zlib), screenshots
+  libsdl2-dev libx11-dev libfreetype-dev zlib1g-dev libpng-dev fonts-dejavu-core xfonts-75dpi
   # tests: reference decoder, encoders that make fixtures, desktop tests
   googletest libgtest-dev libgif-dev imagemagick gifsicle xvfb xclip x11-apps
   # desktop tests: a window manager, and tools that read windows and press keys

@@ -75,7 +75,22 @@ bool WriteAll(int fd, const std::string& data) {
 
 }  // namespace
 
-bool ReplaceHostFile(const std::string& path, const std::string& data) {
+bool MoveHostFileOver(const std::string& from, const std::string& to, Durability durability) {
+  {
+    Fd file(::open(from.c_str(), O_RDONLY | O_CLOEXEC));
+    struct stat info {};
+    if (file.get() < 0 || ::fstat(file.get(), &info) != 0 || !S_ISREG(info.st_mode) ||
+        (durability == Durability::Flushed && ::fsync(file.get()) != 0) || !file.Close())
+      return false;
+  }
+  struct stat old {};
+  if (::stat(to.c_str(), &old) == 0) {
+    if (S_ISDIR(old.st_mode) || ::chmod(from.c_str(), old.st_mode & 07777) != 0) return false;
+  }
+  return ::rename(from.c_str(), to.c_str()) == 0;
+}
+
+bool ReplaceHostFile(const std::string& path, const std::string& data, Durability durability) {
   const std::size_t slash = path.rfind('/');
   const std::string dir = slash == std::string::npos ? "" : path.substr(0, slash + 1);
   const std::string base = slash == std::string::npos ? path : path.substr(slash + 1);
@@ -84,24 +99,9 @@ bool ReplaceHostFile(const std::string& path, const std::string& data) {
   if (file.get() < 0) return false;
   bool ok = ::fchmod(file.get(), 0644) == 0 && WriteAll(file.get(), data);
   ok = file.Close() && ok;
-  ok = ok && MoveHostFileOver(temp, path, FlushFirst::Yes);
+  ok = ok && MoveHostFileOver(temp, path, durability);
   if (!ok) ::unlink(temp.c_str());
   return ok;
-}
-
-bool MoveHostFileOver(const std::string& from, const std::string& to, FlushFirst flush) {
-  {
-    Fd file(::open(from.c_str(), O_RDONLY | O_CLOEXEC));
-    struct stat info {};
-    if (file.get() < 0 || ::fstat(file.get(), &info) != 0 || !S_ISREG(info.st_mode) ||
-        (flush == FlushFirst::Yes && ::fsync(file.get()) != 0) || !file.Close())
-      return false;
-  }
-  struct stat old {};
-  if (::stat(to.c_str(), &old) == 0) {
-    if (S_ISDIR(old.st_mode) || ::chmod(from.c_str(), old.st_mode & 07777) != 0) return false;
-  }
-  return ::rename(from.c_str(), to.c_str()) == 0;
 }
 
 bool HostFileReadable(const std::string& path) {

@@ -8,6 +8,7 @@
 #include <ft2build.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <zlib.h>
 
 #include <algorithm>
 #include <cctype>
@@ -75,8 +76,48 @@ void CloseFileStream(FT_Stream stream) {
   ::close(file->fd);
 }
 
-// The face of a file, or null.
-FT_Face OpenFace(const Library& library, const std::string& path) {
+// The largest strike file inflated; the installed ones are below 100 KB.
+constexpr std::size_t kMaxStrikeBytes = std::size_t{4} << 20;
+
+// The whole content of a gzipped file, inflated by zlib; empty when it cannot be read, is
+// not gzip, or is larger than the limit.
+std::vector<unsigned char> Inflated(const std::string& path) {
+  std::vector<unsigned char> out;
+  gzFile file = gzopen(path.c_str(), "rb");
+  if (file == nullptr) return out;
+  constexpr unsigned kChunk = 64 * 1024;
+  bool ok = gzdirect(file) == 0;
+  while (ok) {
+    const std::size_t have = out.size();
+    if (have >= kMaxStrikeBytes) {
+      ok = false;
+      break;
+    }
+    out.resize(have + kChunk);
+    int got = gzread(file, out.data() + have, kChunk);
+    if (got < 0) ok = false;
+    out.resize(have + std::size_t(std::max(got, 0)));
+    if (got < int(kChunk)) break;
+  }
+  if (gzclose(file) != Z_OK) ok = false;
+  if (!ok) out.clear();
+  return out;
+}
+
+// The face of a file, or null. A gzipped file (a bitmap strike as X11 installs it) is
+// inflated whole into `held`, which must outlive the face: FreeType streams a compressed file
+// of over 40 KB and starts inflating it again from the beginning at each backward seek, which
+// its PCF driver makes for every table, several times the file's inflation on every start.
+FT_Face OpenFace(const Library& library, const std::string& path,
+                 std::vector<unsigned char>* held = nullptr) {
+  if (held != nullptr && path.size() > 3 && path.compare(path.size() - 3, 3, ".gz") == 0) {
+    *held = Inflated(path);
+    if (held->empty()) return nullptr;
+    FT_Face face = nullptr;
+    if (FT_New_Memory_Face(library.lib, held->data(), FT_Long(held->size()), 0, &face))
+      return nullptr;
+    return face;
+  }
   int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
   if (fd < 0) return nullptr;
   struct stat info;
@@ -105,8 +146,9 @@ FT_Face OpenFace(const Library& library, const std::string& path) {
 // character (which FreeType's PCF driver puts at index 0).
 class FaceSource final : public GlyphSource {
  public:
-  FaceSource(std::shared_ptr<Library> library, FT_Face face)
-      : library_(std::move(library)), face_(face) {}
+  FaceSource(std::shared_ptr<Library> library, FT_Face face,
+             std::vector<unsigned char> bytes = {})
+      : library_(std::move(library)), bytes_(std::move(bytes)), face_(face) {}
   ~FaceSource() override { FT_Done_Face(face_); }
   FaceSource(const FaceSource&) = delete;
   FaceSource& operator=(const FaceSource&) = delete;
@@ -135,6 +177,7 @@ class FaceSource final : public GlyphSource {
 
  private:
   std::shared_ptr<Library> library_;  // outlives the face
+  std::vector<unsigned char> bytes_;  // a face opened from memory: the file, for its life
   FT_Face face_;
 };
 
@@ -252,7 +295,8 @@ class FaceBuilder {
     if (auto f = Cached(key)) return f;
     std::shared_ptr<Library> library = TheLibrary();
     if (!library) return nullptr;
-    FT_Face face = OpenFace(*library, FontDirectory() + "/" + file);
+    std::vector<unsigned char> bytes;
+    FT_Face face = OpenFace(*library, FontDirectory() + "/" + file, &bytes);
     if (!face) return nullptr;
     // A strike file holds one size, selected as it is; anything else is not a strike.
     if (FT_IS_SCALABLE(face) || face->num_fixed_sizes < 1 || FT_Select_Size(face, 0) != 0) {
@@ -270,7 +314,7 @@ class FaceBuilder {
     f->italic = (face->style_flags & FT_STYLE_FLAG_ITALIC) != 0;
     f->maxWidth = int(m.max_advance >> 6);
     f->pitchAndFamily = VARIABLE_PITCH | FF_SWISS;
-    f->source = std::make_unique<FaceSource>(std::move(library), face);
+    f->source = std::make_unique<FaceSource>(std::move(library), face, std::move(bytes));
     f->aveWidth = f->Get('x').advance;
     TrimFaceCache();
     FaceCache()[key] = f;

@@ -52,7 +52,7 @@ std::shared_ptr<Surface> NewIndexedSurfaceOf(int width, int height, int bpp) {
   surface->width = std::max(0, width);
   surface->height = std::max(0, height);
   surface->stride = surface->width;
-  surface->bits.assign(std::size_t(surface->stride) * surface->height, 0);
+  surface->bits = PixelBytes(std::size_t(surface->stride) * surface->height);
   surface->colors.assign(1, 0);  // every index 0: black, as a new bitmap is
   surface->dibCache.Forget();
   return surface;
@@ -133,7 +133,7 @@ void DropLookup(Surface& s) {
 // valid; mappings from it are renamed away, since its index range has grown.
 void Widen(Surface& s) {
   const std::size_t width = std::size_t(s.width);
-  std::vector<std::uint8_t> bits(width * 2 * std::size_t(s.height));
+  PixelBytes bits(width * 2 * std::size_t(s.height));
   for (int y = 0; y < s.height; ++y) {
     const std::uint8_t* src = Row(s, y);
     auto* dst = reinterpret_cast<std::uint16_t*>(bits.data() + std::size_t(y) * width * 2);
@@ -149,7 +149,7 @@ void Widen(Surface& s) {
 
 // Back to one-byte indices, every one 0, before every pixel is replaced.
 void Narrow(Surface& s) {
-  s.bits = std::vector<std::uint8_t>(std::size_t(s.width) * std::size_t(s.height), 0);
+  s.bits = PixelBytes(std::size_t(s.width) * std::size_t(s.height));
   s.stride = s.width;
   s.indexBytes = 1;
   RechargeStorage(s);
@@ -218,7 +218,7 @@ int AddColor(Surface& s, std::uint32_t pixel) {
 }
 
 template <typename I, typename P>
-void ExpandInto(const Surface& s, std::vector<std::uint8_t>& bits, int stride) {
+void ExpandInto(const Surface& s, PixelBytes& bits, int stride) {
   const std::uint32_t* colors = s.colors.data();
   for (int y = 0; y < s.height; ++y) {
     const I* src = IndexRow<I>(s, y);
@@ -250,7 +250,7 @@ void ResizeSurface(Surface& surface, int width, int height) {
   }
   const int bytes = StoredBytes(surface);
   const int stride = width * bytes;
-  std::vector<std::uint8_t> bits(std::size_t(stride) * height, 0);
+  PixelBytes bits(std::size_t(stride) * height);
   if (black != 0) {
     // Rows have no padding: the whole store is one run of pixels.
     if (bytes == 2)
@@ -300,7 +300,7 @@ void Promote(Surface& s) {
   if (!IsIndexed(s)) return;
   int bytes = BytesPerPixel(s.bitsPerPixel);
   int stride = s.width * bytes;
-  std::vector<std::uint8_t> bits(std::size_t(stride) * s.height, 0);
+  PixelBytes bits(std::size_t(stride) * s.height);
   WithIndexType(s, [&](auto index) {
     using I = decltype(index);
     if (bytes == 4)
@@ -357,7 +357,7 @@ bool AdoptColors(Surface& ds, const Surface& ss) {
     out.height = ds.height;
     out.indexBytes = ss.indexBytes;
     out.stride = ds.width * ss.indexBytes;
-    out.bits.assign(std::size_t(out.stride) * ds.height, 0);
+    out.bits = PixelBytes(std::size_t(out.stride) * ds.height);
     WithIndexType(ds, [&](auto from) {
       WithIndexType(out, [&](auto to) {
         using F = decltype(from);

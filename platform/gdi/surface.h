@@ -6,13 +6,48 @@
 #include <algorithm>
 #include <array>
 #include <cstdint>
+#include <cstdlib>
 #include <functional>
 #include <memory>
+#include <new>
+#include <utility>
 #include <vector>
 
 #include "win16/types.h"
 
 namespace plat::gdi {
+
+// The allocator of pixel stores: the memory comes from calloc and is zero already, so a store
+// made at its size (`PixelBytes(n)`) is not cleared a second time. A large store is fresh
+// pages from the system, which are only touched when pixels are drawn into them: a picture's
+// bitmap costs no pass over memory before its first row. Stores that are refilled or grown
+// are always given their value (`assign(n, v)`, `resize(n, v)`).
+template <typename T>
+struct ZeroedAllocator {
+  using value_type = T;
+  ZeroedAllocator() = default;
+  template <typename U>
+  ZeroedAllocator(const ZeroedAllocator<U>&) {}
+  T* allocate(std::size_t n) {
+    if (n == 0) n = 1;
+    void* p = std::calloc(n, sizeof(T));
+    if (p == nullptr) throw std::bad_alloc();
+    return static_cast<T*>(p);
+  }
+  void deallocate(T* p, std::size_t) { std::free(p); }
+  // Value-initialisation is the zero that calloc gave; every other construction is as usual.
+  template <typename U>
+  void construct(U*) {}
+  template <typename U, typename... Args>
+  void construct(U* p, Args&&... args) {
+    ::new (static_cast<void*>(p)) U(std::forward<Args>(args)...);
+  }
+  template <typename U>
+  bool operator==(const ZeroedAllocator<U>&) const {
+    return true;
+  }
+};
+using PixelBytes = std::vector<std::uint8_t, ZeroedAllocator<std::uint8_t>>;
 
 // A rectangle of pixels in the display's format: 8 bits (system palette indices), 16 bits
 // (RGB 5-6-5) or 24 bits (stored as 32-bit 0x00RRGGBB words for speed). Device-dependent
@@ -34,7 +69,7 @@ struct Surface {
   int height = 0;
   int bitsPerPixel = 24;  // 8, 16 or 24
   int stride = 0;         // bytes per row
-  std::vector<std::uint8_t> bits;
+  PixelBytes bits;
   std::vector<std::uint32_t> colors;  // indexed storage: the pixel value of each index
   int indexBytes = 1;                 // indexed storage: bytes per index, 1 or 2 (wide)
   std::uint32_t serial = 0;           // process-unique, names the surface in IndexCache

@@ -353,7 +353,7 @@ int DosRenameFile(LPCSTR from, LPCSTR to) {
              // keeps the old file on every failure the program sees; a forced flush of a large
              // picture would cost over a third of its conversion, and ext4 and btrfs write the
              // data of a file renamed over another before the rename itself.
-             !plat::MoveHostFileOver(*source, LinkTarget(*target), plat::FlushFirst::No)) {
+             !plat::MoveHostFileOver(*source, LinkTarget(*target), plat::Durability::AsWritten)) {
     error = kErrorAccessDenied;
   }
   plat::trace::Event("file").Str("path", to).Str("mode", "rename").Bool("ok", error == 0);

@@ -7,7 +7,8 @@
 //   exported name of its procedure, extra byte counts, icon, cursor, brush and menu by the
 //   names they were loaded under). Only classes whose procedure is in the module's EXPORTS
 //   list are shared, since a later instance can bind nothing else. The file is rewritten
-//   whole, through a temporary file and a rename, under a lock of its own.
+//   whole, through a temporary file and a rename, under a lock of its own, and not flushed
+//   to disk: after a crash the next first instance empties it anyway.
 // - A later instance (one that found another holding the instance lock at start) looks a
 //   class it does not know up in the file and binds its procedure through its own EXPORTS
 //   list; the icon, cursor, menu and brush are loaded again in this process.
@@ -143,7 +144,9 @@ std::vector<SharedClass> ReadState(const std::string& path) {
 bool WriteState(const std::string& path, const std::vector<SharedClass>& classes) {
   std::string text = std::string(kStateHeader) + '\n';
   for (const auto& c : classes) text += Line(c) + '\n';
-  return ReplaceHostFile(path, text);
+  // The file only caches registrations that the first instance makes again at its next
+  // start, so it is not flushed: the wait for the disk would fall on every start-up.
+  return ReplaceHostFile(path, text, Durability::AsWritten);
 }
 
 // Holds the file's own lock while the classes are read, changed and written back.

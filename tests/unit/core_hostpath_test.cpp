@@ -77,17 +77,21 @@ TEST(HostFile, ReadsWholeFilesWithinTheLimit) {
 }
 
 TEST(HostFile, ReplacingKeepsThePermissionsAndLeavesNoTemporaryFile) {
-  qwtest::TempDir dir;
-  const std::string path = dir.File("state");
-  ASSERT_TRUE(plat::ReplaceHostFile(path, "old"));
-  ASSERT_EQ(::chmod(path.c_str(), 0600), 0);
-  ASSERT_TRUE(plat::ReplaceHostFile(path, "new"));
-  std::string got;
-  EXPECT_EQ(plat::ReadHostFile(path, got, 100), plat::ReadResult::Ok);
-  EXPECT_EQ(got, "new");
-  EXPECT_EQ(fs::status(path).permissions() & fs::perms::all,
-            fs::perms::owner_read | fs::perms::owner_write);
-  EXPECT_EQ(std::distance(fs::directory_iterator(dir.path()), fs::directory_iterator()), 1);
+  // A cache is replaced the same way, only without waiting for the disk.
+  for (plat::Durability durability : {plat::Durability::Flushed, plat::Durability::AsWritten}) {
+    qwtest::TempDir dir;
+    const std::string path = dir.File("state");
+    ASSERT_TRUE(plat::ReplaceHostFile(path, "old", durability));
+    ASSERT_EQ(::chmod(path.c_str(), 0600), 0);
+    ASSERT_TRUE(plat::ReplaceHostFile(path, "new", durability));
+    std::string got;
+    EXPECT_EQ(plat::ReadHostFile(path, got, 100), plat::ReadResult::Ok);
+    EXPECT_EQ(got, "new");
+    EXPECT_EQ(fs::status(path).permissions() & fs::perms::all,
+              fs::perms::owner_read | fs::perms::owner_write);
+    EXPECT_EQ(std::distance(fs::directory_iterator(dir.path()), fs::directory_iterator()), 1);
+    EXPECT_FALSE(plat::ReplaceHostFile(dir.File("none/x"), "x", durability));
+  }
 }
 
 }  // namespace

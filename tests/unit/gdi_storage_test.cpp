@@ -3,6 +3,7 @@
 // surface or a bitmap, in whatever form it is, reads back exactly as from a surface that had
 // direct pixels from the start: when the change of form comes in the middle of a row, and
 // past the last colour a wide table can hold, too.
+#include <algorithm>
 #include <functional>
 #include <memory>
 #include <string>
@@ -479,6 +480,31 @@ TEST_F(GdiTest, AWideSurfacePastItsLastColourTakesDirectPixels) {
   EXPECT_TRUE(readBack(bitmap) == want);
   EXPECT_EQ(GetPixel(bitmap.dc(), 65535 % kSide, 65535 / kSide), Distinct(65535));
   EXPECT_EQ(GetPixel(bitmap.dc(), kSide - 1, kSide - 1), Distinct(0));
+}
+
+// A new bitmap is black throughout, also where the memory last held another bitmap's
+// pixels: small stores come from reused heap memory, large ones from fresh pages.
+TEST_F(GdiTest, ANewBitmapIsBlackWhereAnEarlierOneWasDrawn) {
+  for (int depth : {8, 16, 24}) {
+    for (int side : {40, 1200}) {
+      SCOPED_TRACE(testing::Message() << depth << " bits, " << side << " pixels square");
+      Init(depth);
+      {
+        Target earlier(false, side, side);
+        PatFill(earlier.dc(), 0, 0, side, side, RGB(255, 255, 255));
+        SetPixel(earlier.dc(), side - 1, side - 1, Distinct(77));
+      }
+      Target fresh(false, side, side);
+      DibHeader dib(side, side, 24);
+      std::vector<std::uint8_t> bits(Stride(side, 24) * side, 0xEE);
+      HDC screen = plat::gdi::CreateScreenDC();
+      ASSERT_EQ(GetDIBits(screen, fresh.bitmap(), 0, side, bits.data(), dib.info(),
+                          DIB_RGB_COLORS),
+                side);
+      DeleteDC(screen);
+      EXPECT_EQ(std::count(bits.begin(), bits.end(), 0), std::ptrdiff_t(bits.size()));
+    }
+  }
 }
 
 }  // namespace

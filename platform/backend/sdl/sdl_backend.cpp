@@ -126,7 +126,7 @@ struct HostWindow {
   // What was last shown, so an unchanged window is not shown again.
   bool dirty = true;
   std::uint64_t drawnAt = 0;  // GDI's drawing count when the surface was last compared
-  std::vector<std::uint8_t> bits;
+  gdi::PixelBytes bits;
   std::vector<std::uint32_t> colors;   // an indexed surface's table: its pixels' values
   std::vector<std::uint32_t> palette;  // 8 bits: the system palette's colours
 };
