@@ -1,8 +1,10 @@
-// A zero-filled byte array that costs nothing until it is written: large blocks come from
+// Zero-filled host memory that costs nothing until it is written: large blocks come from
 // calloc, which takes them from the kernel's zero pages instead of clearing them, so a
 // picture or a DIB that is written right after it is made is touched only once. Making one
 // never throws: a host allocation that fails gives nothing, for the caller to report.
 #pragma once
+
+#include <sys/mman.h>
 
 #include <cstddef>
 #include <cstdint>
@@ -12,6 +14,28 @@
 
 namespace plat {
 
+// size zero-filled bytes for std::free, or null when the host has no memory. (Inline: the
+// desktop backend's module, which links nothing of the program, makes pixel stores too.)
+inline void* AllocateZeroed(std::size_t size) {
+  // Transparent huge pages are 2 MiB on the hosts we build for (x86-64, 4 KiB-page arm64).
+  constexpr std::uintptr_t kHugePage = std::uintptr_t{2} << 20;
+  void* p = std::calloc(size, 1);
+  // Below two huge pages a block holds at most one aligned one: not worth a system call.
+  if (p == nullptr || size < 2 * kHugePage) return p;
+  // A large block is fresh pages from the system that calloc has not touched. Asking for huge
+  // pages over its aligned interior lets the kernel fault a picture's pixels in 2 MiB at a
+  // time instead of 4 KiB: a 36 MB bitmap takes some twenty faults instead of nine thousand.
+  // Where the host has transparent huge pages off, the advice fails and changes nothing.
+  const auto start = reinterpret_cast<std::uintptr_t>(p);
+  const std::uintptr_t first = (start + kHugePage - 1) & ~(kHugePage - 1);
+  const std::uintptr_t last = (start + size) & ~(kHugePage - 1);
+  if (last > first) {
+    static_cast<void>(madvise(reinterpret_cast<void*>(first), last - first, MADV_HUGEPAGE));
+  }
+  return p;
+}
+
+// A zero-filled byte array from AllocateZeroed.
 class ZeroedBuffer {
  public:
   ZeroedBuffer() = default;
@@ -19,7 +43,7 @@ class ZeroedBuffer {
   static std::optional<ZeroedBuffer> Allocate(std::size_t size) {
     ZeroedBuffer buffer;
     if (size == 0) return buffer;
-    buffer.data_ = static_cast<std::uint8_t*>(std::calloc(size, 1));
+    buffer.data_ = static_cast<std::uint8_t*>(AllocateZeroed(size));
     if (buffer.data_ == nullptr) return std::nullopt;
     buffer.size_ = size;
     return buffer;

@@ -13,11 +13,12 @@
 #include <utility>
 #include <vector>
 
+#include "core/zeroed.h"
 #include "win16/types.h"
 
 namespace plat::gdi {
 
-// The allocator of pixel stores: the memory comes from calloc and is zero already, so a store
+// The allocator of pixel stores: the memory comes from AllocateZeroed and is zero already, so a store
 // made at its size (`PixelBytes(n)`) is not cleared a second time. A large store is fresh
 // pages from the system, which are only touched when pixels are drawn into them: a picture's
 // bitmap costs no pass over memory before its first row. Stores that are refilled or grown
@@ -30,7 +31,8 @@ struct ZeroedAllocator {
   ZeroedAllocator(const ZeroedAllocator<U>&) {}
   T* allocate(std::size_t n) {
     if (n == 0) n = 1;
-    void* p = std::calloc(n, sizeof(T));
+    if (n > SIZE_MAX / sizeof(T)) throw std::bad_alloc();
+    void* p = AllocateZeroed(n * sizeof(T));
     if (p == nullptr) throw std::bad_alloc();
     return static_cast<T*>(p);
   }
