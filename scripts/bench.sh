@@ -6,7 +6,9 @@
 #     --check    exit 1 when a goal is missed or a picture differs
 #     --profile  afterwards, profile the viewer's conversion of the 4000x3000 image and of
 #                the animation with callgrind: instructions by stage (bench/stages.py) and
-#                the routines that execute the most
+#                the routines that execute the most; then the wall time spent in system
+#                calls (strace), by the viewer and by the floor, which shows the part of
+#                the conversion that reading the file and writing the BMP cost them both
 set -euo pipefail
 cd "$(dirname "$0")/.."
 runs=11 check=() profile=0
@@ -48,6 +50,20 @@ if [ "$profile" = 1 ]; then
       /file:function/ { table = 1; getline; next }
       table && /^ *$/ { exit }
       table { print }' | head -n 12
+  done
+  # The same conversion twice (the second writes over the first's BMP, as the timed runs do),
+  # and the wall time of its system calls from the second.
+  syscalls() {
+    "$@" > /dev/null 2>&1 || true
+    strace -f -c -w -o "$dir/strace.txt" "$@" > /dev/null 2>&1 || true
+    awk 'NR <= 2 || /total/ || ($2 + 0 >= 0.0005 && NF >= 5)' "$dir/strace.txt" | head -n 12
+  }
+  for image in "${images[0]}" animation-640x480.gif; do
+    echo
+    echo "system calls (wall seconds; tracing adds some 20 us to each call), viewer on $image:"
+    syscalls "$dir/qwviewer" --to-bmp "$dir/bench-out/profile.bmp" "$dir/bench-images/$image"
+    echo "system calls (wall seconds), floor on $image:"
+    syscalls "$dir/bench/peer_floor" "$dir/bench-out/profile-floor.bmp" "$dir/bench-images/$image"
   done
 fi
 exit $status

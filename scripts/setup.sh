@@ -18,8 +18,8 @@ packages=(
   desktop-file-utils man-db
   # sanitizers and fuzzing
   clang libclang-rt-14-dev
-  # benchmarks
-  libbenchmark-dev libstb-dev valgrind
+  # benchmarks: peers, instruction profiles, system-call times
+  libbenchmark-dev libstb-dev valgrind strace
 )
 
 missing=()
