@@ -55,10 +55,11 @@ bool Encode(Writer& w, int width, int height, const std::vector<std::uint32_t>& 
                channels == 4 ? PNG_COLOR_TYPE_RGB_ALPHA : PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE,
                PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
   // Screenshots are taken while the program runs, and scripts and tests wait for them: the
-  // fastest compression level and one filter for every row take a fraction of the default
-  // work (which tries every filter on every row) for files somewhat larger.
+  // fastest compression level and no filter take a fraction of the default work (which tries
+  // every filter on every row). Unfiltered rows also came out smaller than with the Sub
+  // filter, on a picture's first rows as on the dialogs' flat colours.
   png_set_compression_level(w.png, 1);
-  png_set_filter(w.png, PNG_FILTER_TYPE_BASE, PNG_FILTER_SUB);
+  png_set_filter(w.png, PNG_FILTER_TYPE_BASE, PNG_FILTER_NONE);
   png_write_info(w.png, w.info);
   for (std::size_t y = 0; y < static_cast<std::size_t>(height); ++y) {
     const std::uint32_t* src = pixels.data() + y * w32;
