@@ -98,16 +98,20 @@ bool HostIsDirectory(const std::string& path) {
 std::optional<std::vector<std::string>> HostNames(const std::string& dir) {
   DIR* handle = ::opendir(dir.c_str());
   if (handle == nullptr) return std::nullopt;
-  std::set<std::string> names;
+  std::vector<std::string> names;
   while (dirent* entry = ::readdir(handle)) {
     std::string_view name = entry->d_name;
     if (name == "." || name == "..") continue;
-    names.emplace(name);
+    names.emplace_back(name);
   }
   ::closedir(handle);
   if (auto kept = g_kept.find(dir); kept != g_kept.end())
-    names.insert(kept->second.begin(), kept->second.end());
-  return std::vector<std::string>(names.begin(), names.end());
+    names.insert(names.end(), kept->second.begin(), kept->second.end());
+  // One sort of a vector: a directory of many thousand names is listed at every lookup of a
+  // name it does not hold, and a set of strings cost a node per name.
+  std::sort(names.begin(), names.end());
+  names.erase(std::unique(names.begin(), names.end()), names.end());
+  return names;
 }
 
 // Keeps the characters an alias may hold: DOS characters in lower case, others as '_',
@@ -174,6 +178,19 @@ struct Entry {
   std::string dosName;
 };
 
+// Whether a lower-cased DOS name has the form DosNames gives an alias: a stem that has a
+// "~" after its first character followed only by digits, and at most one extension.
+bool HasAliasForm(std::string_view name) {
+  const std::size_t dot = name.find('.');
+  if (dot != std::string_view::npos && name.find('.', dot + 1) != std::string_view::npos)
+    return false;
+  const std::string_view stem = name.substr(0, dot);
+  const std::size_t tilde = stem.rfind('~');
+  if (tilde == std::string_view::npos || tilde == 0 || tilde + 1 == stem.size()) return false;
+  return std::all_of(stem.begin() + static_cast<std::ptrdiff_t>(tilde) + 1, stem.end(),
+                     [](char c) { return c >= '0' && c <= '9'; });
+}
+
 // The host entry of a directory that a DOS name (any case) names: first by the DOS names
 // the directory shows, then by the host names themselves, so a long name typed in full
 // works too.
@@ -185,6 +202,19 @@ std::optional<Entry> FindEntry(const std::string& hostDir, std::string_view dosN
   }
   auto names = HostNames(hostDir);
   if (!names) return std::nullopt;
+  if (!HasAliasForm(lowered)) {
+    // No alias looks like this name, so only a plain host name that lower-cases to it can
+    // show it (the first in byte order, the lower-case one having been looked for above), or
+    // it is another host name typed in full. Only that last case needs the directory's
+    // aliases: a lookup of a missing name in a large directory stays one listing.
+    bool typedInFull = false;
+    for (const std::string& host : *names) {
+      if (Lower(host) != lowered) continue;
+      if (IsPlainName(host)) return Entry{host, lowered};
+      typedInFull = true;
+    }
+    if (!typedInFull) return std::nullopt;
+  }
   std::vector<std::string> dos = DosNames(*names);
   for (std::size_t i = 0; i < names->size(); ++i)
     if (dos[i] == lowered) return Entry{(*names)[i], dos[i]};

@@ -23,7 +23,7 @@ class DosfsTest : public KernelTest {
          {"gifs/Pic.GIF", "gifs/a.gif", "gifs/My Pict.gif", "gifs/My Picture 2.gif",
           "gifs/caf\xc3\xa9.gif", "gifs/b.gif", "gifs/B.GIF", "gifs/longname_picture.gif",
           "gifs/.hidden", "gifs/sub/deep.gif", "My Dir/x.gif", "tilde/mypict~1.gif",
-          "tilde/my pict.gif"})
+          "tilde/my pict.gif", "case/Twin.GIF", "case/TWIN.gif"})
       WriteHostFile(temp.File(name), name);
     dosfs::SetDrives({{'C', temp.path()}, {'D', temp.File("gifs")}});
   }
@@ -58,6 +58,10 @@ TEST_F(DosfsTest, ResolvesDosPathsWithoutRegardToCase) {
       {"C:\\gifs\\mypict~1.gif", "gifs/My Pict.gif"},
       {"C:\\gifs\\My Pict.gif", "gifs/My Pict.gif"},  // the host name typed in full
       {"C:\\GIFS\\NEW.BMP", "gifs/new.bmp"},          // a new file: its name in lower case
+      {"C:\\gifs\\~qw00001.tmp", "gifs/~qw00001.tmp"},  // new, though it has a tilde
+      {"C:\\gifs\\nosuch~1.gif", "gifs/nosuch~1.gif"},  // new, in the form of an alias
+      {"C:\\case\\twin.gif", "case/TWIN.gif"},  // no lower-case twin: the first in byte order
+      {"C:\\CASE\\TWIN~1.GIF", "case/Twin.GIF"},  // ...and the other its alias
       {"C:\\gifs\\pic.", "gifs/pic"},                 // empty extension
       {"D:\\SUB\\DEEP.GIF", "gifs/sub/deep.gif"},
       {"C:\\", ""},
