@@ -2,6 +2,7 @@
 // data sub-blocks) into pixel indices for PutPixel. Codes are cut from a 64-byte window that
 // is topped up across sub-block boundaries; the code table is one 16 KB block per image whose
 // spare byte per entry doubles as the output stack.
+#include <algorithm>
 #include <array>
 #include <bit>
 #include <cstring>
@@ -20,8 +21,6 @@ static_assert((1 << kMaxCodeSize) == kCodeTableSize);
 // A code is at most 12 bits and starts at most 7 bits into its first byte, so it never needs
 // more than three bytes: the window is topped up once fewer than three remain ahead.
 constexpr int kTopUpIndex = kCodeWindowSize - 3;
-constexpr std::uint16_t codeMask[kMaxCodeSize + 1] = {0,   1,   3,   7,    15,   31,  63,
-                                                      127, 255, 511, 1023, 2047, 4095};
 
 // Moves the unread bytes to the front of the window and fills it from the sub-blocks.
 DecodeStatus TopUpCodeWindow(int byteIndex, int bitOffset) {
@@ -93,8 +92,9 @@ struct LoopState {
   int bitPos;
   int windowBits;
   int codeSize;
-  std::uint32_t mask;  // the low codeSize bits
-  int lastStart;       // windowBits - codeSize: a code starting later runs past the data
+  // The last bitPos from which a code is cut with no further look: before the point where
+  // the window is topped up, and where the code still lies inside the fetched data.
+  int lastPlainStart;
   int codeLimit;
   int nextFree;
   int oldCode;
@@ -111,14 +111,17 @@ struct LoopState {
   bool keyPlain;
 };
 
-LoopState LoadLoopState() {
+constexpr int LastPlainStart(int windowBits, int codeSize) {
+  return std::min(kTopUpIndex * 8 - 1, windowBits - codeSize);
+}
+
+[[gnu::always_inline]] inline LoopState LoadLoopState() {
   const LzwStateRecord& s = LzwState;
   const ImagePlacementRecord& ip = ImagePlacement;
   LoopState c{s.bitPos,
               s.windowBits,
               s.codeSize,
-              codeMask[s.codeSize],
-              s.windowBits - s.codeSize,
+              LastPlainStart(s.windowBits, s.codeSize),
               s.codeLimit,
               s.nextFree,
               s.oldCode,
@@ -136,7 +139,7 @@ LoopState LoadLoopState() {
   return c;
 }
 
-void StoreLoopState(LoopState& c) {
+[[gnu::always_inline]] inline void StoreLoopState(LoopState& c) {
   LzwStateRecord& s = LzwState;
   s.bitPos = static_cast<std::int16_t>(c.bitPos);
   s.windowBits = static_cast<std::int16_t>(c.windowBits);
@@ -156,31 +159,39 @@ void StoreLoopState(LoopState& c) {
   }
 }
 
-// ReadCode's work, inlined into the decoding loop (it runs once per code). While three bytes
-// or more lie ahead in the window, a code is two shifts and a mask.
-[[gnu::always_inline]] inline int NextCode(LoopState& c) {
-  int byteIndex = c.bitPos >> 3;
+// The code at bitPos, which lies inside the window's fetched data, and bitPos past it.
+[[gnu::always_inline]] inline int CutCode(LoopState& c) {
+  const int byteIndex = c.bitPos >> 3;
   const int bitOffset = c.bitPos & 7;
-  if (byteIndex >= kTopUpIndex) [[unlikely]] {
-    if (!LzwState.dataEnded) {
-      StoreLoopState(c);
-      DecodeStatus r = TopUpCodeWindow(byteIndex, bitOffset);
-      c = LoadLoopState();
-      if (r < 0) return r;
-      byteIndex = 0;
-    }
-  }
-  // Image data whose end code is missing before its terminator: the codes run past what was
-  // fetched. The image ends there as a file that ends too soon, and nothing outside the
-  // window is read.
-  if (c.bitPos > c.lastStart) [[unlikely]]
-    return StatusEndOfFile;
   c.bitPos += c.codeSize;
   // The window's bytes in order are the code bits from the lowest up (little-endian).
   static_assert(std::endian::native == std::endian::little);
   std::uint32_t bits;
   std::memcpy(&bits, LzwState.codeWindow + byteIndex, sizeof bits);
-  return static_cast<int>((bits >> bitOffset) & c.mask);
+  // At most 12 bits: the caller sees that it is no negative status.
+  // codeLimit is 2^codeSize, also at 12 bits: one less is the code's mask.
+  return static_cast<std::uint16_t>((bits >> bitOffset) & static_cast<std::uint32_t>(c.codeLimit - 1));
+}
+
+// ReadCode's work, inlined into the decoding loop (it runs once per code). While three bytes
+// or more lie ahead in the window and the code lies inside the fetched data (one test), a
+// code is two shifts and a mask.
+[[gnu::always_inline]] inline int NextCode(LoopState& c) {
+  if (c.bitPos <= c.lastPlainStart) [[likely]]
+    return CutCode(c);
+  const int byteIndex = c.bitPos >> 3;
+  if (byteIndex >= kTopUpIndex && !LzwState.dataEnded) {
+    StoreLoopState(c);
+    DecodeStatus r = TopUpCodeWindow(byteIndex, c.bitPos & 7);
+    c = LoadLoopState();
+    if (r < 0) return r;
+  }
+  // Image data whose end code is missing before its terminator: the codes run past what was
+  // fetched. The image ends there as a file that ends too soon, and nothing outside the
+  // window is read.
+  if (c.bitPos > c.windowBits - c.codeSize) [[unlikely]]
+    return StatusEndOfFile;
+  return CutCode(c);
 }
 
 template <bool kKeyed>
@@ -252,34 +263,177 @@ template <bool kKeyed>
   }
 }
 
-// The string of a code that is not a root, written last character first straight into the
-// line when it fits before the row's last pixel, without the stack: the same characters in
-// the same places as the stack and PutString would put them. False, with nothing taken for
-// done, when it does not fit or the walk does not end at a root exactly where the string's
-// recorded length says (a table made inconsistent by a code beyond it): the stack then
-// decodes it. The caller looks at the flags first: they cannot change while a string is
-// stored.
-[[gnu::always_inline]] inline bool PutStringDirect(LoopState& c, const CodeTableEntry* table,
-                                                   const std::uint16_t* lengths, int code,
-                                                   int firstFree) {
-  const bool beyond = code >= c.nextFree;
-  int walk = beyond ? c.oldCode : code;
-  const int depth = lengths[walk] + (beyond ? 1 : 0);
-  if (depth > c.plainRoom || depth >= kMaxStackDepth) return false;
-  BYTE* const start = c.out;
-  BYTE* p = start + depth;
-  if (beyond) *--p = static_cast<BYTE>(c.firstChar);
-  while (walk >= firstFree && p > start + 1) {
-    const CodeTableEntry& entry = table[walk];
-    *--p = entry.suffix;
-    walk = entry.prefix;
+// The table's growth after an entry was added: the code width grows when nextFree reaches
+// the limit, up to 12 bits.
+[[gnu::always_inline]] inline void NextFreeEntry(LoopState& c) {
+  if (++c.nextFree == c.codeLimit) [[unlikely]] {
+    if (c.codeSize < kMaxCodeSize) {
+      ++c.codeSize;
+      c.codeLimit *= 2;
+      c.lastPlainStart = LastPlainStart(c.windowBits, c.codeSize);
+    }
   }
-  if (walk >= firstFree || p != start + 1) return false;
-  *start = static_cast<BYTE>(walk);
-  c.firstChar = walk;
-  c.out = start + depth;
-  c.plainRoom -= depth;
-  return true;
+}
+
+// Unwinds a string onto the stack (last character first) from entry `code` of the table,
+// following its chain as it stands until a root; `depth` characters are there already. A
+// chain longer than the stack is a table overflow. The depth, or -1.
+int StackString(CodeTableEntry* table, int code, int depth, int firstFree) {
+  while (code >= firstFree) {
+    if (depth >= kMaxStackDepth) [[unlikely]]
+      return -1;
+    const CodeTableEntry& entry = table[code];
+    table[depth++].stackByte = entry.suffix;
+    code = entry.prefix;
+  }
+  if (depth >= kMaxStackDepth) [[unlikely]]
+    return -1;
+  table[depth++].stackByte = static_cast<BYTE>(code);
+  return depth;
+}
+
+// Decoding with a table that is not consistent (see DecodeWithTable), from the code `code`
+// that made it so (or -1 when that was the first code after a clear), up to the next clear
+// code: every string is unwound on the stack, following its chain as it stands, whatever
+// an earlier table left in the entries it runs through (even a cycle, which overflows the
+// stack). After the clear code it puts the fresh table's first code and answers as
+// PutFirstCode does; else 0 at the end code or a negative status. It works on the records,
+// which the caller brings up to date before and reads again after, so that the decoding
+// loop's state stays in registers.
+template <bool kKeyed>
+DecodeStatus DecodeUntilClear(CodeTableEntry* table, int code, int minCodeSize) {
+  const LzwStateRecord& s = LzwState;
+  const int clearCode = s.clearCode;
+  const int firstFree = s.firstFree;
+  LoopState c = LoadLoopState();
+  DecodeStatus result;
+  for (;;) {
+    if (code >= 0) {
+      // A code not yet in the table names the string being defined by this very code (or
+      // is beyond the table): the previous string plus its own first character.
+      int depth = 0;
+      int walk = code;
+      if (code >= c.nextFree) {
+        table[depth++].stackByte = static_cast<BYTE>(c.firstChar);
+        walk = c.oldCode;
+      }
+      depth = StackString(table, walk, depth, firstFree);
+      if (depth < 0) {
+        result = StatusTableOverflow;
+        break;
+      }
+      c.firstChar = table[depth - 1].stackByte;
+      result = PutString<kKeyed>(c, table, depth);
+      if (result != 0) break;
+      // A full table is no error (see DecodeWithTable): no entry is added then.
+      if (c.nextFree < c.codeLimit) {
+        table[c.nextFree].prefix = static_cast<std::uint16_t>(c.oldCode);
+        table[c.nextFree].suffix = static_cast<BYTE>(c.firstChar);
+        NextFreeEntry(c);
+      }
+      c.oldCode = code;
+    }
+    code = NextCode(c);
+    if (code < 0) {
+      result = static_cast<DecodeStatus>(code);
+      break;
+    }
+    if (static_cast<unsigned>(code - clearCode) <= 1u) {
+      result = 0;
+      if (code != clearCode) break;
+      StoreLoopState(c);
+      ResetCodeSize(minCodeSize);
+      c = LoadLoopState();
+      result = PutFirstCode(c, minCodeSize);
+      break;
+    }
+  }
+  StoreLoopState(c);
+  return result;
+}
+
+// Beside the table, for each entry: the length of its string and its first eight characters
+// as one little-endian word (zero past the length), so that a short string is one load and
+// one store into the line, and a longer one walks its chain only past the first eight.
+struct StringHeads {
+  std::array<std::uint64_t, kCodeTableSize> head;
+  std::array<std::uint16_t, kCodeTableSize> length;
+};
+constexpr int kHeadBytes = 8;
+// Longer than any room in a line (plainRoom is below the line's width, at most 65535).
+constexpr std::uint16_t kNoLineLength = 0xFFFF;
+
+// Whether a string of at most eight characters, given by its head word, is all plain bytes
+// (see Plain): with no run pending every character is the transparent index, while a run is
+// pending none is. Always true without transparency.
+template <bool kKeyed>
+[[gnu::always_inline]] inline bool PlainHead(const LoopState& c, std::uint64_t head, int length) {
+  if constexpr (!kKeyed) {
+    static_cast<void>(c);
+    static_cast<void>(head);
+    static_cast<void>(length);
+    return true;
+  } else {
+    constexpr std::uint64_t kLow = 0x0101010101010101u;
+    constexpr std::uint64_t kHigh = 0x8080808080808080u;
+    const std::uint64_t inString = ~std::uint64_t{0} >> (64 - 8 * length);
+    // Zero in each byte of the string that holds the transparent index.
+    const std::uint64_t differs = (head ^ (kLow * static_cast<BYTE>(c.key))) & inString;
+    if (c.keyPlain) return differs == 0;
+    // No zero byte among the string's own (the bytes past it are made nonzero).
+    const std::uint64_t v = differs | ~inString;
+    return ((v - kLow) & ~v & kHigh) == 0;
+  }
+}
+
+// The string of a code of a consistent table, given by its head word and length, written
+// straight into the line: the head in one eight-byte store, then the characters past the
+// first eight from the chain, last first. Only when at least eight bytes of room are left
+// (plainRoom: before the row's last pixel and inside the line buffer) and the string fits
+// there, so the head's bytes past a short string land where no pixel of this row has been
+// placed yet, and the next strings of the row are stored over them before the row is drawn.
+// With transparency only strings of at most eight plain characters. The flags are looked at
+// first. 0 when put, a status when stopped, or kNotDirect: nothing was done.
+constexpr DecodeStatus kNotDirect = 1;
+template <bool kKeyed>
+[[gnu::always_inline]] inline DecodeStatus PutStringDirect(LoopState& c, const CodeTableEntry* table,
+                                                           int code, std::uint64_t head,
+                                                           int length) {
+  const bool direct = kKeyed ? (c.plainRoom >= kHeadBytes && length <= kHeadBytes &&
+                                PlainHead<kKeyed>(c, head, length))
+                             : std::max(length, kHeadBytes) <= c.plainRoom;
+  if (!direct) [[unlikely]]
+    return kNotDirect;
+  if (DecodeStopped()) [[unlikely]]
+    return StopStatus();
+  BYTE* const out = c.out;
+  std::memcpy(out, &head, kHeadBytes);
+  if (length > kHeadBytes) [[unlikely]] {
+    // A consistent table's chain spells exactly `length` characters, so this walk stays on
+    // entries the table defined.
+    BYTE* p = out + length;
+    int walk = code;
+    do {
+      const CodeTableEntry& entry = table[walk];
+      *--p = entry.suffix;
+      walk = entry.prefix;
+    } while (p > out + kHeadBytes);
+  }
+  c.out = out + length;
+  c.plainRoom -= length;
+  return StatusDone;
+}
+
+// The string of a code of a consistent table that PutStringDirect does not take: unwound on
+// the stack and put by PutString.
+template <bool kKeyed>
+DecodeStatus PutStackedString(LoopState& c, CodeTableEntry* table, int code, BYTE first) {
+  // The decoding loop keeps firstChar in the head words; the records get it here.
+  c.firstChar = first;
+  const int depth = StackString(table, code, 0, LzwState.firstFree);
+  if (depth < 0) [[unlikely]]
+    return StatusTableOverflow;
+  return PutString<kKeyed>(c, table, depth);
 }
 
 // Specialised on transparency at 8 bits so that opaque images pay nothing for its test.
@@ -296,94 +450,103 @@ DecodeStatus DecodeWithTable(CodeTableEntry* table) {
   s.windowBits = 0;
   // Fixed for the image: a clear code resets the table to the same minimum code size.
   const int clearCode = s.clearCode;
-  const int firstFree = s.firstFree;
-  // The length of each entry's string, kept beside the table so that a string that fits in
-  // the row can be written backwards straight into the line. Only a guide: the walk checks
-  // that the string ends where its length says (see PutStringDirect).
-  std::array<std::uint16_t, kCodeTableSize> lengths;
-  lengths.fill(1);
+  // The heads of the roots are fixed; those of the entries are made as they are added. The
+  // clear code and the end code have a length no line holds, so that the decoding loop
+  // meets them only where a string does not go straight into the line.
+  StringHeads strings;
+  for (int root = 0; root < clearCode; ++root) {
+    strings.head[static_cast<std::size_t>(root)] = static_cast<BYTE>(root);
+    strings.length[static_cast<std::size_t>(root)] = 1;
+  }
+  for (int code : {clearCode, clearCode + 1}) {
+    strings.head[static_cast<std::size_t>(code)] = 0;
+    strings.length[static_cast<std::size_t>(code)] = kNoLineLength;
+  }
   LoopState c = LoadLoopState();
   // Data that does not begin with a clear code starts with the fresh table that ResetCodeSize
   // has just made, exactly as after a clear code: its first code is put directly, so an
   // oldCode left over from the previous image never becomes a table entry.
   DecodeStatus result = PutFirstCode(c, m);
   while (result > 0) {
-    int code = NextCode(c);
-    if (code < 0) [[unlikely]] {
-      result = static_cast<DecodeStatus>(code);
-      break;
-    }
-    // The clear code and the end code, in one test.
-    if (static_cast<unsigned>(code - clearCode) <= 1u) [[unlikely]] {
-      if (code != clearCode) {
-        result = 0;
-        break;
-      }
+    // The table is consistent from a clear code on while every code names a root or an
+    // entry it defined (or the one being defined): every entry below nextFree then has the
+    // head and length its chain spells. A first code that is no root, or a code beyond
+    // nextFree, makes entries whose chains run through what an earlier table left.
+    if (c.oldCode >= clearCode) [[unlikely]] {
       StoreLoopState(c);
-      ResetCodeSize(m);
+      result = DecodeUntilClear<kKeyed>(table, -1, m);
       c = LoadLoopState();
-      result = PutFirstCode(c, m);
       continue;
     }
-    const int incoming = code;
-    if (code < clearCode && c.plainRoom > 0 && Plain<kKeyed>(c, static_cast<BYTE>(code))) {
-      // A root code in the middle of a row (most codes of a picture with little repetition):
-      // its string is the one character, put straight into the line, the flags still looked
-      // at first, as PutPixel would.
-      if (DecodeStopped()) [[unlikely]] {
-        result = StopStatus();
+    // The previous string's head and length, for the entry the next code adds.
+    std::uint64_t prevHead = strings.head[static_cast<std::size_t>(c.oldCode)];
+    int prevLength = strings.length[static_cast<std::size_t>(c.oldCode)];
+    // The loop of a consistent table, one code a turn; it ends at a clear code, the end
+    // code, a code that makes the table inconsistent, or a status.
+    for (;;) {
+      const int code = NextCode(c);
+      if (code < 0) [[unlikely]] {
+        c.firstChar = static_cast<BYTE>(prevHead);
+        result = static_cast<DecodeStatus>(code);
         break;
       }
-      *c.out++ = static_cast<BYTE>(code);
-      --c.plainRoom;
-      c.firstChar = code;
-    } else if (!kKeyed && !DecodeStopped() &&
-               PutStringDirect(c, table, lengths.data(), code, firstFree)) {
-      // Stored; with the flags set, PutString below says so before anything is stored.
-    } else {
-      int depth = 0;
-      // A code not yet in the table names the string being defined by this very code (or is
-      // beyond the table): the previous string plus its own first character.
-      if (code >= c.nextFree) {
-        table[depth++].stackByte = static_cast<BYTE>(c.firstChar);
-        code = c.oldCode;
+      if (code > c.nextFree) [[unlikely]] {
+        c.firstChar = static_cast<BYTE>(prevHead);
+        StoreLoopState(c);
+        result = DecodeUntilClear<kKeyed>(table, code, m);
+        c = LoadLoopState();
+        break;
       }
-      while (code >= firstFree) {
-        if (depth >= kMaxStackDepth) [[unlikely]]
+      // The new entry is the previous string plus this string's first character; for the
+      // code being defined by this very code, that is the previous string's own first one.
+      const bool defining = code == c.nextFree;
+      const std::uint64_t known = strings.head[static_cast<std::size_t>(code)];
+      const int knownLength = strings.length[static_cast<std::size_t>(code)];
+      const auto first = static_cast<BYTE>(defining ? prevHead : known);
+      std::uint64_t added = prevHead;
+      if (prevLength < kHeadBytes) added |= static_cast<std::uint64_t>(first) << (8 * prevLength);
+      const std::uint64_t head = defining ? added : known;
+      const int length = defining ? prevLength + 1 : knownLength;
+      // A full table is no error: an encoder may go on with 12-bit codes without a clear
+      // code. No entry is added then, and decoding goes on. (Below 12 bits the table grows
+      // before nextFree reaches codeLimit; at 12 bits codeLimit is the table's size, and no
+      // code can then be the one being defined.) The entry is written before its string is
+      // put, where that string's walk finds it; nextFree moves on once the string is out, so
+      // until then the entry is as free as before.
+      const bool adding = c.nextFree < c.codeLimit;
+      if (adding) {
+        strings.head[static_cast<std::size_t>(c.nextFree)] = added;
+        strings.length[static_cast<std::size_t>(c.nextFree)] =
+            static_cast<std::uint16_t>(prevLength + 1);
+        table[c.nextFree].prefix = static_cast<std::uint16_t>(c.oldCode);
+        table[c.nextFree].suffix = first;
+      }
+      DecodeStatus r = PutStringDirect<kKeyed>(c, table, code, head, length);
+      if (r == kNotDirect) [[unlikely]] {
+        // The clear code and the end code come here too, by their length.
+        if (static_cast<unsigned>(code - clearCode) <= 1u) {
+          if (code != clearCode) {
+            c.firstChar = static_cast<BYTE>(prevHead);
+            result = 0;
+            break;
+          }
+          StoreLoopState(c);
+          ResetCodeSize(m);
+          c = LoadLoopState();
+          result = PutFirstCode(c, m);
           break;
-        const CodeTableEntry& entry = table[code];
-        table[depth++].stackByte = entry.suffix;
-        code = entry.prefix;
+        }
+        r = PutStackedString<kKeyed>(c, table, code, first);
       }
-      if (depth >= kMaxStackDepth) [[unlikely]] {
-        result = StatusTableOverflow;
-        break;
-      }
-      c.firstChar = code;
-      table[depth++].stackByte = static_cast<BYTE>(code);
-      // The stack holds the string last character first.
-      DecodeStatus r = PutString<kKeyed>(c, table, depth);
       if (r != 0) [[unlikely]] {
         result = r;
         break;
       }
+      if (adding) NextFreeEntry(c);
+      c.oldCode = code;
+      prevHead = head;
+      prevLength = length;
     }
-    // A full table is no error: an encoder may go on with 12-bit codes without a clear
-    // code. No entry is added then, and decoding goes on. (Below 12 bits the table grows
-    // before nextFree reaches codeLimit; at 12 bits codeLimit is the table's size.)
-    if (c.nextFree < c.codeLimit) {
-      lengths[static_cast<std::size_t>(c.nextFree)] =
-          static_cast<std::uint16_t>(lengths[static_cast<std::size_t>(c.oldCode)] + 1u);
-      table[c.nextFree].prefix = static_cast<std::uint16_t>(c.oldCode);
-      table[c.nextFree].suffix = static_cast<BYTE>(c.firstChar);
-      if (++c.nextFree == c.codeLimit && c.codeSize < kMaxCodeSize) {
-        ++c.codeSize;
-        c.codeLimit *= 2;
-        c.mask = c.mask * 2 + 1;
-        --c.lastStart;
-      }
-    }
-    c.oldCode = incoming;
   }
   StoreLoopState(c);
   return result == 0 ? SkipTrailingImageData() : result;
