@@ -88,6 +88,10 @@ DecodeStatus SkipTrailingImageData() {
 // whose refills let messages run; a pixel that is not the common case; the row end) and
 // when the decode ends, and read again after, so both records always read as if the loop
 // had worked on them directly.
+// A string's key flags: every character of it is the transparent index, or none is.
+constexpr BYTE kAllKey = 1;
+constexpr BYTE kNoKey = 2;
+
 struct LoopState {
   int bitPos;
   int windowBits;
@@ -109,6 +113,9 @@ struct LoopState {
   // PlainPixel): while a run is pending every byte but the transparent one, else only it.
   int key;
   bool keyPlain;
+  // The same for a whole string, by its key flags (StringHeads): kAllKey while no run is
+  // pending, else kNoKey.
+  BYTE plainString;
 };
 
 constexpr int LastPlainStart(int windowBits, int codeSize) {
@@ -130,7 +137,8 @@ constexpr int LastPlainStart(int windowBits, int codeSize) {
               ip.writePos,
               0,
               FrameControl.transparentIndex,
-              ip.runStart < 0};
+              ip.runStart < 0,
+              ip.runStart < 0 ? kAllKey : kNoKey};
   if (ip.plainBytes && ip.writePos != nullptr) {
     long room = ip.lineEnd - ip.writePos;
     if (room > ip.rowPixelsLeft - 1) room = ip.rowPixelsLeft - 1;
@@ -355,36 +363,17 @@ DecodeStatus DecodeUntilClear(CodeTableEntry* table, int code, int minCodeSize) 
 // Beside the table, for each entry: the length of its string and its first eight characters
 // as one little-endian word (zero past the length), so that a short string is one load and
 // one store into the line, and a longer one walks its chain only past the first eight.
+// With transparency at 8 bits also its key flags, so that a string of plain bytes (see
+// Plain) is seen in one test: kAllKey while no run is pending, kNoKey while one is.
+// One slot more than the table takes the adds of a full table (see DecodeWithTable).
 struct StringHeads {
-  std::array<std::uint64_t, kCodeTableSize> head;
-  std::array<std::uint16_t, kCodeTableSize> length;
+  std::array<std::uint64_t, kCodeTableSize + 1> head;
+  std::array<std::uint16_t, kCodeTableSize + 1> length;
+  std::array<BYTE, kCodeTableSize + 1> keyFlags;
 };
 constexpr int kHeadBytes = 8;
 // Longer than any room in a line (plainRoom is below the line's width, at most 65535).
 constexpr std::uint16_t kNoLineLength = 0xFFFF;
-
-// Whether a string of at most eight characters, given by its head word, is all plain bytes
-// (see Plain): with no run pending every character is the transparent index, while a run is
-// pending none is. Always true without transparency.
-template <bool kKeyed>
-[[gnu::always_inline]] inline bool PlainHead(const LoopState& c, std::uint64_t head, int length) {
-  if constexpr (!kKeyed) {
-    static_cast<void>(c);
-    static_cast<void>(head);
-    static_cast<void>(length);
-    return true;
-  } else {
-    constexpr std::uint64_t kLow = 0x0101010101010101u;
-    constexpr std::uint64_t kHigh = 0x8080808080808080u;
-    const std::uint64_t inString = ~std::uint64_t{0} >> (64 - 8 * length);
-    // Zero in each byte of the string that holds the transparent index.
-    const std::uint64_t differs = (head ^ (kLow * static_cast<BYTE>(c.key))) & inString;
-    if (c.keyPlain) return differs == 0;
-    // No zero byte among the string's own (the bytes past it are made nonzero).
-    const std::uint64_t v = differs | ~inString;
-    return ((v - kLow) & ~v & kHigh) == 0;
-  }
-}
 
 // The string of a code of a consistent table, given by its head word and length, written
 // straight into the line: the head in one eight-byte store, then the characters past the
@@ -392,16 +381,16 @@ template <bool kKeyed>
 // (plainRoom: before the row's last pixel and inside the line buffer) and the string fits
 // there, so the head's bytes past a short string land where no pixel of this row has been
 // placed yet, and the next strings of the row are stored over them before the row is drawn.
-// With transparency only strings of at most eight plain characters. The flags are looked at
-// first. 0 when put, a status when stopped, or kNotDirect: nothing was done.
+// With transparency only strings of plain characters. The flags are looked at first. 0 when
+// put, a status when stopped, or kNotDirect: nothing was done.
 constexpr DecodeStatus kNotDirect = 1;
 template <bool kKeyed>
 [[gnu::always_inline]] inline DecodeStatus PutStringDirect(LoopState& c, const CodeTableEntry* table,
                                                            int code, std::uint64_t head,
-                                                           int length) {
-  const bool direct = kKeyed ? (c.plainRoom >= kHeadBytes && length <= kHeadBytes &&
-                                PlainHead<kKeyed>(c, head, length))
-                             : std::max(length, kHeadBytes) <= c.plainRoom;
+                                                           int length, BYTE keyFlags) {
+  bool direct = std::max(length, kHeadBytes) <= c.plainRoom;
+  if constexpr (kKeyed) direct = direct && (keyFlags & c.plainString) != 0;
+  static_cast<void>(keyFlags);
   if (!direct) [[unlikely]]
     return kNotDirect;
   if (DecodeStopped()) [[unlikely]]
@@ -454,13 +443,17 @@ DecodeStatus DecodeWithTable(CodeTableEntry* table) {
   // clear code and the end code have a length no line holds, so that the decoding loop
   // meets them only where a string does not go straight into the line.
   StringHeads strings;
+  const auto key = static_cast<BYTE>(FrameControl.transparentIndex);
   for (int root = 0; root < clearCode; ++root) {
     strings.head[static_cast<std::size_t>(root)] = static_cast<BYTE>(root);
     strings.length[static_cast<std::size_t>(root)] = 1;
+    strings.keyFlags[static_cast<std::size_t>(root)] =
+        static_cast<BYTE>(root) == key ? kAllKey : kNoKey;
   }
   for (int code : {clearCode, clearCode + 1}) {
     strings.head[static_cast<std::size_t>(code)] = 0;
     strings.length[static_cast<std::size_t>(code)] = kNoLineLength;
+    strings.keyFlags[static_cast<std::size_t>(code)] = 0;
   }
   LoopState c = LoadLoopState();
   // Data that does not begin with a clear code starts with the fresh table that ResetCodeSize
@@ -481,6 +474,7 @@ DecodeStatus DecodeWithTable(CodeTableEntry* table) {
     // The previous string's head and length, for the entry the next code adds.
     std::uint64_t prevHead = strings.head[static_cast<std::size_t>(c.oldCode)];
     int prevLength = strings.length[static_cast<std::size_t>(c.oldCode)];
+    BYTE prevFlags = strings.keyFlags[static_cast<std::size_t>(c.oldCode)];
     // The loop of a consistent table, one code a turn; it ends at a clear code, the end
     // code, a code that makes the table inconsistent, or a status.
     for (;;) {
@@ -507,21 +501,28 @@ DecodeStatus DecodeWithTable(CodeTableEntry* table) {
       if (prevLength < kHeadBytes) added |= static_cast<std::uint64_t>(first) << (8 * prevLength);
       const std::uint64_t head = defining ? added : known;
       const int length = defining ? prevLength + 1 : knownLength;
-      // A full table is no error: an encoder may go on with 12-bit codes without a clear
-      // code. No entry is added then, and decoding goes on. (Below 12 bits the table grows
-      // before nextFree reaches codeLimit; at 12 bits codeLimit is the table's size, and no
-      // code can then be the one being defined.) The entry is written before its string is
-      // put, where that string's walk finds it; nextFree moves on once the string is out, so
-      // until then the entry is as free as before.
-      const bool adding = c.nextFree < c.codeLimit;
-      if (adding) {
-        strings.head[static_cast<std::size_t>(c.nextFree)] = added;
-        strings.length[static_cast<std::size_t>(c.nextFree)] =
-            static_cast<std::uint16_t>(prevLength + 1);
-        table[c.nextFree].prefix = static_cast<std::uint16_t>(c.oldCode);
-        table[c.nextFree].suffix = first;
+      BYTE keyFlags = 0;
+      BYTE addedFlags = 0;
+      if constexpr (kKeyed) {
+        addedFlags = prevFlags & (first == key ? kAllKey : kNoKey);
+        keyFlags = defining ? addedFlags : strings.keyFlags[static_cast<std::size_t>(code)];
       }
-      DecodeStatus r = PutStringDirect<kKeyed>(c, table, code, head, length);
+      // The entry is written before its string is put, where that string's walk finds it;
+      // nextFree moves on once the string is out, so until then the entry is as free as
+      // before. A full table is no error: an encoder may go on with 12-bit codes without a
+      // clear code. No entry is added then, and decoding goes on: its add lands in the slot
+      // past the table's heads and in entry 0 of the table, a root's, whose chain fields
+      // nothing reads. (Below 12 bits the table grows before nextFree reaches codeLimit; at
+      // 12 bits codeLimit is the table's size, and no code can then be the one being
+      // defined.) Unconditional, so the common case pays no test for it.
+      const auto slot = static_cast<std::size_t>(c.nextFree);
+      strings.head[slot] = added;
+      strings.length[slot] = static_cast<std::uint16_t>(prevLength + 1);
+      if constexpr (kKeyed) strings.keyFlags[slot] = addedFlags;
+      CodeTableEntry& entry = table[slot & (kCodeTableSize - 1)];
+      entry.prefix = static_cast<std::uint16_t>(c.oldCode);
+      entry.suffix = first;
+      DecodeStatus r = PutStringDirect<kKeyed>(c, table, code, head, length, keyFlags);
       if (r == kNotDirect) [[unlikely]] {
         // The clear code and the end code come here too, by their length.
         if (static_cast<unsigned>(code - clearCode) <= 1u) {
@@ -542,10 +543,11 @@ DecodeStatus DecodeWithTable(CodeTableEntry* table) {
         result = r;
         break;
       }
-      if (adding) NextFreeEntry(c);
+      if (c.nextFree < c.codeLimit) NextFreeEntry(c);
       c.oldCode = code;
       prevHead = head;
       prevLength = length;
+      if constexpr (kKeyed) prevFlags = keyFlags;
     }
   }
   StoreLoopState(c);
