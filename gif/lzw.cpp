@@ -111,11 +111,11 @@ struct LoopState {
   int plainRoom;
   // With transparency at 8 bits: a byte is plain when (byte == key) == keyPlain (see
   // PlainPixel): while a run is pending every byte but the transparent one, else only it.
+  // A whole string is, by its key flags (StringHeads), when they hold plainString: kAllKey
+  // while no run is pending, else kNoKey. (Words, not bytes: so they stay in registers.)
   int key;
-  bool keyPlain;
-  // The same for a whole string, by its key flags (StringHeads): kAllKey while no run is
-  // pending, else kNoKey.
-  BYTE plainString;
+  int keyPlain;
+  int plainString;
 };
 
 constexpr int LastPlainStart(int windowBits, int codeSize) {
@@ -137,7 +137,7 @@ constexpr int LastPlainStart(int windowBits, int codeSize) {
               ip.writePos,
               0,
               FrameControl.transparentIndex,
-              ip.runStart < 0,
+              ip.runStart < 0 ? 1 : 0,
               ip.runStart < 0 ? kAllKey : kNoKey};
   if (ip.plainBytes && ip.writePos != nullptr) {
     long room = ip.lineEnd - ip.writePos;
@@ -169,8 +169,8 @@ constexpr int LastPlainStart(int windowBits, int codeSize) {
 
 // The code at bitPos, which lies inside the window's fetched data, and bitPos past it.
 [[gnu::always_inline]] inline int CutCode(LoopState& c) {
-  const int byteIndex = c.bitPos >> 3;
-  const int bitOffset = c.bitPos & 7;
+  const unsigned byteIndex = static_cast<unsigned>(c.bitPos) >> 3;
+  const unsigned bitOffset = static_cast<unsigned>(c.bitPos) & 7u;
   c.bitPos += c.codeSize;
   // The window's bytes in order are the code bits from the lowest up (little-endian).
   static_assert(std::endian::native == std::endian::little);
@@ -204,7 +204,7 @@ constexpr int LastPlainStart(int windowBits, int codeSize) {
 
 template <bool kKeyed>
 [[gnu::always_inline]] inline bool Plain(const LoopState& c, BYTE byte) {
-  if constexpr (kKeyed) return (byte == c.key) == c.keyPlain;
+  if constexpr (kKeyed) return (byte == c.key) == (c.keyPlain != 0);
   static_cast<void>(c);
   static_cast<void>(byte);
   return true;
@@ -377,18 +377,20 @@ constexpr std::uint16_t kNoLineLength = 0xFFFF;
 
 // The string of a code of a consistent table, given by its head word and length, written
 // straight into the line: the head in one eight-byte store, then the characters past the
-// first eight from the chain, last first. Only when at least eight bytes of room are left
-// (plainRoom: before the row's last pixel and inside the line buffer) and the string fits
-// there, so the head's bytes past a short string land where no pixel of this row has been
-// placed yet, and the next strings of the row are stored over them before the row is drawn.
+// first eight from the chain, last first. Only when the string and eight bytes more fit in
+// the room left (plainRoom: before the row's last pixel and inside the line buffer), so the
+// head's bytes past a short string land where no pixel of this row has been placed yet, and
+// the next strings of the row are stored over them before the row is drawn. (Eight more
+// rather than the larger of the two: one test; the few strings at a row's end that this
+// leaves out go through the stack.)
 // With transparency only strings of plain characters. The flags are looked at first. 0 when
 // put, a status when stopped, or kNotDirect: nothing was done.
 constexpr DecodeStatus kNotDirect = 1;
 template <bool kKeyed>
 [[gnu::always_inline]] inline DecodeStatus PutStringDirect(LoopState& c, const CodeTableEntry* table,
                                                            int code, std::uint64_t head,
-                                                           int length, BYTE keyFlags) {
-  bool direct = std::max(length, kHeadBytes) <= c.plainRoom;
+                                                           unsigned length, BYTE keyFlags) {
+  bool direct = static_cast<int>(length) + kHeadBytes <= c.plainRoom;
   if constexpr (kKeyed) direct = direct && (keyFlags & c.plainString) != 0;
   static_cast<void>(keyFlags);
   if (!direct) [[unlikely]]
@@ -397,7 +399,7 @@ template <bool kKeyed>
     return StopStatus();
   BYTE* const out = c.out;
   std::memcpy(out, &head, kHeadBytes);
-  if (length > kHeadBytes) [[unlikely]] {
+  if (length > static_cast<unsigned>(kHeadBytes)) [[unlikely]] {
     // A consistent table's chain spells exactly `length` characters, so this walk stays on
     // entries the table defined.
     BYTE* p = out + length;
@@ -409,7 +411,7 @@ template <bool kKeyed>
     } while (p > out + kHeadBytes);
   }
   c.out = out + length;
-  c.plainRoom -= length;
+  c.plainRoom -= static_cast<int>(length);
   return StatusDone;
 }
 
@@ -429,9 +431,10 @@ DecodeStatus PutStackedString(LoopState& c, CodeTableEntry* table, int code, BYT
 template <bool kKeyed>
 DecodeStatus DecodeWithTable(CodeTableEntry* table) {
   LzwStateRecord& s = LzwState;
-  DecodeStatus m = ReadGifByte();
-  if (m < 0) return m;
-  if (m < kMinCodeSizeLow || m > kMinCodeSizeHigh) return StatusNoMemory;
+  const DecodeStatus sizeByte = ReadGifByte();
+  if (sizeByte < 0) return sizeByte;
+  if (sizeByte < kMinCodeSizeLow || sizeByte > kMinCodeSizeHigh) return StatusNoMemory;
+  const int m = sizeByte;  // a word, not the 16-bit status: it stays in a register or slot
   ResetCodeSize(m);
   s.bitPos = kCodeWindowSize * 8;  // byte index 64: the first ReadCode fills the whole window
   s.blockBytesLeft = 0;
@@ -459,7 +462,7 @@ DecodeStatus DecodeWithTable(CodeTableEntry* table) {
   // Data that does not begin with a clear code starts with the fresh table that ResetCodeSize
   // has just made, exactly as after a clear code: its first code is put directly, so an
   // oldCode left over from the previous image never becomes a table entry.
-  DecodeStatus result = PutFirstCode(c, m);
+  int result = PutFirstCode(c, m);  // a word: no 16-bit copy of it kept through the loop
   while (result > 0) {
     // The table is consistent from a clear code on while every code names a root or an
     // entry it defined (or the one being defined): every entry below nextFree then has the
@@ -473,7 +476,7 @@ DecodeStatus DecodeWithTable(CodeTableEntry* table) {
     }
     // The previous string's head and length, for the entry the next code adds.
     std::uint64_t prevHead = strings.head[static_cast<std::size_t>(c.oldCode)];
-    int prevLength = strings.length[static_cast<std::size_t>(c.oldCode)];
+    unsigned prevLength = strings.length[static_cast<std::size_t>(c.oldCode)];
     BYTE prevFlags = strings.keyFlags[static_cast<std::size_t>(c.oldCode)];
     // The loop of a consistent table, one code a turn; it ends at a clear code, the end
     // code, a code that makes the table inconsistent, or a status.
@@ -493,19 +496,21 @@ DecodeStatus DecodeWithTable(CodeTableEntry* table) {
       }
       // The new entry is the previous string plus this string's first character; for the
       // code being defined by this very code, that is the previous string's own first one.
+      // (Unsigned indices and lengths: no sign extension for the addressing.)
+      const auto index = static_cast<unsigned>(code);
       const bool defining = code == c.nextFree;
-      const std::uint64_t known = strings.head[static_cast<std::size_t>(code)];
-      const int knownLength = strings.length[static_cast<std::size_t>(code)];
+      const std::uint64_t known = strings.head[index];
+      const unsigned knownLength = strings.length[index];
       const auto first = static_cast<BYTE>(defining ? prevHead : known);
       std::uint64_t added = prevHead;
-      if (prevLength < kHeadBytes) added |= static_cast<std::uint64_t>(first) << (8 * prevLength);
+      if (prevLength < static_cast<unsigned>(kHeadBytes)) added |= static_cast<std::uint64_t>(first) << (8 * prevLength);
       const std::uint64_t head = defining ? added : known;
-      const int length = defining ? prevLength + 1 : knownLength;
+      const unsigned length = defining ? prevLength + 1 : knownLength;
       BYTE keyFlags = 0;
       BYTE addedFlags = 0;
       if constexpr (kKeyed) {
         addedFlags = prevFlags & (first == key ? kAllKey : kNoKey);
-        keyFlags = defining ? addedFlags : strings.keyFlags[static_cast<std::size_t>(code)];
+        keyFlags = defining ? addedFlags : strings.keyFlags[index];
       }
       // The entry is written before its string is put, where that string's walk finds it;
       // nextFree moves on once the string is out, so until then the entry is as free as
@@ -515,7 +520,7 @@ DecodeStatus DecodeWithTable(CodeTableEntry* table) {
       // nothing reads. (Below 12 bits the table grows before nextFree reaches codeLimit; at
       // 12 bits codeLimit is the table's size, and no code can then be the one being
       // defined.) Unconditional, so the common case pays no test for it.
-      const auto slot = static_cast<std::size_t>(c.nextFree);
+      const auto slot = static_cast<unsigned>(c.nextFree);
       strings.head[slot] = added;
       strings.length[slot] = static_cast<std::uint16_t>(prevLength + 1);
       if constexpr (kKeyed) strings.keyFlags[slot] = addedFlags;
@@ -551,7 +556,7 @@ DecodeStatus DecodeWithTable(CodeTableEntry* table) {
     }
   }
   StoreLoopState(c);
-  return result == 0 ? SkipTrailingImageData() : result;
+  return result == 0 ? SkipTrailingImageData() : static_cast<DecodeStatus>(result);
 }
 
 }  // namespace
