@@ -83,18 +83,18 @@ DecodeStatus SkipTrailingImageData() {
   return r;
 }
 
-// The part of LzwState and ImagePlacement that changes with every code, held in registers
-// by the decoding loop. It is written back before anything else runs (a window top-up,
-// whose refills let messages run; a pixel that is not the common case; the row end) and
-// when the decode ends, and read again after, so both records always read as if the loop
-// had worked on them directly.
 // A string's key flags: every character of it is the transparent index, or none is.
 constexpr BYTE kAllKey = 1;
 constexpr BYTE kNoKey = 2;
 
+// The part of LzwState and ImagePlacement that changes with every code, held in registers
+// by the decoding loop. It is written back before anything else runs (a window top-up,
+// whose refills let messages run; a pixel that is not the common case; the row end) and
+// when the decode ends, and read again after, so both records always read as if the loop
+// had worked on them directly. (windowBits changes only at a top-up and is read from
+// LzwState where it is needed.)
 struct LoopState {
   int bitPos;
-  int windowBits;
   int codeSize;
   // The last bitPos from which a code is cut with no further look: before the point where
   // the window is topped up, and where the code still lies inside the fetched data.
@@ -126,7 +126,6 @@ constexpr int LastPlainStart(int windowBits, int codeSize) {
   const LzwStateRecord& s = LzwState;
   const ImagePlacementRecord& ip = ImagePlacement;
   LoopState c{s.bitPos,
-              s.windowBits,
               s.codeSize,
               LastPlainStart(s.windowBits, s.codeSize),
               s.codeLimit,
@@ -150,7 +149,6 @@ constexpr int LastPlainStart(int windowBits, int codeSize) {
 [[gnu::always_inline]] inline void StoreLoopState(LoopState& c) {
   LzwStateRecord& s = LzwState;
   s.bitPos = static_cast<std::int16_t>(c.bitPos);
-  s.windowBits = static_cast<std::int16_t>(c.windowBits);
   s.codeSize = static_cast<std::int16_t>(c.codeSize);
   s.codeLimit = static_cast<std::int16_t>(c.codeLimit);
   s.nextFree = static_cast<std::int16_t>(c.nextFree);
@@ -197,7 +195,7 @@ constexpr int LastPlainStart(int windowBits, int codeSize) {
   // Image data whose end code is missing before its terminator: the codes run past what was
   // fetched. The image ends there as a file that ends too soon, and nothing outside the
   // window is read.
-  if (c.bitPos > c.windowBits - c.codeSize) [[unlikely]]
+  if (c.bitPos > LzwState.windowBits - c.codeSize) [[unlikely]]
     return StatusEndOfFile;
   return CutCode(c);
 }
@@ -278,7 +276,7 @@ template <bool kKeyed>
     if (c.codeSize < kMaxCodeSize) {
       ++c.codeSize;
       c.codeLimit *= 2;
-      c.lastPlainStart = LastPlainStart(c.windowBits, c.codeSize);
+      c.lastPlainStart = LastPlainStart(LzwState.windowBits, c.codeSize);
     }
   }
 }
