@@ -176,7 +176,8 @@ constexpr int LastPlainStart(int windowBits, int codeSize) {
   std::memcpy(&bits, LzwState.codeWindow + byteIndex, sizeof bits);
   // At most 12 bits: the caller sees that it is no negative status.
   // codeLimit is 2^codeSize, also at 12 bits: one less is the code's mask.
-  return static_cast<std::uint16_t>((bits >> bitOffset) & static_cast<std::uint32_t>(c.codeLimit - 1));
+  return static_cast<std::uint16_t>((bits >> bitOffset) &
+                                    static_cast<std::uint32_t>(c.codeLimit - 1));
 }
 
 // ReadCode's work, inlined into the decoding loop (it runs once per code). While three bytes
@@ -385,9 +386,10 @@ constexpr std::uint16_t kNoLineLength = 0xFFFF;
 // put, a status when stopped, or kNotDirect: nothing was done.
 constexpr DecodeStatus kNotDirect = 1;
 template <bool kKeyed>
-[[gnu::always_inline]] inline DecodeStatus PutStringDirect(LoopState& c, const CodeTableEntry* table,
-                                                           int code, std::uint64_t head,
-                                                           unsigned length, BYTE keyFlags) {
+[[gnu::always_inline]] inline DecodeStatus PutStringDirect(LoopState& c,
+                                                           const CodeTableEntry* table, int code,
+                                                           std::uint64_t head, unsigned length,
+                                                           BYTE keyFlags) {
   bool direct = static_cast<int>(length) + kHeadBytes <= c.plainRoom;
   if constexpr (kKeyed) direct = direct && (keyFlags & c.plainString) != 0;
   static_cast<void>(keyFlags);
@@ -442,8 +444,10 @@ DecodeStatus DecodeWithTable(CodeTableEntry* table) {
   const int clearCode = s.clearCode;
   // The heads of the roots are fixed; those of the entries are made as they are added. The
   // clear code and the end code have a length no line holds, so that the decoding loop
-  // meets them only where a string does not go straight into the line.
-  StringHeads strings;
+  // meets them only where a string does not go straight into the line. Zeroed first: the
+  // loop reads the slot of the entry being defined before it has been written (and then
+  // uses what it computes instead).
+  StringHeads strings{};
   const auto key = static_cast<BYTE>(FrameControl.transparentIndex);
   for (int root = 0; root < clearCode; ++root) {
     strings.head[static_cast<std::size_t>(root)] = static_cast<BYTE>(root);
@@ -501,7 +505,8 @@ DecodeStatus DecodeWithTable(CodeTableEntry* table) {
       const unsigned knownLength = strings.length[index];
       const auto first = static_cast<BYTE>(defining ? prevHead : known);
       std::uint64_t added = prevHead;
-      if (prevLength < static_cast<unsigned>(kHeadBytes)) added |= static_cast<std::uint64_t>(first) << (8 * prevLength);
+      if (prevLength < static_cast<unsigned>(kHeadBytes))
+        added |= static_cast<std::uint64_t>(first) << (8 * prevLength);
       const std::uint64_t head = defining ? added : known;
       const unsigned length = defining ? prevLength + 1 : knownLength;
       BYTE keyFlags = 0;
