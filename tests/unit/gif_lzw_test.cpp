@@ -2,10 +2,22 @@
 // the growth of the code width, sub-block splits, truncation, the string stack, and the odd
 // streams real encoders write (a table left full, data after the end code, no clear code
 // at the start). Pixels are checked against giflib's decode where its semantics apply.
+#include <algorithm>
+
 #include "gif_fixture.h"
 
 namespace giftest {
 namespace {
+
+// Pixels that repeat with a short period, so that the table soon holds strings longer than
+// eight characters; `key` is given runs of its own in every row.
+std::vector<std::uint8_t> RepeatingIndices(int width, int height, int key) {
+  std::vector<std::uint8_t> v;
+  for (int y = 0; y < height; ++y)
+    for (int x = 0; x < width; ++x)
+      v.push_back(static_cast<std::uint8_t>((x + y) % 11 < 4 ? key : (x / 3 + y) % 5));
+  return v;
+}
 
 class LzwTest : public GifFixture {
  protected:
@@ -140,6 +152,33 @@ TEST_F(LzwTest, CyclicTableOverflowsTheStack) {
   EXPECT_EQ(DecodeCodes({C, 7, 6, 7, 6, E}, 2, 64), StatusTableOverflow);
 }
 
+TEST_F(LzwTest, StringsAtTheLineBuffersEndStoreNothingPastIt) {
+  // The line buffer ends the LineDib block, which is rounded up to 32 bytes: with a screen
+  // 25 pixels wide, 31 spare bytes follow the line. They are marked, and keep their mark
+  // unless a store runs past the line's end (the bytes a short string's head store writes
+  // past the string are zeros, so the mark is not). Rows as wide as the screen, and rows
+  // running past its edge, whose pixels beyond the line are dropped.
+  for (std::uint16_t left : {0, 5}) {
+    SCOPED_TRACE(left);
+    qwtest::ImageDesc img;
+    img.left = left;
+    img.width = 40;
+    img.height = 6;
+    img.pixels = RepeatingIndices(40, 6, 3);
+    Open(qwtest::GifWriter().Screen(Screen(25, 6, 256)).Image(img).Trailer());
+    BeginScreen();
+    BeginImage();
+    BYTE* blockEnd = reinterpret_cast<BYTE*>(lineDib) + GlobalSize(hLineDib);
+    BYTE* lineEnd = lineBits + DisplaySurfaces.screenWidth;
+    ASSERT_GT(blockEnd, lineEnd);
+    constexpr BYTE kMark = 0xA5;
+    std::fill(lineEnd, blockEnd, kMark);
+    EXPECT_EQ(DecodeImageData(), StatusDone);
+    EXPECT_EQ(std::count(lineEnd, blockEnd, kMark), blockEnd - lineEnd);
+    EndScreen();
+  }
+}
+
 TEST_F(LzwTest, MissingEndCodeEndsAsAShortFileWithoutReadingPastTheData) {
   qwtest::ImageDesc img;
   img.width = 8;
@@ -220,16 +259,6 @@ TEST_F(LzwStreamTest, FullTableKeptWithoutClearCodeGoesOnDecoding) {
   img.lzw.whenFull = qwtest::LzwOptions::WhenFull::Keep;
   ExpectMatchesGiflib(qwtest::GifWriter().Screen(Screen(120, 100, 256)).Image(img).Trailer());
   EXPECT_TRUE(MessageTexts().empty());
-}
-
-// Pixels that repeat with a short period, so that the table soon holds strings longer than
-// eight characters; `key` is given runs of its own in every row.
-std::vector<std::uint8_t> RepeatingIndices(int width, int height, int key) {
-  std::vector<std::uint8_t> v;
-  for (int y = 0; y < height; ++y)
-    for (int x = 0; x < width; ++x)
-      v.push_back(static_cast<std::uint8_t>((x + y) % 11 < 4 ? key : (x / 3 + y) % 5));
-  return v;
 }
 
 TEST_F(LzwStreamTest, LongStringsAtRowAndLineEndsDecodeLikeGiflib) {
