@@ -1,7 +1,8 @@
 // The LZW decoder: turns one image's table-based data (the minimum code size byte and the
 // data sub-blocks) into pixel indices for PutPixel. Codes are cut from a 64-byte window that
 // is topped up across sub-block boundaries; the code table is one 16 KB block per image whose
-// spare byte per entry doubles as the output stack.
+// spare byte per entry doubles as the output stack. Beside it, each entry's string length and
+// first eight characters let most strings go into the line with one store.
 #include <algorithm>
 #include <array>
 #include <bit>
