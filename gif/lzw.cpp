@@ -1,7 +1,9 @@
 // The LZW decoder: turns one image's table-based data (the minimum code size byte and the
 // data sub-blocks) into pixel indices for PutPixel. Codes are cut from a 64-byte window that
 // is topped up across sub-block boundaries; the code table is one 16 KB block per image whose
-// spare byte per entry doubles as the output stack.
+// spare byte per entry doubles as the output stack. Beside it, each entry's string length and
+// first eight characters let most strings go into the line with one store.
+#include <algorithm>
 #include <array>
 #include <bit>
 #include <cstring>
@@ -20,8 +22,6 @@ static_assert((1 << kMaxCodeSize) == kCodeTableSize);
 // A code is at most 12 bits and starts at most 7 bits into its first byte, so it never needs
 // more than three bytes: the window is topped up once fewer than three remain ahead.
 constexpr int kTopUpIndex = kCodeWindowSize - 3;
-constexpr std::uint16_t codeMask[kMaxCodeSize + 1] = {0,   1,   3,   7,    15,   31,  63,
-                                                      127, 255, 511, 1023, 2047, 4095};
 
 // Moves the unread bytes to the front of the window and fills it from the sub-blocks.
 DecodeStatus TopUpCodeWindow(int byteIndex, int bitOffset) {
@@ -84,17 +84,22 @@ DecodeStatus SkipTrailingImageData() {
   return r;
 }
 
+// A string's key flags: every character of it is the transparent index, or none is.
+constexpr BYTE kAllKey = 1;
+constexpr BYTE kNoKey = 2;
+
 // The part of LzwState and ImagePlacement that changes with every code, held in registers
 // by the decoding loop. It is written back before anything else runs (a window top-up,
 // whose refills let messages run; a pixel that is not the common case; the row end) and
 // when the decode ends, and read again after, so both records always read as if the loop
-// had worked on them directly.
+// had worked on them directly. (windowBits changes only at a top-up and is read from
+// LzwState where it is needed.)
 struct LoopState {
   int bitPos;
-  int windowBits;
   int codeSize;
-  std::uint32_t mask;  // the low codeSize bits
-  int lastStart;       // windowBits - codeSize: a code starting later runs past the data
+  // The last bitPos from which a code is cut with no further look: before the point where
+  // the window is topped up, and where the code still lies inside the fetched data.
+  int lastPlainStart;
   int codeLimit;
   int nextFree;
   int oldCode;
@@ -107,18 +112,23 @@ struct LoopState {
   int plainRoom;
   // With transparency at 8 bits: a byte is plain when (byte == key) == keyPlain (see
   // PlainPixel): while a run is pending every byte but the transparent one, else only it.
+  // A whole string is, by its key flags (StringHeads), when they hold plainString: kAllKey
+  // while no run is pending, else kNoKey. (Words, not bytes: so they stay in registers.)
   int key;
-  bool keyPlain;
+  int keyPlain;
+  int plainString;
 };
 
-LoopState LoadLoopState() {
+constexpr int LastPlainStart(int windowBits, int codeSize) {
+  return std::min(kTopUpIndex * 8 - 1, windowBits - codeSize);
+}
+
+[[gnu::always_inline]] inline LoopState LoadLoopState() {
   const LzwStateRecord& s = LzwState;
   const ImagePlacementRecord& ip = ImagePlacement;
   LoopState c{s.bitPos,
-              s.windowBits,
               s.codeSize,
-              codeMask[s.codeSize],
-              s.windowBits - s.codeSize,
+              LastPlainStart(s.windowBits, s.codeSize),
               s.codeLimit,
               s.nextFree,
               s.oldCode,
@@ -127,7 +137,8 @@ LoopState LoadLoopState() {
               ip.writePos,
               0,
               FrameControl.transparentIndex,
-              ip.runStart < 0};
+              ip.runStart < 0 ? 1 : 0,
+              ip.runStart < 0 ? kAllKey : kNoKey};
   if (ip.plainBytes && ip.writePos != nullptr) {
     long room = ip.lineEnd - ip.writePos;
     if (room > ip.rowPixelsLeft - 1) room = ip.rowPixelsLeft - 1;
@@ -136,10 +147,9 @@ LoopState LoadLoopState() {
   return c;
 }
 
-void StoreLoopState(LoopState& c) {
+[[gnu::always_inline]] inline void StoreLoopState(LoopState& c) {
   LzwStateRecord& s = LzwState;
   s.bitPos = static_cast<std::int16_t>(c.bitPos);
-  s.windowBits = static_cast<std::int16_t>(c.windowBits);
   s.codeSize = static_cast<std::int16_t>(c.codeSize);
   s.codeLimit = static_cast<std::int16_t>(c.codeLimit);
   s.nextFree = static_cast<std::int16_t>(c.nextFree);
@@ -156,36 +166,45 @@ void StoreLoopState(LoopState& c) {
   }
 }
 
-// ReadCode's work, inlined into the decoding loop (it runs once per code). While three bytes
-// or more lie ahead in the window, a code is two shifts and a mask.
-[[gnu::always_inline]] inline int NextCode(LoopState& c) {
-  int byteIndex = c.bitPos >> 3;
-  const int bitOffset = c.bitPos & 7;
-  if (byteIndex >= kTopUpIndex) [[unlikely]] {
-    if (!LzwState.dataEnded) {
-      StoreLoopState(c);
-      DecodeStatus r = TopUpCodeWindow(byteIndex, bitOffset);
-      c = LoadLoopState();
-      if (r < 0) return r;
-      byteIndex = 0;
-    }
-  }
-  // Image data whose end code is missing before its terminator: the codes run past what was
-  // fetched. The image ends there as a file that ends too soon, and nothing outside the
-  // window is read.
-  if (c.bitPos > c.lastStart) [[unlikely]]
-    return StatusEndOfFile;
+// The code at bitPos, which lies inside the window's fetched data, and bitPos past it.
+[[gnu::always_inline]] inline int CutCode(LoopState& c) {
+  const unsigned byteIndex = static_cast<unsigned>(c.bitPos) >> 3;
+  const unsigned bitOffset = static_cast<unsigned>(c.bitPos) & 7u;
   c.bitPos += c.codeSize;
   // The window's bytes in order are the code bits from the lowest up (little-endian).
   static_assert(std::endian::native == std::endian::little);
   std::uint32_t bits;
   std::memcpy(&bits, LzwState.codeWindow + byteIndex, sizeof bits);
-  return static_cast<int>((bits >> bitOffset) & c.mask);
+  // At most 12 bits: the caller sees that it is no negative status.
+  // codeLimit is 2^codeSize, also at 12 bits: one less is the code's mask.
+  return static_cast<std::uint16_t>((bits >> bitOffset) &
+                                    static_cast<std::uint32_t>(c.codeLimit - 1));
+}
+
+// ReadCode's work, inlined into the decoding loop (it runs once per code). While three bytes
+// or more lie ahead in the window and the code lies inside the fetched data (one test), a
+// code is two shifts and a mask.
+[[gnu::always_inline]] inline int NextCode(LoopState& c) {
+  if (c.bitPos <= c.lastPlainStart) [[likely]]
+    return CutCode(c);
+  const int byteIndex = c.bitPos >> 3;
+  if (byteIndex >= kTopUpIndex && !LzwState.dataEnded) {
+    StoreLoopState(c);
+    DecodeStatus r = TopUpCodeWindow(byteIndex, c.bitPos & 7);
+    c = LoadLoopState();
+    if (r < 0) return r;
+  }
+  // Image data whose end code is missing before its terminator: the codes run past what was
+  // fetched. The image ends there as a file that ends too soon, and nothing outside the
+  // window is read.
+  if (c.bitPos > LzwState.windowBits - c.codeSize) [[unlikely]]
+    return StatusEndOfFile;
+  return CutCode(c);
 }
 
 template <bool kKeyed>
 [[gnu::always_inline]] inline bool Plain(const LoopState& c, BYTE byte) {
-  if constexpr (kKeyed) return (byte == c.key) == c.keyPlain;
+  if constexpr (kKeyed) return (byte == c.key) == (c.keyPlain != 0);
   static_cast<void>(c);
   static_cast<void>(byte);
   return true;
@@ -252,43 +271,171 @@ template <bool kKeyed>
   }
 }
 
-// The string of a code that is not a root, written last character first straight into the
-// line when it fits before the row's last pixel, without the stack: the same characters in
-// the same places as the stack and PutString would put them. False, with nothing taken for
-// done, when it does not fit or the walk does not end at a root exactly where the string's
-// recorded length says (a table made inconsistent by a code beyond it): the stack then
-// decodes it. The caller looks at the flags first: they cannot change while a string is
-// stored.
-[[gnu::always_inline]] inline bool PutStringDirect(LoopState& c, const CodeTableEntry* table,
-                                                   const std::uint16_t* lengths, int code,
-                                                   int firstFree) {
-  const bool beyond = code >= c.nextFree;
-  int walk = beyond ? c.oldCode : code;
-  const int depth = lengths[walk] + (beyond ? 1 : 0);
-  if (depth > c.plainRoom || depth >= kMaxStackDepth) return false;
-  BYTE* const start = c.out;
-  BYTE* p = start + depth;
-  if (beyond) *--p = static_cast<BYTE>(c.firstChar);
-  while (walk >= firstFree && p > start + 1) {
-    const CodeTableEntry& entry = table[walk];
-    *--p = entry.suffix;
-    walk = entry.prefix;
+// The table's growth after an entry was added: the code width grows when nextFree reaches
+// the limit, up to 12 bits.
+[[gnu::always_inline]] inline void NextFreeEntry(LoopState& c) {
+  if (++c.nextFree == c.codeLimit) [[unlikely]] {
+    if (c.codeSize < kMaxCodeSize) {
+      ++c.codeSize;
+      c.codeLimit *= 2;
+      c.lastPlainStart = LastPlainStart(LzwState.windowBits, c.codeSize);
+    }
   }
-  if (walk >= firstFree || p != start + 1) return false;
-  *start = static_cast<BYTE>(walk);
-  c.firstChar = walk;
-  c.out = start + depth;
-  c.plainRoom -= depth;
-  return true;
+}
+
+// Unwinds a string onto the stack (last character first) from entry `code` of the table,
+// following its chain as it stands until a root; `depth` characters are there already. A
+// chain longer than the stack is a table overflow. The depth, or -1.
+int StackString(CodeTableEntry* table, int code, int depth, int firstFree) {
+  while (code >= firstFree) {
+    if (depth >= kMaxStackDepth) [[unlikely]]
+      return -1;
+    const CodeTableEntry& entry = table[code];
+    table[depth++].stackByte = entry.suffix;
+    code = entry.prefix;
+  }
+  if (depth >= kMaxStackDepth) [[unlikely]]
+    return -1;
+  table[depth++].stackByte = static_cast<BYTE>(code);
+  return depth;
+}
+
+// Decoding with a table that is not consistent (see DecodeWithTable), from the code `code`
+// that made it so (or -1 when that was the first code after a clear), up to the next clear
+// code: every string is unwound on the stack, following its chain as it stands, whatever
+// an earlier table left in the entries it runs through (even a cycle, which overflows the
+// stack). After the clear code it puts the fresh table's first code and answers as
+// PutFirstCode does; else 0 at the end code or a negative status. It works on the records,
+// which the caller brings up to date before and reads again after, so that the decoding
+// loop's state stays in registers.
+template <bool kKeyed>
+DecodeStatus DecodeUntilClear(CodeTableEntry* table, int code, int minCodeSize) {
+  const LzwStateRecord& s = LzwState;
+  const int clearCode = s.clearCode;
+  const int firstFree = s.firstFree;
+  LoopState c = LoadLoopState();
+  DecodeStatus result;
+  for (;;) {
+    if (code >= 0) {
+      // A code not yet in the table names the string being defined by this very code (or
+      // is beyond the table): the previous string plus its own first character.
+      int depth = 0;
+      int walk = code;
+      if (code >= c.nextFree) {
+        table[depth++].stackByte = static_cast<BYTE>(c.firstChar);
+        walk = c.oldCode;
+      }
+      depth = StackString(table, walk, depth, firstFree);
+      if (depth < 0) {
+        result = StatusTableOverflow;
+        break;
+      }
+      c.firstChar = table[depth - 1].stackByte;
+      result = PutString<kKeyed>(c, table, depth);
+      if (result != 0) break;
+      // A full table is no error (see DecodeWithTable): no entry is added then.
+      if (c.nextFree < c.codeLimit) {
+        table[c.nextFree].prefix = static_cast<std::uint16_t>(c.oldCode);
+        table[c.nextFree].suffix = static_cast<BYTE>(c.firstChar);
+        NextFreeEntry(c);
+      }
+      c.oldCode = code;
+    }
+    code = NextCode(c);
+    if (code < 0) {
+      result = static_cast<DecodeStatus>(code);
+      break;
+    }
+    if (static_cast<unsigned>(code - clearCode) <= 1u) {
+      result = 0;
+      if (code != clearCode) break;
+      StoreLoopState(c);
+      ResetCodeSize(minCodeSize);
+      c = LoadLoopState();
+      result = PutFirstCode(c, minCodeSize);
+      break;
+    }
+  }
+  StoreLoopState(c);
+  return result;
+}
+
+// Beside the table, for each entry: the length of its string and its first eight characters
+// as one little-endian word (zero past the length), so that a short string is one load and
+// one store into the line, and a longer one walks its chain only past the first eight.
+// With transparency at 8 bits also its key flags, so that a string of plain bytes (see
+// Plain) is seen in one test: kAllKey while no run is pending, kNoKey while one is.
+// One slot more than the table takes the adds of a full table (see DecodeWithTable).
+struct StringHeads {
+  std::array<std::uint64_t, kCodeTableSize + 1> head;
+  std::array<std::uint16_t, kCodeTableSize + 1> length;
+  std::array<BYTE, kCodeTableSize + 1> keyFlags;
+};
+constexpr int kHeadBytes = 8;
+// Longer than any room in a line (plainRoom is below the line's width, at most 65535).
+constexpr std::uint16_t kNoLineLength = 0xFFFF;
+
+// The string of a code of a consistent table, given by its head word and length, written
+// straight into the line: the head in one eight-byte store, then the characters past the
+// first eight from the chain, last first. Only when the string and eight bytes more fit in
+// the room left (plainRoom: before the row's last pixel and inside the line buffer), so the
+// head's bytes past a short string land where no pixel of this row has been placed yet, and
+// the next strings of the row are stored over them before the row is drawn. (Eight more
+// rather than the larger of the two: one test; the few strings at a row's end that this
+// leaves out go through the stack.)
+// With transparency only strings of plain characters. The flags are looked at first. 0 when
+// put, a status when stopped, or kNotDirect: nothing was done.
+constexpr DecodeStatus kNotDirect = 1;
+template <bool kKeyed>
+[[gnu::always_inline]] inline DecodeStatus PutStringDirect(LoopState& c,
+                                                           const CodeTableEntry* table, int code,
+                                                           std::uint64_t head, unsigned length,
+                                                           BYTE keyFlags) {
+  bool direct = static_cast<int>(length) + kHeadBytes <= c.plainRoom;
+  if constexpr (kKeyed) direct = direct && (keyFlags & c.plainString) != 0;
+  static_cast<void>(keyFlags);
+  if (!direct) [[unlikely]]
+    return kNotDirect;
+  if (DecodeStopped()) [[unlikely]]
+    return StopStatus();
+  BYTE* const out = c.out;
+  std::memcpy(out, &head, kHeadBytes);
+  if (length > static_cast<unsigned>(kHeadBytes)) [[unlikely]] {
+    // A consistent table's chain spells exactly `length` characters, so this walk stays on
+    // entries the table defined.
+    BYTE* p = out + length;
+    int walk = code;
+    do {
+      const CodeTableEntry& entry = table[walk];
+      *--p = entry.suffix;
+      walk = entry.prefix;
+    } while (p > out + kHeadBytes);
+  }
+  c.out = out + length;
+  c.plainRoom -= static_cast<int>(length);
+  return StatusDone;
+}
+
+// The string of a code of a consistent table that PutStringDirect does not take: unwound on
+// the stack and put by PutString.
+template <bool kKeyed>
+DecodeStatus PutStackedString(LoopState& c, CodeTableEntry* table, int code, BYTE first) {
+  // The decoding loop keeps firstChar in the head words; the records get it here.
+  c.firstChar = first;
+  const int depth = StackString(table, code, 0, LzwState.firstFree);
+  if (depth < 0) [[unlikely]]
+    return StatusTableOverflow;
+  return PutString<kKeyed>(c, table, depth);
 }
 
 // Specialised on transparency at 8 bits so that opaque images pay nothing for its test.
 template <bool kKeyed>
 DecodeStatus DecodeWithTable(CodeTableEntry* table) {
   LzwStateRecord& s = LzwState;
-  DecodeStatus m = ReadGifByte();
-  if (m < 0) return m;
-  if (m < kMinCodeSizeLow || m > kMinCodeSizeHigh) return StatusNoMemory;
+  const DecodeStatus sizeByte = ReadGifByte();
+  if (sizeByte < 0) return sizeByte;
+  if (sizeByte < kMinCodeSizeLow || sizeByte > kMinCodeSizeHigh) return StatusNoMemory;
+  const int m = sizeByte;  // a word, not the 16-bit status: it stays in a register or slot
   ResetCodeSize(m);
   s.bitPos = kCodeWindowSize * 8;  // byte index 64: the first ReadCode fills the whole window
   s.blockBytesLeft = 0;
@@ -296,97 +443,124 @@ DecodeStatus DecodeWithTable(CodeTableEntry* table) {
   s.windowBits = 0;
   // Fixed for the image: a clear code resets the table to the same minimum code size.
   const int clearCode = s.clearCode;
-  const int firstFree = s.firstFree;
-  // The length of each entry's string, kept beside the table so that a string that fits in
-  // the row can be written backwards straight into the line. Only a guide: the walk checks
-  // that the string ends where its length says (see PutStringDirect).
-  std::array<std::uint16_t, kCodeTableSize> lengths;
-  lengths.fill(1);
+  // The heads of the roots are fixed; those of the entries are made as they are added. The
+  // clear code and the end code have a length no line holds, so that the decoding loop
+  // meets them only where a string does not go straight into the line. Zeroed first: the
+  // loop reads the slot of the entry being defined before it has been written (and then
+  // uses what it computes instead).
+  StringHeads strings{};
+  const auto key = static_cast<BYTE>(FrameControl.transparentIndex);
+  for (int root = 0; root < clearCode; ++root) {
+    strings.head[static_cast<std::size_t>(root)] = static_cast<BYTE>(root);
+    strings.length[static_cast<std::size_t>(root)] = 1;
+    strings.keyFlags[static_cast<std::size_t>(root)] =
+        static_cast<BYTE>(root) == key ? kAllKey : kNoKey;
+  }
+  for (int code : {clearCode, clearCode + 1}) {
+    strings.head[static_cast<std::size_t>(code)] = 0;
+    strings.length[static_cast<std::size_t>(code)] = kNoLineLength;
+    strings.keyFlags[static_cast<std::size_t>(code)] = 0;
+  }
   LoopState c = LoadLoopState();
   // Data that does not begin with a clear code starts with the fresh table that ResetCodeSize
   // has just made, exactly as after a clear code: its first code is put directly, so an
   // oldCode left over from the previous image never becomes a table entry.
-  DecodeStatus result = PutFirstCode(c, m);
+  int result = PutFirstCode(c, m);  // a word: no 16-bit copy of it kept through the loop
   while (result > 0) {
-    int code = NextCode(c);
-    if (code < 0) [[unlikely]] {
-      result = static_cast<DecodeStatus>(code);
-      break;
-    }
-    // The clear code and the end code, in one test.
-    if (static_cast<unsigned>(code - clearCode) <= 1u) [[unlikely]] {
-      if (code != clearCode) {
-        result = 0;
-        break;
-      }
+    // The table is consistent from a clear code on while every code names a root or an
+    // entry it defined (or the one being defined): every entry below nextFree then has the
+    // head and length its chain spells. A first code that is no root, or a code beyond
+    // nextFree, makes entries whose chains run through what an earlier table left.
+    if (c.oldCode >= clearCode) [[unlikely]] {
       StoreLoopState(c);
-      ResetCodeSize(m);
+      result = DecodeUntilClear<kKeyed>(table, -1, m);
       c = LoadLoopState();
-      result = PutFirstCode(c, m);
       continue;
     }
-    const int incoming = code;
-    if (code < clearCode && c.plainRoom > 0 && Plain<kKeyed>(c, static_cast<BYTE>(code))) {
-      // A root code in the middle of a row (most codes of a picture with little repetition):
-      // its string is the one character, put straight into the line, the flags still looked
-      // at first, as PutPixel would.
-      if (DecodeStopped()) [[unlikely]] {
-        result = StopStatus();
+    // The previous string's head and length, for the entry the next code adds.
+    std::uint64_t prevHead = strings.head[static_cast<std::size_t>(c.oldCode)];
+    unsigned prevLength = strings.length[static_cast<std::size_t>(c.oldCode)];
+    BYTE prevFlags = strings.keyFlags[static_cast<std::size_t>(c.oldCode)];
+    // The loop of a consistent table, one code a turn; it ends at a clear code, the end
+    // code, a code that makes the table inconsistent, or a status.
+    for (;;) {
+      const int code = NextCode(c);
+      if (code < 0) [[unlikely]] {
+        c.firstChar = static_cast<BYTE>(prevHead);
+        result = static_cast<DecodeStatus>(code);
         break;
       }
-      *c.out++ = static_cast<BYTE>(code);
-      --c.plainRoom;
-      c.firstChar = code;
-    } else if (!kKeyed && !DecodeStopped() &&
-               PutStringDirect(c, table, lengths.data(), code, firstFree)) {
-      // Stored; with the flags set, PutString below says so before anything is stored.
-    } else {
-      int depth = 0;
-      // A code not yet in the table names the string being defined by this very code (or is
-      // beyond the table): the previous string plus its own first character.
-      if (code >= c.nextFree) {
-        table[depth++].stackByte = static_cast<BYTE>(c.firstChar);
-        code = c.oldCode;
+      if (code > c.nextFree) [[unlikely]] {
+        c.firstChar = static_cast<BYTE>(prevHead);
+        StoreLoopState(c);
+        result = DecodeUntilClear<kKeyed>(table, code, m);
+        c = LoadLoopState();
+        break;
       }
-      while (code >= firstFree) {
-        if (depth >= kMaxStackDepth) [[unlikely]]
+      // The new entry is the previous string plus this string's first character; for the
+      // code being defined by this very code, that is the previous string's own first one.
+      // (Unsigned indices and lengths: no sign extension for the addressing.)
+      const auto index = static_cast<unsigned>(code);
+      const bool defining = code == c.nextFree;
+      const std::uint64_t known = strings.head[index];
+      const unsigned knownLength = strings.length[index];
+      const auto first = static_cast<BYTE>(defining ? prevHead : known);
+      std::uint64_t added = prevHead;
+      if (prevLength < static_cast<unsigned>(kHeadBytes))
+        added |= static_cast<std::uint64_t>(first) << (8 * prevLength);
+      const std::uint64_t head = defining ? added : known;
+      const unsigned length = defining ? prevLength + 1 : knownLength;
+      BYTE keyFlags = 0;
+      BYTE addedFlags = 0;
+      if constexpr (kKeyed) {
+        addedFlags = prevFlags & (first == key ? kAllKey : kNoKey);
+        keyFlags = defining ? addedFlags : strings.keyFlags[index];
+      }
+      // The entry is written before its string is put, where that string's walk finds it;
+      // nextFree moves on once the string is out, so until then the entry is as free as
+      // before. A full table is no error: an encoder may go on with 12-bit codes without a
+      // clear code. No entry is added then, and decoding goes on: its add lands in the slot
+      // past the table's heads and in entry 0 of the table, a root's, whose chain fields
+      // nothing reads. (Below 12 bits the table grows before nextFree reaches codeLimit; at
+      // 12 bits codeLimit is the table's size, and no code can then be the one being
+      // defined.) Unconditional, so the common case pays no test for it.
+      const auto slot = static_cast<unsigned>(c.nextFree);
+      strings.head[slot] = added;
+      strings.length[slot] = static_cast<std::uint16_t>(prevLength + 1);
+      if constexpr (kKeyed) strings.keyFlags[slot] = addedFlags;
+      CodeTableEntry& entry = table[slot & (kCodeTableSize - 1)];
+      entry.prefix = static_cast<std::uint16_t>(c.oldCode);
+      entry.suffix = first;
+      DecodeStatus r = PutStringDirect<kKeyed>(c, table, code, head, length, keyFlags);
+      if (r == kNotDirect) [[unlikely]] {
+        // The clear code and the end code come here too, by their length.
+        if (static_cast<unsigned>(code - clearCode) <= 1u) {
+          if (code != clearCode) {
+            c.firstChar = static_cast<BYTE>(prevHead);
+            result = 0;
+            break;
+          }
+          StoreLoopState(c);
+          ResetCodeSize(m);
+          c = LoadLoopState();
+          result = PutFirstCode(c, m);
           break;
-        const CodeTableEntry& entry = table[code];
-        table[depth++].stackByte = entry.suffix;
-        code = entry.prefix;
+        }
+        r = PutStackedString<kKeyed>(c, table, code, first);
       }
-      if (depth >= kMaxStackDepth) [[unlikely]] {
-        result = StatusTableOverflow;
-        break;
-      }
-      c.firstChar = code;
-      table[depth++].stackByte = static_cast<BYTE>(code);
-      // The stack holds the string last character first.
-      DecodeStatus r = PutString<kKeyed>(c, table, depth);
       if (r != 0) [[unlikely]] {
         result = r;
         break;
       }
+      if (c.nextFree < c.codeLimit) NextFreeEntry(c);
+      c.oldCode = code;
+      prevHead = head;
+      prevLength = length;
+      if constexpr (kKeyed) prevFlags = keyFlags;
     }
-    // A full table is no error: an encoder may go on with 12-bit codes without a clear
-    // code. No entry is added then, and decoding goes on. (Below 12 bits the table grows
-    // before nextFree reaches codeLimit; at 12 bits codeLimit is the table's size.)
-    if (c.nextFree < c.codeLimit) {
-      lengths[static_cast<std::size_t>(c.nextFree)] =
-          static_cast<std::uint16_t>(lengths[static_cast<std::size_t>(c.oldCode)] + 1u);
-      table[c.nextFree].prefix = static_cast<std::uint16_t>(c.oldCode);
-      table[c.nextFree].suffix = static_cast<BYTE>(c.firstChar);
-      if (++c.nextFree == c.codeLimit && c.codeSize < kMaxCodeSize) {
-        ++c.codeSize;
-        c.codeLimit *= 2;
-        c.mask = c.mask * 2 + 1;
-        --c.lastStart;
-      }
-    }
-    c.oldCode = incoming;
   }
   StoreLoopState(c);
-  return result == 0 ? SkipTrailingImageData() : result;
+  return result == 0 ? SkipTrailingImageData() : static_cast<DecodeStatus>(result);
 }
 
 }  // namespace

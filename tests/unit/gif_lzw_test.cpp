@@ -2,10 +2,22 @@
 // the growth of the code width, sub-block splits, truncation, the string stack, and the odd
 // streams real encoders write (a table left full, data after the end code, no clear code
 // at the start). Pixels are checked against giflib's decode where its semantics apply.
+#include <algorithm>
+
 #include "gif_fixture.h"
 
 namespace giftest {
 namespace {
+
+// Pixels that repeat with a short period, so that the table soon holds strings longer than
+// eight characters; `key` is given runs of its own in every row.
+std::vector<std::uint8_t> RepeatingIndices(int width, int height, int key) {
+  std::vector<std::uint8_t> v;
+  for (int y = 0; y < height; ++y)
+    for (int x = 0; x < width; ++x)
+      v.push_back(static_cast<std::uint8_t>((x + y) % 11 < 4 ? key : (x / 3 + y) % 5));
+  return v;
+}
 
 class LzwTest : public GifFixture {
  protected:
@@ -77,6 +89,10 @@ TEST_F(LzwTest, ExplicitCodeSequences) {
       {"code equal to nextFree", {C, 1, 6, E}, {1, 1, 1, -1}},
       {"code above nextFree", {C, 2, 7, E}, {2, 2, 2, -1}},
       {"defined entry", {C, 0, 1, 6, E}, {0, 1, 0, 1, -1}},
+      {"code equal to nextFree right after a second clear", {C, 0, 1, C, 2, 6, E},
+       {0, 1, 2, 2, 2, -1}},
+      {"a clear after a code above nextFree starts a sound table", {C, 2, 7, C, 1, 6, E},
+       {2, 2, 2, 1, 1, 1, -1}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
@@ -134,6 +150,33 @@ TEST_F(LzwTest, CyclicTableOverflowsTheStack) {
   // Also where the string would fit in the row: the lengths recorded for the table do not
   // match its cycle, and the stack still finds the overflow.
   EXPECT_EQ(DecodeCodes({C, 7, 6, 7, 6, E}, 2, 64), StatusTableOverflow);
+}
+
+TEST_F(LzwTest, StringsAtTheLineBuffersEndStoreNothingPastIt) {
+  // The line buffer ends the LineDib block, which is rounded up to 32 bytes: with a screen
+  // 25 pixels wide, 31 spare bytes follow the line. They are marked, and keep their mark
+  // unless a store runs past the line's end (the bytes a short string's head store writes
+  // past the string are zeros, so the mark is not). Rows as wide as the screen, and rows
+  // running past its edge, whose pixels beyond the line are dropped.
+  for (std::uint16_t left : {0, 5}) {
+    SCOPED_TRACE(left);
+    qwtest::ImageDesc img;
+    img.left = left;
+    img.width = 40;
+    img.height = 6;
+    img.pixels = RepeatingIndices(40, 6, 3);
+    Open(qwtest::GifWriter().Screen(Screen(25, 6, 256)).Image(img).Trailer());
+    BeginScreen();
+    BeginImage();
+    BYTE* blockEnd = reinterpret_cast<BYTE*>(lineDib) + GlobalSize(hLineDib);
+    BYTE* lineEnd = lineBits + DisplaySurfaces.screenWidth;
+    ASSERT_GT(blockEnd, lineEnd);
+    constexpr BYTE kMark = 0xA5;
+    std::fill(lineEnd, blockEnd, kMark);
+    EXPECT_EQ(DecodeImageData(), StatusDone);
+    EXPECT_EQ(std::count(lineEnd, blockEnd, kMark), blockEnd - lineEnd);
+    EndScreen();
+  }
 }
 
 TEST_F(LzwTest, MissingEndCodeEndsAsAShortFileWithoutReadingPastTheData) {
@@ -216,6 +259,70 @@ TEST_F(LzwStreamTest, FullTableKeptWithoutClearCodeGoesOnDecoding) {
   img.lzw.whenFull = qwtest::LzwOptions::WhenFull::Keep;
   ExpectMatchesGiflib(qwtest::GifWriter().Screen(Screen(120, 100, 256)).Image(img).Trailer());
   EXPECT_TRUE(MessageTexts().empty());
+}
+
+TEST_F(LzwStreamTest, LongStringsAtRowAndLineEndsDecodeLikeGiflib) {
+  // Strings are stored eight bytes at a time where the line has room for it: they must
+  // still end where the row ends (the next string begins the next row) and at the end of
+  // the line buffer (the screen's width), with transparency too, where only the opaque runs
+  // are drawn.
+  const struct {
+    const char* what;
+    std::uint16_t screenWidth, left, width;
+    bool transparent;
+  } cases[] = {
+      {"rows of one pixel", 1, 0, 1, false},
+      {"rows of 7", 7, 0, 7, false},
+      {"rows of 8", 8, 0, 8, false},
+      {"rows of 9", 9, 0, 9, false},
+      {"rows of 17", 17, 0, 17, false},
+      {"rows of 40", 40, 0, 40, false},
+      {"rows of 300", 300, 0, 300, false},
+      {"rows of 13 in a line of 40", 40, 0, 13, false},
+      {"rows past the screen's edge", 24, 5, 40, false},
+      {"rows of 9, transparent", 9, 0, 9, true},
+      {"rows of 40, transparent", 40, 0, 40, true},
+      {"rows of 300, transparent", 300, 0, 300, true},
+      {"rows past the screen's edge, transparent", 24, 5, 40, true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    Restart();
+    constexpr std::uint16_t kHeight = 40;
+    constexpr int kKey = 3;
+    qwtest::ImageDesc under;
+    under.width = c.screenWidth;
+    under.height = kHeight;
+    under.pixels = std::vector<std::uint8_t>(std::size_t{c.screenWidth} * kHeight, 6);
+    qwtest::ImageDesc img;
+    img.left = c.left;
+    img.width = c.width;
+    img.height = kHeight;
+    img.pixels = RepeatingIndices(c.width, kHeight, kKey);
+    qwtest::GifWriter gif;
+    gif.Screen(Screen(c.screenWidth, kHeight, 256)).Image(under);
+    if (c.transparent) {
+      qwtest::ControlExt t;
+      t.transparent = true;
+      t.transparentIndex = kKey;
+      gif.Control(t);
+    }
+    ExpectMatchesGiflib(gif.Image(img).Trailer());
+  }
+}
+
+TEST_F(LzwStreamTest, FullTableOfLongStringsKeptWithoutClearCodeGoesOnDecoding) {
+  // Long strings in a table that is full at 12 bits and kept: the adds that no longer go
+  // into the table must leave every string, and the roots' (0 among them), as they were.
+  qwtest::ImageDesc img;
+  img.width = 200;
+  img.height = 150;
+  img.pixels = RepeatingIndices(200, 150, 0);
+  const auto noise = RandomIndices(img.pixels.size(), 6, 5);
+  for (std::size_t i = 0; i < img.pixels.size(); i += 7) img.pixels[i] = noise[i];
+  img.lzw.whenFull = qwtest::LzwOptions::WhenFull::Keep;
+  ExpectMatchesGiflib(qwtest::GifWriter().Screen(Screen(200, 150, 8)).Image(img).Trailer());
+  EXPECT_EQ(LzwState.nextFree, kCodeTableSize);  // the table was full at the end
 }
 
 TEST_F(LzwStreamTest, TrailingDataAfterEndCodeLeavesTheNextImageReadable) {
