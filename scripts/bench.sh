@@ -46,17 +46,19 @@ if [ "$profile" = 1 ]; then
     echo "callgrind: instructions by stage, viewer on $image; full data in $out"
     python3 bench/stages.py "$out"
     echo "routines by their own instructions:"
-    callgrind_annotate --inclusive=no "$out" | awk '
+    # Through a file: a pipe that stops reading early would end the script (pipefail).
+    callgrind_annotate --inclusive=no "$out" > "$out.routines"
+    awk '
       /file:function/ { table = 1; getline; next }
-      table && /^ *$/ { exit }
-      table { print }' | head -n 12
+      table && (/^ *$/ || ++shown > 12) { exit }
+      table { print }' "$out.routines"
   done
   # The same conversion twice (the second writes over the first's BMP, as the timed runs do),
   # and the wall time of its system calls from the second.
   syscalls() {
     "$@" > /dev/null 2>&1 || true
     strace -f -c -w -o "$dir/strace.txt" "$@" > /dev/null 2>&1 || true
-    awk 'NR <= 2 || /total/ || ($2 + 0 >= 0.0005 && NF >= 5)' "$dir/strace.txt" | head -n 12
+    awk 'NR <= 2 || /total/ || ($2 + 0 >= 0.0005 && NF >= 5 && ++shown <= 10)' "$dir/strace.txt"
   }
   for image in "${images[0]}" animation-640x480.gif; do
     echo
