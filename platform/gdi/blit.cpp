@@ -154,35 +154,42 @@ int MapRow(Surface& ds, int y, int x, D* d, const S* s, int from, int w, std::ui
     to = local.data();
   }
   int k = from;
-  // Four pixels at a time while all four are mapped, the common case once a row's colours
-  // are known (mapped indices lie below kUnmapped, so one test covers the four).
-  for (; k + 4 <= w; k += 4) {
-    const std::uint32_t t0 = to[s[k]], t1 = to[s[k + 1]], t2 = to[s[k + 2]], t3 = to[s[k + 3]];
-    if ((t0 | t1 | t2 | t3) >= Surface::IndexCache::kUnmapped) break;
-    d[k] = static_cast<D>(t0);
-    d[k + 1] = static_cast<D>(t1);
-    d[k + 2] = static_cast<D>(t2);
-    d[k + 3] = static_cast<D>(t3);
-  }
-  for (; k < w; ++k) {
-    std::uint32_t t = to[s[k]];
-    if (t >= Surface::IndexCache::kUnmapped) [[unlikely]] {
-      const std::uint32_t serial = ds.serial;
-      // What this row has still to replace does not keep a colour in the table.
-      ds.skipRow = y;
-      ds.skipFrom = x + k;
-      ds.skipTo = x + w;
-      int index = MapIndex(ds, map, colors, s[k]);
-      ds.skipRow = -1;
-      if (index < 0 || ds.indexBytes != int(sizeof(D))) return k;
-      t = std::uint32_t(index);
-      if constexpr (sizeof(S) == 1) {
-        // A table that freed unused entries forgot its mappings: so does the copy.
-        if (ds.serial != serial) std::copy_n(map, 256, local.begin());
-        local[s[k]] = t;
+  while (k < w) {
+    // Eight pixels at a time, stored first and tested once after (mapped indices lie below
+    // kUnmapped): the copy of every row of a picture, so it is kept to a load, a lookup and a
+    // store a pixel. A group with a value not mapped yet is stored again one by one below;
+    // what it stored meanwhile lies in the part of the row still to be replaced.
+    for (; k + 8 <= w; k += 8) {
+      std::uint32_t any = 0;
+      for (int j = 0; j < 8; ++j) {
+        const std::uint32_t t = to[s[k + j]];
+        any |= t;
+        d[k + j] = static_cast<D>(t);
       }
+      if (any >= Surface::IndexCache::kUnmapped) break;
     }
-    d[k] = static_cast<D>(t);
+    // Up to eight pixels one by one: the rest of the row, or the group that stopped above.
+    const int stop = std::min(w, k + 8);
+    for (; k < stop; ++k) {
+      std::uint32_t t = to[s[k]];
+      if (t >= Surface::IndexCache::kUnmapped) [[unlikely]] {
+        const std::uint32_t serial = ds.serial;
+        // What this row has still to replace does not keep a colour in the table.
+        ds.skipRow = y;
+        ds.skipFrom = x + k;
+        ds.skipTo = x + w;
+        int index = MapIndex(ds, map, colors, s[k]);
+        ds.skipRow = -1;
+        if (index < 0 || ds.indexBytes != int(sizeof(D))) return k;
+        t = std::uint32_t(index);
+        if constexpr (sizeof(S) == 1) {
+          // A table that freed unused entries forgot its mappings: so does the copy.
+          if (ds.serial != serial) std::copy_n(map, 256, local.begin());
+          local[s[k]] = t;
+        }
+      }
+      d[k] = static_cast<D>(t);
+    }
   }
   return w;
 }
