@@ -394,7 +394,12 @@ bool AdoptColors(Surface& ds, const Surface& ss) {
   return true;
 }
 
-void AdoptDibTable(Surface& s, const std::array<std::uint32_t, 256>& table) {
+void AdoptDibTable(Surface& s, const std::array<std::uint32_t, 256>& table, std::uint32_t stamp) {
+  // Every change of the table gives the surface a new serial: the one left here says that
+  // the table, the index width and the identity mapping are as this call would leave them.
+  if (stamp != 0 && s.dibCache.fromStamp == stamp && s.dibCache.identity &&
+      s.adoptedSerial == s.serial && s.indexBytes == 1)
+    return;
   if (s.indexBytes != 1) {
     Narrow(s);
     s.colors.clear();
@@ -409,6 +414,8 @@ void AdoptDibTable(Surface& s, const std::array<std::uint32_t, 256>& table) {
     s.dibCache.from = table;
     s.dibCache.SetIdentity();
   }
+  s.dibCache.fromStamp = stamp;
+  s.adoptedSerial = s.serial;
 }
 
 void ResetColors(Surface& s, std::uint32_t pixel) {
