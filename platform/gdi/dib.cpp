@@ -347,21 +347,18 @@ void WriteDibRow(std::uint8_t* out, std::size_t stride, int bpp, int n, Value va
       used = std::size_t(n) * 2;
       break;
     case 24: {
-      // Four pixels in three words; then four bytes stored per pixel, each overlapping the
-      // next pixel's first byte, and the last pixel in its three.
+      // A store a pixel, the packed picture's every row: four bytes at every third byte, the
+      // fourth of which is the next pixel's first and is written again by that pixel's
+      // store; the last pixel takes its three.
+      auto put = [out](int at, std::uint32_t v) { std::memcpy(out + 3 * at, &v, 4); };
       int x = 0;
-      for (; x + 4 <= n; x += 4) {
-        std::uint32_t a = value(x), b = value(x + 1), c = value(x + 2), d = value(x + 3);
-        const std::uint32_t w0 = a | b << 24, w1 = b >> 8 | c << 16, w2 = c >> 16 | d << 8;
-        std::uint8_t* at = out + 3 * x;
-        std::memcpy(at, &w0, 4);
-        std::memcpy(at + 4, &w1, 4);
-        std::memcpy(at + 8, &w2, 4);
+      for (; x + 4 < n; x += 4) {
+        put(x, value(x));
+        put(x + 1, value(x + 1));
+        put(x + 2, value(x + 2));
+        put(x + 3, value(x + 3));
       }
-      for (; x + 1 < n; ++x) {
-        std::uint32_t v = value(x);
-        std::memcpy(out + 3 * x, &v, 4);
-      }
+      for (; x + 1 < n; ++x) put(x, value(x));
       if (x < n) {
         std::uint32_t v = value(x);
         std::memcpy(out + 3 * x, &v, 3);
