@@ -194,6 +194,18 @@ int MapRow(Surface& ds, int y, int x, D* d, const S* s, int from, int w, std::ui
   return w;
 }
 
+// Whether every index of the source names the same colour in the destination, the source's
+// table being the start of the destination's (a copy of a picture taken before it gained
+// colours, put back: what a frame's disposal restores): then the source's rows are copied as
+// they are, and the destination's cache says so until the source changes.
+bool SharesIndices(Surface& ds, const Surface& ss) {
+  if (ss.colors.size() > ds.colors.size() || ss.indexBytes > ds.indexBytes) return false;
+  if (!std::equal(ss.colors.begin(), ss.colors.end(), ds.colors.begin())) return false;
+  ds.blitCache.key = ss.serial;
+  ds.blitCache.SetIdentity();
+  return true;
+}
+
 // SRCCOPY between surfaces of one depth of which at least one is indexed: indices are
 // carried over (through the destination's mapping of the source's colours), or looked up
 // into direct pixels. False when the destination is indexed and the source is not. A
@@ -205,7 +217,7 @@ bool CopyIndexed(Surface& ds, int dx, int dy, const Surface& ss, int sx, int sy,
   const bool same = &ds == &ss;
   Surface::IndexCache& cache = ds.blitCache;
   if (IsIndexed(ds) && !same) {
-    if (cache.key != ss.serial && !AdoptColors(ds, ss)) {
+    if (cache.key != ss.serial && !SharesIndices(ds, ss) && !AdoptColors(ds, ss)) {
       cache.key = ss.serial;
       if (ss.indexBytes == 2)
         cache.wide.assign(ss.colors.size(), Surface::IndexCache::kUnmapped);

@@ -362,6 +362,12 @@ bool AdoptColors(Surface& ds, const Surface& ss) {
       WithIndexType(out, [&](auto to) {
         using F = decltype(from);
         using T = decltype(to);
+        if (ds.colors.size() == 1) {
+          // Every pixel is index 0 (a new bitmap's black): one fill.
+          std::fill_n(reinterpret_cast<T*>(out.bits.data()), out.bits.size() / sizeof(T),
+                      static_cast<T>(remap[0]));
+          return;
+        }
         for (int y = 0; y < ds.height; ++y) {
           const F* p = IndexRow<F>(ds, y);
           T* q = IndexRow<T>(out, y);
