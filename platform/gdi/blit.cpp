@@ -145,14 +145,10 @@ void CopyIndices(D* d, const S* s, int w) {
 template <typename D, typename S>
 int MapRow(Surface& ds, int y, int x, D* d, const S* s, int from, int w, std::uint32_t* map,
            const std::uint32_t* colors) {
-  // A one-byte source's mapping is copied where the stores cannot alias it; a new value is
-  // mapped through the cache and copied back. A wide source's is used where it is.
-  std::array<std::uint32_t, 256> local;
+  // The mapping is read where it is: each entry is loaded once per pixel whatever the stores
+  // alias, and a value mapped below is seen at once (a copy of it would cost more per call
+  // than the stores it spares).
   const std::uint32_t* to = map;
-  if constexpr (sizeof(S) == 1) {
-    std::copy_n(map, 256, local.begin());
-    to = local.data();
-  }
   int k = from;
   while (k < w) {
     // Eight pixels at a time, stored first and tested once after (mapped indices lie below
@@ -173,7 +169,6 @@ int MapRow(Surface& ds, int y, int x, D* d, const S* s, int from, int w, std::ui
     for (; k < stop; ++k) {
       std::uint32_t t = to[s[k]];
       if (t >= Surface::IndexCache::kUnmapped) [[unlikely]] {
-        const std::uint32_t serial = ds.serial;
         // What this row has still to replace does not keep a colour in the table.
         ds.skipRow = y;
         ds.skipFrom = x + k;
@@ -182,11 +177,6 @@ int MapRow(Surface& ds, int y, int x, D* d, const S* s, int from, int w, std::ui
         ds.skipRow = -1;
         if (index < 0 || ds.indexBytes != int(sizeof(D))) return k;
         t = std::uint32_t(index);
-        if constexpr (sizeof(S) == 1) {
-          // A table that freed unused entries forgot its mappings: so does the copy.
-          if (ds.serial != serial) std::copy_n(map, 256, local.begin());
-          local[s[k]] = t;
-        }
       }
       d[k] = static_cast<D>(t);
     }
