@@ -172,10 +172,21 @@ template <typename T>
 void ConvertRow(const std::uint8_t* src, const DibFormat& f, int first, int count,
                 const std::array<std::uint32_t, 256>& table, ColorMemo& memo, T* out) {
   switch (f.bpp) {
-    case 8:
+    case 8: {
+      // Four pixels a step: every row of a picture on a palette display comes through here.
       src += first;
-      for (int i = 0; i < count; ++i) out[i] = static_cast<T>(table[src[i]]);
+      int i = 0;
+      for (; i + 4 <= count; i += 4) {
+        const std::uint32_t a = table[src[i]], b = table[src[i + 1]], c = table[src[i + 2]],
+                            d = table[src[i + 3]];
+        out[i] = static_cast<T>(a);
+        out[i + 1] = static_cast<T>(b);
+        out[i + 2] = static_cast<T>(c);
+        out[i + 3] = static_cast<T>(d);
+      }
+      for (; i < count; ++i) out[i] = static_cast<T>(table[src[i]]);
       break;
+    }
     case 4:
       for (int i = 0, x = first; i < count; ++i, ++x)
         out[i] = static_cast<T>(table[(src[x >> 1] >> ((x & 1) ? 0 : 4)) & 0x0F]);
