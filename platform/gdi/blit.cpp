@@ -155,14 +155,19 @@ int MapRow(Surface& ds, int y, int x, D* d, const S* s, int from, int w, std::ui
     // kUnmapped): the copy of every row of a picture, so it is kept to a load, a lookup and a
     // store a pixel. A group with a value not mapped yet is stored again one by one below;
     // what it stored meanwhile lies in the part of the row still to be replaced.
-    for (; k + 8 <= w; k += 8) {
-      std::uint32_t any = 0;
-      for (int j = 0; j < 8; ++j) {
-        const std::uint32_t t = to[s[k + j]];
-        any |= t;
-        d[k + j] = static_cast<D>(t);
+    {
+      const S* sp = s + k;
+      D* dp = d + k;
+      for (const S* end = s + (k + (w - k) / 8 * 8); sp != end; sp += 8, dp += 8) {
+        std::uint32_t any = 0;
+        for (int j = 0; j < 8; ++j) {
+          const std::uint32_t t = to[sp[j]];
+          any |= t;
+          dp[j] = static_cast<D>(t);
+        }
+        if (any >= Surface::IndexCache::kUnmapped) break;
       }
-      if (any >= Surface::IndexCache::kUnmapped) break;
+      k = int(sp - s);
     }
     // Up to eight pixels one by one: the rest of the row, or the group that stopped above.
     const int stop = std::min(w, k + 8);
