@@ -75,10 +75,9 @@ struct TargetKey {
   }
   bool operator==(const TargetKey& o) const {
     return window == o.window && surface == o.surface && surfaceWidth == o.surfaceWidth &&
-           surfaceHeight == o.surfaceHeight && rect.left == o.rect.left &&
-           rect.top == o.rect.top && rect.right == o.rect.right && rect.bottom == o.rect.bottom &&
-           style == o.style && state == o.state && hasMenu == o.hasMenu &&
-           menuRows == o.menuRows;
+           surfaceHeight == o.surfaceHeight && rect.left == o.rect.left && rect.top == o.rect.top &&
+           rect.right == o.rect.right && rect.bottom == o.rect.bottom && style == o.style &&
+           state == o.state && hasMenu == o.hasMenu && menuRows == o.menuRows;
   }
 };
 

@@ -139,9 +139,8 @@ struct SystemModel {
         s = first([&](unsigned k) { return Static(k) && Same(next.colors[k], e); });
         if (s < 0) s = first([&](unsigned k) { return claimed[k] && Same(next.colors[k], e); });
         if (s < 0)
-          s = first([&](unsigned k) {
-            return !Static(k) && next.used[k] && Same(next.colors[k], e);
-          });
+          s = first(
+              [&](unsigned k) { return !Static(k) && next.used[k] && Same(next.colors[k], e); });
       }
       if (s < 0) s = first([&](unsigned k) { return !Static(k) && !claimed[k] && !next.used[k]; });
       if (s < 0) s = first([&](unsigned k) { return !Static(k) && !claimed[k]; });

@@ -163,10 +163,12 @@ TEST_F(PaintTest, AKeptWindowDcFollowsEveryChangeOfTheWindow) {
       {"resized", [&] { SetWindowPos(main, 0, 0, 0, 160, 70, SWP_NOMOVE | SWP_NOZORDER); }, true},
       {"vertical scroll bar", [&] { SetScrollRange(main, SB_VERT, 0, 50, TRUE); }, true},
       {"both scroll bars", [&] { SetScrollRange(main, SB_HORZ, 0, 50, TRUE); }, true},
-      {"scroll bars gone", [&] {
+      {"scroll bars gone",
+       [&] {
          SetScrollRange(main, SB_VERT, 0, 0, TRUE);
          SetScrollRange(main, SB_HORZ, 0, 0, TRUE);
-       }, true},
+       },
+       true},
       {"moved and grown", [&] { SetWindowPos(main, 0, 30, 40, 200, 150, SWP_NOZORDER); }, true},
       {"minimised", [&] { ShowWindow(main, SW_MINIMIZE); }, false},
       {"restored", [&] { ShowWindow(main, SW_RESTORE); }, true},
@@ -207,7 +209,7 @@ TEST_F(PaintTest, AKeptWindowDcFollowsEveryChangeOfTheWindow) {
     for (int y = 0; y < h; ++y)
       for (int x = 0; x < w; ++x) {
         const bool inside = x >= cx && x < cx + client.right && y >= cy && y < cy + client.bottom;
-        const std::uint32_t want = !inside                    ? before[std::size_t(y * w + x)]
+        const std::uint32_t want = !inside                ? before[std::size_t(y * w + x)]
                                    : (x == cx && y == cy) ? kBlue
                                                           : kRed;
         if (after[std::size_t(y * w + x)] != want) ++wrong;
