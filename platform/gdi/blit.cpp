@@ -145,46 +145,60 @@ void CopyIndices(D* d, const S* s, int w) {
 template <typename D, typename S>
 int MapRow(Surface& ds, int y, int x, D* d, const S* s, int from, int w, std::uint32_t* map,
            const std::uint32_t* colors) {
-  // A one-byte source's mapping is copied where the stores cannot alias it; a new value is
-  // mapped through the cache and copied back. A wide source's is used where it is.
-  std::array<std::uint32_t, 256> local;
+  // The mapping is read where it is: each entry is loaded once per pixel whatever the stores
+  // alias, and a value mapped below is seen at once (a copy of it would cost more per call
+  // than the stores it spares).
   const std::uint32_t* to = map;
-  if constexpr (sizeof(S) == 1) {
-    std::copy_n(map, 256, local.begin());
-    to = local.data();
-  }
   int k = from;
-  // Four pixels at a time while all four are mapped, the common case once a row's colours
-  // are known (mapped indices lie below kUnmapped, so one test covers the four).
-  for (; k + 4 <= w; k += 4) {
-    const std::uint32_t t0 = to[s[k]], t1 = to[s[k + 1]], t2 = to[s[k + 2]], t3 = to[s[k + 3]];
-    if ((t0 | t1 | t2 | t3) >= Surface::IndexCache::kUnmapped) break;
-    d[k] = static_cast<D>(t0);
-    d[k + 1] = static_cast<D>(t1);
-    d[k + 2] = static_cast<D>(t2);
-    d[k + 3] = static_cast<D>(t3);
-  }
-  for (; k < w; ++k) {
-    std::uint32_t t = to[s[k]];
-    if (t >= Surface::IndexCache::kUnmapped) [[unlikely]] {
-      const std::uint32_t serial = ds.serial;
-      // What this row has still to replace does not keep a colour in the table.
-      ds.skipRow = y;
-      ds.skipFrom = x + k;
-      ds.skipTo = x + w;
-      int index = MapIndex(ds, map, colors, s[k]);
-      ds.skipRow = -1;
-      if (index < 0 || ds.indexBytes != int(sizeof(D))) return k;
-      t = std::uint32_t(index);
-      if constexpr (sizeof(S) == 1) {
-        // A table that freed unused entries forgot its mappings: so does the copy.
-        if (ds.serial != serial) std::copy_n(map, 256, local.begin());
-        local[s[k]] = t;
+  while (k < w) {
+    // Eight pixels at a time, stored first and tested once after (mapped indices lie below
+    // kUnmapped): the copy of every row of a picture, so it is kept to a load, a lookup and a
+    // store a pixel. A group with a value not mapped yet is stored again one by one below;
+    // what it stored meanwhile lies in the part of the row still to be replaced.
+    {
+      const S* sp = s + k;
+      D* dp = d + k;
+      for (const S* end = s + (k + (w - k) / 8 * 8); sp != end; sp += 8, dp += 8) {
+        std::uint32_t any = 0;
+        for (int j = 0; j < 8; ++j) {
+          const std::uint32_t t = to[sp[j]];
+          any |= t;
+          dp[j] = static_cast<D>(t);
+        }
+        if (any >= Surface::IndexCache::kUnmapped) break;
       }
+      k = int(sp - s);
     }
-    d[k] = static_cast<D>(t);
+    // Up to eight pixels one by one: the rest of the row, or the group that stopped above.
+    const int stop = std::min(w, k + 8);
+    for (; k < stop; ++k) {
+      std::uint32_t t = to[s[k]];
+      if (t >= Surface::IndexCache::kUnmapped) [[unlikely]] {
+        // What this row has still to replace does not keep a colour in the table.
+        ds.skipRow = y;
+        ds.skipFrom = x + k;
+        ds.skipTo = x + w;
+        int index = MapIndex(ds, map, colors, s[k]);
+        ds.skipRow = -1;
+        if (index < 0 || ds.indexBytes != int(sizeof(D))) return k;
+        t = std::uint32_t(index);
+      }
+      d[k] = static_cast<D>(t);
+    }
   }
   return w;
+}
+
+// Whether every index of the source names the same colour in the destination, the source's
+// table being the start of the destination's (a copy of a picture taken before it gained
+// colours, put back: what a frame's disposal restores): then the source's rows are copied as
+// they are, and the destination's cache says so until the source changes.
+bool SharesIndices(Surface& ds, const Surface& ss) {
+  if (ss.colors.size() > ds.colors.size() || ss.indexBytes > ds.indexBytes) return false;
+  if (!std::equal(ss.colors.begin(), ss.colors.end(), ds.colors.begin())) return false;
+  ds.blitCache.key = ss.serial;
+  ds.blitCache.SetIdentity();
+  return true;
 }
 
 // SRCCOPY between surfaces of one depth of which at least one is indexed: indices are
@@ -198,7 +212,7 @@ bool CopyIndexed(Surface& ds, int dx, int dy, const Surface& ss, int sx, int sy,
   const bool same = &ds == &ss;
   Surface::IndexCache& cache = ds.blitCache;
   if (IsIndexed(ds) && !same) {
-    if (cache.key != ss.serial && !AdoptColors(ds, ss)) {
+    if (cache.key != ss.serial && !SharesIndices(ds, ss) && !AdoptColors(ds, ss)) {
       cache.key = ss.serial;
       if (ss.indexBytes == 2)
         cache.wide.assign(ss.colors.size(), Surface::IndexCache::kUnmapped);

@@ -45,13 +45,15 @@ HDC AddDC(DcType type, HWND owner, TargetResolver resolver) {
 }
 
 HGDIOBJ SelectInto(DcObj& dc, HDC hdc, HGDIOBJ obj) {
-  switch (Handles().KindOf(obj)) {
+  // The decoder selects its line bitmap in and out for every row: the table is fetched once.
+  HandleTable& table = Handles();
+  switch (table.KindOf(obj)) {
     case Kind::Bitmap: {
-      auto* bmp = Lookup<BitmapObj>(obj, Kind::Bitmap);
+      auto* bmp = table.As<BitmapObj>(obj, Kind::Bitmap);
       if (!bmp || dc.type != DcType::Memory) return 0;
       if (!bmp->stock && bmp->selectedInto && bmp->selectedInto != hdc) return 0;
       HGDIOBJ previous = dc.state.bitmap;
-      if (auto* old = Lookup<BitmapObj>(previous, Kind::Bitmap))
+      if (auto* old = table.As<BitmapObj>(previous, Kind::Bitmap))
         if (!old->stock) old->selectedInto = 0;
       if (!bmp->stock) bmp->selectedInto = hdc;
       dc.state.bitmap = obj;

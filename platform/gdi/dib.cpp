@@ -98,14 +98,26 @@ struct PaletteTableMemo {
   unsigned colors = 0;
   std::array<std::uint8_t, 512> words{};
   std::array<std::uint32_t, 256> table{};
+  std::uint32_t stamp = 0;  // names this content of `table`; a new one at every rebuild
 };
 
+// A call's table of device pixels: the memo's (named by its stamp, so a surface that took it
+// last time knows it has it without comparing), or one made for this call alone (stamp 0).
+struct DeviceTableRef {
+  const std::array<std::uint32_t, 256>& table;
+  std::uint32_t stamp = 0;
+};
+
+std::uint32_t NextTableStamp() {
+  static std::uint32_t stamp = 0;
+  return ++stamp;
+}
+
 // The device pixel of every DIB pixel value 0..255; values past the colour table are black.
-void BuildTable(DcObj* dc, const DibFormat& f, UINT usage, int dstBpp,
-                std::array<std::uint32_t, 256>& out) {
-  out.fill(0);
-  if (f.bpp > 8) return;
-  if (usage == DIB_PAL_COLORS) {
+// `out` is where a table not kept in the memo is made.
+DeviceTableRef BuildTable(DcObj* dc, const DibFormat& f, UINT usage, int dstBpp,
+                          std::array<std::uint32_t, 256>& out) {
+  if (usage == DIB_PAL_COLORS && f.bpp <= 8) {
     PaletteObj& pal = dc ? PaletteOf(*dc) : DefaultPalette();
     const auto* words = reinterpret_cast<const std::uint8_t*>(f.table);
     bool device = dstBpp != kMono;
@@ -116,9 +128,9 @@ void BuildTable(DcObj* dc, const DibFormat& f, UINT usage, int dstBpp,
         memo.tableVersion == pal.tableVersion && memo.tableStamp == pal.tableStamp &&
         memo.tableDepth == pal.tableDepth && memo.entries == pal.entries.size() &&
         memo.colors == f.colors && std::memcmp(memo.words.data(), words, wordBytes) == 0) {
-      out = memo.table;
-      return;
+      return DeviceTableRef{memo.table, memo.stamp};
     }
+    out.fill(0);
     bool memoable = device;
     for (unsigned k = 0; k < f.colors; ++k) {
       unsigned w = unsigned(words[2 * k]) | unsigned(words[2 * k + 1]) << 8;
@@ -133,23 +145,26 @@ void BuildTable(DcObj* dc, const DibFormat& f, UINT usage, int dstBpp,
       }
     }
     memo.valid = memoable;
-    if (memoable) {
-      memo.serial = pal.serial;
-      memo.tableVersion = pal.tableVersion;
-      memo.tableStamp = pal.tableStamp;
-      memo.tableDepth = pal.tableDepth;
-      memo.entries = pal.entries.size();
-      memo.colors = f.colors;
-      std::memcpy(memo.words.data(), words, wordBytes);
-      memo.table = out;
-    }
-    return;
+    if (!memoable) return DeviceTableRef{out, 0};
+    memo.serial = pal.serial;
+    memo.tableVersion = pal.tableVersion;
+    memo.tableStamp = pal.tableStamp;
+    memo.tableDepth = pal.tableDepth;
+    memo.entries = pal.entries.size();
+    memo.colors = f.colors;
+    std::memcpy(memo.words.data(), words, wordBytes);
+    memo.table = out;
+    memo.stamp = NextTableStamp();
+    return DeviceTableRef{memo.table, memo.stamp};
   }
+  out.fill(0);
+  if (f.bpp > 8) return DeviceTableRef{out, 0};
   ColorMemo memo(dc, dstBpp);
   for (unsigned k = 0; k < f.colors; ++k) {
     const std::uint8_t* e = f.table + k * (f.core ? 3 : 4);
     out[k] = memo(RGB(e[2], e[1], e[0]));
   }
+  return DeviceTableRef{out, 0};
 }
 
 // Converts count pixels of a DIB row, starting at pixel first, into device pixels.
@@ -157,10 +172,21 @@ template <typename T>
 void ConvertRow(const std::uint8_t* src, const DibFormat& f, int first, int count,
                 const std::array<std::uint32_t, 256>& table, ColorMemo& memo, T* out) {
   switch (f.bpp) {
-    case 8:
+    case 8: {
+      // Four pixels a step: every row of a picture on a palette display comes through here.
       src += first;
-      for (int i = 0; i < count; ++i) out[i] = static_cast<T>(table[src[i]]);
+      int i = 0;
+      for (; i + 4 <= count; i += 4) {
+        const std::uint32_t a = table[src[i]], b = table[src[i + 1]], c = table[src[i + 2]],
+                            d = table[src[i + 3]];
+        out[i] = static_cast<T>(a);
+        out[i + 1] = static_cast<T>(b);
+        out[i + 2] = static_cast<T>(c);
+        out[i + 3] = static_cast<T>(d);
+      }
+      for (; i < count; ++i) out[i] = static_cast<T>(table[src[i]]);
       break;
+    }
     case 4:
       for (int i = 0, x = first; i < count; ++i, ++x)
         out[i] = static_cast<T>(table[(src[x >> 1] >> ((x & 1) ? 0 : 4)) & 0x0F]);
@@ -211,22 +237,23 @@ void ConvertInto(Surface& s, int y, int x, const std::uint8_t* src, const DibFor
 // DIBs of at most 8 bits into an indexed surface: each DIB value takes the surface index of
 // its device pixel, found the first time the value is drawn. Called before a call's rows;
 // a true-colour DIB converts the surface to direct pixels.
-void PrepareIndexed(Surface& s, const DibFormat& f, const std::array<std::uint32_t, 256>& table,
-                    bool wholeSurface) {
+void PrepareIndexed(Surface& s, const DibFormat& f, const DeviceTableRef& ref, bool wholeSurface) {
   if (!IsIndexed(s)) return;
   if (f.bpp > 8) {
     Promote(s);
     return;
   }
   if (wholeSurface) {
-    AdoptDibTable(s, table);
+    AdoptDibTable(s, ref.table, ref.stamp);
     return;
   }
   Surface::IndexCache& cache = s.dibCache;
-  if (cache.from != table) {
-    cache.from = table;
+  if (ref.stamp != 0 && cache.fromStamp == ref.stamp) return;  // `from` is this table
+  if (cache.from != ref.table) {
+    cache.from = ref.table;
     cache.Forget();
   }
+  cache.fromStamp = ref.stamp;
 }
 
 // Pixels from..count of one row into an indexed surface of index type I. Returns where it
@@ -331,21 +358,18 @@ void WriteDibRow(std::uint8_t* out, std::size_t stride, int bpp, int n, Value va
       used = std::size_t(n) * 2;
       break;
     case 24: {
-      // Four pixels in three words; then four bytes stored per pixel, each overlapping the
-      // next pixel's first byte, and the last pixel in its three.
+      // A store a pixel, the packed picture's every row: four bytes at every third byte, the
+      // fourth of which is the next pixel's first and is written again by that pixel's
+      // store; the last pixel takes its three.
+      auto put = [out](int at, std::uint32_t v) { std::memcpy(out + 3 * at, &v, 4); };
       int x = 0;
-      for (; x + 4 <= n; x += 4) {
-        std::uint32_t a = value(x), b = value(x + 1), c = value(x + 2), d = value(x + 3);
-        const std::uint32_t w0 = a | b << 24, w1 = b >> 8 | c << 16, w2 = c >> 16 | d << 8;
-        std::uint8_t* at = out + 3 * x;
-        std::memcpy(at, &w0, 4);
-        std::memcpy(at + 4, &w1, 4);
-        std::memcpy(at + 8, &w2, 4);
+      for (; x + 4 < n; x += 4) {
+        put(x, value(x));
+        put(x + 1, value(x + 1));
+        put(x + 2, value(x + 2));
+        put(x + 3, value(x + 3));
       }
-      for (; x + 1 < n; ++x) {
-        std::uint32_t v = value(x);
-        std::memcpy(out + 3 * x, &v, 4);
-      }
+      for (; x + 1 < n; ++x) put(x, value(x));
       if (x < n) {
         std::uint32_t v = value(x);
         std::memcpy(out + 3 * x, &v, 3);
@@ -427,8 +451,9 @@ bool PackedDibToRgb(const std::uint8_t* dib, std::size_t size, int& width, int& 
   const std::size_t offset = headerSize + tableBytes;
   if (offset > size || f.width <= 0 || f.height <= 0) return false;
   if (f.stride > (size - offset) / std::size_t(f.height)) return false;
-  std::array<std::uint32_t, 256> table;
-  BuildTable(nullptr, f, DIB_RGB_COLORS, 24, table);
+  std::array<std::uint32_t, 256> scratch;
+  const std::array<std::uint32_t, 256>& table =
+      BuildTable(nullptr, f, DIB_RGB_COLORS, 24, scratch).table;
   ColorMemo memo(nullptr, 24);
   width = f.width;
   height = f.height;
@@ -457,13 +482,14 @@ int SetDIBits(HDC hdc, HBITMAP hbitmap, UINT startLine, UINT lines, const void* 
   if (startLine >= unsigned(f.height)) return 0;
   unsigned count = std::min<unsigned>(lines, unsigned(f.height) - startLine);
   Surface& s = *bmp->surface;
-  std::array<std::uint32_t, 256> table;
-  BuildTable(dc, f, usage, s.bitsPerPixel, table);
+  std::array<std::uint32_t, 256> scratch;
+  const DeviceTableRef ref = BuildTable(dc, f, usage, s.bitsPerPixel, scratch);
+  const std::array<std::uint32_t, 256>& table = ref.table;
   ColorMemo memo(dc, s.bitsPerPixel);
   // A call that replaces the whole bitmap (the decoder's one-line bitmap, every row).
   bool whole =
       startLine == 0 && count == unsigned(f.height) && f.height == s.height && f.width >= s.width;
-  PrepareIndexed(s, f, table, whole);
+  PrepareIndexed(s, f, ref, whole);
   int width = std::min(f.width, s.width);
   const auto* src = static_cast<const std::uint8_t*>(bits);
   for (unsigned i = 0; i < count; ++i) {
@@ -487,10 +513,11 @@ int SetDIBitsToDevice(HDC hdc, int x, int y, int width, int height, int srcX, in
   DrawTarget t = ResolveTarget(*dc);
   if (!t.surface || width <= 0 || height <= 0) return int(count);
   Surface& s = *t.surface;
-  std::array<std::uint32_t, 256> table;
-  BuildTable(dc, f, usage, s.bitsPerPixel, table);
+  std::array<std::uint32_t, 256> scratch;
+  const DeviceTableRef ref = BuildTable(dc, f, usage, s.bitsPerPixel, scratch);
+  const std::array<std::uint32_t, 256>& table = ref.table;
   ColorMemo memo(dc, s.bitsPerPixel);
-  PrepareIndexed(s, f, table, false);
+  PrepareIndexed(s, f, ref, false);
   const auto* src = static_cast<const std::uint8_t*>(bits);
   // The source rectangle's origin is its lower-left corner in a bottom-up DIB, so the
   // destination's top row shows DIB row srcY + height - 1 (counted from the bottom).

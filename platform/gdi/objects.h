@@ -59,8 +59,10 @@ int IndexOfColor(Surface& s, std::uint32_t pixel);
 // cannot.
 bool AdoptColors(Surface& ds, const Surface& ss);
 // Before a DIB replaces every pixel: the table becomes the DIB's device pixels, value for
-// index, in one-byte indices, so its rows are plain copies.
-void AdoptDibTable(Surface& s, const std::array<std::uint32_t, 256>& table);
+// index, in one-byte indices, so its rows are plain copies. A table with a stamp (not 0) that
+// the surface took last, its table unchanged since, is known to be there without a compare.
+void AdoptDibTable(Surface& s, const std::array<std::uint32_t, 256>& table,
+                   std::uint32_t stamp = 0);
 // Makes every pixel of an indexed surface the one value (a fill of the whole surface); a
 // wide surface goes back to one-byte indices.
 void ResetColors(Surface& s, std::uint32_t pixel);

@@ -69,9 +69,20 @@ void Remap(PaletteObj& pal, std::vector<std::uint8_t> mapping) {
   pal.mappedGeneration = g_system.generation;
 }
 
+std::uint32_t ColorKey(const PALETTEENTRY& e) {
+  return std::uint32_t(e.peRed) << 16 | std::uint32_t(e.peGreen) << 8 | e.peBlue;
+}
+
 // Foreground realisation: every entry gets a system entry of exactly its colour, reusing
 // static and already used entries of the same colour and claiming free ones (or, when none
 // is free, entries other palettes set) for the rest. Returns the entries changed.
+//
+// Each entry takes the lowest system index of the first kind that has one: a static entry
+// of its colour; one this realisation claimed for its colour; a used entry of its colour;
+// a free entry; any entry not claimed yet. The searches are indexed rather than scans of
+// the 256 entries, since a decoder realises each image's table of up to 256 colours: the
+// colours of the used entries sorted with their indices, the colours claimed so far, and a
+// cursor for each of the last two kinds, which only ever move on as entries are claimed.
 unsigned RealizeForeground(PaletteObj& pal) {
   // The decoder realises its palette for every row it draws: a palette whose entries are
   // in the system palette as it left them is done at once.
@@ -80,35 +91,52 @@ unsigned RealizeForeground(PaletteObj& pal) {
     return 0;
   std::array<bool, kSystemSize> claimed{};
   std::vector<std::uint8_t> mapping(pal.entries.size(), 0);
-  SystemPalette next = g_system;
-  auto find = [&](auto&& accept) -> int {
-    for (unsigned s = 0; s < kSystemSize; ++s)
-      if (accept(s)) return int(s);
-    return -1;
-  };
+  std::array<PALETTEENTRY, kSystemSize> colors = g_system.colors;
+  std::array<bool, kSystemSize> used = g_system.used;
+  std::array<std::uint32_t, kSystemSize> owner = g_system.owner;
+  // The used entries that are not static, by colour and then index, as the system palette
+  // has them: an entry changes only when it is claimed, and claimed ones are skipped.
+  std::vector<std::pair<std::uint32_t, unsigned>> usedByColor;
+  for (unsigned k = kStaticLow; k < kStaticHigh; ++k)
+    if (used[k]) usedByColor.emplace_back(ColorKey(colors[k]), k);
+  std::sort(usedByColor.begin(), usedByColor.end());
+  std::unordered_map<std::uint32_t, unsigned> claimedByColor;  // the lowest claimed index
+  unsigned firstFree = kStaticLow;       // below it, every entry is claimed or used
+  unsigned firstUnclaimed = kStaticLow;  // below it, every entry is claimed
   for (std::size_t i = 0; i < pal.entries.size(); ++i) {
     const PALETTEENTRY& e = pal.entries[i];
     if (e.peFlags & PC_EXPLICIT) {
       mapping[i] = static_cast<std::uint8_t>(e.peRed);
       continue;
     }
+    const std::uint32_t key = ColorKey(e);
     int s = -1;
     if (!(e.peFlags & (PC_RESERVED | PC_NOCOLLAPSE))) {
-      s = find([&](unsigned k) { return IsStatic(k) && SameColor(next.colors[k], e); });
-      if (s < 0) s = find([&](unsigned k) { return claimed[k] && SameColor(next.colors[k], e); });
+      for (unsigned k = 0; k < kSystemSize && s < 0; k = k + 1 == kStaticLow ? kStaticHigh : k + 1)
+        if (SameColor(colors[k], e)) s = int(k);
       if (s < 0)
-        s = find([&](unsigned k) {
-          return !IsStatic(k) && next.used[k] && SameColor(next.colors[k], e);
-        });
+        if (auto it = claimedByColor.find(key); it != claimedByColor.end()) s = int(it->second);
+      if (s < 0) {
+        auto it = std::lower_bound(usedByColor.begin(), usedByColor.end(),
+                                   std::pair<std::uint32_t, unsigned>{key, 0});
+        for (; it != usedByColor.end() && it->first == key && s < 0; ++it)
+          if (!claimed[it->second]) s = int(it->second);
+      }
     }
-    if (s < 0) s = find([&](unsigned k) { return !IsStatic(k) && !claimed[k] && !next.used[k]; });
-    if (s < 0) s = find([&](unsigned k) { return !IsStatic(k) && !claimed[k]; });
+    if (s < 0) {
+      while (firstFree < kStaticHigh && (claimed[firstFree] || used[firstFree])) ++firstFree;
+      if (firstFree < kStaticHigh) s = int(firstFree);
+    }
+    if (s < 0) {
+      while (firstUnclaimed < kStaticHigh && claimed[firstUnclaimed]) ++firstUnclaimed;
+      if (firstUnclaimed < kStaticHigh) s = int(firstUnclaimed);
+    }
     if (s < 0) {
       // Every free entry is taken by this palette: use the nearest colour it has.
       unsigned best = 0, bestDistance = ~0u;
       for (unsigned k = 0; k < kSystemSize; ++k) {
         if (!IsStatic(k) && !claimed[k]) continue;
-        unsigned d = Distance(next.colors[k], EntryRgb(e));
+        unsigned d = Distance(colors[k], EntryRgb(e));
         if (d < bestDistance) bestDistance = d, best = k;
       }
       mapping[i] = static_cast<std::uint8_t>(best);
@@ -116,24 +144,25 @@ unsigned RealizeForeground(PaletteObj& pal) {
     }
     if (!IsStatic(unsigned(s))) {
       claimed[s] = true;
-      next.colors[s] = PALETTEENTRY{e.peRed, e.peGreen, e.peBlue, 0};
-      next.used[s] = true;
-      next.owner[s] = pal.serial;
+      colors[s] = PALETTEENTRY{e.peRed, e.peGreen, e.peBlue, 0};
+      used[s] = true;
+      owner[s] = pal.serial;
+      auto [it, added] = claimedByColor.emplace(key, unsigned(s));
+      if (!added && unsigned(s) < it->second) it->second = unsigned(s);
     }
     mapping[i] = static_cast<std::uint8_t>(s);
   }
   unsigned changed = 0;
   for (unsigned k = 0; k < kSystemSize; ++k)
-    if (next.used[k] != g_system.used[k] || !SameColor(next.colors[k], g_system.colors[k]))
-      ++changed;
+    if (used[k] != g_system.used[k] || !SameColor(colors[k], g_system.colors[k])) ++changed;
   if (changed) {
-    next.before = g_system.colors;
-    next.generation = ++g_generationCounter;
-    next.nearest.clear();
-    g_system = std::move(next);
-  } else {
-    g_system.owner = next.owner;
+    g_system.before = g_system.colors;
+    g_system.colors = colors;
+    g_system.used = used;
+    g_system.generation = ++g_generationCounter;
+    g_system.nearest.clear();
   }
+  g_system.owner = owner;
   Remap(pal, std::move(mapping));
   pal.realised = true;
   pal.foregroundGeneration = g_system.generation;

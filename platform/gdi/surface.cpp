@@ -362,6 +362,12 @@ bool AdoptColors(Surface& ds, const Surface& ss) {
       WithIndexType(out, [&](auto to) {
         using F = decltype(from);
         using T = decltype(to);
+        if (ds.colors.size() == 1) {
+          // Every pixel is index 0 (a new bitmap's black): one fill.
+          std::fill_n(reinterpret_cast<T*>(out.bits.data()), out.bits.size() / sizeof(T),
+                      static_cast<T>(remap[0]));
+          return;
+        }
         for (int y = 0; y < ds.height; ++y) {
           const F* p = IndexRow<F>(ds, y);
           T* q = IndexRow<T>(out, y);
@@ -394,7 +400,12 @@ bool AdoptColors(Surface& ds, const Surface& ss) {
   return true;
 }
 
-void AdoptDibTable(Surface& s, const std::array<std::uint32_t, 256>& table) {
+void AdoptDibTable(Surface& s, const std::array<std::uint32_t, 256>& table, std::uint32_t stamp) {
+  // Every change of the table gives the surface a new serial: the one left here says that
+  // the table, the index width and the identity mapping are as this call would leave them.
+  if (stamp != 0 && s.dibCache.fromStamp == stamp && s.dibCache.identity &&
+      s.adoptedSerial == s.serial && s.indexBytes == 1)
+    return;
   if (s.indexBytes != 1) {
     Narrow(s);
     s.colors.clear();
@@ -409,6 +420,8 @@ void AdoptDibTable(Surface& s, const std::array<std::uint32_t, 256>& table) {
     s.dibCache.from = table;
     s.dibCache.SetIdentity();
   }
+  s.dibCache.fromStamp = stamp;
+  s.adoptedSerial = s.serial;
 }
 
 void ResetColors(Surface& s, std::uint32_t pixel) {

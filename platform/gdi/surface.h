@@ -99,6 +99,7 @@ struct Surface {
     std::array<std::uint32_t, 256> to{};    // the index of each value, or kUnmapped
     std::vector<std::uint32_t> wide;        // blits from a wide source: as `to`, per index
     bool identity = false;                  // every value is its own index: rows are copied
+    std::uint32_t fromStamp = 0;            // DIBs: the stamp of the table in `from`, or 0
     void Forget() {
       to.fill(kUnmapped);
       std::fill(wide.begin(), wide.end(), kUnmapped);
@@ -116,6 +117,7 @@ struct Surface {
   int skipTo = 0;
   IndexCache dibCache;
   IndexCache blitCache;
+  std::uint32_t adoptedSerial = 0;  // the serial AdoptDibTable left (with dibCache.fromStamp)
   // A bitmap's pixel store is charged to the memory budget as it is: a byte a pixel while
   // indexed, more once widened or converted to direct pixels (RechargeStorage).
   bool budgeted = false;     // a bitmap's surface (window surfaces are not charged)

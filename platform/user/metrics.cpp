@@ -23,6 +23,16 @@ constexpr Metric kMetrics[] = {
     {SM_CXFRAME, 4},    {SM_CYFRAME, 4},    {SM_CXMINTRACK, 100}, {SM_CYMINTRACK, 28},
 };
 
+// The fixed metrics by index, so a query is one load: frame and client sizes are worked out
+// from them for every drawing call into a window.
+constexpr int kMetricSlots = 64;
+constexpr std::array<int, kMetricSlots> MetricTable() {
+  std::array<int, kMetricSlots> table{};
+  for (const auto& m : kMetrics) table[static_cast<std::size_t>(m.index)] = m.value;
+  return table;
+}
+constexpr std::array<int, kMetricSlots> kMetricByIndex = MetricTable();
+
 // The colours of the Windows 3.1 default scheme, by COLOR_ index.
 constexpr COLORREF kSysColors[] = {
     RGB(192, 192, 192),  // COLOR_SCROLLBAR
@@ -58,17 +68,16 @@ COLORREF SysColor(int index) {
 }  // namespace plat::user
 
 int GetSystemMetrics(int index) {
-  SIZE screen = plat::backend::Current().ScreenSize();
   switch (index) {
-    case SM_CXSCREEN: return screen.cx;
-    case SM_CYSCREEN: return screen.cy;
-    case SM_CXFULLSCREEN: return screen.cx;
-    case SM_CYFULLSCREEN: return screen.cy - GetSystemMetrics(SM_CYCAPTION);
+    case SM_CXSCREEN:
+    case SM_CXFULLSCREEN: return plat::backend::Current().ScreenSize().cx;
+    case SM_CYSCREEN: return plat::backend::Current().ScreenSize().cy;
+    case SM_CYFULLSCREEN:
+      return plat::backend::Current().ScreenSize().cy - GetSystemMetrics(SM_CYCAPTION);
     default: break;
   }
-  for (const auto& m : plat::user::kMetrics)
-    if (m.index == index) return m.value;
-  return 0;
+  if (index < 0 || index >= plat::user::kMetricSlots) return 0;
+  return plat::user::kMetricByIndex[static_cast<std::size_t>(index)];
 }
 
 DWORD GetSysColor(int index) {

@@ -48,33 +48,83 @@ RECT ClientRect(const Window& w) {
   return RECT{0, 0, c.right - c.left, c.bottom - c.top};
 }
 
+// Where a DC of a top-level window draws depends only on these fields of the window and its
+// surface: while they hold, the target worked out last is the target now. A decoder draws
+// every row through one DC, so the frame and client sizes are not worked out again per row.
+struct TargetKey {
+  const Window* window = nullptr;
+  const gdi::Surface* surface = nullptr;
+  int surfaceWidth = 0, surfaceHeight = 0;
+  RECT rect{};
+  DWORD style = 0;
+  ShowState state = ShowState::Normal;
+  bool hasMenu = false;
+  int menuRows = 0;
+
+  static TargetKey Of(const Window& w) {
+    TargetKey k;
+    k.window = &w;
+    k.surface = w.surface.get();
+    if (w.surface) k.surfaceWidth = w.surface->width, k.surfaceHeight = w.surface->height;
+    k.rect = w.rect;
+    k.style = w.style;
+    k.state = w.state;
+    k.hasMenu = w.menu != 0;
+    k.menuRows = w.menuRows;
+    return k;
+  }
+  bool operator==(const TargetKey& o) const {
+    return window == o.window && surface == o.surface && surfaceWidth == o.surfaceWidth &&
+           surfaceHeight == o.surfaceHeight && rect.left == o.rect.left && rect.top == o.rect.top &&
+           rect.right == o.rect.right && rect.bottom == o.rect.bottom && style == o.style &&
+           state == o.state && hasMenu == o.hasMenu && menuRows == o.menuRows;
+  }
+};
+
+gdi::WindowTarget ComputeTarget(HWND hwnd, bool whole, const std::optional<RECT>& clip) {
+  Window* w = Find(hwnd);
+  if (w == nullptr || !IsShowing(hwnd)) return gdi::WindowTarget{};
+  Window* top = Find(TopLevelOf(hwnd));
+  if (top == nullptr || !top->surface) return gdi::WindowTarget{};
+  gdi::WindowTarget target;
+  target.surface = top->surface;
+  RECT bounds{0, 0, top->surface->width, top->surface->height};
+  POINT o = OriginInSurface(hwnd);
+  if (whole) {
+    target.origin = o;
+    RECT outer{o.x, o.y, o.x + (w->rect.right - w->rect.left),
+               o.y + (w->rect.bottom - w->rect.top)};
+    if (w->IsChild()) outer = Intersect(outer, ClientInSurface(w->parent));
+    target.clip = Intersect(outer, bounds);
+  } else {
+    RECT c = ClientInWindow(*w);
+    target.origin = POINT{o.x + c.left, o.y + c.top};
+    RECT r = Intersect(ClientInSurface(hwnd), bounds);
+    if (clip) r = Intersect(r, Offset(*clip, target.origin.x, target.origin.y));
+    target.clip = r;
+  }
+  return target;
+}
+
 // A DC for the client area (clipped further to `clip`, in client coordinates) or for the
 // whole window. The resolver is asked before every drawing call, so the DC follows the
 // window through moves, resizes and scroll-bar changes; a hidden window's drawing is lost.
+// A top-level window's target is kept with the fields it was worked out from (TargetKey);
+// a child's depends on its ancestors too and is worked out each time.
 HDC MakeDC(HWND hwnd, bool whole, std::optional<RECT> clip) {
-  auto resolver = [hwnd, whole, clip]() -> gdi::WindowTarget {
-    Window* w = Find(hwnd);
-    if (w == nullptr || !IsShowing(hwnd)) return gdi::WindowTarget{};
-    Window* top = Find(TopLevelOf(hwnd));
-    if (top == nullptr || !top->surface) return gdi::WindowTarget{};
+  struct Cached {
+    TargetKey key;
     gdi::WindowTarget target;
-    target.surface = top->surface;
-    RECT bounds{0, 0, top->surface->width, top->surface->height};
-    POINT o = OriginInSurface(hwnd);
-    if (whole) {
-      target.origin = o;
-      RECT outer{o.x, o.y, o.x + (w->rect.right - w->rect.left),
-                 o.y + (w->rect.bottom - w->rect.top)};
-      if (w->IsChild()) outer = Intersect(outer, ClientInSurface(w->parent));
-      target.clip = Intersect(outer, bounds);
-    } else {
-      RECT c = ClientInWindow(*w);
-      target.origin = POINT{o.x + c.left, o.y + c.top};
-      RECT r = Intersect(ClientInSurface(hwnd), bounds);
-      if (clip) r = Intersect(r, Offset(*clip, target.origin.x, target.origin.y));
-      target.clip = r;
-    }
-    return target;
+  };
+  auto cached = std::make_shared<Cached>();
+  auto resolver = [hwnd, whole, clip, cached]() -> gdi::WindowTarget {
+    Window* w = Find(hwnd);
+    if (w == nullptr || w->IsChild()) return ComputeTarget(hwnd, whole, clip);
+    TargetKey key = TargetKey::Of(*w);
+    if (cached->key == key) return cached->target;
+    cached->target = ComputeTarget(hwnd, whole, clip);
+    cached->key = key;
+    return cached->target;
   };
   HDC dc = gdi::CreateWindowDC(hwnd, resolver);
   if (dc != 0) HandedOut().push_back(dc);

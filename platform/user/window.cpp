@@ -75,8 +75,10 @@ void DestroyTree(HWND hwnd, bool quiet) {
 
 Window* Find(HWND hwnd) {
   if (hwnd == 0) return nullptr;
-  if (Handles().KindOf(hwnd) != Kind::Window) return nullptr;
-  return Handles().As<Window>(hwnd, Kind::Window);
+  // Every USER call looks its window up here: the table is fetched once.
+  HandleTable& table = Handles();
+  if (table.KindOf(hwnd) != Kind::Window) return nullptr;
+  return table.As<Window>(hwnd, Kind::Window);
 }
 
 HWND MainWindow() {

@@ -2,6 +2,7 @@
 // GetDIBits header completion, colour tables and bottom-up padded rows, at each depth.
 #include <array>
 #include <cstring>
+#include <functional>
 
 #include "gdi/objects.h"
 #include "gdi_fixture.h"
@@ -157,6 +158,119 @@ TEST_P(DibTest, GetDibitsAt24BitsWritesBottomUpPaddedRows) {
   DeleteDC(screen);
   DeleteDC(m.dc);
   DeleteObject(m.bitmap);
+}
+
+// GetDIBits at 24 bits of bitmaps of every width modulo four and of every storage form (one
+// byte a pixel, two-byte indices past 256 colours, direct pixels): each pixel is the colour
+// GetPixel reads, blue, green, red, and the padding of each row is zero.
+TEST_P(DibTest, GetDibitsAt24BitsGivesEveryPixelOfEveryWidthAndForm) {
+  const int depth = GetParam();
+  for (int width : {1, 2, 3, 4, 5, 6, 7, 8, 9, 33}) {
+    for (int form = 0; form < 3; ++form) {
+      SCOPED_TRACE(::testing::Message() << "width " << width << ", form " << form);
+      // Form 1 has a colour a pixel over 11 rows: more than 256 colours where the width allows.
+      const int height = form == 1 ? 11 : 2;
+      MemDC m = MakeMemDC(width, height, RGB(0, 0, 0));
+      for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x) {
+          const int i = y * width + x;
+          SetPixel(m.dc, x, y, RGB(i & 0xFF, 255 - (i * 3 & 0xFF), 40 + (i >> 8) * 50));
+        }
+      auto* bmp = plat::gdi::Lookup<plat::gdi::BitmapObj>(m.bitmap, plat::Kind::Bitmap);
+      if (form == 2) plat::gdi::Promote(*bmp->surface);
+      if (depth == 24 && width == 33) {
+        EXPECT_EQ(plat::gdi::IsIndexed(*bmp->surface), form != 2);
+        EXPECT_EQ(plat::gdi::IsWide(*bmp->surface), form == 1);
+      }
+      std::vector<COLORREF> shown;
+      for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x) shown.push_back(GetPixel(m.dc, x, y));
+      SelectObject(m.dc, m.previous);
+      DibHeader dib(width, height, 24);
+      const std::size_t stride = Stride(width, 24);
+      std::vector<std::uint8_t> bits(stride * height, 0xEE);
+      HDC screen = plat::gdi::CreateScreenDC();
+      ASSERT_EQ(GetDIBits(screen, m.bitmap, 0, height, bits.data(), dib.info(), DIB_RGB_COLORS),
+                height);
+      DeleteDC(screen);
+      int wrong = 0, padding = 0;
+      for (int y = 0; y < height; ++y) {
+        const std::uint8_t* row = bits.data() + stride * std::size_t(height - 1 - y);
+        for (int x = 0; x < width; ++x) {
+          const COLORREF c = shown[std::size_t(y * width + x)];
+          if (row[3 * x] != GetBValue(c) || row[3 * x + 1] != GetGValue(c) ||
+              row[3 * x + 2] != GetRValue(c))
+            ++wrong;
+        }
+        for (std::size_t k = 3 * std::size_t(width); k < stride; ++k) padding += row[k] != 0;
+      }
+      EXPECT_EQ(wrong, 0);
+      EXPECT_EQ(padding, 0);
+      DeleteDC(m.dc);
+      DeleteObject(m.bitmap);
+    }
+  }
+}
+
+// The decoder's one-line bitmap: every row replaces the whole bitmap through the same
+// palette and index table, which it takes once. Whatever else was drawn into it in between
+// (a pixel of a new colour, a DIB through another palette, a fill, rows through another
+// palette), the next row reads back as its palette says.
+TEST_P(DibTest, WholeRowsThroughOnePaletteReadBackAfterAnyOtherDrawing) {
+  const int depth = GetParam();
+  const int width = 23;
+  std::vector<COLORREF> colorsA = ExactColors(200), colorsB = DistinctColors(256);
+  HPALETTE palA = MakePalette(colorsA), palB = MakePalette(colorsB);
+  MemDC line = MakeMemDC(width, 1);
+  DibHeader dib(width, 1, 8);
+  for (unsigned k = 0; k < 256; ++k) dib.SetIndex(k, WORD(k));
+  int row = 0;
+  auto drawRow = [&](HPALETTE pal, const std::vector<COLORREF>& colors, bool check) {
+    SelectPalette(line.dc, pal, FALSE);
+    RealizePalette(line.dc);
+    std::vector<std::uint8_t> bits(Stride(width, 8));
+    for (int x = 0; x < width; ++x) bits[x] = std::uint8_t((x * 11 + row * 5) % 200);
+    ++row;
+    ASSERT_EQ(SetDIBits(line.dc, line.bitmap, 0, 1, bits.data(), dib.info(), DIB_PAL_COLORS), 1);
+    if (!check) return;
+    for (int x = 0; x < width; ++x) {
+      COLORREF want = colors[bits[x]];
+      if (depth == 8) {
+        // The system palette holds the realised palette's colours.
+        EXPECT_EQ(GetPixel(line.dc, x, 0), want) << x;
+      } else {
+        EXPECT_EQ(GetPixel(line.dc, x, 0), Shown(want, depth)) << x;
+      }
+    }
+  };
+  struct Between {
+    const char* name;
+    std::function<void()> draw;
+  };
+  const Between between[] = {
+      {"nothing", [] {}},
+      {"a pixel of a new colour", [&] { SetPixel(line.dc, 3, 0, RGB(1, 2, 250)); }},
+      {"a DIB through another palette",
+       [&] {
+         SelectPalette(line.dc, palB, FALSE);
+         std::vector<std::uint8_t> bits(Stride(width, 8), 77);
+         SetDIBitsToDevice(line.dc, 2, 0, 9, 1, 0, 0, 0, 1, bits.data(), dib.info(),
+                           DIB_PAL_COLORS);
+       }},
+      {"a fill", [&] { PatBlt(line.dc, 0, 0, width, 1, BLACKNESS); }},
+      {"rows through another palette", [&] { drawRow(palB, colorsB, false); }},
+  };
+  for (const Between& b : between) {
+    SCOPED_TRACE(b.name);
+    drawRow(palA, colorsA, true);
+    b.draw();
+    drawRow(palA, colorsA, true);
+  }
+  SelectObject(line.dc, line.previous);
+  DeleteDC(line.dc);
+  DeleteObject(line.bitmap);
+  DeleteObject(palA);
+  DeleteObject(palB);
 }
 
 INSTANTIATE_TEST_SUITE_P(Depths, DibTest, ::testing::Values(8, 16, 24));

@@ -1,7 +1,9 @@
 // Palettes: colour matching, out-of-range indices, realisation into the system palette of
 // an 8-bit display, and what the colours of each depth resolve to.
 #include <array>
+#include <vector>
 
+#include "gdi/objects.h"
 #include "gdi_fixture.h"
 
 namespace gdi_test {
@@ -103,6 +105,140 @@ TEST_F(GdiTest, RealizePaletteCountsTheSystemEntriesItChanges) {
   SelectObject(dc2, old);
   DeleteObject(bmp);
   DeleteDC(dc2);
+  DeleteDC(dc);
+}
+
+// The rule of foreground realisation, written as plainly as it is said: each entry takes
+// the lowest system index of the first kind that has one (a static entry of its colour, one
+// this realisation claimed for its colour, a used entry of its colour, a free entry, any
+// entry not claimed yet), or else the nearest colour among the static and claimed entries.
+struct SystemModel {
+  std::array<PALETTEENTRY, 256> colors{};
+  std::array<bool, 256> used{};
+  static bool Static(unsigned k) { return k < 10 || k >= 246; }
+  static bool Same(const PALETTEENTRY& a, const PALETTEENTRY& b) {
+    return a.peRed == b.peRed && a.peGreen == b.peGreen && a.peBlue == b.peBlue;
+  }
+  unsigned Realize(const std::vector<PALETTEENTRY>& entries, std::vector<std::uint8_t>& mapping) {
+    std::array<bool, 256> claimed{};
+    auto next = *this;
+    mapping.assign(entries.size(), 0);
+    auto first = [](auto&& accept) {
+      for (unsigned k = 0; k < 256; ++k)
+        if (accept(k)) return int(k);
+      return -1;
+    };
+    for (std::size_t i = 0; i < entries.size(); ++i) {
+      const PALETTEENTRY& e = entries[i];
+      if (e.peFlags & PC_EXPLICIT) {
+        mapping[i] = e.peRed;
+        continue;
+      }
+      int s = -1;
+      if (!(e.peFlags & (PC_RESERVED | PC_NOCOLLAPSE))) {
+        s = first([&](unsigned k) { return Static(k) && Same(next.colors[k], e); });
+        if (s < 0) s = first([&](unsigned k) { return claimed[k] && Same(next.colors[k], e); });
+        if (s < 0)
+          s = first(
+              [&](unsigned k) { return !Static(k) && next.used[k] && Same(next.colors[k], e); });
+      }
+      if (s < 0) s = first([&](unsigned k) { return !Static(k) && !claimed[k] && !next.used[k]; });
+      if (s < 0) s = first([&](unsigned k) { return !Static(k) && !claimed[k]; });
+      if (s < 0) {
+        unsigned best = 0, bestDistance = ~0u;
+        for (unsigned k = 0; k < 256; ++k) {
+          if (!Static(k) && !claimed[k]) continue;
+          int dr = next.colors[k].peRed - e.peRed, dg = next.colors[k].peGreen - e.peGreen,
+              db = next.colors[k].peBlue - e.peBlue;
+          unsigned d = unsigned(dr * dr + dg * dg + db * db);
+          if (d < bestDistance) bestDistance = d, best = k;
+        }
+        mapping[i] = std::uint8_t(best);
+        continue;
+      }
+      if (!Static(unsigned(s))) {
+        claimed[s] = true;
+        next.colors[s] = PALETTEENTRY{e.peRed, e.peGreen, e.peBlue, 0};
+        next.used[s] = true;
+      }
+      mapping[i] = std::uint8_t(s);
+    }
+    unsigned changed = 0;
+    for (unsigned k = 0; k < 256; ++k)
+      if (next.used[k] != used[k] || !Same(next.colors[k], colors[k])) ++changed;
+    *this = next;
+    return changed;
+  }
+};
+
+// Palettes of every size up to past the free entries, with colours drawn from a small set
+// (so entries repeat each other, the static colours and what other palettes left) and every
+// kind of flag, realised one after another, some again after their entries changed: the
+// system palette, the count of changed entries and each entry's system index are the rule's.
+TEST_F(GdiTest, ForegroundRealisationFollowsTheRuleEntryByEntry) {
+  Init(8);
+  HDC dc = CreateCompatibleDC(0);
+  SystemModel model;
+  ASSERT_EQ(GetSystemPaletteEntries(dc, 0, 256, model.colors.data()), 256u);
+  for (unsigned k = 0; k < 256; ++k) model.used[k] = SystemModel::Static(k);
+  std::uint32_t seed = 12345;
+  auto random = [&seed](unsigned n) {
+    seed = seed * 1103515245u + 12345u;
+    return (seed >> 16) % n;
+  };
+  std::vector<PALETTEENTRY> statics;  // the twenty static colours
+  for (unsigned k = 0; k < 256; ++k)
+    if (SystemModel::Static(k)) statics.push_back(model.colors[k]);
+  std::vector<HPALETTE> palettes;
+  for (int round = 0; round < 60; ++round) {
+    SCOPED_TRACE(round);
+    const unsigned sizes[] = {1, 3, 20, 120, 200, 236, 256, 300};
+    const unsigned size = sizes[random(8)];
+    std::vector<PALETTEENTRY> entries(size);
+    for (PALETTEENTRY& e : entries) {
+      switch (random(6)) {
+        case 0: e = statics[random(unsigned(statics.size()))]; break;
+        default: {
+          const unsigned c = random(400);  // a small set: repeats within and across palettes
+          e = PALETTEENTRY{BYTE(c * 37), BYTE(c / 2), BYTE(c * 11), 0};
+        }
+      }
+      const unsigned flag = random(20);
+      e.peFlags = flag == 0 ? PC_NOCOLLAPSE : flag == 1 ? PC_RESERVED : flag == 2 ? PC_EXPLICIT : 0;
+    }
+    HPALETTE pal = 0;
+    if (!palettes.empty() && random(3) == 0) {
+      // An earlier palette, its entries changed.
+      pal = palettes[random(unsigned(palettes.size()))];
+      entries.resize(GetPaletteEntries(pal, 0, 0, nullptr));
+      for (PALETTEENTRY& e : entries) e.peFlags &= PC_EXPLICIT;  // keeps its flags simple
+      SetPaletteEntries(pal, 0, UINT(entries.size()), entries.data());
+    } else {
+      std::vector<std::uint8_t> block(4 + 4 * entries.size());
+      auto* log = reinterpret_cast<LOGPALETTE*>(block.data());
+      log->palVersion = 0x300;
+      log->palNumEntries = WORD(entries.size());
+      std::copy(entries.begin(), entries.end(), log->palPalEntry);
+      pal = CreatePalette(log);
+      palettes.push_back(pal);
+    }
+    std::vector<PALETTEENTRY> now(GetPaletteEntries(pal, 0, 0, nullptr));
+    GetPaletteEntries(pal, 0, UINT(now.size()), now.data());
+    std::vector<std::uint8_t> want;
+    const unsigned wantChanged = model.Realize(now, want);
+    HGDIOBJ old = SelectPalette(dc, pal, FALSE);
+    EXPECT_EQ(RealizePalette(dc), wantChanged);
+    SelectPalette(dc, static_cast<HPALETTE>(old), FALSE);
+    std::array<PALETTEENTRY, 256> sys{};
+    ASSERT_EQ(GetSystemPaletteEntries(dc, 0, 256, sys.data()), 256u);
+    int wrongColors = 0;
+    for (unsigned k = 0; k < 256; ++k) wrongColors += !SystemModel::Same(sys[k], model.colors[k]);
+    EXPECT_EQ(wrongColors, 0);
+    auto* obj = plat::gdi::Lookup<plat::gdi::PaletteObj>(pal, plat::Kind::Palette);
+    ASSERT_NE(obj, nullptr);
+    EXPECT_TRUE(obj->toSystem == want);
+  }
+  for (HPALETTE pal : palettes) DeleteObject(pal);
   DeleteDC(dc);
 }
 

@@ -244,6 +244,16 @@ std::vector<Step> Steps() {
          BitBlt(copy.dc(), 0, 0, kW, kH, t.dc(), 0, 0, SRCCOPY);
          BitBlt(t.dc(), 7, 5, kW, kH, copy.dc(), 0, 0, SRCCOPY);
        }},
+      {"a copy put back after the surface took new colours", Form::OneByte,
+       [](Target& t, Sources&) {
+         // As a frame's disposal saves what lies under the frame and restores it after.
+         Target copy(false, kW, kH);
+         BitBlt(copy.dc(), 0, 0, kW, kH, t.dc(), 0, 0, SRCCOPY);
+         Fill(t.dc(), RECT{2, 2, 40, 20}, Distinct(2300));
+         for (int i = 0; i < 12; ++i) SetPixel(t.dc(), 3 + i, 25, Distinct(2301 + i));
+         BitBlt(t.dc(), 1, 1, kW - 2, kH - 4, copy.dc(), 0, 0, SRCCOPY);
+         BitBlt(t.dc(), 30, 20, 10, 10, copy.dc(), 0, 0, SRCCOPY);
+       }},
       {"scrolls up and down", Form::OneByte,
        [](Target& t, Sources&) {
          BitBlt(t.dc(), 0, 0, kW, kH - 5, t.dc(), 0, 5, SRCCOPY);

@@ -1,6 +1,8 @@
 // Painting: window DCs at the client origin, BeginPaint's erase flag and paint rectangle,
 // and ScrollWindow moving pixels and invalidating the uncovered strip.
 
+#include <functional>
+
 #include "user/wnd.h"
 #include "user_fixture.h"
 
@@ -141,6 +143,80 @@ TEST_F(PaintTest, HiddenWindowDrawingIsDiscarded) {
   px = ClientPixels(main, w, h);
   EXPECT_EQ(px[0], 0xFF0000u);
   ReleaseDC(main, dc);
+}
+
+// One DC taken once and kept, as the decoder keeps its window DC for a whole picture: after
+// every change of the window it draws at the client origin now and only inside the client
+// area now, and nowhere while the window is hidden or minimised.
+TEST_F(PaintTest, AKeptWindowDcFollowsEveryChangeOfTheWindow) {
+  HWND main = MakeMain(WS_OVERLAPPEDWINDOW, 0, 120, 90);
+  ShowWindow(main, SW_SHOW);
+  HDC kept = GetDC(main);
+  constexpr std::uint32_t kRed = 0xFF0000u, kBlue = 0x0000FFu;
+  struct Step {
+    const char* name;
+    std::function<void()> change;
+    bool shown;
+  };
+  const Step steps[] = {
+      {"as created", [] {}, true},
+      {"resized", [&] { SetWindowPos(main, 0, 0, 0, 160, 70, SWP_NOMOVE | SWP_NOZORDER); }, true},
+      {"vertical scroll bar", [&] { SetScrollRange(main, SB_VERT, 0, 50, TRUE); }, true},
+      {"both scroll bars", [&] { SetScrollRange(main, SB_HORZ, 0, 50, TRUE); }, true},
+      {"scroll bars gone",
+       [&] {
+         SetScrollRange(main, SB_VERT, 0, 0, TRUE);
+         SetScrollRange(main, SB_HORZ, 0, 0, TRUE);
+       },
+       true},
+      {"moved and grown", [&] { SetWindowPos(main, 0, 30, 40, 200, 150, SWP_NOZORDER); }, true},
+      {"minimised", [&] { ShowWindow(main, SW_MINIMIZE); }, false},
+      {"restored", [&] { ShowWindow(main, SW_RESTORE); }, true},
+      {"hidden", [&] { ShowWindow(main, SW_HIDE); }, false},
+      {"shown again", [&] { ShowWindow(main, SW_SHOW); }, true},
+  };
+  for (const Step& step : steps) {
+    SCOPED_TRACE(step.name);
+    step.change();
+    Drain();
+    // The frame and the client area as they are before drawing.
+    int w = 0, h = 0;
+    std::vector<std::uint32_t> before;
+    ASSERT_TRUE(plat::user::RenderWindow(main, false, w, h, before));
+    Fill(kept, RECT{-500, -500, 1000, 1000}, RGB(255, 0, 0));
+    Fill(kept, RECT{0, 0, 1, 1}, RGB(0, 0, 255));
+    std::vector<std::uint32_t> after;
+    int aw = 0, ah = 0;
+    ASSERT_TRUE(plat::user::RenderWindow(main, false, aw, ah, after));
+    ASSERT_EQ(aw, w);
+    ASSERT_EQ(ah, h);
+    if (!step.shown) {
+      EXPECT_EQ(after, before);
+      continue;
+    }
+    // Every pixel outside the client area is as it was; every one inside is red, but the
+    // client origin's, which is blue.
+    POINT origin{0, 0};
+    ClientToScreen(main, &origin);
+    RECT outer;
+    GetWindowRect(main, &outer);
+    RECT client;
+    GetClientRect(main, &client);
+    const int cx = origin.x - outer.left, cy = origin.y - outer.top;
+    ASSERT_GT(client.right, 0);
+    ASSERT_GT(client.bottom, 0);
+    int wrong = 0;
+    for (int y = 0; y < h; ++y)
+      for (int x = 0; x < w; ++x) {
+        const bool inside = x >= cx && x < cx + client.right && y >= cy && y < cy + client.bottom;
+        const std::uint32_t want = !inside                ? before[std::size_t(y * w + x)]
+                                   : (x == cx && y == cy) ? kBlue
+                                                          : kRed;
+        if (after[std::size_t(y * w + x)] != want) ++wrong;
+      }
+    EXPECT_EQ(wrong, 0);
+  }
+  ReleaseDC(main, kept);
 }
 
 }  // namespace
