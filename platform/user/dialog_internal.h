@@ -20,8 +20,6 @@ constexpr const char* kPlaceholderClass = "#placeholder";
 // Registers the dialog class and the control classes; USER's Initialize calls it after it has
 // forgotten every class.
 void RegisterSystemClasses();
-// Whether message boxes and dialogs have no user to answer them (batch conversion).
-bool BatchMode();
 
 // Creates a dialog from a template record: the window (hidden; shown by the modal loop), its
 // controls in template order with the template's font, then WM_INITDIALOG. `traceName` is the

@@ -83,7 +83,9 @@ struct TargetKey {
 
 gdi::WindowTarget ComputeTarget(HWND hwnd, bool whole, const std::optional<RECT>& clip) {
   Window* w = Find(hwnd);
-  if (w == nullptr || !IsShowing(hwnd)) return gdi::WindowTarget{};
+  // A conversion (batch mode) has no display: nothing shows a window's pixels or reads them
+  // back, so its drawing is lost as a hidden window's is, and only bitmaps are drawn into.
+  if (w == nullptr || !IsShowing(hwnd) || BatchMode()) return gdi::WindowTarget{};
   Window* top = Find(TopLevelOf(hwnd));
   if (top == nullptr || !top->surface) return gdi::WindowTarget{};
   gdi::WindowTarget target;
@@ -108,7 +110,8 @@ gdi::WindowTarget ComputeTarget(HWND hwnd, bool whole, const std::optional<RECT>
 
 // A DC for the client area (clipped further to `clip`, in client coordinates) or for the
 // whole window. The resolver is asked before every drawing call, so the DC follows the
-// window through moves, resizes and scroll-bar changes; a hidden window's drawing is lost.
+// window through moves, resizes and scroll-bar changes; a hidden window's drawing is lost,
+// and so is every window's in a conversion.
 // A top-level window's target is kept with the fields it was worked out from (TargetKey);
 // a child's depends on its ancestors too and is worked out each time.
 HDC MakeDC(HWND hwnd, bool whole, std::optional<RECT> clip) {

@@ -18,6 +18,10 @@
 
 namespace plat::user {
 
+// Whether this run is a conversion (batch mode): no user answers message boxes and dialogs,
+// and no display shows a window.
+bool BatchMode();
+
 // Copies a text into a caller's buffer through the platform's one bounded copy: at most
 // capacity - 1 characters, always terminated. Returns the characters copied.
 inline int CopyText(char* dest, int capacity, std::string_view text) {

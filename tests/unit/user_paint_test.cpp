@@ -219,5 +219,32 @@ TEST_F(PaintTest, AKeptWindowDcFollowsEveryChangeOfTheWindow) {
   ReleaseDC(main, kept);
 }
 
+// A conversion has no display: what is drawn through a window's DC is lost, while the same
+// drawing into a bitmap is kept, and the window is shown as usual.
+class BatchPaintTest : public PaintTest {
+ protected:
+  void Configure(plat::Config& config) override { config.batchOutput = "C:\\out.bmp"; }
+};
+
+TEST_F(BatchPaintTest, WindowDrawingIsLostAndBitmapDrawingKept) {
+  HWND main = MakeMain(WS_OVERLAPPEDWINDOW, 0, 100, 80);
+  ShowWindow(main, SW_SHOW);
+  ASSERT_TRUE(IsWindowVisible(main));
+  int w = 0, h = 0;
+  const auto before = ClientPixels(main, w, h);
+  HDC dc = GetDC(main);
+  Fill(dc, RECT{0, 0, 500, 500}, RGB(255, 0, 0));
+  HDC memory = CreateCompatibleDC(dc);
+  HBITMAP bitmap = CreateCompatibleBitmap(dc, 4, 4);
+  HGDIOBJ kept = SelectObject(memory, bitmap);
+  Fill(memory, RECT{0, 0, 4, 4}, RGB(255, 0, 0));
+  EXPECT_EQ(GetPixel(memory, 3, 3), RGB(255, 0, 0));
+  SelectObject(memory, kept);
+  DeleteObject(bitmap);
+  DeleteDC(memory);
+  ReleaseDC(main, dc);
+  EXPECT_EQ(ClientPixels(main, w, h), before);
+}
+
 }  // namespace
 }  // namespace usertest
