@@ -3,8 +3,8 @@
 namespace plat {
 
 namespace {
-constexpr std::uint16_t kIndexMask = HandleTable::kMaxSlots - 1;
-constexpr std::uint8_t kGenerationMask = 0x0F;
+constexpr std::uint16_t kIndexMask = HandleTable::kIndexMask;
+constexpr std::uint8_t kGenerationMask = HandleTable::kGenerationMask;
 
 std::uint16_t MakeHandle(unsigned index, std::uint8_t generation) {
   return static_cast<std::uint16_t>((generation & kGenerationMask) << HandleTable::kIndexBits |
@@ -50,18 +50,6 @@ std::uint16_t HandleTable::Add(Kind kind, std::unique_ptr<Object> object) {
   slot.kind = kind;
   slot.object = std::move(object);
   return MakeHandle(index, slot.generation);
-}
-
-Object* HandleTable::Get(std::uint16_t handle, Kind kind) {
-  unsigned index = handle & kIndexMask;
-  auto generation = static_cast<std::uint8_t>(handle >> kIndexBits);
-  if (index == 0) return nullptr;
-  Slot& slot = slots_[index];
-  if (slot.kind != kind || (slot.generation & kGenerationMask) != generation) {
-    ++refused_;
-    return nullptr;
-  }
-  return slot.object.get();
 }
 
 Kind HandleTable::KindOf(std::uint16_t handle) const {
@@ -115,11 +103,6 @@ void HandleTable::Clear() {
   freeList_.clear();
   nextUnused_ = 1;
   refused_ = 0;
-}
-
-HandleTable& Handles() {
-  static HandleTable table;
-  return table;
 }
 
 }  // namespace plat

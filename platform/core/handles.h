@@ -51,6 +51,8 @@ class HandleTable {
  public:
   static constexpr unsigned kIndexBits = 12;
   static constexpr unsigned kMaxSlots = 1u << kIndexBits;  // slot 0 is never used
+  static constexpr std::uint16_t kIndexMask = kMaxSlots - 1;
+  static constexpr std::uint8_t kGenerationMask = 0x0F;
 
   // Stores the object and returns its handle, or 0 when every slot is taken.
   std::uint16_t Add(Kind kind, std::unique_ptr<Object> object);
@@ -87,6 +89,23 @@ class HandleTable {
 };
 
 // The one table of the process.
-HandleTable& Handles();
+// Every handle use looks an object up here, some million times a conversion: the lookup and
+// the table are inline, so a lookup is a few instructions and no call.
+inline Object* HandleTable::Get(std::uint16_t handle, Kind kind) {
+  const unsigned index = handle & kIndexMask;
+  const auto generation = static_cast<std::uint8_t>(handle >> kIndexBits);
+  if (index == 0) return nullptr;
+  Slot& slot = slots_[index];
+  if (slot.kind != kind || (slot.generation & kGenerationMask) != generation) [[unlikely]] {
+    ++refused_;
+    return nullptr;
+  }
+  return slot.object.get();
+}
+
+inline HandleTable& Handles() {
+  static HandleTable table;
+  return table;
+}
 
 }  // namespace plat
