@@ -209,7 +209,7 @@ void InvalidateClient(HWND hwnd, const RECT* rect, bool erase) {
 }
 
 HWND FindPaintWindow(HWND filter) {
-  for (HWND top : TopLevelWindows())
+  for (HWND top : TopLevelList())
     if (HWND found = PaintWindowIn(top, filter, false); found != 0) return found;
   return 0;
 }

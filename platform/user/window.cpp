@@ -98,6 +98,10 @@ std::vector<HWND> TopLevelWindows() {
   return Tree().topLevels;
 }
 
+const std::vector<HWND>& TopLevelList() {
+  return Tree().topLevels;
+}
+
 bool IsShowing(HWND hwnd) {
   for (Window* w = Find(hwnd); w != nullptr; w = Find(w->parent)) {
     if (!w->Visible() || w->state == ShowState::Minimized) return false;

@@ -111,6 +111,9 @@ HWND MainWindow();
 void SetMainWindow(HWND hwnd);
 HWND TopLevelOf(HWND hwnd);
 std::vector<HWND> TopLevelWindows();  // z-order, the top one first
+// The same list itself, for a walk that sends no message and so cannot change it (a copy
+// each time cost the message queue's every look for a window to paint).
+const std::vector<HWND>& TopLevelList();
 // True when the window and all its ancestors are visible (and none is minimised).
 bool IsShowing(HWND hwnd);
 // The window that takes the activation meant for `owner`: owner itself while it is enabled;
