@@ -523,7 +523,8 @@ DecodeStatus DecodeWithTable(CodeTableEntry* table) {
       BYTE keyFlags = 0;
       BYTE addedFlags = 0;
       if constexpr (kKeyed) {
-        addedFlags = prevFlags & (first == key ? kAllKey : kNoKey);
+        // A root's key flags are those of its character, so the lookup is the comparison.
+        addedFlags = prevFlags & strings.keyFlags[first];
         keyFlags = defining ? addedFlags : strings.keyFlags[index];
       }
       // The entry is written before its string is put, where that string's walk finds it;
