@@ -523,7 +523,9 @@ DecodeStatus DecodeWithTable(CodeTableEntry* table) {
       BYTE keyFlags = 0;
       BYTE addedFlags = 0;
       if constexpr (kKeyed) {
-        // A root's key flags are those of its character, so the lookup is the comparison.
+        // A root's key flags are those of its character, and `first`, a character of a
+        // consistent table's string, names a root (below 256 at 9 bits), so the lookup is
+        // the comparison with the key.
         addedFlags = prevFlags & strings.keyFlags[first];
         keyFlags = defining ? addedFlags : strings.keyFlags[index];
       }
