@@ -117,6 +117,10 @@ struct LoopState {
   int key;
   int keyPlain;
   int plainString;
+  // Whether decoding was cleared or Next was given. The flags change only while messages
+  // run, which is only inside calls after which the state is loaded again, so the answer
+  // taken at the load stands for every look until the next one.
+  int stopped;
 };
 
 constexpr int LastPlainStart(int windowBits, int codeSize) {
@@ -138,7 +142,8 @@ constexpr int LastPlainStart(int windowBits, int codeSize) {
               0,
               FrameControl.transparentIndex,
               ip.runStart < 0 ? 1 : 0,
-              ip.runStart < 0 ? kAllKey : kNoKey};
+              ip.runStart < 0 ? kAllKey : kNoKey,
+              DecodeStopped() ? 1 : 0};
   if (ip.plainBytes && ip.writePos != nullptr) {
     long room = ip.lineEnd - ip.writePos;
     if (room > ip.rowPixelsLeft - 1) room = ip.rowPixelsLeft - 1;
@@ -219,7 +224,7 @@ template <bool kKeyed>
   if (depth <= c.plainRoom) [[likely]] {
     // The flags change only while messages run (at a refill, never while a string is
     // stored), so one look before the string stands for the look before each of its pixels.
-    if (DecodeStopped()) [[unlikely]]
+    if (c.stopped) [[unlikely]]
       return StopStatus();
     BYTE* out = c.out;
     const CodeTableEntry* next = table + depth;
@@ -272,14 +277,19 @@ template <bool kKeyed>
 }
 
 // The table's growth after an entry was added: the code width grows when nextFree reaches
-// the limit, up to 12 bits.
+// the limit, up to 12 bits; a full table (nextFree at the limit of 12 bits) stays as it is.
+// One test in the common case, where nextFree stays below the limit.
 [[gnu::always_inline]] inline void NextFreeEntry(LoopState& c) {
-  if (++c.nextFree == c.codeLimit) [[unlikely]] {
-    if (c.codeSize < kMaxCodeSize) {
-      ++c.codeSize;
-      c.codeLimit *= 2;
-      c.lastPlainStart = LastPlainStart(LzwState.windowBits, c.codeSize);
-    }
+  if (c.nextFree + 1 < c.codeLimit) [[likely]] {
+    ++c.nextFree;
+    return;
+  }
+  if (c.nextFree == c.codeLimit) return;
+  ++c.nextFree;
+  if (c.codeSize < kMaxCodeSize) {
+    ++c.codeSize;
+    c.codeLimit *= 2;
+    c.lastPlainStart = LastPlainStart(LzwState.windowBits, c.codeSize);
   }
 }
 
@@ -396,7 +406,7 @@ template <bool kKeyed>
   static_cast<void>(keyFlags);
   if (!direct) [[unlikely]]
     return kNotDirect;
-  if (DecodeStopped()) [[unlikely]]
+  if (c.stopped) [[unlikely]]
     return StopStatus();
   BYTE* const out = c.out;
   std::memcpy(out, &head, kHeadBytes);
@@ -513,7 +523,10 @@ DecodeStatus DecodeWithTable(CodeTableEntry* table) {
       BYTE keyFlags = 0;
       BYTE addedFlags = 0;
       if constexpr (kKeyed) {
-        addedFlags = prevFlags & (first == key ? kAllKey : kNoKey);
+        // A root's key flags are those of its character, and `first`, a character of a
+        // consistent table's string, names a root (below 256 at 9 bits), so the lookup is
+        // the comparison with the key.
+        addedFlags = prevFlags & strings.keyFlags[first];
         keyFlags = defining ? addedFlags : strings.keyFlags[index];
       }
       // The entry is written before its string is put, where that string's walk finds it;
@@ -552,7 +565,7 @@ DecodeStatus DecodeWithTable(CodeTableEntry* table) {
         result = r;
         break;
       }
-      if (c.nextFree < c.codeLimit) NextFreeEntry(c);
+      NextFreeEntry(c);
       c.oldCode = code;
       prevHead = head;
       prevLength = length;

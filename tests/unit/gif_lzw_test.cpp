@@ -207,6 +207,54 @@ TEST_F(LzwTest, TruncatedDataEndsTheDecodeAtOnce) {
   EXPECT_EQ(DecodeImageData(), StatusEndOfFile);
 }
 
+TEST_F(LzwTest, NextGivenInARefillStopsTheDecodeBeforeTheNextString) {
+  // One row of 4000 pixels from 9-bit roots (a clear code every 200 keeps the width), so each
+  // code is one pixel that goes straight into the line, and the row does not end before the
+  // data does. Next arrives at the byte source's second refill, when the file's byte 1024 is
+  // fetched for a window top-up: the strings of the codes fetched before it are in the line,
+  // none after, and the decode ends with the reader's status.
+  constexpr int kWidth = 4000;
+  Restart("wait 2\ncommand 209");
+  std::vector<int> codes;
+  std::vector<int> pixels;
+  for (int i = 0; i < kWidth + kWidth / 200; ++i) {
+    if (i % 201 == 0) {
+      codes.push_back(256);
+    } else {
+      codes.push_back(i % 7 + 1);
+      pixels.push_back(i % 7 + 1);
+    }
+  }
+  codes.push_back(257);
+  qwtest::ImageDesc img;
+  img.width = kWidth;
+  img.lzw.minCodeSize = 8;
+  img.lzw.codes = codes;
+  const qwtest::GifWriter screen = qwtest::GifWriter().Screen(Screen(kWidth, 1, 256));
+  // The data's bytes before file byte 1024: after the descriptor, the minimum code size and
+  // the first sub-block's size, with a size byte before every further 255.
+  const int dataStart = static_cast<int>(screen.Bytes().size()) + 10 + 1 + 1;
+  int fetched = 0;
+  while (dataStart + fetched + fetched / 255 < 1024) ++fetched;
+  qwtest::GifWriter gif = screen;
+  Open(gif.Image(img).Trailer());
+  BeginScreen();
+  BeginImage();
+  EXPECT_EQ(DecodeImageData(), StatusNext);
+  // The pixels of the codes that end in the bytes fetched before the refill, at most; at
+  // least those that end a window and a little before them (the window is topped up at most
+  // 64 bytes before it runs out of fetched data).
+  auto rootsEndingBy = [&](int bits) {
+    int n = 0;
+    for (int i = 0; 9 * (i + 1) <= bits; ++i) n += i % 201 != 0;
+    return n;
+  };
+  const int put = ImagePlacement.curX;
+  EXPECT_LE(put, rootsEndingBy(8 * fetched));
+  EXPECT_GE(put, rootsEndingBy(8 * (fetched - 70)));
+  EXPECT_TRUE(std::equal(lineBits, lineBits + put, pixels.begin()));
+}
+
 TEST_F(LzwTest, DataAfterTheEndCodeIsConsumedWithTheImage) {
   qwtest::ImageDesc img;
   img.width = 4;
