@@ -3,11 +3,9 @@
 namespace plat {
 
 namespace {
-constexpr std::uint16_t kIndexMask = HandleTable::kIndexMask;
-constexpr std::uint8_t kGenerationMask = HandleTable::kGenerationMask;
-
 std::uint16_t MakeHandle(unsigned index, std::uint8_t generation) {
-  return static_cast<std::uint16_t>((generation & kGenerationMask) << HandleTable::kIndexBits |
+  return static_cast<std::uint16_t>((generation & HandleTable::kGenerationMask)
+                                        << HandleTable::kIndexBits |
                                     index);
 }
 }  // namespace
