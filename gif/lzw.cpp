@@ -109,6 +109,10 @@ struct LoopState {
   // PutPixel has to see one (the end of the line buffer, the row's last pixel).
   BYTE* out;
   BYTE* synced;
+  // When decoding was cleared or Next was given, plainRoom is kStoppedRoom: no string fits,
+  // so every string goes the long way, through PutStackedPixels, which looks at the flags and
+  // stops. The flags change only while messages run, which is only inside calls after which
+  // the state is loaded again, so the look taken at the load stands until the next one.
   int plainRoom;
   // With transparency at 8 bits: a byte is plain when (byte == key) == keyPlain (see
   // PlainPixel): while a run is pending every byte but the transparent one, else only it.
@@ -117,11 +121,8 @@ struct LoopState {
   int key;
   int keyPlain;
   int plainString;
-  // Whether decoding was cleared or Next was given. The flags change only while messages
-  // run, which is only inside calls after which the state is loaded again, so the answer
-  // taken at the load stands for every look until the next one.
-  int stopped;
 };
+constexpr int kStoppedRoom = -(1 << 24);
 
 constexpr int LastPlainStart(int windowBits, int codeSize) {
   return std::min(kTopUpIndex * 8 - 1, windowBits - codeSize);
@@ -142,13 +143,13 @@ constexpr int LastPlainStart(int windowBits, int codeSize) {
               0,
               FrameControl.transparentIndex,
               ip.runStart < 0 ? 1 : 0,
-              ip.runStart < 0 ? kAllKey : kNoKey,
-              DecodeStopped() ? 1 : 0};
+              ip.runStart < 0 ? kAllKey : kNoKey};
   if (ip.plainBytes && ip.writePos != nullptr) {
     long room = ip.lineEnd - ip.writePos;
     if (room > ip.rowPixelsLeft - 1) room = ip.rowPixelsLeft - 1;
     if (room > 0) c.plainRoom = static_cast<int>(room);
   }
+  if (DecodeStopped()) c.plainRoom = kStoppedRoom;
   return c;
 }
 
@@ -221,11 +222,9 @@ template <bool kKeyed>
 template <bool kKeyed>
 [[gnu::always_inline]] inline DecodeStatus PutString(LoopState& c, const CodeTableEntry* table,
                                                      int depth) {
+  // Room means the flags were clear at the last load (see plainRoom), and they change only
+  // while messages run: that look stands for the look before each of the string's pixels.
   if (depth <= c.plainRoom) [[likely]] {
-    // The flags change only while messages run (at a refill, never while a string is
-    // stored), so one look before the string stands for the look before each of its pixels.
-    if (c.stopped) [[unlikely]]
-      return StopStatus();
     BYTE* out = c.out;
     const CodeTableEntry* next = table + depth;
     for (int i = 0; i < depth; ++i) {
@@ -393,8 +392,8 @@ constexpr std::uint16_t kNoLineLength = 0xFFFF;
 // the next strings of the row are stored over them before the row is drawn. (Eight more
 // rather than the larger of the two: one test; the few strings at a row's end that this
 // leaves out go through the stack.)
-// With transparency only strings of plain characters. The flags are looked at first. 0 when
-// put, a status when stopped, or kNotDirect: nothing was done.
+// With transparency only strings of plain characters. Room means the flags were clear (see
+// plainRoom). 0 when put, or kNotDirect: nothing was done.
 constexpr DecodeStatus kNotDirect = 1;
 template <bool kKeyed>
 [[gnu::always_inline]] inline DecodeStatus PutStringDirect(LoopState& c,
@@ -406,8 +405,6 @@ template <bool kKeyed>
   static_cast<void>(keyFlags);
   if (!direct) [[unlikely]]
     return kNotDirect;
-  if (c.stopped) [[unlikely]]
-    return StopStatus();
   BYTE* const out = c.out;
   std::memcpy(out, &head, kHeadBytes);
   if (length > static_cast<unsigned>(kHeadBytes)) [[unlikely]] {
