@@ -251,6 +251,14 @@ template <bool kKeyed>
   return r;
 }
 
+// A clear code: the table starts afresh at the image's minimum code size, in the records,
+// which the loop state is brought up to date with before and read again from after.
+[[gnu::always_inline]] inline void ResetTable(LoopState& c, int minCodeSize) {
+  StoreLoopState(c);
+  ResetCodeSize(minCodeSize);
+  c = LoadLoopState();
+}
+
 // The first code of a fresh table (at the start of the data and after each clear code) is
 // put straight out, without a lookup and without checking that it is a root; clear codes
 // before it only reset the table again. 1 to go on, 0 at the end code, or a negative status.
@@ -261,9 +269,7 @@ template <bool kKeyed>
     if (code < 0) return static_cast<DecodeStatus>(code);
     if (code == s.endCode) return 0;
     if (code == s.clearCode) {
-      StoreLoopState(c);
-      ResetCodeSize(minCodeSize);
-      c = LoadLoopState();
+      ResetTable(c, minCodeSize);
       continue;
     }
     c.oldCode = code;
@@ -358,9 +364,7 @@ DecodeStatus DecodeUntilClear(CodeTableEntry* table, int code, int minCodeSize) 
     if (static_cast<unsigned>(code - clearCode) <= 1u) {
       result = 0;
       if (code != clearCode) break;
-      StoreLoopState(c);
-      ResetCodeSize(minCodeSize);
-      c = LoadLoopState();
+      ResetTable(c, minCodeSize);
       result = PutFirstCode(c, minCodeSize);
       break;
     }
@@ -550,9 +554,7 @@ DecodeStatus DecodeWithTable(CodeTableEntry* table) {
             result = 0;
             break;
           }
-          StoreLoopState(c);
-          ResetCodeSize(m);
-          c = LoadLoopState();
+          ResetTable(c, m);
           result = PutFirstCode(c, m);
           break;
         }
