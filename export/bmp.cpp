@@ -54,12 +54,14 @@ int SaveAsBmp(HFILE file) {
   header.bfReserved2 = 0;
   header.bfOffBits = DibColorTableSize(info) + info->biSize + kFileHeaderSize;
 
-  const bool written = _lwrite(file, &header, kFileHeaderSize) == kFileHeaderSize &&
-                       WriteHuge(file, block, blockSize) == blockSize;
-  if (!written) ShowMessage(hwndMain, kMessageOk, kStrDiskFull, workBuffer);
+  bool written = _lwrite(file, &header, kFileHeaderSize) == kFileHeaderSize &&
+                 WriteHuge(file, block, blockSize) == blockSize;
   GlobalUnlock(dib);
   GlobalFree(dib);
-  _lclose(file);
+  // The file layer may still hold the last bytes written, and a disk that fills as they go
+  // out fails the close: that save has failed as much as one whose write fell short.
+  if (_lclose(file) != 0) written = false;
+  if (!written) ShowMessage(hwndMain, kMessageOk, kStrDiskFull, workBuffer);
   return written ? 1 : 0;
 }
 

@@ -1,6 +1,9 @@
 // Files through the DOS drive mapping: OpenFile's modes, reading, writing, seeking, the
 // file length, the read and write faults and the trace of every OpenFile.
+#include <sys/resource.h>
+
 #include <algorithm>
+#include <csignal>
 #include <cstring>
 #include <filesystem>
 #include <string>
@@ -197,6 +200,87 @@ TEST_F(FilesTest, InjectedFaults) {
   _lclose(file);
 }
 
+// Written bytes are held back and handed to the host in pieces aligned to the file: whatever
+// the sizes and places of the writes, the file ends up as written, and a read, a seek, the
+// length or a truncating write in between sees every byte written before it.
+TEST_F(FilesTest, HeldBackWritesReachTheFileInOrder) {
+  std::string source;
+  for (int i = 0; source.size() < 300000; ++i) source += std::to_string(i * 7) + ";";
+  const struct {
+    const char* name;
+    std::vector<UINT> pieces;
+  } cases[] = {
+      {"a header, then 32 KB pieces", {14, 32768, 32768, 32768, 32768, 32768, 5000}},
+      {"pieces that end on the alignment", {32768, 32768, 32768, 32768, 1}},
+      {"one byte short of it, then across it", {65535, 2, 65535, 40000}},
+      {"many small pieces", std::vector<UINT>(3000, 37)},
+  };
+  for (const auto& c : cases) {
+    HFILE file = OpenFile("C:\\out.bmp", &info, OF_CREATE);
+    ASSERT_NE(file, -1) << c.name;
+    std::size_t at = 0;
+    for (UINT piece : c.pieces) {
+      ASSERT_EQ(_lwrite(file, source.data() + at, piece), piece) << c.name;
+      at += piece;
+    }
+    EXPECT_EQ(DosFileLength(file), static_cast<LONG>(at)) << c.name;
+    EXPECT_EQ(_lclose(file), 0) << c.name;
+    EXPECT_EQ(ReadHostFile(temp.File("out.bmp")), source.substr(0, at)) << c.name;
+  }
+
+  HFILE file = OpenFile("C:\\out.bmp", &info, OF_CREATE);
+  ASSERT_NE(file, -1);
+  ASSERT_EQ(_lwrite(file, source.data(), 35000), 35000u);
+  ASSERT_EQ(_lwrite(file, source.data() + 35000, 35000), 35000u);
+  EXPECT_EQ(_llseek(file, 60000, 0), 60000);  // the seek comes after the bytes written
+  char back[10] = {};
+  ASSERT_EQ(_lread(file, back, sizeof back), sizeof back);
+  EXPECT_EQ(std::string(back, sizeof back), source.substr(60000, sizeof back));
+  // A write after a read goes where the read stopped, and one of nothing ends the file after it.
+  ASSERT_EQ(_lwrite(file, "#####", 5), 5u);
+  EXPECT_EQ(_lwrite(file, "", 0), 0u);
+  EXPECT_EQ(_lclose(file), 0);
+  EXPECT_EQ(ReadHostFile(temp.File("out.bmp")), source.substr(0, 60010) + "#####");
+}
+
+// A host that takes less than the bytes held back (here the file-size limit, as a full disk
+// would) fails the write whose bytes filled the write-behind, with the count of its own bytes
+// the host took, or, for the last bytes, the close.
+TEST_F(FilesTest, AHostFailureFailsTheWriteThatMeetsItOrTheClose) {
+  const std::string source(200000, 'x');
+  struct rlimit saved {};
+  ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &saved), 0);
+  auto* savedSignal = std::signal(SIGXFSZ, SIG_IGN);
+  const struct {
+    const char* name;
+    rlim_t limit;
+    std::vector<UINT> expected;  // what each 32768-byte write after a 14-byte one returns
+    HFILE closed;
+  } cases[] = {
+      // 14 + 5 x 32768 = 163854 bytes: the host is given 65536 of them in the second write,
+      // 65536 more in the fourth and the last 32782 at the close. The write that meets the
+      // limit returns those of its bytes that lie below it; once there, writes take nothing.
+      {"in the second write", 40000, {32768, 40000 - 32782, 0, 0, 0}, 0},
+      {"in the fourth write", 100000, {32768, 32768, 32768, 100000 - 98318, 0}, 0},
+      {"at the close", 150000, {32768, 32768, 32768, 32768, 32768}, -1},
+      {"nowhere", 163854, {32768, 32768, 32768, 32768, 32768}, 0},
+  };
+  for (const auto& c : cases) {
+    HFILE file = OpenFile("C:\\out.bmp", &info, OF_CREATE);
+    ASSERT_NE(file, -1) << c.name;
+    struct rlimit limit = saved;
+    limit.rlim_cur = c.limit;
+    ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &limit), 0);
+    std::vector<UINT> got;
+    EXPECT_EQ(_lwrite(file, source.data(), 14), 14u) << c.name;
+    for (int i = 0; i < 5; ++i) got.push_back(_lwrite(file, source.data(), 32768));
+    EXPECT_EQ(_lclose(file), c.closed) << c.name;
+    ::setrlimit(RLIMIT_FSIZE, &saved);
+    EXPECT_EQ(got, c.expected) << c.name;
+  }
+  std::signal(SIGXFSZ, savedSignal);
+}
+
 int OpenDescriptors() {
   return static_cast<int>(std::distance(std::filesystem::directory_iterator("/proc/self/fd"),
                                         std::filesystem::directory_iterator()));
@@ -217,8 +301,8 @@ TEST_F(FilesTest, UniqueFilesAndRenamesReplaceTheirTargetInOneStep) {
   _lclose(b);
 
   const auto pic = std::filesystem::path(temp.File("gifs/Pic.GIF"));
-  std::filesystem::permissions(pic, std::filesystem::perms::owner_read |
-                                        std::filesystem::perms::group_read);
+  std::filesystem::permissions(
+      pic, std::filesystem::perms::owner_read | std::filesystem::perms::group_read);
   EXPECT_EQ(DosRenameFile(first, "c:\\gifs\\pic.gif"), 0);
   EXPECT_EQ(ReadHostFile(pic), "new");  // the host name keeps its case
   EXPECT_EQ(std::filesystem::status(pic).permissions() & std::filesystem::perms::all,
