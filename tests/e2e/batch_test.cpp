@@ -73,7 +73,8 @@ void ExpectMatchesReference(const TempDir& dir, const std::string& gif) {
   const Conversion c = Convert(dir, gif);
   ASSERT_TRUE(c.run.Exited()) << c.run.Describe();
   EXPECT_EQ(c.run.exitCode, 0) << c.run.Describe();
-  ASSERT_TRUE(c.bmp) << (c.bmpExists ? c.bmpProblem : "no BMP written") << "; " << c.run.Describe();
+  ASSERT_TRUE(c.bmp) << (c.bmpExists ? c.bmpProblem : "no BMP written") << "; "
+                     << c.run.Describe();
   EXPECT_EQ(c.bmp->offBits, 54u);
   // The file is the 14-byte header and the whole memory block of the packed DIB, whose size
   // the platform rounds up to a multiple of 32 bytes.
@@ -96,20 +97,19 @@ TEST_P(EncoderFixture, ConvertsToTheReferencePicture) {
   ExpectMatchesReference(dir, gif);
 }
 
-INSTANTIATE_TEST_SUITE_P(Fixtures, EncoderFixture,
-                         ::testing::Values("im_2colors.gif", "im_4colors.gif", "im_16colors.gif",
-                                           "im_128colors.gif", "im_256colors.gif",
-                                           "im_interlaced.gif", "gs_interlaced.gif", "im_1x1.gif",
-                                           "im_3x1000.gif", "im_1000x3.gif", "im_anim_local.gif",
-                                           "im_dispose_bg.gif", "im_dispose_prev.gif",
-                                           "gs_transparent_bg.gif", "gs_transparent_prev.gif",
-                                           "gs_1bit_transparent.gif", "gs_optimized.gif",
-                                           "im_local_4_16.gif", "im_local_8_64_128.gif"),
-                         [](const auto& info) {
-                           std::string name = info.param;
-                           name = name.substr(0, name.find('.'));
-                           return name;
-                         });
+INSTANTIATE_TEST_SUITE_P(
+    Fixtures, EncoderFixture,
+    ::testing::Values("im_2colors.gif", "im_4colors.gif", "im_16colors.gif", "im_128colors.gif",
+                      "im_256colors.gif", "im_interlaced.gif", "gs_interlaced.gif", "im_1x1.gif",
+                      "im_3x1000.gif", "im_1000x3.gif", "im_anim_local.gif", "im_dispose_bg.gif",
+                      "im_dispose_prev.gif", "gs_transparent_bg.gif", "gs_transparent_prev.gif",
+                      "gs_1bit_transparent.gif", "gs_optimized.gif", "im_local_4_16.gif",
+                      "im_local_8_64_128.gif"),
+    [](const auto& info) {
+      std::string name = info.param;
+      name = name.substr(0, name.find('.'));
+      return name;
+    });
 
 // --- files made by the test's writer ---
 
@@ -139,7 +139,8 @@ ImageDesc With(ImageDesc image, const std::function<void(ImageDesc&)>& change) {
 
 GifWriter OneImage(int colours, ImageDesc image, std::string version = "89a") {
   GifWriter w(std::move(version));
-  w.Screen({.width = image.width, .height = image.height, .globalTable = TestPalette(colours)});
+  w.Screen({.width = image.width, .height = image.height,
+            .globalTable = TestPalette(colours)});
   w.Image(image).Trailer();
   return w;
 }
@@ -170,19 +171,20 @@ std::vector<WriterCase> WriterCases() {
        }},
       {"ClearEvery7Codes",
        [] {
-         return OneImage(16,
-                         With(NoiseImage(40, 30, 16), [](ImageDesc& i) { i.lzw.clearEvery = 7; }));
+         return OneImage(16, With(NoiseImage(40, 30, 16), [](ImageDesc& i) {
+                           i.lzw.clearEvery = 7;
+                         }));
        }},
       // Sub-block splits.
       {"SubBlocksOf1",
        [] {
-         return OneImage(
-             16, With(NoiseImage(33, 21, 16), [](ImageDesc& i) { i.lzw.subBlockSizes = {1}; }));
+         return OneImage(16, With(NoiseImage(33, 21, 16),
+                                  [](ImageDesc& i) { i.lzw.subBlockSizes = {1}; }));
        }},
       {"SubBlocksOf7",
        [] {
-         return OneImage(
-             16, With(NoiseImage(33, 21, 16), [](ImageDesc& i) { i.lzw.subBlockSizes = {7}; }));
+         return OneImage(16, With(NoiseImage(33, 21, 16),
+                                  [](ImageDesc& i) { i.lzw.subBlockSizes = {7}; }));
        }},
       {"SubBlocksOf255", [] { return OneImage(16, NoiseImage(33, 21, 16)); }},
       // Versions.
@@ -190,8 +192,8 @@ std::vector<WriterCase> WriterCases() {
       {"Version89a", [] { return OneImage(4, NoiseImage(9, 7, 4), "89a"); }},
       {"MinCode8With2Colours",
        [] {
-         return OneImage(2,
-                         With(NoiseImage(20, 10, 2), [](ImageDesc& i) { i.lzw.minCodeSize = 8; }));
+         return OneImage(2, With(NoiseImage(20, 10, 2),
+                                 [](ImageDesc& i) { i.lzw.minCodeSize = 8; }));
        }},
       // A header with its logical screen and trailer only: the background.
       {"ScreenOnly",
@@ -368,8 +370,7 @@ std::vector<WriterCase> WriterCases() {
          image.width = 170;
          image.height = 5;
          image.left = 4;
-         for (int i = 0; i < 170 * 5; ++i)
-           image.pixels.push_back(i % 23 < 9 ? 3 : i % 23 < 17 ? 40 : 7);
+         for (int i = 0; i < 170 * 5; ++i) image.pixels.push_back(i % 23 < 9 ? 3 : i % 23 < 17 ? 40 : 7);
          w.Image(image);
          return std::move(w.Trailer());
        }},
@@ -435,8 +436,7 @@ std::vector<WriterCase> WriterCases() {
        [] {
          GifWriter w;
          w.Screen({.width = 2, .height = 1, .globalTable = TestPalette(4), .backgroundIndex = 1});
-         w.Image({.width = 1,
-                  .height = 1,
+         w.Image({.width = 1, .height = 1,
                   .lzw = {.minCodeSize = 2, .codes = {kClearCode, kClearCode, 3, kEndCode}}});
          return std::move(w.Trailer());
        }},
@@ -446,8 +446,7 @@ std::vector<WriterCase> WriterCases() {
          // pixel: 1 1), then again once defined: 1 1 1 1 1 in all.
          GifWriter w;
          w.Screen({.width = 5, .height = 1, .globalTable = TestPalette(4)});
-         w.Image({.width = 5,
-                  .height = 1,
+         w.Image({.width = 5, .height = 1,
                   .lzw = {.minCodeSize = 2, .codes = {kClearCode, 1, 6, 6, kEndCode}}});
          return std::move(w.Trailer());
        }},
@@ -468,9 +467,7 @@ std::vector<WriterCase> WriterCases() {
   return cases;
 }
 
-void PrintTo(const WriterCase& c, std::ostream* os) {
-  *os << c.name;
-}
+void PrintTo(const WriterCase& c, std::ostream* os) { *os << c.name; }
 
 class WriterFile : public ::testing::TestWithParam<WriterCase> {};
 
@@ -520,15 +517,8 @@ TEST(BatchPlainText, DrawsOnlyInsideItsGrid) {
   GifWriter w;
   w.Screen({.width = 64, .height = 40, .globalTable = pal, .backgroundIndex = 2});
   w.Image(NoiseImage(64, 40, 16, 60));
-  w.PlainText({.left = 8,
-               .top = 4,
-               .width = 40,
-               .height = 32,
-               .cellWidth = 8,
-               .cellHeight = 16,
-               .foreground = 1,
-               .background = 5,
-               .text = "HIHIHIHIHI"});
+  w.PlainText({.left = 8, .top = 4, .width = 40, .height = 32, .cellWidth = 8, .cellHeight = 16,
+               .foreground = 1, .background = 5, .text = "HIHIHIHIHI"});
   ASSERT_TRUE(w.Trailer().WriteFile(gif));
 
   const Composite ref = ComposeWithGiflib(gif);
@@ -575,11 +565,7 @@ std::vector<uint8_t> Good() {
 
 std::vector<DamagedCase> DamagedCases() {
   return {
-      {"TruncatedHeader",
-       [] {
-         return GifWriter().Raw({10, 0}).Bytes();
-       },
-       false},
+      {"TruncatedHeader", [] { return GifWriter().Raw({10, 0}).Bytes(); }, false},
       {"Signature88a",
        [] {
          GifWriter w("88a");
@@ -626,9 +612,7 @@ std::vector<DamagedCase> DamagedCases() {
   };
 }
 
-void PrintTo(const DamagedCase& c, std::ostream* os) {
-  *os << c.name;
-}
+void PrintTo(const DamagedCase& c, std::ostream* os) { *os << c.name; }
 
 class DamagedFile : public ::testing::TestWithParam<DamagedCase> {};
 
@@ -776,8 +760,7 @@ TEST(BatchOutput, TheInputItselfIsAUsageError) {
   for (const char* out : {"in.gif", "alias.bmp", "./in.gif"}) {
     const RunResult run = RunViewer({"--to-bmp", out, "in.gif"}, {.workDir = dir.path()});
     EXPECT_EQ(run.exitCode, 2) << out << ": " << run.Describe();
-    EXPECT_TRUE(
-        HasLine(run, std::string("qwviewer: --to-bmp: ") + out + " is the input file in.gif"))
+    EXPECT_TRUE(HasLine(run, std::string("qwviewer: --to-bmp: ") + out + " is the input file in.gif"))
         << run.Describe();
     EXPECT_EQ(ReadBytes(gif), Good()) << out;
   }
@@ -790,8 +773,7 @@ TEST(BatchOutput, AMissingDirectoryCannotCreateTheFile) {
   const RunResult run =
       RunViewer({"--to-bmp", "no/Such dir/out.bmp", "in.gif"}, {.workDir = dir.path()});
   EXPECT_EQ(run.exitCode, 1) << run.Describe();
-  EXPECT_EQ(run.ErrLines(),
-            std::vector<std::string>{"qwviewer: Unable to Create File no/Such dir/out.bmp"});
+  EXPECT_EQ(run.ErrLines(), std::vector<std::string>{"qwviewer: Unable to Create File no/Such dir/out.bmp"});
   EXPECT_EQ(Names(dir.path()), std::vector<std::string>{"in.gif"});
 }
 
@@ -846,19 +828,16 @@ TEST(BatchMessages, EveryLineIsPrefixedAndALackOfMemoryIsExplained) {
   big.Screen({.width = 1500, .height = 1500, .globalTable = TestPalette(16)});
   ASSERT_TRUE(big.Image(NoiseImage(4, 4, 16)).Trailer().WriteFile(dir.File("big.gif")));
   const std::string budgetLine =
-      "qwviewer: the picture needs more memory than the budget of 2 MiB; --memory-budget=MIB sets "
-      "it";
+      "qwviewer: the picture needs more memory than the budget of 2 MiB; --memory-budget=MIB sets it";
   const struct {
     std::string option;
     const char* gif;
     std::vector<std::string> lines;
   } cases[] = {
-      {"--depth=16",
-       "in.gif",
+      {"--depth=16", "in.gif",
        {"qwviewer: Video Driver uses more than 256 colors -", "qwviewer: cannot create bitmap"}},
       {"--memory-budget=2", "in.gif", {budgetLine}},
-      {"--memory-budget=2",
-       "big.gif",
+      {"--memory-budget=2", "big.gif",
        {"qwviewer: Not Enough Free Global Memory to Display! ", budgetLine}},
   };
   for (const auto& c : cases) {
@@ -900,13 +879,11 @@ std::vector<uint8_t> Mutate(const std::vector<uint8_t>& in, uint32_t seed) {
   for (int e = 0; e < edits && !b.empty(); ++e) {
     const std::size_t at = next() % b.size();
     switch (next() % 5) {
-      case 0: b.resize(at); break;                                       // truncate
-      case 1: b[at] ^= static_cast<uint8_t>(1u << (next() % 8)); break;  // flip a bit
-      case 2:
-        b.insert(b.begin() + static_cast<std::ptrdiff_t>(at), static_cast<uint8_t>(next()));
-        break;
-      case 3: b.erase(b.begin() + static_cast<std::ptrdiff_t>(at)); break;  // delete a byte
-      default: b[at] = (next() & 1) ? 0xFF : 0x00; break;                   // extreme value
+      case 0: b.resize(at); break;                                            // truncate
+      case 1: b[at] ^= static_cast<uint8_t>(1u << (next() % 8)); break;        // flip a bit
+      case 2: b.insert(b.begin() + static_cast<std::ptrdiff_t>(at), static_cast<uint8_t>(next())); break;
+      case 3: b.erase(b.begin() + static_cast<std::ptrdiff_t>(at)); break;     // delete a byte
+      default: b[at] = (next() & 1) ? 0xFF : 0x00; break;                      // extreme value
     }
   }
   return b;
