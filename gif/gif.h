@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <cstring>
 
 #include "app/globals.h"
 #include "win16/windows.h"
@@ -32,8 +33,19 @@ DecodeStatus ReadGifByte();
 BOOL PeekViewMessage(MSG* msg);
 // Copies up to `count` bytes that are already in readBuffer to dest and consumes them,
 // exactly as that many ReadGifByte calls would; never refills. The count copied: 0 when the
-// buffer is empty or decoding was cleared (ReadGifByte then says which).
-int TakeBufferedGifBytes(BYTE* dest, int count);
+// buffer is empty or decoding was cleared (ReadGifByte then says which). Inline: the LZW
+// decoder tops its window up with it every few dozen codes.
+inline int TakeBufferedGifBytes(BYTE* dest, int count) {
+  // As many ReadGifByte calls as bytes, none of them a refill: nothing can clear decoding in
+  // between, so its one check here stands for the check of each byte.
+  if (ViewerFlags.decoding == 0) return 0;
+  if (count > GifReader.bytesInBuffer) count = GifReader.bytesInBuffer;
+  if (count <= 0) return 0;
+  std::memcpy(dest, GifReader.readBuffer + GifReader.bufferPos, static_cast<std::size_t>(count));
+  GifReader.bufferPos = static_cast<std::uint16_t>(GifReader.bufferPos + count);
+  GifReader.bytesInBuffer = static_cast<std::uint16_t>(GifReader.bytesInBuffer - count);
+  return count;
+}
 // Consumes data sub-blocks up to and including the zero-size terminator: 1, or 0 when a
 // read failed.
 int SkipSubBlocks();

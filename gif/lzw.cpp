@@ -26,8 +26,9 @@ constexpr int kTopUpIndex = kCodeWindowSize - 3;
 // Moves the unread bytes to the front of the window and fills it from the sub-blocks.
 DecodeStatus TopUpCodeWindow(int byteIndex, int bitOffset) {
   LzwStateRecord& s = LzwState;
+  // At most three bytes: moved one by one rather than through a library call.
   int filled = kCodeWindowSize - byteIndex;
-  if (filled > 0) std::memmove(s.codeWindow, s.codeWindow + byteIndex, filled);
+  for (int i = 0; i < filled; ++i) s.codeWindow[i] = s.codeWindow[byteIndex + i];
   while (filled < kCodeWindowSize) {
     if (s.blockBytesLeft == 0) {
       DecodeStatus size = ReadGifByte();
@@ -100,7 +101,9 @@ struct LoopState {
   // The last bitPos from which a code is cut with no further look: before the point where
   // the window is topped up, and where the code still lies inside the fetched data.
   int lastPlainStart;
-  int codeLimit;
+  // codeLimit - 1: the mask of a code of codeSize bits (16 bits wide, so that a code cut with
+  // it is known to be no negative status).
+  std::uint16_t codeMask;
   int nextFree;
   int oldCode;
   int firstChar;
@@ -134,7 +137,7 @@ constexpr int LastPlainStart(int windowBits, int codeSize) {
   LoopState c{s.bitPos,
               s.codeSize,
               LastPlainStart(s.windowBits, s.codeSize),
-              s.codeLimit,
+              static_cast<std::uint16_t>(s.codeLimit - 1),
               s.nextFree,
               s.oldCode,
               s.firstChar,
@@ -157,7 +160,7 @@ constexpr int LastPlainStart(int windowBits, int codeSize) {
   LzwStateRecord& s = LzwState;
   s.bitPos = static_cast<std::int16_t>(c.bitPos);
   s.codeSize = static_cast<std::int16_t>(c.codeSize);
-  s.codeLimit = static_cast<std::int16_t>(c.codeLimit);
+  s.codeLimit = static_cast<std::int16_t>(c.codeMask + 1);
   s.nextFree = static_cast<std::int16_t>(c.nextFree);
   s.oldCode = static_cast<std::int16_t>(c.oldCode);
   s.firstChar = static_cast<std::int16_t>(c.firstChar);
@@ -181,10 +184,8 @@ constexpr int LastPlainStart(int windowBits, int codeSize) {
   static_assert(std::endian::native == std::endian::little);
   std::uint32_t bits;
   std::memcpy(&bits, LzwState.codeWindow + byteIndex, sizeof bits);
-  // At most 12 bits: the caller sees that it is no negative status.
   // codeLimit is 2^codeSize, also at 12 bits: one less is the code's mask.
-  return static_cast<std::uint16_t>((bits >> bitOffset) &
-                                    static_cast<std::uint32_t>(c.codeLimit - 1));
+  return static_cast<int>((bits >> bitOffset) & c.codeMask);
 }
 
 // ReadCode's work, inlined into the decoding loop (it runs once per code). While three bytes
@@ -285,15 +286,15 @@ template <bool kKeyed>
 // the limit, up to 12 bits; a full table (nextFree at the limit of 12 bits) stays as it is.
 // One test in the common case, where nextFree stays below the limit.
 [[gnu::always_inline]] inline void NextFreeEntry(LoopState& c) {
-  if (c.nextFree + 1 < c.codeLimit) [[likely]] {
+  if (c.nextFree < c.codeMask) [[likely]] {
     ++c.nextFree;
     return;
   }
-  if (c.nextFree == c.codeLimit) return;
+  if (c.nextFree > c.codeMask) return;
   ++c.nextFree;
   if (c.codeSize < kMaxCodeSize) {
     ++c.codeSize;
-    c.codeLimit *= 2;
+    c.codeMask = static_cast<std::uint16_t>(c.codeMask * 2 + 1);
     c.lastPlainStart = LastPlainStart(LzwState.windowBits, c.codeSize);
   }
 }
@@ -349,7 +350,7 @@ DecodeStatus DecodeUntilClear(CodeTableEntry* table, int code, int minCodeSize) 
       result = PutString<kKeyed>(c, table, depth);
       if (result != 0) break;
       // A full table is no error (see DecodeWithTable): no entry is added then.
-      if (c.nextFree < c.codeLimit) {
+      if (c.nextFree <= c.codeMask) {
         table[c.nextFree].prefix = static_cast<std::uint16_t>(c.oldCode);
         table[c.nextFree].suffix = static_cast<BYTE>(c.firstChar);
         NextFreeEntry(c);

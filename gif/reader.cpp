@@ -48,18 +48,6 @@ BOOL PeekViewMessage(MSG* msg) {
   return FALSE;
 }
 
-int TakeBufferedGifBytes(BYTE* dest, int count) {
-  // As many ReadGifByte calls as bytes, none of them a refill: nothing can clear decoding in
-  // between, so its one check here stands for the check of each byte.
-  if (ViewerFlags.decoding == 0) return 0;
-  if (count > GifReader.bytesInBuffer) count = GifReader.bytesInBuffer;
-  if (count <= 0) return 0;
-  std::memcpy(dest, GifReader.readBuffer + GifReader.bufferPos, static_cast<std::size_t>(count));
-  GifReader.bufferPos = static_cast<std::uint16_t>(GifReader.bufferPos + count);
-  GifReader.bytesInBuffer = static_cast<std::uint16_t>(GifReader.bytesInBuffer - count);
-  return count;
-}
-
 int SkipSubBlocks() {
   for (;;) {
     DecodeStatus size = ReadGifByte();
