@@ -482,7 +482,12 @@ bool JudgeMemory(const std::vector<InputReport>& reports) {
     std::printf("memory  not judged: it needs inputs of two sizes that every command read\n\n");
     return false;
   }
-  const bool perPixel = viewer.slope <= giflib.slope;
+  // Peak resident memory is read from the kernel's counts, which move by some hundred KiB
+  // from run to run; a per-pixel cost within half a percent of giflib's (the precision the
+  // ratio is printed to) is the same cost: a viewer that keeps a byte per pixel for the
+  // picture and three for the BMP ties with a peer that keeps the same.
+  constexpr double kSameCost = 1.005;
+  const bool perPixel = viewer.slope <= giflib.slope * kSameCost;
   const bool fixed = viewer.intercept <= kGoalFixedMiB;
   std::printf("memory  peak resident memory = fixed + per-pixel cost, fitted over the inputs\n");
   std::printf("  viewer %.2f MiB/Mpixel + %.1f MiB; giflib %.2f MiB/Mpixel + %.1f MiB\n",

@@ -1,9 +1,11 @@
 // Screenshots and the clipboard's image/png, encoded by libpng: 8-bit RGB rows (RGBA for
-// the build's icon pictures), written to a file or collected in memory.
+// the build's icon pictures), or palette indices for a picture of 256 colours or fewer,
+// written to a file or collected in memory.
 #include "backend/png.h"
 
 #include <png.h>
 
+#include <array>
 #include <csetjmp>
 #include <cstdio>
 #include <memory>
@@ -42,18 +44,64 @@ void AppendToVector(png_structp png, png_bytep data, png_size_t size) {
 
 void FlushNothing(png_structp) {}
 
+// The picture as indices into a table of its colours, when it has no more than 256 (as
+// every picture of a palette display has): a third of the bytes of RGB rows for zlib to
+// compress, which is most of the work of writing a screenshot. False, with nothing kept,
+// for a picture of more colours.
+bool ToPalette(const std::vector<std::uint32_t>& pixels, std::size_t count,
+               std::vector<png_color>& palette, std::vector<png_byte>& indices) {
+  // Open addressing over 1024 slots, at most a quarter full; a key is the colour with a
+  // bit above its 24 set, so that 0 marks a free slot.
+  constexpr std::uint32_t kUsed = 1u << 24;
+  constexpr std::size_t kSlots = 1024;
+  std::array<std::uint32_t, kSlots> keys{};
+  std::array<png_byte, kSlots> values{};
+  palette.clear();
+  indices.resize(count);
+  std::uint32_t lastKey = 0;
+  png_byte lastIndex = 0;
+  for (std::size_t i = 0; i < count; ++i) {
+    const std::uint32_t key = (pixels[i] & 0xFFFFFFu) | kUsed;
+    if (key != lastKey) {
+      std::size_t slot = (key * 2654435761u) >> 22;
+      while (keys[slot] != 0 && keys[slot] != key) slot = (slot + 1) & (kSlots - 1);
+      if (keys[slot] == 0) {
+        if (palette.size() == 256) {
+          palette.clear();
+          indices.clear();
+          return false;
+        }
+        keys[slot] = key;
+        values[slot] = static_cast<png_byte>(palette.size());
+        palette.push_back(png_color{static_cast<png_byte>(key >> 16),
+                                    static_cast<png_byte>(key >> 8), static_cast<png_byte>(key)});
+      }
+      lastKey = key;
+      lastIndex = values[slot];
+    }
+    indices[i] = lastIndex;
+  }
+  return true;
+}
+
 // Encodes through a writer whose output the caller has set up. libpng reports an error
 // (a failed write, no memory) by a long jump back here; the row buffer is made before it,
 // so nothing with a destructor lives between the jump and its target.
 // The row buffer holds `channels` bytes a pixel: 3 (RGB), or 4 (RGBA, alpha from the top byte).
+// With a palette (ToPalette), the rows are its indices instead.
 bool Encode(Writer& w, int width, int height, const std::vector<std::uint32_t>& pixels,
-            std::vector<png_byte>& row) {
+            std::vector<png_byte>& row, const std::vector<png_color>& palette,
+            const std::vector<png_byte>& indices) {
   if (setjmp(png_jmpbuf(w.png))) return false;
   const std::size_t w32 = static_cast<std::size_t>(width);
   const std::size_t channels = row.size() / w32;
+  const bool indexed = !palette.empty();
   png_set_IHDR(w.png, w.info, static_cast<png_uint_32>(width), static_cast<png_uint_32>(height), 8,
-               channels == 4 ? PNG_COLOR_TYPE_RGB_ALPHA : PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE,
-               PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+               indexed         ? PNG_COLOR_TYPE_PALETTE
+               : channels == 4 ? PNG_COLOR_TYPE_RGB_ALPHA
+                               : PNG_COLOR_TYPE_RGB,
+               PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+  if (indexed) png_set_PLTE(w.png, w.info, palette.data(), static_cast<int>(palette.size()));
   // Screenshots are taken while the program runs, and scripts and tests wait for them: the
   // fastest compression level and no filter take a fraction of the default work (which tries
   // every filter on every row). Unfiltered rows also came out smaller than with the Sub
@@ -62,6 +110,11 @@ bool Encode(Writer& w, int width, int height, const std::vector<std::uint32_t>& 
   png_set_filter(w.png, PNG_FILTER_TYPE_BASE, PNG_FILTER_NONE);
   png_write_info(w.png, w.info);
   for (std::size_t y = 0; y < static_cast<std::size_t>(height); ++y) {
+    if (indexed) {
+      // libpng takes the row as non-const but only reads it.
+      png_write_row(w.png, const_cast<png_byte*>(indices.data() + y * w32));
+      continue;
+    }
     const std::uint32_t* src = pixels.data() + y * w32;
     png_byte* dst = row.data();
     for (std::size_t x = 0; x < w32; ++x) {
@@ -85,8 +138,11 @@ bool EncodePng(int width, int height, const std::vector<std::uint32_t>& rgb,
   Writer w;
   if (!w.info) return false;
   std::vector<png_byte> row(static_cast<std::size_t>(width) * 3);
+  std::vector<png_color> palette;
+  std::vector<png_byte> indices;
+  ToPalette(rgb, row.size() / 3 * static_cast<std::size_t>(height), palette, indices);
   png_set_write_fn(w.png, &out, AppendToVector, FlushNothing);
-  if (Encode(w, width, height, rgb, row)) return true;
+  if (Encode(w, width, height, rgb, row, palette, indices)) return true;
   out.clear();
   return false;
 }
@@ -101,8 +157,13 @@ bool WriteFile(const std::string& path, int width, int height,
   Writer w;
   if (!w.info) return false;
   std::vector<png_byte> row(static_cast<std::size_t>(width) * channels);
+  std::vector<png_color> palette;
+  std::vector<png_byte> indices;
+  if (channels == 3)
+    ToPalette(pixels, static_cast<std::size_t>(width) * static_cast<std::size_t>(height), palette,
+              indices);
   png_init_io(w.png, file.get());
-  if (!Encode(w, width, height, pixels, row)) return false;
+  if (!Encode(w, width, height, pixels, row, palette, indices)) return false;
   return std::fflush(file.get()) == 0 && !std::ferror(file.get());
 }
 

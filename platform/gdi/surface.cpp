@@ -492,7 +492,16 @@ COLORREF PixelToRgb(int bpp, std::uint32_t pixel) {
 }
 
 void SurfaceToRgb(const Surface& surface, std::vector<std::uint32_t>& out) {
-  out.resize(std::size_t(surface.width) * surface.height);
+  SurfaceToRgb(surface, RECT{0, 0, surface.width, surface.height}, out);
+}
+
+void SurfaceToRgb(const Surface& surface, const RECT& area, std::vector<std::uint32_t>& out) {
+  const int left = std::clamp(int(area.left), 0, surface.width);
+  const int right = std::clamp(int(area.right), left, surface.width);
+  const int top = std::clamp(int(area.top), 0, surface.height);
+  const int bottom = std::clamp(int(area.bottom), top, surface.height);
+  const int width = right - left;
+  out.resize(std::size_t(width) * std::size_t(bottom - top));
   std::uint32_t* dst = out.data();
   if (IsIndexed(surface)) {
     std::vector<std::uint32_t> lut(std::size_t(1) << (8 * surface.indexBytes), 0);
@@ -500,28 +509,28 @@ void SurfaceToRgb(const Surface& surface, std::vector<std::uint32_t>& out) {
       lut[i] = To24(PixelToRgb(surface.bitsPerPixel, surface.colors[i]));
     WithIndexType(surface, [&](auto index) {
       using I = decltype(index);
-      for (int y = 0; y < surface.height; ++y, dst += surface.width) {
-        const I* row = IndexRow<I>(surface, y);
-        for (int x = 0; x < surface.width; ++x) dst[x] = lut[row[x]];
+      for (int y = top; y < bottom; ++y, dst += width) {
+        const I* row = IndexRow<I>(surface, y) + left;
+        for (int x = 0; x < width; ++x) dst[x] = lut[row[x]];
       }
     });
     return;
   }
   if (surface.bitsPerPixel == 24) {
-    for (int y = 0; y < surface.height; ++y, dst += surface.width)
-      std::memcpy(dst, Row(surface, y), std::size_t(surface.width) * 4);
+    for (int y = top; y < bottom; ++y, dst += width)
+      std::memcpy(dst, Row(surface, y) + std::size_t(left) * 4, std::size_t(width) * 4);
     return;
   }
   std::array<std::uint32_t, 256> lut{};
   if (surface.bitsPerPixel == 8 || surface.bitsPerPixel == kMono)
     for (unsigned i = 0; i < 256; ++i) lut[i] = To24(PixelToRgb(surface.bitsPerPixel, i));
-  for (int y = 0; y < surface.height; ++y, dst += surface.width) {
+  for (int y = top; y < bottom; ++y, dst += width) {
     const std::uint8_t* row = Row(surface, y);
     if (surface.bitsPerPixel == 16) {
-      const auto* p = reinterpret_cast<const std::uint16_t*>(row);
-      for (int x = 0; x < surface.width; ++x) dst[x] = To24(From565(p[x]));
+      const auto* p = reinterpret_cast<const std::uint16_t*>(row) + left;
+      for (int x = 0; x < width; ++x) dst[x] = To24(From565(p[x]));
     } else {
-      for (int x = 0; x < surface.width; ++x) dst[x] = lut[row[x]];
+      for (int x = 0; x < width; ++x) dst[x] = lut[row[left + x]];
     }
   }
 }

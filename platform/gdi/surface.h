@@ -162,6 +162,8 @@ void SetScreenSize(int width, int height);
 
 // Converts a surface to 0x00RRGGBB pixels (through the system palette at 8 bits).
 void SurfaceToRgb(const Surface& surface, std::vector<std::uint32_t>& out);
+// The same for the part of the surface inside `area` (clipped to it), row by row.
+void SurfaceToRgb(const Surface& surface, const RECT& area, std::vector<std::uint32_t>& out);
 
 // The pixels of a packed DIB (header, colour table, bottom-up or top-down rows of 1 to 32
 // bits, colours by RGB) as 0x00RRGGBB, top row first; false when the block is not such a

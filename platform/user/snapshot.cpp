@@ -40,19 +40,7 @@ bool RenderWindow(HWND hwnd, bool clientOnly, int& width, int& height,
   Window* w = Find(hwnd);
   if (top == nullptr || w == nullptr || !top->surface) return false;
   if (IsShowing(topHandle)) DrawNonClient(topHandle);
-  std::vector<std::uint32_t> all;
-  gdi::SurfaceToRgb(*top->surface, all);
   const gdi::Surface& s = *top->surface;
-  if (all.size() < static_cast<std::size_t>(s.width) * static_cast<std::size_t>(s.height))
-    return false;
-  // An open menu's popups are windows of their own, but a snapshot shows the window as the
-  // user sees it: the popups over it are composed onto the picture, clipped to the window.
-  for (HWND popup : OpenMenuPopups(topHandle)) {
-    Window* p = Find(popup);
-    if (p != nullptr && IsShowing(popup))
-      ComposeOnto(all, s.width, s.height, *p, p->rect.left - top->rect.left,
-                  p->rect.top - top->rect.top);
-  }
   RECT area;
   if (clientOnly) {
     area = ClientInSurface(hwnd);
@@ -67,13 +55,28 @@ bool RenderWindow(HWND hwnd, bool clientOnly, int& width, int& height,
   area.bottom = std::clamp(area.bottom, area.top, s.height);
   width = area.right - area.left;
   height = area.bottom - area.top;
-  rgb.assign(static_cast<std::size_t>(width) * static_cast<std::size_t>(height), 0);
+  // An open menu's popups are windows of their own, but a snapshot shows the window as the
+  // user sees it: the popups over it are composed onto the picture, clipped to the window.
+  // Without any, only the area asked for is converted.
+  const std::vector<HWND> popups = OpenMenuPopups(topHandle);
+  if (popups.empty()) {
+    gdi::SurfaceToRgb(s, area, rgb);
+    return true;
+  }
+  std::vector<std::uint32_t> all;
+  gdi::SurfaceToRgb(s, all);
+  if (all.size() < static_cast<std::size_t>(s.width) * static_cast<std::size_t>(s.height))
+    return false;
+  for (HWND popup : popups) {
+    Window* p = Find(popup);
+    if (p != nullptr && IsShowing(popup))
+      ComposeOnto(all, s.width, s.height, *p, p->rect.left - top->rect.left,
+                  p->rect.top - top->rect.top);
+  }
+  rgb.resize(static_cast<std::size_t>(width) * static_cast<std::size_t>(height));
   for (int y = 0; y < height; ++y)
-    for (int x = 0; x < width; ++x)
-      rgb[static_cast<std::size_t>(y) * static_cast<std::size_t>(width) +
-          static_cast<std::size_t>(x)] =
-          all[static_cast<std::size_t>(area.top + y) * static_cast<std::size_t>(s.width) +
-              static_cast<std::size_t>(area.left + x)];
+    std::copy_n(all.begin() + static_cast<std::ptrdiff_t>(area.top + y) * s.width + area.left,
+                width, rgb.begin() + static_cast<std::ptrdiff_t>(y) * width);
   return true;
 }
 
