@@ -284,19 +284,22 @@ template <bool kKeyed>
 
 // The table's growth after an entry was added: the code width grows when nextFree reaches
 // the limit, up to 12 bits; a full table (nextFree at the limit of 12 bits) stays as it is.
-// One test in the common case, where nextFree stays below the limit.
-[[gnu::always_inline]] inline void NextFreeEntry(LoopState& c) {
+// One test in the common case, where nextFree stays below the limit. True once the table is
+// full.
+[[gnu::always_inline]] inline bool NextFreeEntry(LoopState& c) {
   if (c.nextFree < c.codeMask) [[likely]] {
     ++c.nextFree;
-    return;
+    return false;
   }
-  if (c.nextFree > c.codeMask) return;
-  ++c.nextFree;
-  if (c.codeSize < kMaxCodeSize) {
-    ++c.codeSize;
-    c.codeMask = static_cast<std::uint16_t>(c.codeMask * 2 + 1);
-    c.lastPlainStart = LastPlainStart(LzwState.windowBits, c.codeSize);
+  if (c.nextFree <= c.codeMask) {
+    ++c.nextFree;
+    if (c.codeSize < kMaxCodeSize) {
+      ++c.codeSize;
+      c.codeMask = static_cast<std::uint16_t>(c.codeMask * 2 + 1);
+      c.lastPlainStart = LastPlainStart(LzwState.windowBits, c.codeSize);
+    }
   }
+  return c.nextFree == kCodeTableSize;
 }
 
 // Unwinds a string onto the stack (last character first) from entry `code` of the table,
@@ -353,7 +356,7 @@ DecodeStatus DecodeUntilClear(CodeTableEntry* table, int code, int minCodeSize) 
       if (c.nextFree <= c.codeMask) {
         table[c.nextFree].prefix = static_cast<std::uint16_t>(c.oldCode);
         table[c.nextFree].suffix = static_cast<BYTE>(c.firstChar);
-        NextFreeEntry(c);
+        static_cast<void>(NextFreeEntry(c));
       }
       c.oldCode = code;
     }
@@ -379,11 +382,10 @@ DecodeStatus DecodeUntilClear(CodeTableEntry* table, int code, int minCodeSize) 
 // one store into the line, and a longer one walks its chain only past the first eight.
 // With transparency at 8 bits also its key flags, so that a string of plain bytes (see
 // Plain) is seen in one test: kAllKey while no run is pending, kNoKey while one is.
-// One slot more than the table takes the adds of a full table (see DecodeWithTable).
 struct StringHeads {
-  std::array<std::uint64_t, kCodeTableSize + 1> head;
-  std::array<std::uint16_t, kCodeTableSize + 1> length;
-  std::array<BYTE, kCodeTableSize + 1> keyFlags;
+  std::array<std::uint64_t, kCodeTableSize> head;
+  std::array<std::uint16_t, kCodeTableSize> length;
+  std::array<BYTE, kCodeTableSize> keyFlags;
 };
 constexpr int kHeadBytes = 8;
 // Longer than any room in a line (plainRoom is below the line's width, at most 65535).
@@ -533,17 +535,13 @@ DecodeStatus DecodeWithTable(CodeTableEntry* table) {
       }
       // The entry is written before its string is put, where that string's walk finds it;
       // nextFree moves on once the string is out, so until then the entry is as free as
-      // before. A full table is no error: an encoder may go on with 12-bit codes without a
-      // clear code. No entry is added then, and decoding goes on: its add lands in the slot
-      // past the table's heads and in entry 0 of the table, a root's, whose chain fields
-      // nothing reads. (Below 12 bits the table grows before nextFree reaches codeLimit; at
-      // 12 bits codeLimit is the table's size, and no code can then be the one being
-      // defined.) Unconditional, so the common case pays no test for it.
+      // before. This loop always has a free entry: it hands a table that fills up to
+      // DecodeUntilClear (see below).
       const auto slot = static_cast<unsigned>(c.nextFree);
       strings.head[slot] = added;
       strings.length[slot] = static_cast<std::uint16_t>(prevLength + 1);
       if constexpr (kKeyed) strings.keyFlags[slot] = addedFlags;
-      CodeTableEntry& entry = table[slot & (kCodeTableSize - 1)];
+      CodeTableEntry& entry = table[slot];
       entry.prefix = static_cast<std::uint16_t>(c.oldCode);
       entry.suffix = first;
       DecodeStatus r = PutStringDirect<kKeyed>(c, table, code, head, length, keyFlags);
@@ -565,8 +563,18 @@ DecodeStatus DecodeWithTable(CodeTableEntry* table) {
         result = r;
         break;
       }
-      NextFreeEntry(c);
+      const bool full = NextFreeEntry(c);
       c.oldCode = code;
+      if (full) [[unlikely]] {
+        // A full table is no error: an encoder may go on with 12-bit codes without a clear
+        // code. No entry is added then, and the strings of what follows, up to the next clear
+        // code, are unwound from their chains, which the table left whole.
+        c.firstChar = static_cast<BYTE>(head);
+        StoreLoopState(c);
+        result = DecodeUntilClear<kKeyed>(table, -1, m);
+        c = LoadLoopState();
+        break;
+      }
       prevHead = head;
       prevLength = length;
       if constexpr (kKeyed) prevFlags = keyFlags;
