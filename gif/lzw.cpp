@@ -17,6 +17,8 @@ namespace {
 constexpr int kMinCodeSizeLow = 2;
 constexpr int kMinCodeSizeHigh = 9;
 constexpr int kMaxCodeSize = 12;
+// The characters of a string held in its head word (StringHeads).
+constexpr int kHeadBytes = 8;
 // At 12 bits, codeLimit is the table's size: nextFree below codeLimit always names a free entry.
 static_assert((1 << kMaxCodeSize) == kCodeTableSize);
 // A code is at most 12 bits and starts at most 7 bits into its first byte, so it never needs
@@ -109,14 +111,16 @@ struct LoopState {
   int firstChar;
   // The line buffer: where the next pixel goes, where it stood when ImagePlacement was last
   // brought up to date, and how many pixels may be stored there as plain bytes before
-  // PutPixel has to see one (the end of the line buffer, the row's last pixel).
+  // PutPixel has to see one (the end of the line buffer, the row's last pixel), less the
+  // eight bytes of a string head: what a string put with its head's store may take (see
+  // PutStringDirect), one comparison with its length.
   BYTE* out;
   BYTE* synced;
   // When decoding was cleared or Next was given, plainRoom is kStoppedRoom: no string fits,
   // so every string goes the long way, through PutStackedPixels, which looks at the flags and
   // stops. The flags change only while messages run, which is only inside calls after which
   // the state is loaded again, so the look taken at the load stands until the next one.
-  int plainRoom;
+  int plainRoom;  // the room less kHeadBytes
   // With transparency at 8 bits: a byte is plain when (byte == key) == keyPlain (see
   // PlainPixel): while a run is pending every byte but the transparent one, else only it.
   // A whole string is, by its key flags (StringHeads), when they hold plainString: kAllKey
@@ -143,14 +147,14 @@ constexpr int LastPlainStart(int windowBits, int codeSize) {
               s.firstChar,
               ip.writePos,
               ip.writePos,
-              0,
+              -kHeadBytes,
               FrameControl.transparentIndex,
               ip.runStart < 0 ? 1 : 0,
               ip.runStart < 0 ? kAllKey : kNoKey};
   if (ip.plainBytes && ip.writePos != nullptr) {
     long room = ip.lineEnd - ip.writePos;
     if (room > ip.rowPixelsLeft - 1) room = ip.rowPixelsLeft - 1;
-    if (room > 0) c.plainRoom = static_cast<int>(room);
+    if (room > 0) c.plainRoom = static_cast<int>(room) - kHeadBytes;
   }
   if (DecodeStopped()) c.plainRoom = kStoppedRoom;
   return c;
@@ -225,7 +229,7 @@ template <bool kKeyed>
                                                      int depth) {
   // Room means the flags were clear at the last load (see plainRoom), and they change only
   // while messages run: that look stands for the look before each of the string's pixels.
-  if (depth <= c.plainRoom) [[likely]] {
+  if (depth <= c.plainRoom + kHeadBytes) [[likely]] {
     BYTE* out = c.out;
     const CodeTableEntry* next = table + depth;
     for (int i = 0; i < depth; ++i) {
@@ -387,14 +391,14 @@ struct StringHeads {
   std::array<std::uint16_t, kCodeTableSize> length;
   std::array<BYTE, kCodeTableSize> keyFlags;
 };
-constexpr int kHeadBytes = 8;
 // Longer than any room in a line (plainRoom is below the line's width, at most 65535).
 constexpr std::uint16_t kNoLineLength = 0xFFFF;
 
 // The string of a code of a consistent table, given by its head word and length, written
 // straight into the line: the head in one eight-byte store, then the characters past the
 // first eight from the chain, last first. Only when the string and eight bytes more fit in
-// the room left (plainRoom: before the row's last pixel and inside the line buffer), so the
+// the room left (before the row's last pixel and inside the line buffer; plainRoom holds
+// it less the eight, so that this is one comparison of the length), so the
 // head's bytes past a short string land where no pixel of this row has been placed yet, and
 // the next strings of the row are stored over them before the row is drawn. (Eight more
 // rather than the larger of the two: one test; the few strings at a row's end that this
@@ -407,7 +411,7 @@ template <bool kKeyed>
                                                            const CodeTableEntry* table, int code,
                                                            std::uint64_t head, unsigned length,
                                                            BYTE keyFlags) {
-  bool direct = static_cast<int>(length) + kHeadBytes <= c.plainRoom;
+  bool direct = static_cast<int>(length) <= c.plainRoom;
   if constexpr (kKeyed) direct = direct && (keyFlags & c.plainString) != 0;
   static_cast<void>(keyFlags);
   if (!direct) [[unlikely]]
