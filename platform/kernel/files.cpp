@@ -67,12 +67,15 @@ struct File : plat::Object {
   UINT aheadLen = 0;
   std::unique_ptr<char[]> behind;  // given to _lwrite, not yet written at the host position
   std::size_t behindLen = 0;
-  std::size_t behindRoom = 0;  // what fits before the next multiple of kWriteBehind in the file
+  // What fits before the next multiple of kWriteBehind in the file; 0 while that is not
+  // known (the host position has to be asked).
+  std::size_t behindRoom = 0;
   ~File() override;
 };
 
 // Hands the write-behind to the host at its place in the file: how many of its bytes the
-// host took (all of them, unless it failed; what it took stays written).
+// host took (all of them, unless it failed; what it took stays written). Whatever is done
+// with the file next may move its position, so the room is worked out again.
 std::size_t FlushWriteBehind(File& file) {
   std::size_t done = 0;
   while (done < file.behindLen) {
@@ -82,6 +85,7 @@ std::size_t FlushWriteBehind(File& file) {
     done += static_cast<std::size_t>(put);
   }
   file.behindLen = 0;
+  file.behindRoom = 0;
   return done;
 }
 
@@ -104,7 +108,7 @@ UINT WriteBehind(File& file, const char* bytes, UINT count) {
   if (!file.behind) file.behind = std::make_unique<char[]>(kWriteBehind);
   UINT taken = 0;
   while (taken < count) {
-    if (file.behindLen == 0) {
+    if (file.behindRoom == 0) {
       off_t at = ::lseek(file.fd, 0, SEEK_CUR);
       if (at < 0) break;
       file.behindRoom = kWriteBehind - static_cast<std::size_t>(at) % kWriteBehind;
@@ -119,6 +123,7 @@ UINT WriteBehind(File& file, const char* bytes, UINT count) {
     const std::size_t pending = file.behindLen;
     const std::size_t done = FlushWriteBehind(file);
     if (done < pending) return static_cast<UINT>(taken - std::min<std::size_t>(n, pending - done));
+    file.behindRoom = kWriteBehind;  // the host position is now a multiple of it
   }
   return taken;
 }
