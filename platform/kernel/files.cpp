@@ -23,6 +23,7 @@
 //   failure.
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/uio.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -102,6 +103,29 @@ File::~File() {
   ::close(fd);
 }
 
+// Hands the write-behind and then `count` more bytes of the caller's to the host in one
+// gathered write, so that the bytes which complete a piece are not copied first: how many of
+// them all the host took (the write-behind is empty after).
+std::size_t WriteGathered(File& file, const char* bytes, std::size_t count) {
+  const std::size_t held = file.behindLen;
+  const std::size_t total = held + count;
+  std::size_t done = 0;
+  while (done < total) {
+    iovec parts[2];
+    int n = 0;
+    if (done < held) parts[n++] = {file.behind.get() + done, held - done};
+    const std::size_t from = done < held ? 0 : done - held;
+    parts[n++] = {const_cast<char*>(bytes) + from, count - from};
+    ssize_t put = ::writev(file.fd, parts, n);
+    if (put < 0 && errno == EINTR) continue;
+    if (put <= 0) break;
+    done += static_cast<std::size_t>(put);
+  }
+  file.behindLen = 0;
+  file.behindRoom = 0;
+  return done;
+}
+
 // Takes count bytes into the write-behind, handing it to the host each time it fills: how
 // many of them are written or pending, which is fewer than count only when the host failed.
 UINT WriteBehind(File& file, const char* bytes, UINT count) {
@@ -113,15 +137,18 @@ UINT WriteBehind(File& file, const char* bytes, UINT count) {
       if (at < 0) break;
       file.behindRoom = kWriteBehind - static_cast<std::size_t>(at) % kWriteBehind;
     }
-    const auto n =
-        static_cast<UINT>(std::min<std::size_t>(count - taken, file.behindRoom - file.behindLen));
-    std::memcpy(file.behind.get() + file.behindLen, bytes + taken, n);
-    file.behindLen += n;
-    taken += n;
-    if (file.behindLen < file.behindRoom) continue;
-    // Of the bytes lost in a failed flush, the last n were this call's.
-    const std::size_t pending = file.behindLen;
-    const std::size_t done = FlushWriteBehind(file);
+    const std::size_t n = std::min<std::size_t>(count - taken, file.behindRoom - file.behindLen);
+    if (file.behindLen + n < file.behindRoom) {
+      std::memcpy(file.behind.get() + file.behindLen, bytes + taken, n);
+      file.behindLen += n;
+      taken = static_cast<UINT>(taken + n);
+      continue;
+    }
+    // These n bytes complete the piece: they go out with it. Of the bytes lost in a failed
+    // write, the last n were this call's.
+    const std::size_t pending = file.behindLen + n;
+    const std::size_t done = WriteGathered(file, bytes + taken, n);
+    taken = static_cast<UINT>(taken + n);
     if (done < pending) return static_cast<UINT>(taken - std::min<std::size_t>(n, pending - done));
     file.behindRoom = kWriteBehind;  // the host position is now a multiple of it
   }
