@@ -483,10 +483,11 @@ bool JudgeMemory(const std::vector<InputReport>& reports) {
     return false;
   }
   // Peak resident memory is read from the kernel's counts, which move by some hundred KiB
-  // from run to run; a per-pixel cost within half a percent of giflib's (the precision the
-  // ratio is printed to) is the same cost: a viewer that keeps a byte per pixel for the
-  // picture and three for the BMP ties with a peer that keeps the same.
-  constexpr double kSameCost = 1.005;
+  // from run to run: giflib's own slope has ranged from 3.79 to 3.83 MiB per Mpixel over
+  // runs of the same build. A per-pixel cost within 1% of giflib's is the same cost: a
+  // viewer that keeps a byte per pixel for the picture and three for the BMP ties with a
+  // peer that keeps the same.
+  constexpr double kSameCost = 1.01;
   const bool perPixel = viewer.slope <= giflib.slope * kSameCost;
   const bool fixed = viewer.intercept <= kGoalFixedMiB;
   std::printf("memory  peak resident memory = fixed + per-pixel cost, fitted over the inputs\n");
