@@ -180,14 +180,14 @@ constexpr int LastPlainStart(int windowBits, int codeSize) {
 }
 
 // The code at bitPos, which lies inside the window's fetched data, and bitPos past it.
-[[gnu::always_inline]] inline int CutCode(LoopState& c) {
+[[gnu::always_inline]] inline int CutCode(LoopState& c, const BYTE* window) {
   const unsigned byteIndex = static_cast<unsigned>(c.bitPos) >> 3;
   const unsigned bitOffset = static_cast<unsigned>(c.bitPos) & 7u;
   c.bitPos += c.codeSize;
   // The window's bytes in order are the code bits from the lowest up (little-endian).
   static_assert(std::endian::native == std::endian::little);
   std::uint32_t bits;
-  std::memcpy(&bits, LzwState.codeWindow + byteIndex, sizeof bits);
+  std::memcpy(&bits, window + byteIndex, sizeof bits);
   // codeLimit is 2^codeSize, also at 12 bits: one less is the code's mask.
   return static_cast<int>((bits >> bitOffset) & c.codeMask);
 }
@@ -195,22 +195,26 @@ constexpr int LastPlainStart(int windowBits, int codeSize) {
 // ReadCode's work, inlined into the decoding loop (it runs once per code). While three bytes
 // or more lie ahead in the window and the code lies inside the fetched data (one test), a
 // code is two shifts and a mask.
-[[gnu::always_inline]] inline int NextCode(LoopState& c) {
+// With `mirror`, a copy of the window kept in the caller's frame, the codes are cut from it
+// and it is brought up to date after a top-up.
+[[gnu::always_inline]] inline int NextCode(LoopState& c, BYTE* mirror = nullptr) {
+  const BYTE* window = mirror != nullptr ? mirror : LzwState.codeWindow;
   if (c.bitPos <= c.lastPlainStart) [[likely]]
-    return CutCode(c);
+    return CutCode(c, window);
   const int byteIndex = c.bitPos >> 3;
   if (byteIndex >= kTopUpIndex && !LzwState.dataEnded) {
     StoreLoopState(c);
     DecodeStatus r = TopUpCodeWindow(byteIndex, c.bitPos & 7);
     c = LoadLoopState();
     if (r < 0) return r;
+    if (mirror != nullptr) std::memcpy(mirror, LzwState.codeWindow, sizeof LzwState.codeWindow);
   }
   // Image data whose end code is missing before its terminator: the codes run past what was
   // fetched. The image ends there as a file that ends too soon, and nothing outside the
   // window is read.
   if (c.bitPos > LzwState.windowBits - c.codeSize) [[unlikely]]
     return StatusEndOfFile;
-  return CutCode(c);
+  return CutCode(c, window);
 }
 
 template <bool kKeyed>
@@ -467,6 +471,7 @@ DecodeStatus DecodeWithTable(CodeTableEntry* table) {
   // loop reads the slot of the entry being defined before it has been written (and then
   // uses what it computes instead).
   StringHeads strings{};
+  BYTE window[sizeof LzwState.codeWindow];
   const auto key = static_cast<BYTE>(FrameControl.transparentIndex);
   for (int root = 0; root < clearCode; ++root) {
     strings.head[static_cast<std::size_t>(root)] = static_cast<BYTE>(root);
@@ -500,9 +505,11 @@ DecodeStatus DecodeWithTable(CodeTableEntry* table) {
     unsigned prevLength = strings.length[static_cast<std::size_t>(c.oldCode)];
     BYTE prevFlags = strings.keyFlags[static_cast<std::size_t>(c.oldCode)];
     // The loop of a consistent table, one code a turn; it ends at a clear code, the end
-    // code, a code that makes the table inconsistent, or a status.
+    // code, a code that makes the table inconsistent, or a status. It cuts its codes from a
+    // copy of the window in this frame, addressed like the heads beside it.
+    std::memcpy(window, LzwState.codeWindow, sizeof window);
     for (;;) {
-      const int code = NextCode(c);
+      const int code = NextCode(c, window);
       if (code < 0) [[unlikely]] {
         c.firstChar = static_cast<BYTE>(prevHead);
         result = static_cast<DecodeStatus>(code);
