@@ -74,38 +74,11 @@ struct File : plat::Object {
   ~File() override;
 };
 
-// Hands the write-behind to the host at its place in the file: how many of its bytes the
-// host took (all of them, unless it failed; what it took stays written). Whatever is done
-// with the file next may move its position, so the room is worked out again.
-std::size_t FlushWriteBehind(File& file) {
-  std::size_t done = 0;
-  while (done < file.behindLen) {
-    ssize_t put = ::write(file.fd, file.behind.get() + done, file.behindLen - done);
-    if (put < 0 && errno == EINTR) continue;
-    if (put <= 0) break;
-    done += static_cast<std::size_t>(put);
-  }
-  file.behindLen = 0;
-  file.behindRoom = 0;
-  return done;
-}
-
-bool FlushedWriteBehind(File& file) {
-  const std::size_t pending = file.behindLen;
-  return FlushWriteBehind(file) == pending;
-}
-
-// Destroying the object closes the host file: pending bytes are written first, and a
-// failure here has nobody to tell (the program is closing its files at exit).
-File::~File() {
-  if (fd < 0) return;
-  static_cast<void>(FlushWriteBehind(*this));
-  ::close(fd);
-}
-
-// Hands the write-behind and then `count` more bytes of the caller's to the host in one
-// gathered write, so that the bytes which complete a piece are not copied first: how many of
-// them all the host took (the write-behind is empty after).
+// Hands the write-behind and then `count` more bytes of the caller's (none, when it is only
+// flushed) to the host at its place in the file, in one gathered write, so that the bytes
+// which complete a piece are not copied first: how many of them all the host took (all of
+// them, unless it failed; what it took stays written). The write-behind is empty after, and
+// whatever is done with the file next may move its position, so the room is worked out again.
 std::size_t WriteGathered(File& file, const char* bytes, std::size_t count) {
   const std::size_t held = file.behindLen;
   const std::size_t total = held + count;
@@ -115,7 +88,7 @@ std::size_t WriteGathered(File& file, const char* bytes, std::size_t count) {
     int n = 0;
     if (done < held) parts[n++] = {file.behind.get() + done, held - done};
     const std::size_t from = done < held ? 0 : done - held;
-    parts[n++] = {const_cast<char*>(bytes) + from, count - from};
+    if (from < count) parts[n++] = {const_cast<char*>(bytes) + from, count - from};
     ssize_t put = ::writev(file.fd, parts, n);
     if (put < 0 && errno == EINTR) continue;
     if (put <= 0) break;
@@ -124,6 +97,20 @@ std::size_t WriteGathered(File& file, const char* bytes, std::size_t count) {
   file.behindLen = 0;
   file.behindRoom = 0;
   return done;
+}
+
+// The write-behind handed to the host; false when the host took less than all of it.
+bool FlushedWriteBehind(File& file) {
+  const std::size_t pending = file.behindLen;
+  return WriteGathered(file, nullptr, 0) == pending;
+}
+
+// Destroying the object closes the host file: pending bytes are written first, and a
+// failure here has nobody to tell (the program is closing its files at exit).
+File::~File() {
+  if (fd < 0) return;
+  static_cast<void>(WriteGathered(*this, nullptr, 0));
+  ::close(fd);
 }
 
 // Takes count bytes into the write-behind, handing it to the host each time it fills: how
@@ -345,7 +332,7 @@ UINT _lwrite(HFILE file, const void* buffer, UINT count) {
   if (!GiveBackReadAhead(*object)) return kReadError;
   if (writeNothing) return 0;
   if (count == 0) {
-    if (!SettleFile(*object)) return kReadError;
+    if (!FlushedWriteBehind(*object)) return kReadError;
     off_t position = ::lseek(object->fd, 0, SEEK_CUR);
     if (position < 0 || ::ftruncate(object->fd, position) != 0) return kReadError;
     return 0;
