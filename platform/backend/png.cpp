@@ -140,7 +140,8 @@ bool EncodePng(int width, int height, const std::vector<std::uint32_t>& rgb,
   std::vector<png_byte> row(static_cast<std::size_t>(width) * 3);
   std::vector<png_color> palette;
   std::vector<png_byte> indices;
-  ToPalette(rgb, row.size() / 3 * static_cast<std::size_t>(height), palette, indices);
+  ToPalette(rgb, static_cast<std::size_t>(width) * static_cast<std::size_t>(height), palette,
+            indices);
   png_set_write_fn(w.png, &out, AppendToVector, FlushNothing);
   if (Encode(w, width, height, rgb, row, palette, indices)) return true;
   out.clear();

@@ -56,27 +56,14 @@ bool RenderWindow(HWND hwnd, bool clientOnly, int& width, int& height,
   width = area.right - area.left;
   height = area.bottom - area.top;
   // An open menu's popups are windows of their own, but a snapshot shows the window as the
-  // user sees it: the popups over it are composed onto the picture, clipped to the window.
-  // Without any, only the area asked for is converted.
-  const std::vector<HWND> popups = OpenMenuPopups(topHandle);
-  if (popups.empty()) {
-    gdi::SurfaceToRgb(s, area, rgb);
-    return true;
-  }
-  std::vector<std::uint32_t> all;
-  gdi::SurfaceToRgb(s, all);
-  if (all.size() < static_cast<std::size_t>(s.width) * static_cast<std::size_t>(s.height))
-    return false;
-  for (HWND popup : popups) {
+  // user sees it: the popups over it are composed onto the picture, clipped to it.
+  gdi::SurfaceToRgb(s, area, rgb);
+  for (HWND popup : OpenMenuPopups(topHandle)) {
     Window* p = Find(popup);
     if (p != nullptr && IsShowing(popup))
-      ComposeOnto(all, s.width, s.height, *p, p->rect.left - top->rect.left,
-                  p->rect.top - top->rect.top);
+      ComposeOnto(rgb, width, height, *p, p->rect.left - top->rect.left - area.left,
+                  p->rect.top - top->rect.top - area.top);
   }
-  rgb.resize(static_cast<std::size_t>(width) * static_cast<std::size_t>(height));
-  for (int y = 0; y < height; ++y)
-    std::copy_n(all.begin() + static_cast<std::ptrdiff_t>(area.top + y) * s.width + area.left,
-                width, rgb.begin() + static_cast<std::ptrdiff_t>(y) * width);
   return true;
 }
 
