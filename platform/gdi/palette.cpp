@@ -69,10 +69,6 @@ void Remap(PaletteObj& pal, std::vector<std::uint8_t> mapping) {
   pal.mappedGeneration = g_system.generation;
 }
 
-std::uint32_t ColorKey(const PALETTEENTRY& e) {
-  return std::uint32_t(e.peRed) << 16 | std::uint32_t(e.peGreen) << 8 | e.peBlue;
-}
-
 // Foreground realisation: every entry gets a system entry of exactly its colour, reusing
 // static and already used entries of the same colour and claiming free ones (or, when none
 // is free, entries other palettes set) for the rest. Returns the entries changed.
@@ -98,7 +94,7 @@ unsigned RealizeForeground(PaletteObj& pal) {
   // has them: an entry changes only when it is claimed, and claimed ones are skipped.
   std::vector<std::pair<std::uint32_t, unsigned>> usedByColor;
   for (unsigned k = kStaticLow; k < kStaticHigh; ++k)
-    if (used[k]) usedByColor.emplace_back(ColorKey(colors[k]), k);
+    if (used[k]) usedByColor.emplace_back(EntryRgb(colors[k]), k);
   std::sort(usedByColor.begin(), usedByColor.end());
   std::unordered_map<std::uint32_t, unsigned> claimedByColor;  // the lowest claimed index
   unsigned firstFree = kStaticLow;       // below it, every entry is claimed or used
@@ -109,7 +105,7 @@ unsigned RealizeForeground(PaletteObj& pal) {
       mapping[i] = static_cast<std::uint8_t>(e.peRed);
       continue;
     }
-    const std::uint32_t key = ColorKey(e);
+    const std::uint32_t key = EntryRgb(e);
     int s = -1;
     if (!(e.peFlags & (PC_RESERVED | PC_NOCOLLAPSE))) {
       for (unsigned k = 0; k < kSystemSize && s < 0; k = k + 1 == kStaticLow ? kStaticHigh : k + 1)
