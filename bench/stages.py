@@ -8,8 +8,9 @@ bound them, each net of the stages nested inside it:
   reading      the 1024-byte reader's refills: the file reads (_lread) and the message
                drain (PeekMessage and what it dispatches)
   LZW          DecodeImageData, net of the reading, scan-line and line-output work it calls
-  scan lines   the row ends and the pixels that are not stored inline (EndImageRow,
-               StorePixel, PutStackedPixels), net of the line output
+  scan lines   the row ends, the pixels that are not stored inline (EndImageRow,
+               StorePixel, PutStackedPixels) and the opaque runs of pixels stored in bulk
+               (SettleStoredPixels), net of the line output
   line output  EmitLine: the one-line bitmap into the window and into the picture
   disposal     saving, restoring and filling the frames' areas
   waits        the frame delays and user-input waits
@@ -25,7 +26,7 @@ STAGES = {
     "read": [r"^_lread\("],
     "drain": [r"^PeekMessage\("],
     "lzw": [r"^DecodeImageData\("],
-    "scan": [r"^EndImageRow\(", r"^StorePixel\("],
+    "scan": [r"^EndImageRow\(", r"^StorePixel\(", r"^SettleStoredPixels\("],
     "emit": [r"^EmitLine\("],
     "disposal": [r"^SaveUnderArea\(", r"^RestoreUnderArea\(", r"^FillAreaWithBackground\("],
     "waits": [r"^WaitAfterFrame\("],
@@ -36,7 +37,7 @@ STAGES = {
 
 def inclusive(path):
     out = subprocess.run(
-        ["callgrind_annotate", "--inclusive=yes", "--threshold=100", path],
+        ["callgrind_annotate", "--inclusive=yes", "--threshold=100", "--auto=no", path],
         check=True, capture_output=True, text=True).stdout
     total, costs = 0, {}
     for line in out.splitlines():

@@ -87,16 +87,15 @@ DecodeStatus SkipTrailingImageData() {
   return r;
 }
 
-// A string's key flags: every character of it is the transparent index, or none is.
-constexpr BYTE kAllKey = 1;
-constexpr BYTE kNoKey = 2;
-
 // The part of LzwState and ImagePlacement that changes with every code, held in registers
 // by the decoding loop. It is written back before anything else runs (a window top-up,
 // whose refills let messages run; a pixel that is not the common case; the row end) and
 // when the decode ends, and read again after, so both records always read as if the loop
 // had worked on them directly. (windowBits changes only at a top-up and is read from
-// LzwState where it is needed.)
+// LzwState where it is needed.) With transparency at 8 bits the loop stores every pixel as
+// a plain byte, and the write-back does the runs' work for the bytes stored since the last
+// one (SettleStoredPixels): as nothing else runs in between, the runs are drawn in the same
+// order, with the same line buffer contents they show, as pixel by pixel.
 struct LoopState {
   int bitPos;
   int codeSize;
@@ -121,13 +120,8 @@ struct LoopState {
   // stops. The flags change only while messages run, which is only inside calls after which
   // the state is loaded again, so the look taken at the load stands until the next one.
   int plainRoom;  // the room less kHeadBytes
-  // With transparency at 8 bits: a byte is plain when (byte == key) == keyPlain (see
-  // PlainPixel): while a run is pending every byte but the transparent one, else only it.
-  // A whole string is, by its key flags (StringHeads), when they hold plainString: kAllKey
-  // while no run is pending, else kNoKey. (Words, not bytes: so they stay in registers.)
-  int key;
-  int keyPlain;
-  int plainString;
+  // Transparency at 8 bits: the bytes stored are settled at the write-back.
+  bool settle;
 };
 constexpr int kStoppedRoom = -(1 << 24);
 
@@ -148,9 +142,7 @@ constexpr int LastPlainStart(int windowBits, int codeSize) {
               ip.writePos,
               ip.writePos,
               -kHeadBytes,
-              FrameControl.transparentIndex,
-              ip.runStart < 0 ? 1 : 0,
-              ip.runStart < 0 ? kAllKey : kNoKey};
+              ip.plainBytes && FrameControl.transparent};
   if (ip.plainBytes && ip.writePos != nullptr) {
     long room = ip.lineEnd - ip.writePos;
     if (room > ip.rowPixelsLeft - 1) room = ip.rowPixelsLeft - 1;
@@ -172,6 +164,7 @@ constexpr int LastPlainStart(int windowBits, int codeSize) {
   ImagePlacementRecord& ip = ImagePlacement;
   const auto stored = static_cast<int>(c.out - c.synced);
   if (stored > 0) {
+    if (c.settle) SettleStoredPixels(c.synced, stored);
     ip.writePos = c.out;
     ip.curX = static_cast<std::uint16_t>(ip.curX + stored);
     ip.rowPixelsLeft = static_cast<std::uint16_t>(ip.rowPixelsLeft - stored);
@@ -217,18 +210,9 @@ constexpr int LastPlainStart(int windowBits, int codeSize) {
   return CutCode(c, window);
 }
 
-template <bool kKeyed>
-[[gnu::always_inline]] inline bool Plain(const LoopState& c, BYTE byte) {
-  if constexpr (kKeyed) return (byte == c.key) == (c.keyPlain != 0);
-  static_cast<void>(c);
-  static_cast<void>(byte);
-  return true;
-}
-
 // Puts the `depth` characters on the stack (last character first), as PutPixel would one by
-// one: the common case right here into the line buffer, still looking at both flags before
-// each pixel; anything else through PutStackedPixels with the records brought up to date.
-template <bool kKeyed>
+// one: the common case right here into the line buffer as plain bytes; anything else through
+// PutStackedPixels with the records brought up to date.
 [[gnu::always_inline]] inline DecodeStatus PutString(LoopState& c, const CodeTableEntry* table,
                                                      int depth) {
   // Room means the flags were clear at the last load (see plainRoom), and they change only
@@ -236,20 +220,7 @@ template <bool kKeyed>
   if (depth <= c.plainRoom + kHeadBytes) [[likely]] {
     BYTE* out = c.out;
     const CodeTableEntry* next = table + depth;
-    for (int i = 0; i < depth; ++i) {
-      const BYTE v = (next - 1)->stackByte;
-      if (!Plain<kKeyed>(c, v)) [[unlikely]] {
-        // A pixel that starts or ends an opaque run: it and the rest go the long way.
-        c.out = out;
-        c.plainRoom -= i;
-        StoreLoopState(c);
-        DecodeStatus r = PutStackedPixels(table, depth - i);
-        c = LoadLoopState();
-        return r;
-      }
-      *out++ = v;
-      --next;
-    }
+    for (int i = 0; i < depth; ++i) *out++ = (--next)->stackByte;
     c.out = out;
     c.plainRoom -= depth;
     return StatusDone;
@@ -335,7 +306,6 @@ int StackString(CodeTableEntry* table, int code, int depth, int firstFree) {
 // PutFirstCode does; else 0 at the end code or a negative status. It works on the records,
 // which the caller brings up to date before and reads again after, so that the decoding
 // loop's state stays in registers.
-template <bool kKeyed>
 DecodeStatus DecodeUntilClear(CodeTableEntry* table, int code, int minCodeSize) {
   const LzwStateRecord& s = LzwState;
   const int clearCode = s.clearCode;
@@ -358,7 +328,7 @@ DecodeStatus DecodeUntilClear(CodeTableEntry* table, int code, int minCodeSize) 
         break;
       }
       c.firstChar = table[depth - 1].stackByte;
-      result = PutString<kKeyed>(c, table, depth);
+      result = PutString(c, table, depth);
       if (result != 0) break;
       // A full table is no error (see DecodeWithTable): no entry is added then.
       if (c.nextFree <= c.codeMask) {
@@ -388,12 +358,9 @@ DecodeStatus DecodeUntilClear(CodeTableEntry* table, int code, int minCodeSize) 
 // Beside the table, for each entry: the length of its string and its first eight characters
 // as one little-endian word (zero past the length), so that a short string is one load and
 // one store into the line, and a longer one walks its chain only past the first eight.
-// With transparency at 8 bits also its key flags, so that a string of plain bytes (see
-// Plain) is seen in one test: kAllKey while no run is pending, kNoKey while one is.
 struct StringHeads {
   std::array<std::uint64_t, kCodeTableSize> head;
   std::array<std::uint16_t, kCodeTableSize> length;
-  std::array<BYTE, kCodeTableSize> keyFlags;
 };
 // Longer than any room in a line (plainRoom is below the line's width, at most 65535).
 constexpr std::uint16_t kNoLineLength = 0xFFFF;
@@ -407,18 +374,13 @@ constexpr std::uint16_t kNoLineLength = 0xFFFF;
 // the next strings of the row are stored over them before the row is drawn. (Eight more
 // rather than the larger of the two: one test; the few strings at a row's end that this
 // leaves out go through the stack.)
-// With transparency only strings of plain characters. Room means the flags were clear (see
-// plainRoom). 0 when put, or kNotDirect: nothing was done.
+// Room means the flags were clear (see plainRoom). 0 when put, or kNotDirect: nothing was
+// done.
 constexpr DecodeStatus kNotDirect = 1;
-template <bool kKeyed>
 [[gnu::always_inline]] inline DecodeStatus PutStringDirect(LoopState& c,
                                                            const CodeTableEntry* table, int code,
-                                                           std::uint64_t head, unsigned length,
-                                                           BYTE keyFlags) {
-  bool direct = static_cast<int>(length) <= c.plainRoom;
-  if constexpr (kKeyed) direct = direct && (keyFlags & c.plainString) != 0;
-  static_cast<void>(keyFlags);
-  if (!direct) [[unlikely]]
+                                                           std::uint64_t head, unsigned length) {
+  if (static_cast<int>(length) > c.plainRoom) [[unlikely]]
     return kNotDirect;
   BYTE* const out = c.out;
   std::memcpy(out, &head, kHeadBytes);
@@ -440,18 +402,15 @@ template <bool kKeyed>
 
 // The string of a code of a consistent table that PutStringDirect does not take: unwound on
 // the stack and put by PutString.
-template <bool kKeyed>
 DecodeStatus PutStackedString(LoopState& c, CodeTableEntry* table, int code, BYTE first) {
   // The decoding loop keeps firstChar in the head words; the records get it here.
   c.firstChar = first;
   const int depth = StackString(table, code, 0, LzwState.firstFree);
   if (depth < 0) [[unlikely]]
     return StatusTableOverflow;
-  return PutString<kKeyed>(c, table, depth);
+  return PutString(c, table, depth);
 }
 
-// Specialised on transparency at 8 bits so that opaque images pay nothing for its test.
-template <bool kKeyed>
 DecodeStatus DecodeWithTable(CodeTableEntry* table) {
   LzwStateRecord& s = LzwState;
   const DecodeStatus sizeByte = ReadGifByte();
@@ -472,17 +431,13 @@ DecodeStatus DecodeWithTable(CodeTableEntry* table) {
   // uses what it computes instead).
   StringHeads strings{};
   BYTE window[sizeof LzwState.codeWindow];
-  const auto key = static_cast<BYTE>(FrameControl.transparentIndex);
   for (int root = 0; root < clearCode; ++root) {
     strings.head[static_cast<std::size_t>(root)] = static_cast<BYTE>(root);
     strings.length[static_cast<std::size_t>(root)] = 1;
-    strings.keyFlags[static_cast<std::size_t>(root)] =
-        static_cast<BYTE>(root) == key ? kAllKey : kNoKey;
   }
   for (int code : {clearCode, clearCode + 1}) {
     strings.head[static_cast<std::size_t>(code)] = 0;
     strings.length[static_cast<std::size_t>(code)] = kNoLineLength;
-    strings.keyFlags[static_cast<std::size_t>(code)] = 0;
   }
   LoopState c = LoadLoopState();
   // Data that does not begin with a clear code starts with the fresh table that ResetCodeSize
@@ -496,14 +451,13 @@ DecodeStatus DecodeWithTable(CodeTableEntry* table) {
     // nextFree, makes entries whose chains run through what an earlier table left.
     if (c.oldCode >= clearCode) [[unlikely]] {
       StoreLoopState(c);
-      result = DecodeUntilClear<kKeyed>(table, -1, m);
+      result = DecodeUntilClear(table, -1, m);
       c = LoadLoopState();
       continue;
     }
     // The previous string's head and length, for the entry the next code adds.
     std::uint64_t prevHead = strings.head[static_cast<std::size_t>(c.oldCode)];
     unsigned prevLength = strings.length[static_cast<std::size_t>(c.oldCode)];
-    BYTE prevFlags = strings.keyFlags[static_cast<std::size_t>(c.oldCode)];
     // The loop of a consistent table, one code a turn; it ends at a clear code, the end
     // code, a code that makes the table inconsistent, or a status. It cuts its codes from a
     // copy of the window in this frame, addressed like the heads beside it.
@@ -518,7 +472,7 @@ DecodeStatus DecodeWithTable(CodeTableEntry* table) {
       if (code > c.nextFree) [[unlikely]] {
         c.firstChar = static_cast<BYTE>(prevHead);
         StoreLoopState(c);
-        result = DecodeUntilClear<kKeyed>(table, code, m);
+        result = DecodeUntilClear(table, code, m);
         c = LoadLoopState();
         break;
       }
@@ -535,15 +489,6 @@ DecodeStatus DecodeWithTable(CodeTableEntry* table) {
         added |= static_cast<std::uint64_t>(first) << (8 * prevLength);
       const std::uint64_t head = defining ? added : known;
       const unsigned length = defining ? prevLength + 1 : knownLength;
-      BYTE keyFlags = 0;
-      BYTE addedFlags = 0;
-      if constexpr (kKeyed) {
-        // A root's key flags are those of its character, and `first`, a character of a
-        // consistent table's string, names a root (below 256 at 9 bits), so the lookup is
-        // the comparison with the key.
-        addedFlags = prevFlags & strings.keyFlags[first];
-        keyFlags = defining ? addedFlags : strings.keyFlags[index];
-      }
       // The entry is written before its string is put, where that string's walk finds it;
       // nextFree moves on once the string is out, so until then the entry is as free as
       // before. This loop always has a free entry: it hands a table that fills up to
@@ -551,11 +496,10 @@ DecodeStatus DecodeWithTable(CodeTableEntry* table) {
       const auto slot = static_cast<unsigned>(c.nextFree);
       strings.head[slot] = added;
       strings.length[slot] = static_cast<std::uint16_t>(prevLength + 1);
-      if constexpr (kKeyed) strings.keyFlags[slot] = addedFlags;
       CodeTableEntry& entry = table[slot];
       entry.prefix = static_cast<std::uint16_t>(c.oldCode);
       entry.suffix = first;
-      DecodeStatus r = PutStringDirect<kKeyed>(c, table, code, head, length, keyFlags);
+      DecodeStatus r = PutStringDirect(c, table, code, head, length);
       if (r == kNotDirect) [[unlikely]] {
         // The clear code and the end code come here too, by their length.
         if (static_cast<unsigned>(code - clearCode) <= 1u) {
@@ -568,7 +512,7 @@ DecodeStatus DecodeWithTable(CodeTableEntry* table) {
           result = PutFirstCode(c, m);
           break;
         }
-        r = PutStackedString<kKeyed>(c, table, code, first);
+        r = PutStackedString(c, table, code, first);
       }
       if (r != 0) [[unlikely]] {
         result = r;
@@ -582,13 +526,12 @@ DecodeStatus DecodeWithTable(CodeTableEntry* table) {
         // code, are unwound from their chains, which the table left whole.
         c.firstChar = static_cast<BYTE>(head);
         StoreLoopState(c);
-        result = DecodeUntilClear<kKeyed>(table, -1, m);
+        result = DecodeUntilClear(table, -1, m);
         c = LoadLoopState();
         break;
       }
       prevHead = head;
       prevLength = length;
-      if constexpr (kKeyed) prevFlags = keyFlags;
     }
   }
   StoreLoopState(c);
@@ -623,8 +566,7 @@ DecodeStatus DecodeImageData() {
     GlobalFree(block);
     return StatusNoMemory;
   }
-  const bool keyed = FrameControl.transparent && ImagePlacement.depth == 8;
-  LzwState.status = keyed ? DecodeWithTable<true>(table) : DecodeWithTable<false>(table);
+  LzwState.status = DecodeWithTable(table);
   GlobalUnlock(block);
   GlobalFree(block);
   return LzwState.status;

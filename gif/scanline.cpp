@@ -3,6 +3,9 @@
 // run, through the one-line bitmap into the main window and into the picture.
 #include "gif/scanline.h"
 
+#include <bit>
+#include <cstring>
+
 ImagePlacementRecord ImagePlacement;
 
 namespace {
@@ -105,6 +108,60 @@ void StorePixel(BYTE v) {
       ip.runStart = static_cast<std::uint16_t>(ip.curX - ip.imageLeft);
     }
   }
+}
+
+namespace {
+
+// The low and the high bit of each byte of a word.
+constexpr std::uint64_t kLowBits = 0x0101010101010101u;
+constexpr std::uint64_t kHighBits = 0x8080808080808080u;
+
+// From index i on, the first of the `count` bytes at p that is `key` (kIs) or is not
+// (kIsNot), or `count` when none is. Eight bytes a step: runs are usually long.
+enum class Match : std::uint8_t { kIs, kIsNot };
+template <Match kMatch>
+int FindByte(const BYTE* p, int i, int count, BYTE key) {
+  const std::uint64_t pattern = kLowBits * key;
+  for (; i + 8 <= count; i += 8) {
+    std::uint64_t x;
+    std::memcpy(&x, p + i, sizeof x);
+    x ^= pattern;  // a zero byte where the byte is the key
+    // The lowest zero byte sets the high bit of its byte here (a borrow can mark bytes
+    // above it too, never below), and any nonzero byte sets a bit of its own in x.
+    const std::uint64_t hits = kMatch == Match::kIs ? (x - kLowBits) & ~x & kHighBits : x;
+    if (hits != 0) {
+      static_assert(std::endian::native == std::endian::little);
+      return i + std::countr_zero(hits) / 8;
+    }
+  }
+  for (; i < count; ++i)
+    if ((p[i] == key) == (kMatch == Match::kIs)) return i;
+  return count;
+}
+
+}  // namespace
+
+void SettleStoredPixels(const BYTE* first, int count) {
+  ImagePlacementRecord& ip = ImagePlacement;
+  const BYTE key = FrameControl.transparentIndex;
+  const std::uint16_t column = ip.curX;
+  const int lineIndex = column - ip.imageLeft;
+  for (int i = 0; i < count; ++i) {
+    if (ip.runStart < 0) {
+      // An opaque pixel starts a run.
+      i = FindByte<Match::kIsNot>(first, i, count, key);
+      if (i == count) break;
+      ip.runStart = lineIndex + i;
+    } else {
+      // A transparent one ends it: drawn as PutPixel would, with curX at that pixel.
+      i = FindByte<Match::kIs>(first, i, count, key);
+      if (i == count) break;
+      ip.curX = static_cast<std::uint16_t>(column + i);
+      EmitLine(hwndMain, 0);
+      ip.runStart = -1;
+    }
+  }
+  ip.curX = column;
 }
 
 DecodeStatus EndImageRow() {

@@ -39,6 +39,13 @@ inline DecodeStatus PutPixel(int p) {
   return EndImageRow();
 }
 
+// The transparency work of PutPixel for `count` 8-bit pixels that were stored as plain bytes
+// from `first` (the line position of curX) on, inside the line and before the row's last
+// pixel, while neither flag was set: draws each opaque run that one of them ended, and
+// leaves runStart as the last of them leaves it. curX is that of the first pixel before and
+// after; the caller moves it on.
+void SettleStoredPixels(const BYTE* first, int count);
+
 // PutPixel for each character of a string the LZW decoder has unwound onto its stack, which
 // holds it last character first: stack[count - 1] is put first. Returns as PutPixel does, at
 // the first pixel that does not go on. Plain 8-bit pixels that stay inside the line and

@@ -212,47 +212,72 @@ TEST_F(LzwTest, NextGivenInARefillStopsTheDecodeBeforeTheNextString) {
   // code is one pixel that goes straight into the line, and the row does not end before the
   // data does. Next arrives at the byte source's second refill, when the file's byte 1024 is
   // fetched for a window top-up: the strings of the codes fetched before it are in the line,
-  // none after, and the decode ends with the reader's status.
+  // none after, and the decode ends with the reader's status. With a transparent index,
+  // the opaque runs that a transparent pixel ended before the refill are in the picture,
+  // and the run still pending there is not.
   constexpr int kWidth = 4000;
-  Restart("wait 2\ncommand 209");
-  std::vector<int> codes;
-  std::vector<int> pixels;
-  for (int i = 0; i < kWidth + kWidth / 200; ++i) {
-    if (i % 201 == 0) {
-      codes.push_back(256);
-    } else {
-      codes.push_back(i % 7 + 1);
-      pixels.push_back(i % 7 + 1);
+  constexpr int kKey = 4;
+  for (bool transparent : {false, true}) {
+    SCOPED_TRACE(transparent ? "transparent" : "opaque");
+    Restart("wait 2\ncommand 209");
+    std::vector<int> codes;
+    std::vector<int> pixels;
+    for (int i = 0; i < kWidth + kWidth / 200; ++i) {
+      if (i % 201 == 0) {
+        codes.push_back(256);
+      } else {
+        codes.push_back(i % 7 + 1);
+        pixels.push_back(i % 7 + 1);
+      }
     }
+    codes.push_back(257);
+    qwtest::ImageDesc img;
+    img.width = kWidth;
+    img.lzw.minCodeSize = 8;
+    img.lzw.codes = codes;
+    const qwtest::GifWriter screen = qwtest::GifWriter().Screen(Screen(kWidth, 1, 256));
+    // The data's bytes before file byte 1024: after the descriptor, the minimum code size and
+    // the first sub-block's size, with a size byte before every further 255.
+    const int dataStart = static_cast<int>(screen.Bytes().size()) + 10 + 1 + 1;
+    int fetched = 0;
+    while (dataStart + fetched + fetched / 255 < 1024) ++fetched;
+    qwtest::GifWriter gif = screen;
+    Open(gif.Image(img).Trailer());
+    BeginScreen();
+    const std::uint32_t fill = ImagePixel(0, 0);
+    FrameControl.transparent = transparent;
+    FrameControl.transparentIndex = kKey;
+    BeginImage();
+    EXPECT_EQ(DecodeImageData(), StatusNext);
+    // The pixels of the codes that end in the bytes fetched before the refill, at most; at
+    // least those that end a window and a little before them (the window is topped up at most
+    // 64 bytes before it runs out of fetched data).
+    auto rootsEndingBy = [&](int bits) {
+      int n = 0;
+      for (int i = 0; 9 * (i + 1) <= bits; ++i) n += i % 201 != 0;
+      return n;
+    };
+    const int put = ImagePlacement.curX;
+    EXPECT_LE(put, rootsEndingBy(8 * fetched));
+    EXPECT_GE(put, rootsEndingBy(8 * (fetched - 70)));
+    EXPECT_TRUE(std::equal(lineBits, lineBits + put, pixels.begin()));
+    if (!transparent) continue;
+    const auto colours = qwtest::TestPalette(256);
+    int drawn = 0;
+    for (int x = 0; x < kWidth; ++x) {
+      // Drawn: an opaque pixel put before the stop whose run a transparent one ended.
+      bool ended = false;
+      for (int after = x + 1; x < put && pixels[x] != kKey && after < put && !ended; ++after)
+        ended = pixels[after] == kKey;
+      const std::uint32_t want = ended ? ToRgb(colours[pixels[x]]) : fill;
+      if (ImagePixel(x, 0) != want) {
+        ADD_FAILURE() << "column " << x << " of " << put << " put";
+        break;
+      }
+      drawn += ended;
+    }
+    EXPECT_GT(drawn, 100);
   }
-  codes.push_back(257);
-  qwtest::ImageDesc img;
-  img.width = kWidth;
-  img.lzw.minCodeSize = 8;
-  img.lzw.codes = codes;
-  const qwtest::GifWriter screen = qwtest::GifWriter().Screen(Screen(kWidth, 1, 256));
-  // The data's bytes before file byte 1024: after the descriptor, the minimum code size and
-  // the first sub-block's size, with a size byte before every further 255.
-  const int dataStart = static_cast<int>(screen.Bytes().size()) + 10 + 1 + 1;
-  int fetched = 0;
-  while (dataStart + fetched + fetched / 255 < 1024) ++fetched;
-  qwtest::GifWriter gif = screen;
-  Open(gif.Image(img).Trailer());
-  BeginScreen();
-  BeginImage();
-  EXPECT_EQ(DecodeImageData(), StatusNext);
-  // The pixels of the codes that end in the bytes fetched before the refill, at most; at
-  // least those that end a window and a little before them (the window is topped up at most
-  // 64 bytes before it runs out of fetched data).
-  auto rootsEndingBy = [&](int bits) {
-    int n = 0;
-    for (int i = 0; 9 * (i + 1) <= bits; ++i) n += i % 201 != 0;
-    return n;
-  };
-  const int put = ImagePlacement.curX;
-  EXPECT_LE(put, rootsEndingBy(8 * fetched));
-  EXPECT_GE(put, rootsEndingBy(8 * (fetched - 70)));
-  EXPECT_TRUE(std::equal(lineBits, lineBits + put, pixels.begin()));
 }
 
 TEST_F(LzwTest, DataAfterTheEndCodeIsConsumedWithTheImage) {
