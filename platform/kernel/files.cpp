@@ -21,6 +21,10 @@
 //   _lwrite whose bytes filled the write-behind (a short count: those of its bytes the host
 //   took) or, for the last bytes, by _lclose (-1): a caller that checks both sees every
 //   failure.
+// - Every megabyte written in whole pieces, the host is asked to start writing the file's
+//   dirty pages to disk (sync_file_range, without waiting): a large picture saved goes to
+//   disk while the rest of it is written, rather than all in the flush the host does when
+//   it is closed or renamed over another file.
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/uio.h>
@@ -55,6 +59,7 @@ constexpr UINT kReadError = 0xFFFF;
 
 constexpr UINT kReadAhead = 16384;
 constexpr std::size_t kWriteBehind = 65536;
+constexpr int kPiecesPerWriteback = 16;
 
 constexpr char kUniquePrefix[] = "~qw";  // ~qwXXXXX.tmp: a plain 8.3 name, shown as itself
 constexpr char kUniqueSuffix[] = ".tmp";
@@ -71,6 +76,7 @@ struct File : plat::Object {
   // What fits before the next multiple of kWriteBehind in the file; 0 while that is not
   // known (the host position has to be asked).
   std::size_t behindRoom = 0;
+  int piecesDirty = 0;  // whole pieces written since the host's writeback was last started
   ~File() override;
 };
 
@@ -113,6 +119,17 @@ File::~File() {
   ::close(fd);
 }
 
+// After every kPiecesPerWriteback whole pieces (a megabyte), the host is asked to start
+// writing the file's dirty pages to disk, without waiting for it: a large file then goes to
+// disk while the rest of it is written, and the flush the host does when the file is
+// closed or renamed over another has little left to do. (A hint: its failure changes
+// nothing, and write errors are still those of the writes.)
+void StartWritebackEvery(File& file) {
+  if (++file.piecesDirty < kPiecesPerWriteback) return;
+  file.piecesDirty = 0;
+  static_cast<void>(::sync_file_range(file.fd, 0, 0, SYNC_FILE_RANGE_WRITE));
+}
+
 // Takes count bytes into the write-behind, handing it to the host each time it fills: how
 // many of them are written or pending, which is fewer than count only when the host failed.
 UINT WriteBehind(File& file, const char* bytes, UINT count) {
@@ -138,6 +155,7 @@ UINT WriteBehind(File& file, const char* bytes, UINT count) {
     taken = static_cast<UINT>(taken + n);
     if (done < pending) return static_cast<UINT>(taken - std::min<std::size_t>(n, pending - done));
     file.behindRoom = kWriteBehind;  // the host position is now a multiple of it
+    StartWritebackEvery(file);
   }
   return taken;
 }

@@ -205,12 +205,15 @@ TEST_F(FilesTest, InjectedFaults) {
 // length or a truncating write in between sees every byte written before it.
 TEST_F(FilesTest, HeldBackWritesReachTheFileInOrder) {
   std::string source;
-  for (int i = 0; source.size() < 300000; ++i) source += std::to_string(i * 7) + ";";
+  for (int i = 0; source.size() < 2500000; ++i) source += std::to_string(i * 7) + ";";
+  std::vector<UINT> megabytes{14};
+  megabytes.resize(73, 32768);  // past two megabytes: the host's writeback is started twice
   const struct {
     const char* name;
     std::vector<UINT> pieces;
   } cases[] = {
       {"a header, then 32 KB pieces", {14, 32768, 32768, 32768, 32768, 32768, 5000}},
+      {"a header, then megabytes of 32 KB pieces", megabytes},
       {"pieces that end on the alignment", {32768, 32768, 32768, 32768, 1}},
       {"one byte short of it, then across it", {65535, 2, 65535, 40000}},
       {"many small pieces", std::vector<UINT>(3000, 37)},
