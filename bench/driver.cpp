@@ -138,8 +138,9 @@ RunResult RunOnce(const std::vector<std::string>& command, const fs::path& out,
   return RunArgs(std::move(args), err_path);
 }
 
-// The rows from the top of a PNG screenshot that hold anything but black, or -1 when the
-// file cannot be read.
+// The rows of the picture in a PNG screenshot of the client area: those from the top down to
+// the first row of one colour throughout, which is where the window's background (the
+// screen's fill, not necessarily black) still shows; -1 when the file cannot be read.
 int DrawnRows(const fs::path& path) {
   png_image image{};
   image.version = PNG_IMAGE_VERSION;
@@ -151,7 +152,9 @@ int DrawnRows(const fs::path& path) {
   int rows = 0;
   for (; rows < int(image.height); ++rows) {
     const png_byte* row = pixels.data() + std::size_t(rows) * row_bytes;
-    if (std::all_of(row, row + row_bytes, [](png_byte b) { return b == 0; })) break;
+    bool flat = true;
+    for (std::size_t i = 3; i < row_bytes && flat; ++i) flat = row[i] == row[i % 3];
+    if (flat) break;
   }
   return rows;
 }
