@@ -460,16 +460,23 @@ DecodeStatus DecodeWithTable(CodeTableEntry* table) {
     unsigned prevLength = strings.length[static_cast<std::size_t>(c.oldCode)];
     // The loop of a consistent table, one code a turn; it ends at a clear code, the end
     // code, a code that makes the table inconsistent, or a status. It cuts its codes from a
-    // copy of the window in this frame, addressed like the heads beside it.
+    // copy of the window in this frame, addressed like the heads beside it. The previous
+    // code is kept where it belongs, as the prefix of the entry the next code adds: each
+    // turn writes it there for the next, and c.oldCode is brought up to date from there
+    // where the loop's state leaves it (one register fewer for the loop).
     std::memcpy(window, LzwState.codeWindow, sizeof window);
+    table[c.nextFree].prefix = static_cast<std::uint16_t>(c.oldCode);
+    const auto previousCode = [&] { return int{table[c.nextFree].prefix}; };
     for (;;) {
       const int code = NextCode(c, window);
       if (code < 0) [[unlikely]] {
+        c.oldCode = previousCode();
         c.firstChar = static_cast<BYTE>(prevHead);
         result = static_cast<DecodeStatus>(code);
         break;
       }
       if (code > c.nextFree) [[unlikely]] {
+        c.oldCode = previousCode();
         c.firstChar = static_cast<BYTE>(prevHead);
         StoreLoopState(c);
         result = DecodeUntilClear(table, code, m);
@@ -496,11 +503,10 @@ DecodeStatus DecodeWithTable(CodeTableEntry* table) {
       const auto slot = static_cast<unsigned>(c.nextFree);
       strings.head[slot] = added;
       strings.length[slot] = static_cast<std::uint16_t>(prevLength + 1);
-      CodeTableEntry& entry = table[slot];
-      entry.prefix = static_cast<std::uint16_t>(c.oldCode);
-      entry.suffix = first;
+      table[slot].suffix = first;
       DecodeStatus r = PutStringDirect(c, table, code, head, length);
       if (r == kNotDirect) [[unlikely]] {
+        c.oldCode = previousCode();
         // The clear code and the end code come here too, by their length.
         if (static_cast<unsigned>(code - clearCode) <= 1u) {
           if (code != clearCode) {
@@ -515,12 +521,13 @@ DecodeStatus DecodeWithTable(CodeTableEntry* table) {
         r = PutStackedString(c, table, code, first);
       }
       if (r != 0) [[unlikely]] {
+        c.oldCode = previousCode();
         result = r;
         break;
       }
       const bool full = NextFreeEntry(c);
-      c.oldCode = code;
       if (full) [[unlikely]] {
+        c.oldCode = code;
         // A full table is no error: an encoder may go on with 12-bit codes without a clear
         // code. No entry is added then, and the strings of what follows, up to the next clear
         // code, are unwound from their chains, which the table left whole.
@@ -530,6 +537,7 @@ DecodeStatus DecodeWithTable(CodeTableEntry* table) {
         c = LoadLoopState();
         break;
       }
+      table[c.nextFree].prefix = static_cast<std::uint16_t>(code);
       prevHead = head;
       prevLength = length;
     }
