@@ -120,6 +120,9 @@ bool Encode(Writer& w, int width, int height, int colorType, std::span<const png
   // filter, on a picture's first rows as on the dialogs' flat colours.
   png_set_compression_level(w.png, 1);
   png_set_filter(w.png, PNG_FILTER_TYPE_BASE, PNG_FILTER_NONE);
+  // Each 32 KB of input slides zlib's window and its hash table; at this level the table's
+  // default 32768 heads find no better matches than 16384 do, and cost a third of the slide.
+  png_set_compression_mem_level(w.png, 7);
   png_write_info(w.png, w.info);
   for (std::size_t y = 0; y < static_cast<std::size_t>(height); ++y)
     // libpng takes the row as non-const but only reads it.
