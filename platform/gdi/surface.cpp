@@ -445,6 +445,11 @@ void FillIndices(Surface& s, const RECT& r, std::uint32_t index) {
     FillRows<std::uint16_t>(s, r, index);
     return;
   }
+  if (r.right - r.left == 1) {
+    // A frame's upright edge: a store a row, where a call of memset costs several times more.
+    for (int y = r.top; y < r.bottom; ++y) Row(s, y)[r.left] = std::uint8_t(index);
+    return;
+  }
   for (int y = r.top; y < r.bottom; ++y)
     std::memset(Row(s, y) + r.left, int(index), std::size_t(r.right - r.left));
 }

@@ -221,6 +221,7 @@ std::vector<Step> Steps() {
          Fill(t.dc(), RECT{3, 2, 20, 9}, Distinct(2000));
          Fill(t.dc(), RECT{-5, -5, 4, 40}, RGB(1, 2, 3));
          PatFill(t.dc(), 30, 20, 30, 30, Distinct(2001));
+         Fill(t.dc(), RECT{40, 1, 41, 31}, Distinct(2002));  // a column a pixel wide
        }},
       {"a fill of the whole surface", Form::OneByte,
        [](Target& t, Sources&) {
