@@ -24,6 +24,17 @@ bool Valid(int width, int height, const std::vector<std::uint32_t>& rgb) {
          rgb.size() / static_cast<std::size_t>(width) >= static_cast<std::size_t>(height);
 }
 
+bool Valid(const PalettePicture& p) {
+  if (p.width <= 0 || p.height <= 0 || static_cast<std::size_t>(p.width) > kMaxSide ||
+      static_cast<std::size_t>(p.height) > kMaxSide || p.palette.empty() || p.palette.size() > 256)
+    return false;
+  // The rows: each of `width` indices, the last ending within them.
+  const std::size_t width = static_cast<std::size_t>(p.width);
+  const std::size_t later = static_cast<std::size_t>(p.height) - 1;
+  return p.stride >= width && p.rows.size() >= width &&
+         (later == 0 || (p.rows.size() - width) / p.stride >= later);
+}
+
 // The write struct and its info, released together however the encoding ends.
 struct Writer {
   png_structp png = nullptr;
@@ -84,49 +95,78 @@ bool ToPalette(const std::vector<std::uint32_t>& pixels, std::size_t count,
   return true;
 }
 
-// Encodes through a writer whose output the caller has set up. libpng reports an error
-// (a failed write, no memory) by a long jump back here; the row buffer is made before it,
-// so nothing with a destructor lives between the jump and its target.
-// The row buffer holds `channels` bytes a pixel: 3 (RGB), or 4 (RGBA, alpha from the top byte).
-// With a palette (ToPalette), the rows are its indices instead.
-bool Encode(Writer& w, int width, int height, const std::vector<std::uint32_t>& pixels,
-            std::vector<png_byte>& row, const std::vector<png_color>& palette,
-            const std::vector<png_byte>& indices) {
+// Encodes through a writer whose output the caller has set up: rows of the given colour type
+// (palette indices with `palette`), row y at rowAt(y). libpng reports an error (a failed
+// write, no memory) by a long jump back here; whatever the rows are made in is made before
+// it, so nothing with a destructor lives between the jump and its target.
+template <typename RowAt>
+bool Encode(Writer& w, int width, int height, int colorType, std::span<const png_color> palette,
+            RowAt rowAt) {
   if (setjmp(png_jmpbuf(w.png))) return false;
-  const std::size_t w32 = static_cast<std::size_t>(width);
-  const std::size_t channels = row.size() / w32;
-  const bool indexed = !palette.empty();
   png_set_IHDR(w.png, w.info, static_cast<png_uint_32>(width), static_cast<png_uint_32>(height), 8,
-               indexed         ? PNG_COLOR_TYPE_PALETTE
-               : channels == 4 ? PNG_COLOR_TYPE_RGB_ALPHA
-                               : PNG_COLOR_TYPE_RGB,
-               PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
-  if (indexed) png_set_PLTE(w.png, w.info, palette.data(), static_cast<int>(palette.size()));
+               colorType, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
+               PNG_FILTER_TYPE_DEFAULT);
+  if (colorType == PNG_COLOR_TYPE_PALETTE) {
+    png_set_PLTE(w.png, w.info, palette.data(), static_cast<int>(palette.size()));
+#ifdef PNG_CHECK_FOR_INVALID_INDEX_SUPPORTED
+    // Every index we write is below the palette's size by construction: libpng's check of
+    // each one would be a pass over the picture that finds nothing.
+    png_set_check_for_invalid_index(w.png, 0);
+#endif
+  }
   // Screenshots are taken while the program runs, and scripts and tests wait for them: the
   // fastest compression level and no filter take a fraction of the default work (which tries
   // every filter on every row). Unfiltered rows also came out smaller than with the Sub
   // filter, on a picture's first rows as on the dialogs' flat colours.
   png_set_compression_level(w.png, 1);
   png_set_filter(w.png, PNG_FILTER_TYPE_BASE, PNG_FILTER_NONE);
+  // Each 32 KB of input slides zlib's window and its hash table; at this level the table's
+  // default 32768 heads find no better matches than 16384 do, and cost a third of the slide.
+  png_set_compression_mem_level(w.png, 7);
   png_write_info(w.png, w.info);
-  for (std::size_t y = 0; y < static_cast<std::size_t>(height); ++y) {
-    if (indexed) {
-      // libpng takes the row as non-const but only reads it.
-      png_write_row(w.png, const_cast<png_byte*>(indices.data() + y * w32));
-      continue;
-    }
-    const std::uint32_t* src = pixels.data() + y * w32;
-    png_byte* dst = row.data();
-    for (std::size_t x = 0; x < w32; ++x) {
-      *dst++ = static_cast<png_byte>(src[x] >> 16);
-      *dst++ = static_cast<png_byte>(src[x] >> 8);
-      *dst++ = static_cast<png_byte>(src[x]);
-      if (channels == 4) *dst++ = static_cast<png_byte>(src[x] >> 24);
-    }
-    png_write_row(w.png, row.data());
-  }
+  for (std::size_t y = 0; y < static_cast<std::size_t>(height); ++y)
+    // libpng takes the row as non-const but only reads it.
+    png_write_row(w.png, const_cast<png_byte*>(rowAt(y)));
   png_write_end(w.png, nullptr);
   return true;
+}
+
+// Encodes 0x00RRGGBB pixels (0xAARRGGBB with `channels` 4): as palette indices when
+// ToPalette finds no more than 256 colours, else as `channels` bytes a pixel.
+bool EncodePixels(Writer& w, int width, int height, const std::vector<std::uint32_t>& pixels,
+                  std::size_t channels) {
+  const std::size_t w32 = static_cast<std::size_t>(width);
+  std::vector<png_color> palette;
+  std::vector<png_byte> indices;
+  if (channels == 3 &&
+      ToPalette(pixels, w32 * static_cast<std::size_t>(height), palette, indices)) {
+    return Encode(w, width, height, PNG_COLOR_TYPE_PALETTE, palette,
+                  [&](std::size_t y) { return indices.data() + y * w32; });
+  }
+  std::vector<png_byte> row(w32 * channels);
+  return Encode(w, width, height, channels == 4 ? PNG_COLOR_TYPE_RGB_ALPHA : PNG_COLOR_TYPE_RGB, {},
+                [&](std::size_t y) {
+                  const std::uint32_t* src = pixels.data() + y * w32;
+                  png_byte* dst = row.data();
+                  for (std::size_t x = 0; x < w32; ++x) {
+                    *dst++ = static_cast<png_byte>(src[x] >> 16);
+                    *dst++ = static_cast<png_byte>(src[x] >> 8);
+                    *dst++ = static_cast<png_byte>(src[x]);
+                    if (channels == 4) *dst++ = static_cast<png_byte>(src[x] >> 24);
+                  }
+                  return row.data();
+                });
+}
+
+// An open file for a PNG, closed however the writing ends.
+using File = std::unique_ptr<std::FILE, int (*)(std::FILE*)>;
+
+File OpenForWriting(const std::string& path) {
+  return File(std::fopen(path.c_str(), "wb"), std::fclose);
+}
+
+bool Finished(std::FILE* file) {
+  return std::fflush(file) == 0 && !std::ferror(file);
 }
 
 }  // namespace
@@ -137,13 +177,8 @@ bool EncodePng(int width, int height, const std::vector<std::uint32_t>& rgb,
   if (!Valid(width, height, rgb)) return false;
   Writer w;
   if (!w.info) return false;
-  std::vector<png_byte> row(static_cast<std::size_t>(width) * 3);
-  std::vector<png_color> palette;
-  std::vector<png_byte> indices;
-  ToPalette(rgb, static_cast<std::size_t>(width) * static_cast<std::size_t>(height), palette,
-            indices);
   png_set_write_fn(w.png, &out, AppendToVector, FlushNothing);
-  if (Encode(w, width, height, rgb, row, palette, indices)) return true;
+  if (EncodePixels(w, width, height, rgb, 3)) return true;
   out.clear();
   return false;
 }
@@ -153,19 +188,12 @@ namespace {
 bool WriteFile(const std::string& path, int width, int height,
                const std::vector<std::uint32_t>& pixels, std::size_t channels) {
   if (!Valid(width, height, pixels)) return false;
-  std::unique_ptr<std::FILE, int (*)(std::FILE*)> file(std::fopen(path.c_str(), "wb"), std::fclose);
+  File file = OpenForWriting(path);
   if (!file) return false;
   Writer w;
   if (!w.info) return false;
-  std::vector<png_byte> row(static_cast<std::size_t>(width) * channels);
-  std::vector<png_color> palette;
-  std::vector<png_byte> indices;
-  if (channels == 3)
-    ToPalette(pixels, static_cast<std::size_t>(width) * static_cast<std::size_t>(height), palette,
-              indices);
   png_init_io(w.png, file.get());
-  if (!Encode(w, width, height, pixels, row, palette, indices)) return false;
-  return std::fflush(file.get()) == 0 && !std::ferror(file.get());
+  return EncodePixels(w, width, height, pixels, channels) && Finished(file.get());
 }
 
 }  // namespace
@@ -173,6 +201,26 @@ bool WriteFile(const std::string& path, int width, int height,
 bool WritePng(const std::string& path, int width, int height,
               const std::vector<std::uint32_t>& rgb) {
   return WriteFile(path, width, height, rgb, 3);
+}
+
+bool WritePng(const std::string& path, const PalettePicture& picture) {
+  if (!Valid(picture)) return false;
+  std::array<png_color, 256> palette;
+  for (std::size_t i = 0; i < picture.palette.size(); ++i) {
+    const std::uint32_t c = picture.palette[i];
+    palette[i] = png_color{static_cast<png_byte>(c >> 16), static_cast<png_byte>(c >> 8),
+                           static_cast<png_byte>(c)};
+  }
+  File file = OpenForWriting(path);
+  if (!file) return false;
+  Writer w;
+  if (!w.info) return false;
+  png_init_io(w.png, file.get());
+  const std::uint8_t* rows = picture.rows.data();
+  return Encode(w, picture.width, picture.height, PNG_COLOR_TYPE_PALETTE,
+                std::span<const png_color>(palette.data(), picture.palette.size()),
+                [&](std::size_t y) { return rows + y * picture.stride; }) &&
+         Finished(file.get());
 }
 
 bool WritePngWithAlpha(const std::string& path, int width, int height,

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -16,5 +17,18 @@ bool WritePngWithAlpha(const std::string& path, int width, int height,
 // Encodes to memory instead of a file.
 bool EncodePng(int width, int height, const std::vector<std::uint32_t>& rgb,
                std::vector<std::uint8_t>& out);
+
+// A picture of at most 256 colours, as a palette display's surface holds it: row y is the
+// `width` indices at rows[y * stride], each below the palette's size.
+struct PalettePicture {
+  int width = 0;
+  int height = 0;
+  std::span<const std::uint32_t> palette;  // 0x00RRGGBB, 1 to 256 entries
+  std::span<const std::uint8_t> rows;      // from the first row's first index to the last's end
+  std::size_t stride = 0;
+};
+// Writes the picture as palette indices, as it is; it reads back as the RGB pixels of its
+// indices.
+bool WritePng(const std::string& path, const PalettePicture& picture);
 
 }  // namespace plat::backend

@@ -103,6 +103,33 @@ decltype(auto) WithIndexType(const Surface& s, F&& f) {
 }
 std::uint32_t ReadPixel(const Surface& s, int x, int y);
 void WritePixel(Surface& s, int x, int y, std::uint32_t value);
+// Writes one value into pixel after pixel, each as WritePixel writes it, with the value's
+// index looked up once, at the first pixel: text's ink is thousands of pixels of one colour.
+// Nothing else may draw into the surface while the pen is in use.
+class PixelPen {
+ public:
+  PixelPen(Surface& s, std::uint32_t value) : s_(s), value_(value) {}
+  void Put(int x, int y) {
+    if (index_ < 0 || !IsIndexed(s_)) {
+      First(x, y);
+    } else if (s_.indexBytes == 2) {
+      IndexRow<std::uint16_t>(s_, y)[x] = static_cast<std::uint16_t>(index_);
+    } else {
+      Row(s_, y)[x] = static_cast<std::uint8_t>(index_);
+    }
+  }
+
+ private:
+  // WritePixel, after which an indexed surface's pixel holds the value's index.
+  void First(int x, int y) {
+    WritePixel(s_, x, y, value_);
+    if (!IsIndexed(s_)) return;
+    index_ = s_.indexBytes == 2 ? IndexRow<std::uint16_t>(s_, y)[x] : Row(s_, y)[x];
+  }
+  Surface& s_;
+  std::uint32_t value_;
+  int index_ = -1;  // the value's index, once known
+};
 
 inline COLORREF Rgb(std::uint8_t r, std::uint8_t g, std::uint8_t b) {
   return RGB(r, g, b);

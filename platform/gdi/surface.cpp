@@ -445,6 +445,11 @@ void FillIndices(Surface& s, const RECT& r, std::uint32_t index) {
     FillRows<std::uint16_t>(s, r, index);
     return;
   }
+  if (r.right - r.left == 1) {
+    // A frame's upright edge: a store a row, where a call of memset costs several times more.
+    for (int y = r.top; y < r.bottom; ++y) Row(s, y)[r.left] = std::uint8_t(index);
+    return;
+  }
   for (int y = r.top; y < r.bottom; ++y)
     std::memset(Row(s, y) + r.left, int(index), std::size_t(r.right - r.left));
 }
@@ -533,6 +538,61 @@ void SurfaceToRgb(const Surface& surface, const RECT& area, std::vector<std::uin
       for (int x = 0; x < width; ++x) dst[x] = lut[row[left + x]];
     }
   }
+}
+
+bool SurfaceToPalette(const Surface& surface, const RECT& area, PaletteArea& out) {
+  const bool systemIndices = !IsIndexed(surface) && surface.bitsPerPixel == 8;
+  if (!IsIndexed(surface) && !systemIndices) return false;
+  const int left = std::clamp(int(area.left), 0, surface.width);
+  const int right = std::clamp(int(area.right), left, surface.width);
+  const int top = std::clamp(int(area.top), 0, surface.height);
+  const int bottom = std::clamp(int(area.bottom), top, surface.height);
+  out.width = right - left;
+  out.height = bottom - top;
+  out.colors.clear();
+  out.rows = {};
+  out.stride = 0;
+  out.renumbered.reset();
+  if (out.width == 0 || out.height == 0) return true;
+  const std::size_t width = std::size_t(out.width);
+  const std::size_t extent = std::size_t(out.height - 1) * surface.stride + width;
+  if (systemIndices) {
+    for (unsigned i = 0; i < 256; ++i) out.colors.push_back(To24(SystemColor(i)));
+    out.rows = {Row(surface, top) + left, extent};
+    out.stride = std::size_t(surface.stride);
+    return true;
+  }
+  if (surface.indexBytes == 1) {
+    for (std::uint32_t pixel : surface.colors)
+      out.colors.push_back(To24(PixelToRgb(surface.bitsPerPixel, pixel)));
+    out.rows = {Row(surface, top) + left, extent};
+    out.stride = std::size_t(surface.stride);
+    return true;
+  }
+  // Every index starts unmapped; each is given the next place the first time it is seen.
+  constexpr std::uint16_t kUnmapped = 0xFFFF;
+  std::vector<std::uint16_t> to(kMaxWideColors, kUnmapped);
+  out.renumbered = std::make_unique_for_overwrite<std::uint8_t[]>(width * std::size_t(out.height));
+  std::uint8_t* dst = out.renumbered.get();
+  for (int y = top; y < bottom; ++y, dst += width) {
+    const std::uint16_t* row = IndexRow<std::uint16_t>(surface, y) + left;
+    for (std::size_t x = 0; x < width; ++x) {
+      std::uint16_t& place = to[row[x]];
+      if (place == kUnmapped) {
+        if (out.colors.size() == kMaxIndexedColors) {
+          out.colors.clear();
+          out.renumbered.reset();
+          return false;
+        }
+        place = std::uint16_t(out.colors.size());
+        out.colors.push_back(To24(PixelToRgb(surface.bitsPerPixel, surface.colors[row[x]])));
+      }
+      dst[x] = std::uint8_t(place);
+    }
+  }
+  out.rows = {out.renumbered.get(), width * std::size_t(out.height)};
+  out.stride = width;
+  return true;
 }
 
 bool ClipRect(RECT& r, const RECT& clip) {

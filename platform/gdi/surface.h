@@ -10,6 +10,7 @@
 #include <functional>
 #include <memory>
 #include <new>
+#include <span>
 #include <utility>
 #include <vector>
 
@@ -164,6 +165,24 @@ void SetScreenSize(int width, int height);
 void SurfaceToRgb(const Surface& surface, std::vector<std::uint32_t>& out);
 // The same for the part of the surface inside `area` (clipped to it), row by row.
 void SurfaceToRgb(const Surface& surface, const RECT& area, std::vector<std::uint32_t>& out);
+
+// The part of a surface inside `area` (clipped to it) as one-byte indices into a table of
+// 0x00RRGGBB colours, for a picture that needs no conversion to RGB.
+struct PaletteArea {
+  int width = 0;
+  int height = 0;
+  std::vector<std::uint32_t> colors;  // at most 256
+  // From the top row's first index to the bottom row's last: in the surface itself while
+  // nothing is drawn into it, or in `renumbered`.
+  std::span<const std::uint8_t> rows;
+  std::size_t stride = 0;                      // from one row's first index to the next's
+  std::unique_ptr<std::uint8_t[]> renumbered;  // a wide surface's indices, renumbered
+};
+// An indexed surface with one-byte indices and an 8-bit surface give their own rows (with
+// the whole of their table, or the system palette); a wide one gives its indices renumbered
+// into the colours the area uses, in the order they are first seen. False, with the
+// conversion left to SurfaceToRgb, for direct pixels and for an area of more than 256 colours.
+bool SurfaceToPalette(const Surface& surface, const RECT& area, PaletteArea& out);
 
 // The pixels of a packed DIB (header, colour table, bottom-up or top-down rows of 1 to 32
 // bits, colours by RGB) as 0x00RRGGBB, top row first; false when the block is not such a

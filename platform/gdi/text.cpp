@@ -81,11 +81,11 @@ BOOL TextOut(HDC hdc, int x, int y, LPCSTR text, int count) {
   RECT box{x + t.offsetX, y + t.offsetY, x + t.offsetX + width, y + t.offsetY + face.height};
   if (!ClipRect(box, t.clip)) return TRUE;
   if (dc->state.bkMode == OPAQUE) {
-    std::uint32_t bk = ColorToPixel(dc, dc->state.bkColor, bpp);
+    PixelPen bk(*t.surface, ColorToPixel(dc, dc->state.bkColor, bpp));
     for (int row = box.top; row < box.bottom; ++row)
-      for (int col = box.left; col < box.right; ++col) WritePixel(*t.surface, col, row, bk);
+      for (int col = box.left; col < box.right; ++col) bk.Put(col, row);
   }
-  std::uint32_t ink = ColorToPixel(dc, dc->state.textColor, bpp);
+  PixelPen ink(*t.surface, ColorToPixel(dc, dc->state.textColor, bpp));
   int penX = x + t.offsetX;
   int baseline = y + t.offsetY + face.ascent;
   for (int i = 0; i < count; ++i) {
@@ -97,7 +97,7 @@ BOOL TextOut(HDC hdc, int x, int y, LPCSTR text, int count) {
     for (int gy = y0; gy < y1; ++gy) {
       const std::uint8_t* src = g.pixels.data() + std::size_t(gy) * g.width;
       for (int gx = x0; gx < x1; ++gx)
-        if (src[gx]) WritePixel(*t.surface, left + gx, top + gy, ink);
+        if (src[gx]) ink.Put(left + gx, top + gy);
     }
     penX += g.advance;
   }

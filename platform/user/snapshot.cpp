@@ -31,17 +31,16 @@ void ComposeOnto(std::vector<std::uint32_t>& picture, int width, int height, con
   }
 }
 
-}  // namespace
-
-bool RenderWindow(HWND hwnd, bool clientOnly, int& width, int& height,
-                  std::vector<std::uint32_t>& rgb) {
+// The part of its top-level window's surface that a snapshot of the window (or of its client
+// area) shows, clipped to the surface, with the frame drawn up to date; null for a window
+// that has no surface.
+const gdi::Surface* ShownArea(HWND hwnd, bool clientOnly, RECT& area) {
   HWND topHandle = TopLevelOf(hwnd);
   Window* top = Find(topHandle);
   Window* w = Find(hwnd);
-  if (top == nullptr || w == nullptr || !top->surface) return false;
+  if (top == nullptr || w == nullptr || !top->surface) return nullptr;
   if (IsShowing(topHandle)) DrawNonClient(topHandle);
   const gdi::Surface& s = *top->surface;
-  RECT area;
   if (clientOnly) {
     area = ClientInSurface(hwnd);
   } else {
@@ -53,17 +52,43 @@ bool RenderWindow(HWND hwnd, bool clientOnly, int& width, int& height,
   area.right = std::clamp(area.right, area.left, s.width);
   area.top = std::clamp(area.top, 0, s.height);
   area.bottom = std::clamp(area.bottom, area.top, s.height);
+  return &s;
+}
+
+// The shown popups of the window's open menu, which a snapshot composes over it.
+std::vector<Window*> ShownPopups(HWND topHandle) {
+  std::vector<Window*> shown;
+  for (HWND popup : OpenMenuPopups(topHandle)) {
+    Window* p = Find(popup);
+    if (p != nullptr && IsShowing(popup)) shown.push_back(p);
+  }
+  return shown;
+}
+
+// The area of the surface as RGB, with the open menu's popups composed over it.
+void ComposeArea(HWND topHandle, const gdi::Surface& s, const RECT& area,
+                 const std::vector<Window*>& popups, std::vector<std::uint32_t>& rgb) {
+  gdi::SurfaceToRgb(s, area, rgb);
+  const Window* top = Find(topHandle);
+  const int width = area.right - area.left, height = area.bottom - area.top;
+  for (const Window* p : popups)
+    ComposeOnto(rgb, width, height, *p, p->rect.left - top->rect.left - area.left,
+                p->rect.top - top->rect.top - area.top);
+}
+
+}  // namespace
+
+bool RenderWindow(HWND hwnd, bool clientOnly, int& width, int& height,
+                  std::vector<std::uint32_t>& rgb) {
+  RECT area;
+  const gdi::Surface* s = ShownArea(hwnd, clientOnly, area);
+  if (s == nullptr) return false;
   width = area.right - area.left;
   height = area.bottom - area.top;
   // An open menu's popups are windows of their own, but a snapshot shows the window as the
   // user sees it: the popups over it are composed onto the picture, clipped to it.
-  gdi::SurfaceToRgb(s, area, rgb);
-  for (HWND popup : OpenMenuPopups(topHandle)) {
-    Window* p = Find(popup);
-    if (p != nullptr && IsShowing(popup))
-      ComposeOnto(rgb, width, height, *p, p->rect.left - top->rect.left - area.left,
-                  p->rect.top - top->rect.top - area.top);
-  }
+  HWND topHandle = TopLevelOf(hwnd);
+  ComposeArea(topHandle, *s, area, ShownPopups(topHandle), rgb);
   return true;
 }
 
@@ -96,10 +121,22 @@ bool SnapScreen(const std::string& path) {
 }
 
 bool SnapWindow(HWND hwnd, bool clientOnly, const std::string& path) {
-  int width = 0, height = 0;
+  RECT area;
+  const gdi::Surface* s = ShownArea(hwnd, clientOnly, area);
+  if (s == nullptr) return false;
+  HWND topHandle = TopLevelOf(hwnd);
+  const std::vector<Window*> popups = ShownPopups(topHandle);
+  // Without popups to compose, a surface of palette indices is written as it is: no RGB
+  // picture is made only for the encoder to find its colours again.
+  gdi::PaletteArea indexed;
+  if (popups.empty() && gdi::SurfaceToPalette(*s, area, indexed)) {
+    return backend::WritePng(
+        path, backend::PalettePicture{indexed.width, indexed.height, indexed.colors, indexed.rows,
+                                      indexed.stride});
+  }
   std::vector<std::uint32_t> rgb;
-  if (!RenderWindow(hwnd, clientOnly, width, height, rgb)) return false;
-  return backend::WritePng(path, width, height, rgb);
+  ComposeArea(topHandle, *s, area, popups, rgb);
+  return backend::WritePng(path, area.right - area.left, area.bottom - area.top, rgb);
 }
 
 }  // namespace plat::user

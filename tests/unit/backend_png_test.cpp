@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <map>
 #include <random>
 #include <string>
 #include <vector>
@@ -68,6 +69,38 @@ TEST_P(PngRoundTrip, ReadsBackExactly) {
   EXPECT_EQ(decoded->pixels, rgb);
 }
 
+// The same picture as indices into a palette of its colours, in rows further apart than they
+// are wide (as an area of a larger surface lies in it): written as they are, they read back
+// as the colours they index.
+TEST_P(PngRoundTrip, PaletteIndicesReadBackAsTheirColours) {
+  const PngCase& c = GetParam();
+  if (!c.palette) GTEST_SKIP() << "more than 256 colours";
+  const std::vector<std::uint32_t> rgb = Pixels(c);
+  const std::size_t width = static_cast<std::size_t>(c.width), stride = width + 5;
+  std::vector<std::uint32_t> palette;
+  std::map<std::uint32_t, std::uint8_t> place;
+  // Between the rows, bytes that are no part of the picture.
+  std::vector<std::uint8_t> rows(stride * static_cast<std::size_t>(c.height), 0x5A);
+  for (std::size_t i = 0; i < rgb.size(); ++i) {
+    // Placed from the end of the palette, so no index is its colour's place in the picture.
+    auto [it, added] = place.emplace(rgb[i], std::uint8_t(255 - place.size()));
+    rows[i / width * stride + i % width] = it->second;
+  }
+  palette.resize(256, 0xABCDEF);
+  for (const auto& [colour, index] : place) palette[index] = colour;
+  qwtest::TempDir dir;
+  const std::string path = dir.path() + "/indexed.png";
+  ASSERT_TRUE(plat::backend::WritePng(
+      path, plat::backend::PalettePicture{c.width, c.height, palette,
+                                          std::span(rows).first(rows.size() - (stride - width)),
+                                          stride}));
+  auto picture = qwtest::ReadPng(path);
+  ASSERT_TRUE(picture.has_value());
+  EXPECT_EQ(picture->width, c.width);
+  EXPECT_EQ(picture->height, c.height);
+  EXPECT_EQ(picture->pixels, rgb);
+}
+
 INSTANTIATE_TEST_SUITE_P(
     Shapes, PngRoundTrip,
     ::testing::Values(PngCase{"OnePixel", 1, 1, 0, true}, PngCase{"OneRowRandom", 257, 1, 0, false},
@@ -87,6 +120,28 @@ TEST(PngEncode, RefusesSizesThePixelsDoNotCover) {
   EXPECT_TRUE(out.empty());
   EXPECT_TRUE(plat::backend::EncodePng(2, 2, four, out));
   EXPECT_FALSE(out.empty());
+}
+
+TEST(PngEncode, RefusesPalettePicturesTheirRowsOrPaletteDoNotCover) {
+  qwtest::TempDir dir;
+  const std::string path = dir.path() + "/bad.png";
+  const std::vector<std::uint32_t> two{0x000000, 0xFFFFFF};
+  const std::vector<std::uint32_t> tooMany(257, 0x808080);
+  const std::vector<std::uint8_t> rows(2 * 4 + 2, 1);  // 3 rows 4 apart, 2 wide
+  using plat::backend::PalettePicture;
+  struct Bad {
+    const char* what;
+    PalettePicture picture;
+  } bad[] = {
+      {"no width", PalettePicture{0, 3, two, rows, 4}},
+      {"no palette", PalettePicture{2, 3, {}, rows, 4}},
+      {"257 colours", PalettePicture{2, 3, tooMany, rows, 4}},
+      {"rows closer than wide", PalettePicture{5, 3, two, rows, 4}},
+      {"a fourth row", PalettePicture{2, 4, two, rows, 4}},
+      {"the last row cut short", PalettePicture{2, 3, two, std::span(rows).first(9), 4}},
+  };
+  for (const Bad& b : bad) EXPECT_FALSE(plat::backend::WritePng(path, b.picture)) << b.what;
+  EXPECT_TRUE(plat::backend::WritePng(path, PalettePicture{2, 3, two, rows, 4}));
 }
 
 TEST(PngEncode, UnwritablePathFails) {

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <functional>
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -220,6 +221,7 @@ std::vector<Step> Steps() {
          Fill(t.dc(), RECT{3, 2, 20, 9}, Distinct(2000));
          Fill(t.dc(), RECT{-5, -5, 4, 40}, RGB(1, 2, 3));
          PatFill(t.dc(), 30, 20, 30, 30, Distinct(2001));
+         Fill(t.dc(), RECT{40, 1, 41, 31}, Distinct(2002));  // a column a pixel wide
        }},
       {"a fill of the whole surface", Form::OneByte,
        [](Target& t, Sources&) {
@@ -515,6 +517,94 @@ TEST_F(GdiTest, ANewBitmapIsBlackWhereAnEarlierOneWasDrawn) {
       EXPECT_EQ(std::count(bits.begin(), bits.end(), 0), std::ptrdiff_t(bits.size()));
     }
   }
+}
+
+// A surface's area as palette indices: through the colours given with them, the indices are
+// the area's RGB picture, pixel for pixel; a wide surface's are renumbered into the colours
+// the area uses and no others. Direct pixels and an area of more than 256 colours are left
+// to the RGB conversion.
+TEST_F(GdiTest, AnAreaAsPaletteIndicesIsItsRgbPicture) {
+  struct Case {
+    const char* name;
+    int depth;
+    int colours;  // distinct colours drawn, a pixel each, over white
+    int kept;     // how many of them are left when the rest are painted over
+    bool promote;
+    RECT area;  // reaching past the surface is clipped
+    Form form;
+    bool indexed;  // the area can be given as palette indices
+  } cases[] = {
+      {"one byte, whole", 24, 40, 40, false, {0, 0, 64, 48}, Form::OneByte, true},
+      {"one byte, clipped", 24, 200, 200, false, {-7, 3, 90, 40}, Form::OneByte, true},
+      {"one byte at 16 bits", 16, 90, 90, false, {5, 1, 60, 47}, Form::OneByte, true},
+      {"wide, few used", 24, 400, 100, false, {0, 0, 64, 48}, Form::Wide, true},
+      {"wide, few in the area", 24, 400, 400, false, {0, 5, 64, 9}, Form::Wide, true},
+      {"wide, 257 used", 24, 400, 256, false, {0, 0, 64, 48}, Form::Wide, false},
+      {"wide, all used", 24, 400, 400, false, {-1, -1, 65, 49}, Form::Wide, false},
+      {"direct", 24, 40, 40, true, {0, 0, 64, 48}, Form::Direct, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Init(c.depth);
+    Target t(true, 64, 48);
+    Fill(t.dc(), RECT{0, 0, 64, 48}, RGB(255, 255, 255));
+    auto at = [](int i) { return POINT{i % 64, i / 64}; };
+    for (int i = 0; i < c.colours; ++i) SetPixel(t.dc(), at(i).x, at(i).y, Distinct(i));
+    for (int i = c.kept; i < c.colours; ++i) SetPixel(t.dc(), at(i).x, at(i).y, RGB(255, 255, 255));
+    if (c.promote) plat::gdi::Promote(t.surface());
+    ASSERT_EQ(FormOf(t.surface()), c.form);
+
+    plat::gdi::PaletteArea area;
+    ASSERT_EQ(plat::gdi::SurfaceToPalette(t.surface(), c.area, area), c.indexed);
+    if (!c.indexed) continue;
+    std::vector<std::uint32_t> rgb;
+    plat::gdi::SurfaceToRgb(t.surface(), c.area, rgb);
+    ASSERT_EQ(rgb.size(), std::size_t(area.width) * std::size_t(area.height));
+    ASSERT_LE(area.colors.size(), 256u);
+    std::vector<std::uint32_t> through(rgb.size());
+    for (std::size_t y = 0; y < std::size_t(area.height); ++y)
+      for (std::size_t x = 0; x < std::size_t(area.width); ++x) {
+        const std::uint8_t index = area.rows[y * area.stride + x];
+        ASSERT_LT(index, area.colors.size());
+        through[y * std::size_t(area.width) + x] = area.colors[index];
+      }
+    EXPECT_EQ(through, rgb);
+    if (c.form == Form::Wide) {
+      std::vector<std::uint32_t> used(rgb);
+      std::sort(used.begin(), used.end());
+      used.erase(std::unique(used.begin(), used.end()), used.end());
+      EXPECT_EQ(area.colors.size(), used.size());
+    }
+  }
+}
+
+// At 8 bits a surface holds system palette indices: its area is given as they are, through
+// the system palette, a foreground palette's colours among them.
+TEST_F(GdiTest, AnAreaOfAPaletteDisplayIsItsSystemPaletteIndices) {
+  Init(8);
+  std::vector<COLORREF> colours;
+  for (int i = 0; i < 100; ++i) colours.push_back(Distinct(i * 37));
+  HPALETTE palette = MakePalette(colours);
+  Target t(true, 64, 48);
+  HGDIOBJ old = SelectPalette(t.dc(), palette, FALSE);
+  RealizePalette(t.dc());
+  for (int i = 0; i < 64 * 48; ++i) SetPixel(t.dc(), i % 64, i / 64, PALETTEINDEX(i % 100));
+  SelectPalette(t.dc(), static_cast<HPALETTE>(old), FALSE);
+  DeleteObject(palette);
+
+  const RECT part{3, 2, 70, 40};
+  plat::gdi::PaletteArea area;
+  ASSERT_TRUE(plat::gdi::SurfaceToPalette(t.surface(), part, area));
+  std::vector<std::uint32_t> rgb;
+  plat::gdi::SurfaceToRgb(t.surface(), part, rgb);
+  ASSERT_EQ(area.width, 61);
+  ASSERT_EQ(area.height, 38);
+  std::vector<std::uint32_t> through;
+  for (std::size_t y = 0; y < 38; ++y)
+    for (std::size_t x = 0; x < 61; ++x)
+      through.push_back(area.colors[area.rows[y * area.stride + x]]);
+  EXPECT_EQ(through, rgb);
+  EXPECT_GT(std::set<std::uint32_t>(rgb.begin(), rgb.end()).size(), 90u);  // the palette's
 }
 
 }  // namespace

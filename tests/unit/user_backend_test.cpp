@@ -1,13 +1,18 @@
 // The headless backend and what rides on it: the virtual clock, batch Enter, script timing
 // and its end, the script reader, batch message boxes, snapshots and the trace writer.
 
-
+#include <cstdio>
 #include <fstream>
+#include <optional>
 #include <sstream>
 
 #include "backend/script.h"
+#include "gdi/objects.h"
+#include "support/gifwriter.h"
 #include "support/identity.h"
 #include "support/png_reader.h"
+#include "user/menu_internal.h"
+#include "user/wnd.h"
 #include "user_fixture.h"
 
 namespace usertest {
@@ -242,6 +247,132 @@ TEST_F(BackendTest, SnapWritesThePngOfTheWholeWindowOrItsClientArea) {
     EXPECT_EQ(picture->height, h);
   }
 }
+
+// A snapshot file reads back as the pixels the platform renders for the same window, whatever
+// form its surface is in, whatever part of it is taken and with a menu open over it.
+enum class Form { OneByte, Wide, SystemIndices };
+struct SnapCase {
+  const char* name;
+  int depth;        // of the display
+  int colours;      // distinct colours drawn, a pixel each, into the target's client area
+  int kept;         // how many of them are left when the rest are painted over
+  bool clientOnly;  // snapclient rather than snap
+  bool child;       // the target is a child reaching past the right of the window (clipped)
+  bool menuOpen;    // taken while the File menu's popup is open over the window
+  Form form;        // of the window's surface when the snapshot is taken
+  int colourType;   // in the PNG header: 3 palette indices, 2 RGB
+};
+
+class SnapshotTest : public UserTest, public ::testing::WithParamInterface<SnapCase> {};
+
+// Colour i for i below 32768: distinct at 24 bits.
+COLORREF Distinct(int i) {
+  return RGB(static_cast<BYTE>((i & 31) << 3), static_cast<BYTE>(((i >> 5) & 31) << 3),
+             static_cast<BYTE>(0x40 | (i >> 10)));
+}
+
+Form FormOf(const plat::gdi::Surface& s) {
+  if (!plat::gdi::IsIndexed(s)) return Form::SystemIndices;
+  return plat::gdi::IsWide(s) ? Form::Wide : Form::OneByte;
+}
+
+void PressKey(const char* name, std::uint8_t modifiers) {
+  for (auto kind : {plat::backend::EventKind::KeyDown, plat::backend::EventKind::KeyUp}) {
+    plat::backend::Event e;
+    e.kind = kind;
+    e.vk = plat::backend::VirtualKeyByName(name);
+    e.modifiers = modifiers;
+    plat::user::HandleBackendEvent(e);
+  }
+}
+
+TEST_P(SnapshotTest, ReadsBackAsTheRenderedWindow) {
+  const SnapCase& c = GetParam();
+  plat::gdi::Initialize(c.depth);
+  using plat::user::MenuItemSpec;
+  HMENU menu =
+      plat::user::BuildMenu({MenuItemSpec{"&File", 0, 0, {MenuItemSpec{"&Open...", 200, 0, {}}}}});
+  HWND main = MakeMain(WS_OVERLAPPEDWINDOW, menu, 300, 200);
+  ShowWindow(main, SW_SHOW);
+  HWND target = main;
+  if (c.child) {
+    target = CreateWindow("testwin", "", WS_CHILD | WS_VISIBLE | WS_BORDER, 150, 5, 250, 60, main,
+                          0, 0, nullptr);
+  }
+  Drain();
+  HDC dc = GetDC(target);
+  auto at = [](int i) { return POINT{i % 100, 2 + i / 100}; };
+  for (int i = 0; i < c.colours; ++i) SetPixel(dc, at(i).x, at(i).y, Distinct(i));
+  for (int i = c.kept; i < c.colours; ++i) SetPixel(dc, at(i).x, at(i).y, RGB(255, 255, 255));
+  ReleaseDC(target, dc);
+
+  const std::string path =
+      testing::TempDir() + "snapshot_" + c.name + "_" + std::to_string(getpid()) + ".png";
+  std::vector<std::uint32_t> rendered, shown;
+  int width = 0, height = 0;
+  std::optional<Form> form;
+  auto take = [&] {
+    form = FormOf(*plat::user::Find(main)->surface);
+    ASSERT_TRUE(plat::user::SnapWindow(target, c.clientOnly, path));
+    ASSERT_TRUE(plat::user::RenderWindow(target, c.clientOnly, width, height, rendered));
+  };
+  if (c.menuOpen) {
+    CurrentHandler() = [&](HWND hwnd, UINT msg, WPARAM, LPARAM, LRESULT&) {
+      if (msg == WM_INITMENUPOPUP) PostMessage(hwnd, WM_USER, 0, 0);
+      if (msg != WM_USER) return false;
+      if (plat::user::OpenMenuPopups(main).size() == 1) take();
+      return true;
+    };
+    PressKey("F", plat::backend::kAlt);
+    PressKey("ESCAPE", 0);
+    PressKey("ESCAPE", 0);
+    Drain();
+    CurrentHandler() = nullptr;
+    // The popup is in the picture: without it the window looks otherwise.
+    int w = 0, h = 0;
+    ASSERT_TRUE(plat::user::RenderWindow(target, c.clientOnly, w, h, shown));
+    EXPECT_NE(shown, rendered);
+  } else {
+    take();
+  }
+  ASSERT_TRUE(form.has_value()) << "no snapshot taken";
+  EXPECT_EQ(*form, c.form);
+  if (c.child) {
+    RECT r;
+    GetWindowRect(target, &r);
+    EXPECT_LT(width, r.right - r.left);  // clipped to the window's surface
+  }
+  const auto picture = qwtest::ReadPng(path);
+  ASSERT_TRUE(picture.has_value());
+  EXPECT_EQ(picture->width, width);
+  EXPECT_EQ(picture->height, height);
+  EXPECT_EQ(picture->pixels, rendered);
+  const std::vector<std::uint8_t> bytes = qwtest::ReadBytes(path);
+  ASSERT_GT(bytes.size(), 25u);
+  EXPECT_EQ(bytes[25], c.colourType);
+  std::remove(path.c_str());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Surfaces, SnapshotTest,
+    ::testing::Values(
+        SnapCase{"OneByte", 24, 40, 40, false, false, false, Form::OneByte, 3},
+        SnapCase{"OneByteClient", 24, 200, 200, true, false, false, Form::OneByte, 3},
+        SnapCase{"OneByteClippedChild", 24, 60, 60, false, true, false, Form::OneByte, 3},
+        SnapCase{"OneByteMenuOpen", 24, 40, 40, true, false, true, Form::OneByte, 3},
+        // Wide surfaces whose pictures use 256 colours or fewer, and more.
+        SnapCase{"WideFewUsed", 24, 300, 150, false, false, false, Form::Wide, 3},
+        SnapCase{"WideFewUsedClippedChild", 24, 300, 120, true, true, false, Form::Wide, 3},
+        SnapCase{"WideFewUsedMenuOpen", 24, 300, 150, false, false, true, Form::Wide, 3},
+        SnapCase{"WideAllUsed", 24, 300, 300, false, false, false, Form::Wide, 2},
+        SnapCase{"WideAllUsedClient", 24, 300, 300, true, false, false, Form::Wide, 2},
+        // The popup covers enough of the colours for the rest to fit a palette.
+        SnapCase{"WideAllUsedMenuOpen", 24, 300, 300, false, false, true, Form::Wide, 3},
+        // A palette display: system palette indices.
+        SnapCase{"SystemIndices", 8, 40, 40, false, false, false, Form::SystemIndices, 3},
+        SnapCase{"SystemIndicesClippedChild", 8, 40, 40, true, true, false, Form::SystemIndices,
+                 3}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 TEST(UserTrace, EscapesTextsAsJson) {
   EXPECT_EQ(plat::trace::JsonEscape("a\"b\\c\nd\te\x01"), "a\\\"b\\\\c\\nd\\te\\u0001");
