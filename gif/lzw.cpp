@@ -365,6 +365,22 @@ struct StringHeads {
 // Longer than any room in a line (plainRoom is below the line's width, at most 65535).
 constexpr std::uint16_t kNoLineLength = 0xFFFF;
 
+// The characters of a consistent table's string of `length` past its first eight, from its
+// chain, last first, ending at `end`. (A call of its own, so that the decoding loop keeps only
+// the line's new position.) The chain spells exactly `length` characters, so this walk stays
+// on entries the table defined.
+[[gnu::noinline]] void PutStringTail(const CodeTableEntry* table, int code, BYTE* end,
+                                     unsigned length) {
+  BYTE* const stop = end - length + kHeadBytes;
+  BYTE* p = end;
+  int walk = code;
+  do {
+    const CodeTableEntry& entry = table[walk];
+    *--p = entry.suffix;
+    walk = entry.prefix;
+  } while (p > stop);
+}
+
 // The string of a code of a consistent table, given by its head word and length, written
 // straight into the line: the head in one eight-byte store, then the characters past the
 // first eight from the chain, last first. Only when the string and eight bytes more fit in
@@ -382,21 +398,11 @@ constexpr DecodeStatus kNotDirect = 1;
                                                            std::uint64_t head, unsigned length) {
   if (static_cast<int>(length) > c.plainRoom) [[unlikely]]
     return kNotDirect;
-  BYTE* const out = c.out;
-  std::memcpy(out, &head, kHeadBytes);
-  if (length > static_cast<unsigned>(kHeadBytes)) [[unlikely]] {
-    // A consistent table's chain spells exactly `length` characters, so this walk stays on
-    // entries the table defined.
-    BYTE* p = out + length;
-    int walk = code;
-    do {
-      const CodeTableEntry& entry = table[walk];
-      *--p = entry.suffix;
-      walk = entry.prefix;
-    } while (p > out + kHeadBytes);
-  }
-  c.out = out + length;
+  std::memcpy(c.out, &head, kHeadBytes);
+  c.out += length;
   c.plainRoom -= static_cast<int>(length);
+  if (length > static_cast<unsigned>(kHeadBytes)) [[unlikely]]
+    PutStringTail(table, code, c.out, length);
   return StatusDone;
 }
 
