@@ -46,6 +46,44 @@ inline DecodeStatus PutPixel(int p) {
 // after; the caller moves it on.
 void SettleStoredPixels(const BYTE* first, int count);
 
+// At 4 bits without transparency, the pixels of the stack that fall inside the line and
+// before the row's last pixel, packed two to a byte as StorePixel packs them, looking at
+// both flags before each: how many of the `count` are left (-1 when a flag stopped them).
+inline int PutStackedNibbles(const CodeTableEntry* stack, int count) {
+  ImagePlacementRecord& ip = ImagePlacement;
+  // The nibbles the line still holds: two a byte from writePos on, one fewer when the byte
+  // at writePos has its high nibble already.
+  const long nibbles = 2 * (ip.lineEnd - ip.writePos) - ip.packCount;
+  int n = count;
+  if (n > ip.rowPixelsLeft - 1) n = ip.rowPixelsLeft - 1;
+  if (n > nibbles) n = static_cast<int>(nibbles);
+  if (n <= 0) return count;
+  BYTE* out = ip.writePos;
+  std::uint8_t packCount = ip.packCount;
+  int stored = 0;
+  bool stopped = false;
+  for (; stored < n; ++stored) {
+    if (DecodeStopped()) {
+      stopped = true;
+      break;
+    }
+    // A value beyond what four bits hold keeps its low nibble (as in StorePixel).
+    const BYTE nibble = stack[count - 1 - stored].stackByte & 0x0F;
+    if (packCount == 0) {
+      *out = static_cast<BYTE>(nibble << 4);
+      packCount = 1;
+    } else {
+      *out++ |= nibble;
+      packCount = 0;
+    }
+  }
+  ip.writePos = out;
+  ip.packCount = packCount;
+  ip.curX = static_cast<std::uint16_t>(ip.curX + stored);
+  ip.rowPixelsLeft = static_cast<std::uint16_t>(ip.rowPixelsLeft - stored);
+  return stopped ? -1 : count - stored;
+}
+
 // PutPixel for each character of a string the LZW decoder has unwound onto its stack, which
 // holds it last character first: stack[count - 1] is put first. Returns as PutPixel does, at
 // the first pixel that does not go on. Plain 8-bit pixels that stay inside the line and
@@ -55,6 +93,14 @@ inline DecodeStatus PutStackedPixels(const CodeTableEntry* stack, int count) {
   ImagePlacementRecord& ip = ImagePlacement;
   while (count > 0) {
     int n = 0;
+    if (ip.depth == 4 && !FrameControl.transparent) {
+      count = PutStackedNibbles(stack, count);
+      if (count < 0) return StopStatus();
+      if (count == 0) break;
+      DecodeStatus r = PutPixel(stack[--count].stackByte);
+      if (r != 0) return r;
+      continue;
+    }
     if (ip.plainBytes) {
       n = count;
       if (n > ip.rowPixelsLeft - 1) n = ip.rowPixelsLeft - 1;

@@ -338,11 +338,13 @@ TEST_F(LzwStreamTest, LongStringsAtRowAndLineEndsDecodeLikeGiflib) {
   // Strings are stored eight bytes at a time where the line has room for it: they must
   // still end where the row ends (the next string begins the next row) and at the end of
   // the line buffer (the screen's width), with transparency too, where only the opaque runs
-  // are drawn.
+  // are drawn. At 16 colours a line packs two pixels a byte, a row starting and ending in
+  // either nibble.
   const struct {
     const char* what;
     std::uint16_t screenWidth, left, width;
     bool transparent;
+    int colours = 256;
   } cases[] = {
       {"rows of one pixel", 1, 0, 1, false},
       {"rows of 7", 7, 0, 7, false},
@@ -357,6 +359,11 @@ TEST_F(LzwStreamTest, LongStringsAtRowAndLineEndsDecodeLikeGiflib) {
       {"rows of 40, transparent", 40, 0, 40, true},
       {"rows of 300, transparent", 300, 0, 300, true},
       {"rows past the screen's edge, transparent", 24, 5, 40, true},
+      {"rows of 7 at 4 bits", 7, 0, 7, false, 16},
+      {"rows of 40 at 4 bits", 40, 0, 40, false, 16},
+      {"rows of 13 in a line of 40 at 4 bits", 40, 0, 13, false, 16},
+      {"rows past the screen's edge at 4 bits", 25, 5, 40, false, 16},
+      {"rows of 9, transparent, at 4 bits", 9, 0, 9, true, 16},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
@@ -373,7 +380,7 @@ TEST_F(LzwStreamTest, LongStringsAtRowAndLineEndsDecodeLikeGiflib) {
     img.height = kHeight;
     img.pixels = RepeatingIndices(c.width, kHeight, kKey);
     qwtest::GifWriter gif;
-    gif.Screen(Screen(c.screenWidth, kHeight, 256)).Image(under);
+    gif.Screen(Screen(c.screenWidth, kHeight, c.colours)).Image(under);
     if (c.transparent) {
       qwtest::ControlExt t;
       t.transparent = true;
