@@ -306,6 +306,19 @@ int ConvertIndexedRow(Surface& s, int y, int x, const std::uint8_t* src, const D
     }
     return count;
   }
+  if (f.bpp == 4 && std::all_of(to.begin(), to.begin() + 16, [](std::uint32_t t) {
+        return t < Surface::IndexCache::kUnmapped;
+      })) {
+    // Every 4-bit value is mapped already (the line of a picture of up to 16 colours, every
+    // row after its first): two pixels a byte, with no look for a new one.
+    int v = first + i;
+    if ((v & 1) != 0 && i < count) out[i++] = static_cast<I>(to[src[v++ >> 1] & 0x0F]);
+    for (; i + 1 < count; i += 2, v += 2) {
+      const std::uint8_t pair = src[v >> 1];
+      out[i] = static_cast<I>(to[pair >> 4]);
+      out[i + 1] = static_cast<I>(to[pair & 0x0F]);
+    }
+  }
   for (int v = first + i; i < count; ++i, ++v) {
     unsigned value =
         f.bpp == 4 ? (src[v >> 1] >> ((v & 1) ? 0 : 4)) & 0x0F : (src[v >> 3] >> (7 - (v & 7))) & 1;

@@ -90,6 +90,49 @@ TEST_P(DibTest, PalColorsGoThroughTheSelectedPalette) {
   }
 }
 
+TEST_P(DibTest, FourBitRowsWithEverySixteenValuesConvertPixelByPixelAlike) {
+  // Rows in which all sixteen values occur: from the second row on each value is mapped, and
+  // a row is taken two pixels a byte. From the DIB's first pixel (SetDIBits) and from an odd
+  // and an even one (SetDIBitsToDevice), so that a row may start in a byte's low nibble and
+  // end in either; each pixel shows the palette entry its value names.
+  const std::vector<COLORREF> colors = DistinctColors(40);
+  HPALETTE pal = MakePalette(colors);
+  constexpr int kWidth = 37, kRows = 3;
+  DibHeader dib(kWidth, kRows, 4);
+  for (int k = 0; k < 16; ++k) dib.SetIndex(unsigned(k), WORD(2 * k + 3));
+  auto value = [](int x, int row) { return (x * 7 + row * 5) % 16; };  // row 0 at the top
+  std::vector<std::uint8_t> bits;
+  for (int row = kRows - 1; row >= 0; --row) {  // bottom-up
+    std::vector<int> pixels;
+    for (int x = 0; x < kWidth; ++x) pixels.push_back(value(x, row));
+    std::vector<std::uint8_t> packed = PackRow(pixels, 4);
+    bits.insert(bits.end(), packed.begin(), packed.end());
+  }
+  for (int srcX : {0, 1, 2}) {
+    SCOPED_TRACE(srcX);
+    MemDC m = MakeMemDC(kWidth, kRows);
+    SelectPalette(m.dc, pal, FALSE);
+    RealizePalette(m.dc);
+    const int width = kWidth - srcX;
+    if (srcX == 0) {
+      ASSERT_EQ(SetDIBits(m.dc, m.bitmap, 0, kRows, bits.data(), dib.info(), DIB_PAL_COLORS),
+                kRows);
+    } else {
+      ASSERT_EQ(SetDIBitsToDevice(m.dc, 0, 0, width, kRows, srcX, 0, 0, kRows, bits.data(),
+                                  dib.info(), DIB_PAL_COLORS),
+                kRows);
+    }
+    for (int row = 0; row < kRows; ++row)
+      for (int x = 0; x < width; ++x) {
+        const COLORREF want = colors[std::size_t(2 * value(x + srcX, row) + 3)];
+        ASSERT_EQ(GetPixel(m.dc, x, row), Shown(want, GetParam())) << x << ", " << row;
+      }
+    SelectObject(m.dc, m.previous);
+    DeleteDC(m.dc);
+    DeleteObject(m.bitmap);
+  }
+}
+
 TEST_P(DibTest, GetDibitsGivesBackThePaletteIndicesItWasGiven) {
   const int width = 6, height = 3;
   std::vector<COLORREF> colors = ExactColors(40);
