@@ -46,20 +46,24 @@ inline DecodeStatus PutPixel(int p) {
 // after; the caller moves it on.
 void SettleStoredPixels(const BYTE* first, int count);
 
-// At 4 bits without transparency, the pixels of the stack that fall inside the line and
-// before the row's last pixel, packed two to a byte as StorePixel packs them, looking at
-// both flags before each: how many of the `count` are left (-1 when a flag stopped them).
-inline int PutStackedNibbles(const CodeTableEntry* stack, int count) {
+// At 4 or 1 bit without transparency, the pixels of the stack that fall inside the line and
+// before the row's last pixel, packed into their bytes as StorePixel packs them (from the
+// high bits down, a byte cleared before its first pixel), looking at both flags before
+// each: how many of the `count` are left (-1 when a flag stopped them).
+template <int kBits>
+int PutStackedPacked(const CodeTableEntry* stack, int count) {
+  constexpr int kPerByte = 8 / kBits;
+  constexpr BYTE kMask = (1 << kBits) - 1;
   ImagePlacementRecord& ip = ImagePlacement;
-  // The nibbles the line still holds: two a byte from writePos on, one fewer when the byte
-  // at writePos has its high nibble already.
-  const long nibbles = 2 * (ip.lineEnd - ip.writePos) - ip.packCount;
+  // The pixels the line still holds: kPerByte a byte from writePos on, less those the byte
+  // at writePos holds already.
+  const long room = kPerByte * (ip.lineEnd - ip.writePos) - ip.packCount;
   int n = count;
   if (n > ip.rowPixelsLeft - 1) n = ip.rowPixelsLeft - 1;
-  if (n > nibbles) n = static_cast<int>(nibbles);
+  if (n > room) n = static_cast<int>(room);
   if (n <= 0) return count;
   BYTE* out = ip.writePos;
-  std::uint8_t packCount = ip.packCount;
+  int packCount = ip.packCount;
   int stored = 0;
   bool stopped = false;
   for (; stored < n; ++stored) {
@@ -67,18 +71,27 @@ inline int PutStackedNibbles(const CodeTableEntry* stack, int count) {
       stopped = true;
       break;
     }
-    // A value beyond what four bits hold keeps its low nibble (as in StorePixel).
-    const BYTE nibble = stack[count - 1 - stored].stackByte & 0x0F;
-    if (packCount == 0) {
-      *out = static_cast<BYTE>(nibble << 4);
-      packCount = 1;
+    // A value beyond what the bits hold keeps its low bits (as in StorePixel).
+    const BYTE v = stack[count - 1 - stored].stackByte & kMask;
+    if constexpr (kBits == 4) {
+      if (packCount == 0) {
+        *out = static_cast<BYTE>(v << 4);
+        packCount = 1;
+      } else {
+        *out++ |= v;
+        packCount = 0;
+      }
     } else {
-      *out++ |= nibble;
-      packCount = 0;
+      if (packCount == 0) *out = 0;
+      *out |= static_cast<BYTE>(v << (7 - packCount));
+      if (++packCount == kPerByte) {
+        ++out;
+        packCount = 0;
+      }
     }
   }
   ip.writePos = out;
-  ip.packCount = packCount;
+  ip.packCount = static_cast<std::uint8_t>(packCount);
   ip.curX = static_cast<std::uint16_t>(ip.curX + stored);
   ip.rowPixelsLeft = static_cast<std::uint16_t>(ip.rowPixelsLeft - stored);
   return stopped ? -1 : count - stored;
@@ -93,8 +106,8 @@ inline DecodeStatus PutStackedPixels(const CodeTableEntry* stack, int count) {
   ImagePlacementRecord& ip = ImagePlacement;
   while (count > 0) {
     int n = 0;
-    if (ip.depth == 4 && !FrameControl.transparent) {
-      count = PutStackedNibbles(stack, count);
+    if (!ip.plainBytes && !FrameControl.transparent) {
+      count = ip.depth == 4 ? PutStackedPacked<4>(stack, count) : PutStackedPacked<1>(stack, count);
       if (count < 0) return StopStatus();
       if (count == 0) break;
       DecodeStatus r = PutPixel(stack[--count].stackByte);

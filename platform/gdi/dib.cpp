@@ -260,6 +260,25 @@ void PrepareIndexed(Surface& s, const DibFormat& f, const DeviceTableRef& ref, b
 // stopped: count, or the first pixel the table could not take in this index width (it then
 // widened, or it is full). Nothing is lost: what was stored is in the table, and the caller
 // goes on in the new width, or promotes the surface and converts the row again.
+// The pixels i.. of a row of kBits a pixel (DIB pixel first + i on) that lie in whole bytes
+// of the row, through a mapping that holds every value: where the first of them is, up to
+// the last whole byte; the index of the first pixel left (those before a whole byte stay
+// to the caller as well, when the row starts inside one).
+template <int kBits, typename I>
+int ConvertWholeBytes(I* out, const std::uint8_t* src, int first, int i, int count,
+                      const std::array<std::uint32_t, 256>& to) {
+  constexpr unsigned kPerByte = 8 / kBits;
+  constexpr unsigned kMask = (1u << kBits) - 1;
+  auto v = static_cast<unsigned>(first + i);
+  for (; v % kPerByte != 0 && i < count; ++i, ++v)
+    out[i] = static_cast<I>(to[(src[v / kPerByte] >> (8 - kBits * (v % kPerByte + 1))) & kMask]);
+  const std::uint8_t* byte = src + v / kPerByte;
+  for (; i + int{kPerByte} <= count; i += kPerByte, ++byte)
+    for (unsigned k = 0; k < kPerByte; ++k)
+      out[i + k] = static_cast<I>(to[(*byte >> (8 - kBits * (k + 1))) & kMask]);
+  return i;
+}
+
 template <typename I>
 int ConvertIndexedRow(Surface& s, int y, int x, const std::uint8_t* src, const DibFormat& f,
                       int first, int from, int count) {
@@ -306,18 +325,14 @@ int ConvertIndexedRow(Surface& s, int y, int x, const std::uint8_t* src, const D
     }
     return count;
   }
-  if (f.bpp == 4 && std::all_of(to.begin(), to.begin() + 16, [](std::uint32_t t) {
+  if (std::all_of(to.begin(), to.begin() + (1 << f.bpp), [](std::uint32_t t) {
         return t < Surface::IndexCache::kUnmapped;
       })) {
-    // Every 4-bit value is mapped already (the line of a picture of up to 16 colours, every
-    // row after its first): two pixels a byte, with no look for a new one.
-    int v = first + i;
-    if ((v & 1) != 0 && i < count) out[i++] = static_cast<I>(to[src[v++ >> 1] & 0x0F]);
-    for (; i + 1 < count; i += 2, v += 2) {
-      const std::uint8_t pair = src[v >> 1];
-      out[i] = static_cast<I>(to[pair >> 4]);
-      out[i + 1] = static_cast<I>(to[pair & 0x0F]);
-    }
+    // Every value of the depth is mapped already (the line of a picture of up to 16 or 2
+    // colours, every row after its first): whole bytes at a time, with no look for a value
+    // not seen yet.
+    i = f.bpp == 4 ? ConvertWholeBytes<4>(out, src, first, i, count, to)
+                   : ConvertWholeBytes<1>(out, src, first, i, count, to);
   }
   for (int v = first + i; i < count; ++i, ++v) {
     unsigned value =

@@ -90,46 +90,49 @@ TEST_P(DibTest, PalColorsGoThroughTheSelectedPalette) {
   }
 }
 
-TEST_P(DibTest, FourBitRowsWithEverySixteenValuesConvertPixelByPixelAlike) {
-  // Rows in which all sixteen values occur: from the second row on each value is mapped, and
-  // a row is taken two pixels a byte. From the DIB's first pixel (SetDIBits) and from an odd
-  // and an even one (SetDIBitsToDevice), so that a row may start in a byte's low nibble and
-  // end in either; each pixel shows the palette entry its value names.
+TEST_P(DibTest, PackedRowsWithEveryValueConvertPixelByPixelAlike) {
+  // Rows of 4 and 1 bit in which every value of the depth occurs: from the second row on each
+  // value is mapped, and a row is taken a whole byte at a time. From the DIB's first pixel
+  // (SetDIBits) and from others (SetDIBitsToDevice), so that a row may start and end inside
+  // a byte; each pixel shows the palette entry its value names.
   const std::vector<COLORREF> colors = DistinctColors(40);
   HPALETTE pal = MakePalette(colors);
   constexpr int kWidth = 37, kRows = 3;
-  DibHeader dib(kWidth, kRows, 4);
-  for (int k = 0; k < 16; ++k) dib.SetIndex(unsigned(k), WORD(2 * k + 3));
-  auto value = [](int x, int row) { return (x * 7 + row * 5) % 16; };  // row 0 at the top
-  std::vector<std::uint8_t> bits;
-  for (int row = kRows - 1; row >= 0; --row) {  // bottom-up
-    std::vector<int> pixels;
-    for (int x = 0; x < kWidth; ++x) pixels.push_back(value(x, row));
-    std::vector<std::uint8_t> packed = PackRow(pixels, 4);
-    bits.insert(bits.end(), packed.begin(), packed.end());
-  }
-  for (int srcX : {0, 1, 2}) {
-    SCOPED_TRACE(srcX);
-    MemDC m = MakeMemDC(kWidth, kRows);
-    SelectPalette(m.dc, pal, FALSE);
-    RealizePalette(m.dc);
-    const int width = kWidth - srcX;
-    if (srcX == 0) {
-      ASSERT_EQ(SetDIBits(m.dc, m.bitmap, 0, kRows, bits.data(), dib.info(), DIB_PAL_COLORS),
-                kRows);
-    } else {
-      ASSERT_EQ(SetDIBitsToDevice(m.dc, 0, 0, width, kRows, srcX, 0, 0, kRows, bits.data(),
-                                  dib.info(), DIB_PAL_COLORS),
-                kRows);
+  for (int bpp : {4, 1}) {
+    const int values = 1 << bpp;
+    DibHeader dib(kWidth, kRows, bpp);
+    for (int k = 0; k < values; ++k) dib.SetIndex(unsigned(k), WORD(2 * k + 3));
+    auto value = [&](int x, int row) { return (x * 7 + row * 5 + x / 3) % values; };  // row 0 on top
+    std::vector<std::uint8_t> bits;
+    for (int row = kRows - 1; row >= 0; --row) {  // bottom-up
+      std::vector<int> pixels;
+      for (int x = 0; x < kWidth; ++x) pixels.push_back(value(x, row));
+      std::vector<std::uint8_t> packed = PackRow(pixels, bpp);
+      bits.insert(bits.end(), packed.begin(), packed.end());
     }
-    for (int row = 0; row < kRows; ++row)
-      for (int x = 0; x < width; ++x) {
-        const COLORREF want = colors[std::size_t(2 * value(x + srcX, row) + 3)];
-        ASSERT_EQ(GetPixel(m.dc, x, row), Shown(want, GetParam())) << x << ", " << row;
+    for (int srcX : {0, 1, 2, 5, 9}) {
+      SCOPED_TRACE(testing::Message() << bpp << " bits from pixel " << srcX);
+      MemDC m = MakeMemDC(kWidth, kRows);
+      SelectPalette(m.dc, pal, FALSE);
+      RealizePalette(m.dc);
+      const int width = kWidth - srcX;
+      if (srcX == 0) {
+        ASSERT_EQ(SetDIBits(m.dc, m.bitmap, 0, kRows, bits.data(), dib.info(), DIB_PAL_COLORS),
+                  kRows);
+      } else {
+        ASSERT_EQ(SetDIBitsToDevice(m.dc, 0, 0, width, kRows, srcX, 0, 0, kRows, bits.data(),
+                                    dib.info(), DIB_PAL_COLORS),
+                  kRows);
       }
-    SelectObject(m.dc, m.previous);
-    DeleteDC(m.dc);
-    DeleteObject(m.bitmap);
+      for (int row = 0; row < kRows; ++row)
+        for (int x = 0; x < width; ++x) {
+          const COLORREF want = colors[std::size_t(2 * value(x + srcX, row) + 3)];
+          ASSERT_EQ(GetPixel(m.dc, x, row), Shown(want, GetParam())) << x << ", " << row;
+        }
+      SelectObject(m.dc, m.previous);
+      DeleteDC(m.dc);
+      DeleteObject(m.bitmap);
+    }
   }
 }
 

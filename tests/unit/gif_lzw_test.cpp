@@ -364,6 +364,9 @@ TEST_F(LzwStreamTest, LongStringsAtRowAndLineEndsDecodeLikeGiflib) {
       {"rows of 13 in a line of 40 at 4 bits", 40, 0, 13, false, 16},
       {"rows past the screen's edge at 4 bits", 25, 5, 40, false, 16},
       {"rows of 9, transparent, at 4 bits", 9, 0, 9, true, 16},
+      {"rows of 13 in a line of 40 at 1 bit", 40, 0, 13, false, 2},
+      {"rows of 40 at 1 bit", 40, 0, 40, false, 2},
+      {"rows past the screen's edge at 1 bit", 29, 5, 40, false, 2},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
@@ -373,12 +376,14 @@ TEST_F(LzwStreamTest, LongStringsAtRowAndLineEndsDecodeLikeGiflib) {
     qwtest::ImageDesc under;
     under.width = c.screenWidth;
     under.height = kHeight;
-    under.pixels = std::vector<std::uint8_t>(std::size_t{c.screenWidth} * kHeight, 6);
+    under.pixels = std::vector<std::uint8_t>(std::size_t{c.screenWidth} * kHeight,
+                                             static_cast<std::uint8_t>(6 % c.colours));
     qwtest::ImageDesc img;
     img.left = c.left;
     img.width = c.width;
     img.height = kHeight;
     img.pixels = RepeatingIndices(c.width, kHeight, kKey);
+    for (auto& p : img.pixels) p = static_cast<std::uint8_t>(p % c.colours);
     qwtest::GifWriter gif;
     gif.Screen(Screen(c.screenWidth, kHeight, c.colours)).Image(under);
     if (c.transparent) {
