@@ -256,14 +256,10 @@ void PrepareIndexed(Surface& s, const DibFormat& f, const DeviceTableRef& ref, b
   cache.fromStamp = ref.stamp;
 }
 
-// Pixels from..count of one row into an indexed surface of index type I. Returns where it
-// stopped: count, or the first pixel the table could not take in this index width (it then
-// widened, or it is full). Nothing is lost: what was stored is in the table, and the caller
-// goes on in the new width, or promotes the surface and converts the row again.
-// The pixels i.. of a row of kBits a pixel (DIB pixel first + i on) that lie in whole bytes
-// of the row, through a mapping that holds every value: where the first of them is, up to
-// the last whole byte; the index of the first pixel left (those before a whole byte stay
-// to the caller as well, when the row starts inside one).
+// Pixels i.. of a row of kBits a pixel (DIB pixel first + i on) through a mapping that holds
+// every value: those up to the first byte boundary one by one, then whole bytes, up to the
+// last whole byte before `count`. Returns the first pixel not converted (the caller converts
+// the rest of the last byte).
 template <int kBits, typename I>
 int ConvertWholeBytes(I* out, const std::uint8_t* src, int first, int i, int count,
                       const std::array<std::uint32_t, 256>& to) {
@@ -279,6 +275,10 @@ int ConvertWholeBytes(I* out, const std::uint8_t* src, int first, int i, int cou
   return i;
 }
 
+// Pixels from..count of one row into an indexed surface of index type I. Returns where it
+// stopped: count, or the first pixel the table could not take in this index width (it then
+// widened, or it is full). Nothing is lost: what was stored is in the table, and the caller
+// goes on in the new width, or promotes the surface and converts the row again.
 template <typename I>
 int ConvertIndexedRow(Surface& s, int y, int x, const std::uint8_t* src, const DibFormat& f,
                       int first, int from, int count) {
