@@ -500,12 +500,19 @@ void SurfaceToRgb(const Surface& surface, std::vector<std::uint32_t>& out) {
   SurfaceToRgb(surface, RECT{0, 0, surface.width, surface.height}, out);
 }
 
+RECT ClampedToSurface(const Surface& surface, const RECT& area) {
+  RECT r;
+  r.left = std::clamp(int(area.left), 0, surface.width);
+  r.right = std::clamp(int(area.right), int(r.left), surface.width);
+  r.top = std::clamp(int(area.top), 0, surface.height);
+  r.bottom = std::clamp(int(area.bottom), int(r.top), surface.height);
+  return r;
+}
+
 void SurfaceToRgb(const Surface& surface, const RECT& area, std::vector<std::uint32_t>& out) {
-  const int left = std::clamp(int(area.left), 0, surface.width);
-  const int right = std::clamp(int(area.right), left, surface.width);
-  const int top = std::clamp(int(area.top), 0, surface.height);
-  const int bottom = std::clamp(int(area.bottom), top, surface.height);
-  const int width = right - left;
+  const RECT on = ClampedToSurface(surface, area);
+  const int left = on.left, top = on.top, bottom = on.bottom;
+  const int width = on.right - on.left;
   out.resize(std::size_t(width) * std::size_t(bottom - top));
   std::uint32_t* dst = out.data();
   if (IsIndexed(surface)) {
@@ -543,11 +550,9 @@ void SurfaceToRgb(const Surface& surface, const RECT& area, std::vector<std::uin
 bool SurfaceToPalette(const Surface& surface, const RECT& area, PaletteArea& out) {
   const bool systemIndices = !IsIndexed(surface) && surface.bitsPerPixel == 8;
   if (!IsIndexed(surface) && !systemIndices) return false;
-  const int left = std::clamp(int(area.left), 0, surface.width);
-  const int right = std::clamp(int(area.right), left, surface.width);
-  const int top = std::clamp(int(area.top), 0, surface.height);
-  const int bottom = std::clamp(int(area.bottom), top, surface.height);
-  out.width = right - left;
+  const RECT on = ClampedToSurface(surface, area);
+  const int left = on.left, top = on.top, bottom = on.bottom;
+  out.width = on.right - on.left;
   out.height = bottom - top;
   out.colors.clear();
   out.rows = {};

@@ -161,6 +161,10 @@ HDC CreateScreenDC();
 // The screen size that GetDeviceCaps(HORZRES, VERTRES) reports (default 640 x 480).
 void SetScreenSize(int width, int height);
 
+// The part of `area` that lies on the surface; an area beside it comes out empty (right at
+// left, bottom at top), never reversed.
+RECT ClampedToSurface(const Surface& surface, const RECT& area);
+
 // Converts a surface to 0x00RRGGBB pixels (through the system palette at 8 bits).
 void SurfaceToRgb(const Surface& surface, std::vector<std::uint32_t>& out);
 // The same for the part of the surface inside `area` (clipped to it), row by row.

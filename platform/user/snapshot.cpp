@@ -48,10 +48,7 @@ const gdi::Surface* ShownArea(HWND hwnd, bool clientOnly, RECT& area) {
     area =
         RECT{o.x, o.y, o.x + (w->rect.right - w->rect.left), o.y + (w->rect.bottom - w->rect.top)};
   }
-  area.left = std::clamp(area.left, 0, s.width);
-  area.right = std::clamp(area.right, area.left, s.width);
-  area.top = std::clamp(area.top, 0, s.height);
-  area.bottom = std::clamp(area.bottom, area.top, s.height);
+  area = gdi::ClampedToSurface(s, area);
   return &s;
 }
 
