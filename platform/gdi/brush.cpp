@@ -10,13 +10,7 @@
 
 namespace plat::gdi {
 
-namespace {
-
-// Fills a rectangle given in logical coordinates with one device pixel.
-void Fill(const DrawTarget& t, RECT r, std::uint32_t pixel) {
-  r.left += t.offsetX, r.right += t.offsetX, r.top += t.offsetY, r.bottom += t.offsetY;
-  if (!ClipRect(r, t.clip)) return;
-  Surface& s = *t.surface;
+void FillPixels(Surface& s, const RECT& r, std::uint32_t pixel) {
   if (IsIndexed(s)) {
     // One colour: the table serves it (widening first if it must) or the surface takes
     // direct pixels.
@@ -44,6 +38,14 @@ void Fill(const DrawTarget& t, RECT r, std::uint32_t pixel) {
         break;
     }
   }
+}
+
+namespace {
+
+// Fills a rectangle given in logical coordinates with one device pixel.
+void Fill(const DrawTarget& t, RECT r, std::uint32_t pixel) {
+  r.left += t.offsetX, r.right += t.offsetX, r.top += t.offsetY, r.bottom += t.offsetY;
+  if (ClipRect(r, t.clip)) FillPixels(*t.surface, r, pixel);
 }
 
 bool BrushPixel(DcObj& dc, HBRUSH hbrush, int bpp, std::uint32_t& pixel) {

@@ -68,6 +68,10 @@ void AdoptDibTable(Surface& s, const std::array<std::uint32_t, 256>& table,
 void ResetColors(Surface& s, std::uint32_t pixel);
 // Stores one index in every pixel of a rectangle (inside the surface) of an indexed surface.
 void FillIndices(Surface& s, const RECT& r, std::uint32_t index);
+// Fills a rectangle of the surface (in its own coordinates, inside it) with one device
+// pixel, as WritePixel would store it at each point: through the table of an indexed
+// surface, which is widened or given up for direct pixels as the colour needs.
+void FillPixels(Surface& s, const RECT& r, std::uint32_t pixel);
 // The index of value v through a mapping (an IndexCache's `to` or `wide`), mapped on first
 // use; -1 when the table is full, and the caller promotes the surface.
 inline int MapIndex(Surface& s, std::uint32_t* to, const std::uint32_t* pixels, unsigned v) {

@@ -80,11 +80,8 @@ BOOL TextOut(HDC hdc, int x, int y, LPCSTR text, int count) {
   // Everything drawn stays inside the text's box: the extent by the cell height.
   RECT box{x + t.offsetX, y + t.offsetY, x + t.offsetX + width, y + t.offsetY + face.height};
   if (!ClipRect(box, t.clip)) return TRUE;
-  if (dc->state.bkMode == OPAQUE) {
-    PixelPen bk(*t.surface, ColorToPixel(dc, dc->state.bkColor, bpp));
-    for (int row = box.top; row < box.bottom; ++row)
-      for (int col = box.left; col < box.right; ++col) bk.Put(col, row);
-  }
+  if (dc->state.bkMode == OPAQUE)
+    FillPixels(*t.surface, box, ColorToPixel(dc, dc->state.bkColor, bpp));
   PixelPen ink(*t.surface, ColorToPixel(dc, dc->state.textColor, bpp));
   int penX = x + t.offsetX;
   int baseline = y + t.offsetY + face.ascent;
