@@ -132,6 +132,13 @@ bool Wanted(const plat::dosfs::DirEntry& e, UINT type) {
   return (type & DDL_EXCLUSIVE) == 0;
 }
 
+std::string DriveItem(int drive) {
+  std::string item = "[-";
+  item += static_cast<char>('a' + drive);
+  item += "-]";
+  return item;
+}
+
 void Add(HWND control, const ListMessages& m, const std::string& text) {
   SendMessage(control, m.add, 0, PtrToLParam(text.c_str()));
 }
@@ -152,11 +159,14 @@ void Fill(HWND control, const ListMessages& m, const std::string& pattern, UINT 
     }
   }
   if ((type & DDL_DRIVES) != 0) {
-    for (int d : plat::dosfs::Drives()) {
-      std::string item = "[-";
-      item += static_cast<char>('a' + d);
-      item += "-]";
-      Add(control, m, item);
+    for (int d : plat::dosfs::Drives()) Add(control, m, DriveItem(d));
+    // A combo box of drives shows the current one selected, as the refill has just emptied
+    // its selection; a list box is left without a selection.
+    if (&m == &kComboBox) {
+      const std::string current = DriveItem(drive);
+      const LRESULT index = SendMessage(control, CB_FINDSTRINGEXACT, static_cast<WPARAM>(-1),
+                                        PtrToLParam(current.c_str()));
+      if (index >= 0) SendMessage(control, CB_SETCURSEL, static_cast<WPARAM>(index), 0);
     }
   }
 }

@@ -172,3 +172,37 @@ TEST_F(DlgDirTest, SelectGivesDrivesDirectoriesAndFilesBack) {
 }
 
 }  // namespace
+
+namespace {
+
+// A refilled drives combo box selects the drive made current, whatever was selected before;
+// the listing of a drive that cannot be entered leaves the box as it was.
+TEST_F(DlgDirTest, DrivesComboBoxSelectsTheCurrentDrive) {
+  constexpr int kCombo = 12;
+  const HWND combo = CreateWindow("COMBOBOX", "", WS_CHILD | WS_VISIBLE | CBS_DROPDOWNLIST,
+                                  0, 120, 100, 80, parent_, static_cast<HMENU>(kCombo), 0,
+                                  nullptr);
+  ASSERT_NE(combo, HWND{0});
+  auto selected = [&] {
+    const LRESULT index = SendMessage(combo, CB_GETCURSEL, 0, 0);
+    if (index < 0) return std::string("(none)");
+    char text[32];
+    SendMessage(combo, CB_GETLBTEXT, static_cast<WPARAM>(index), PtrToLParam(text));
+    return std::string(text);
+  };
+  const struct {
+    const char* path;
+    BOOL result;
+    const char* selected;
+  } cases[] = {{"d:", TRUE, "[-d-]"}, {"c:\\gifs", TRUE, "[-c-]"}, {"q:", FALSE, "[-c-]"},
+               {"d:\\", TRUE, "[-d-]"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.path);
+    std::string path = c.path;
+    EXPECT_EQ(DlgDirListComboBox(parent_, path.data(), kCombo, 0, DDL_EXCLUSIVE | DDL_DRIVES), c.result);
+    EXPECT_EQ(SendMessage(combo, CB_GETCOUNT, 0, 0), 2);
+    EXPECT_EQ(selected(), c.selected);
+  }
+}
+
+}  // namespace
