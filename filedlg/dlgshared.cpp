@@ -55,13 +55,16 @@ void InitListings(HWND dlg, int entrySize) {
   SendDlgItemMessage(dlg, kIdFileName, kEmLimitText, static_cast<WPARAM>(entrySize), 0);
   CopyText(s.dialogDir, kDialogDirSize, dlgParams.lpstrInitialDir);
   CentreDialog(dlg);
-  if (s.dialogDir[0] == '\0') GetCurrentDir(s.dialogDir, kDialogDirSize);
-  // A default path that cannot be entered (qw.ini names a directory since removed) would
-  // leave the label naming it over the lists of another directory and the drives box
-  // empty: the dialog opens in the current directory instead.
-  char copy[kDialogDirSize];
-  CopyText(copy, kDialogDirSize, s.dialogDir);
-  if (ChangeDriveDir(copy) == 0) GetCurrentDir(s.dialogDir, kDialogDirSize);
+  // The initial directory is entered and then read back: a default path that cannot be
+  // entered (qw.ini names a directory since removed) opens the dialog in the current
+  // directory, and a relative one ("gifs") becomes the full path it named, from which the
+  // chosen names are built.
+  if (s.dialogDir[0] != '\0') {
+    char copy[kDialogDirSize];
+    CopyText(copy, kDialogDirSize, s.dialogDir);
+    ChangeDriveDir(copy);
+  }
+  GetCurrentDir(s.dialogDir, kDialogDirSize);
   ListAll(dlg);
 }
 

@@ -33,27 +33,31 @@ void ListDirectories(HWND dlg) {
 }
 
 // Makes dialogDir + "\" + dirPart current, then reads back what became current. A joined
-// path that does not fit dialogDir is not tried: the dialog stays where it was.
-void EnterJoined(HWND dlg) {
+// path that does not fit dialogDir is not tried: the dialog stays where it was. False when
+// the path was not made current.
+bool EnterJoined(HWND dlg) {
   RemoveTrailingSeparator(FileDialogState.dialogDir);
   RemoveTrailingSeparator(FileDialogState.dirPart);
+  bool entered = false;
   if (JoinPath(FileDialogState.dialogDir, kDialogDirSize, FileDialogState.dirPart))
-    ChangeDriveDir(FileDialogState.dialogDir);
+    entered = ChangeDriveDir(FileDialogState.dialogDir) != 0;
   GetCurrentDir(FileDialogState.dialogDir, kDialogDirSize);
   SetPathLabel(dlg, kIdPathLabel, FileDialogState.dialogDir);
+  return entered;
 }
 
-void EnterFromCurrent(HWND dlg, bool fromRoot) {
+bool EnterFromCurrent(HWND dlg, bool fromRoot) {
   GetCurrentDir(FileDialogState.dialogDir, kDialogDirSize);
   if (fromRoot) {
     GetDrivePart(FileDialogState.drivePart, kDrivePartSize, FileDialogState.dialogDir);
     CopyText(FileDialogState.dialogDir, kDialogDirSize, FileDialogState.drivePart);
   }
-  EnterJoined(dlg);
+  const bool entered = EnterJoined(dlg);
   ListDirectories(dlg);
+  return entered;
 }
 
-void EnterDrive(HWND dlg, bool fromRoot) {
+bool EnterDrive(HWND dlg, bool fromRoot) {
   FileDialogStateRecord& s = FileDialogState;
   CopyText(s.dialogDir, kDialogDirSize, s.drivePart);
   RemoveTrailingSeparator(s.dialogDir);
@@ -62,7 +66,7 @@ void EnterDrive(HWND dlg, bool fromRoot) {
   // from its root. A joined path too long for dialogDir is not tried, as in EnterJoined.
   bool fits = true;
   if (s.dirPart[0] != '\0' || fromRoot) fits = JoinPath(s.dialogDir, kDialogDirSize, s.dirPart);
-  if (fits) ChangeDriveDir(s.dialogDir);
+  const bool entered = fits && ChangeDriveDir(s.dialogDir) != 0;
   GetCurrentDir(s.dialogDir, kDialogDirSize);
   SetPathLabel(dlg, kIdPathLabel, s.dialogDir);
   char copy[kDialogDirSize];
@@ -70,6 +74,7 @@ void EnterDrive(HWND dlg, bool fromRoot) {
   DlgDirListComboBox(dlg, copy, kIdDriveBox, 0, kListDrives);
   ListDirectories(dlg);
   SelectDriveItem(s.drivePart, dlg, kIdDriveBox);
+  return entered;
 }
 
 void ShowPattern(HWND dlg, HWND edit, LPSTR pattern) {
@@ -164,19 +169,21 @@ int ChangeDriveDir(LPCSTR path) {
   return DosChangeDir(path) == 0 ? 1 : 0;
 }
 
-int ApplyEntry(LPSTR entry, int capacity, HWND hwndEdit) {
+int ApplyEntry(LPSTR entry, int capacity, HWND hwndEdit, BOOL* entered) {
   FileDialogStateRecord& s = FileDialogState;
   const HWND dlg = GetParent(hwndEdit);
   GetDrivePart(s.drivePart, kDrivePartSize, entry);
   const std::int16_t rooted = GetDirPart(s.dirPart, kDirPartSize, entry);
   GetNamePart(entry, capacity, entry);
+  bool madeCurrent = true;
   switch (FormOf(s.drivePart[0] != '\0', rooted, s.dirPart[0] != '\0')) {
-    case EntryForm::FromRoot: EnterFromCurrent(dlg, true); break;
-    case EntryForm::Relative: EnterFromCurrent(dlg, false); break;
-    case EntryForm::Drive: EnterDrive(dlg, false); break;
-    case EntryForm::DriveFromRoot: EnterDrive(dlg, true); break;
+    case EntryForm::FromRoot: madeCurrent = EnterFromCurrent(dlg, true); break;
+    case EntryForm::Relative: madeCurrent = EnterFromCurrent(dlg, false); break;
+    case EntryForm::Drive: madeCurrent = EnterDrive(dlg, false); break;
+    case EntryForm::DriveFromRoot: madeCurrent = EnterDrive(dlg, true); break;
     case EntryForm::None: break;
   }
+  if (entered != nullptr) *entered = madeCurrent ? TRUE : FALSE;
   const std::int16_t kind = ClassifyNames(entry);
   CopyText(s.joinSeparator, kJoinSeparatorSize,
            kind == NamesList ? listSeparator : pathSeparator);

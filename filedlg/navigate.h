@@ -60,8 +60,10 @@ LPSTR GetCurrentDir(LPSTR buffer, int size);
 // 1 when the drive and directory path names were made current, 0 otherwise.
 int ChangeDriveDir(LPCSTR path);
 // Acts on the text typed into the file-name box: navigates, shows a pattern, or accepts one
-// name or a list (1). entry (capacity bytes) keeps only its name part.
-int ApplyEntry(LPSTR entry, int capacity, HWND hwndEdit);
+// name or a list (1). entry (capacity bytes) keeps only its name part. *entered, when given,
+// is FALSE when the entry named a drive or directory that could not be made current (the
+// dialog then lists the directory that is current), TRUE otherwise.
+int ApplyEntry(LPSTR entry, int capacity, HWND hwndEdit, BOOL* entered = nullptr);
 
 // Enters target and lists it: the current directory read back into dialogDir, the path
 // label, the directory list and the file list (fileSpec).

@@ -1,5 +1,6 @@
 // The Open GIF File dialog: a name, a list of names or a multiple selection becomes the
 // FileList; the slide-show settings and Set Default.
+#include "app/commands.h"
 #include "app/globals.h"
 #include "app/settings.h"
 #include "app/strings.h"
@@ -18,10 +19,35 @@ constexpr int kDelayTextSize = 10;
 constexpr int kDelayLimit = 3;  // at most 999 seconds
 constexpr int kItemSize = 256;  // one name of the file list
 
+// The states of the main window's Next! and Stop! when the dialog opened. The dialog grays
+// them while it runs (a slide show may be paused behind it); a dialog that ends without a
+// list to view puts them back, so that a show it interrupted can still be stepped and
+// stopped.
+UINT nextStateBefore;
+UINT stopStateBefore;
+
+UINT MenuItemState(UINT command) {
+  const UINT state = GetMenuState(GetMenu(hwndMain), command, MF_BYCOMMAND);
+  return state == static_cast<UINT>(-1) ? MF_GRAYED : state & (MF_GRAYED | MF_DISABLED);
+}
+
+void RememberNextAndStop() {
+  nextStateBefore = MenuItemState(kCmdNext);
+  stopStateBefore = MenuItemState(kCmdStop);
+}
+
+void RestoreNextAndStop() {
+  const HMENU menu = GetMenu(hwndMain);
+  EnableMenuItem(menu, kCmdNext, MF_BYCOMMAND | nextStateBefore);
+  EnableMenuItem(menu, kCmdStop, MF_BYCOMMAND | stopStateBefore);
+  DrawMenuBar(hwndMain);
+}
+
 // Ends the dialog with 0 and tooManyFiles set: the main window says so and opens it again.
 BOOL EndTooMany(HWND dlg) {
   tooManyFiles = 1;
   FreeEntryBuffer();
+  RestoreNextAndStop();
   EndDialog(dlg, 0);
   return TRUE;
 }
@@ -41,6 +67,7 @@ BOOL ReadDelay(HWND dlg) {
 BOOL InitOpenDialog(HWND dlg) {
   FileDialogState.openDialogActive = 1;
   tooManyFiles = 0;
+  RememberNextAndStop();
   if (!AllocEntryBuffer(dlg, kOpenEntrySize)) return TRUE;
   LoadString(hInst, kStrGifPattern, FileDialogState.fileSpec, kPatternSize);
   InitListings(dlg, kOpenEntrySize);
@@ -69,13 +96,19 @@ BOOL AcceptOpen(HWND dlg) {
 
 BOOL CancelDialog(HWND dlg) {
   FreeEntryBuffer();
+  RestoreNextAndStop();
   EndDialog(dlg, 0);
   return TRUE;
 }
 
 BOOL SetDefault(HWND dlg) {
   char key[kDefaultPathKeySize];
-  GetCurrentDir(ViewerSettings.defaultPath, kSettingValueSize);
+  // A current directory whose path does not fit the setting cannot be stored: nothing is
+  // written, and the default path keeps its value.
+  if (GetCurrentDir(ViewerSettings.defaultPath, kSettingValueSize) == nullptr) {
+    ShowMessage(dlg, kMessageOk, kStrCannotWriteIni, nullptr);
+    return TRUE;
+  }
   AnsiLower(ViewerSettings.defaultPath);
   LoadString(hInst, kStrDefaultPathKey, key, kDefaultPathKeySize);
   if (WritePrivateProfileString(kSettingsSection, key, ViewerSettings.defaultPath,

@@ -13,6 +13,8 @@ namespace {
 constexpr char kSaveTemplateName[] = "SAVEFILE";
 constexpr char kBmpPattern[] = "*.bmp";
 constexpr int kExtensionSize = 10;
+constexpr WORD kDosFileNotFound = 2;  // OFSTRUCT error codes of a name that does not exist
+constexpr WORD kDosPathNotFound = 3;
 constexpr char kReplaceQuestion[] = "%s\nThis file already exists.\n\nReplace existing file?";
 constexpr int kReplaceTextSize = 256;  // what a message box text holds
 // The question without its path, so that a long path is cut and the question never is.
@@ -47,10 +49,15 @@ BOOL InitSaveDialog(HWND dlg) {
   return TRUE;
 }
 
-// TRUE when path does not exist yet or the user agreed to replace it.
+// TRUE when path does not exist yet or the user agreed to replace it. A name that exists
+// but cannot be opened for reading (a file this user may not read, or one that is no
+// regular file) makes OF_EXIST fail with another error than a missing file or path: it is
+// asked about all the same.
 BOOL MayReplace(HWND dlg, LPCSTR path) {
   OFSTRUCT info;
-  if (OpenFile(path, &info, OF_EXIST) == -1) return TRUE;
+  if (OpenFile(path, &info, OF_EXIST) == -1 &&
+      (info.nErrCode == kDosFileNotFound || info.nErrCode == kDosPathNotFound))
+    return TRUE;
   char shownPath[kReplaceTextSize - kReplaceQuestionLength];
   CopyText(shownPath, static_cast<int>(sizeof shownPath), path);
   char question[kReplaceTextSize];
@@ -59,10 +66,22 @@ BOOL MayReplace(HWND dlg, LPCSTR path) {
 }
 
 // The full path into the buffer lpstrFile names. A path longer than that buffer holds is
-// refused with a beep, and the dialog stays open for a shorter name.
+// refused with a beep, and the dialog stays open for a shorter name. A name typed with a
+// drive or directory that cannot be entered is refused as a file that cannot be created,
+// with the text as typed: taking it in the directory the dialog is in would write the
+// picture somewhere the user did not ask for.
 BOOL AcceptSave(HWND dlg) {
   GetDlgItemText(dlg, kIdFileName, entryBuffer, kSaveEntrySize);
-  if (ApplyEntry(entryBuffer, kSaveEntrySize, GetDlgItem(dlg, kIdFileName)) == 0) return TRUE;
+  char typed[kSaveEntrySize];
+  CopyText(typed, kSaveEntrySize, entryBuffer);
+  BOOL entered = TRUE;
+  if (ApplyEntry(entryBuffer, kSaveEntrySize, GetDlgItem(dlg, kIdFileName), &entered) == 0)
+    return TRUE;
+  if (!entered) {
+    ShowMessage(dlg, kMessageOk, kStrCannotCreateFile, typed);
+    FocusFileName(dlg);
+    return TRUE;
+  }
   char path[kSaveEntrySize];
   CopyText(path, kSaveEntrySize, FileDialogState.dialogDir);
   if (!JoinPath(path, kSaveEntrySize, entryBuffer)) {

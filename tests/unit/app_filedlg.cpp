@@ -81,6 +81,10 @@ class FileDialogTest : public AppTest {
  protected:
   void SetUp() override {
     AppTest::SetUp();
+    SetUpDrives();
+  }
+  // The files of C: and D:, both drives mapped, D:\deep and C:\gifs current.
+  void SetUpDrives() {
     std::filesystem::create_directories(drive_ + "/gifs/sub");
     std::filesystem::create_directories(drive_ + "/gifs/archive");
     for (const char* name : {"gifs/pic.gif", "gifs/b.gif", "gifs/photo.bmp", "gifs/sub/s.gif",
@@ -523,6 +527,173 @@ TEST_F(FileDialogPaths, FileListIsBuiltWholeOrNotAtAll) {
   const std::string tooLong = fits + "x";
   EXPECT_FALSE(BuildFileList(tooLong.c_str()));
   EXPECT_EQ(std::string(fileList), "c:\\gifs " + fits);
+}
+
+}  // namespace
+
+namespace {
+
+// The initial directory is read back once entered: a relative default path becomes the full
+// path the names are built from, whatever directory was current.
+TEST_F(FileDialogTest, InitialDirectoryIsTheOneMadeCurrent) {
+  const struct {
+    const char* current;
+    const char* defaultPath;
+    const char* dialogDir;
+  } cases[] = {
+      {"C:\\", "gifs", "c:\\gifs"},
+      {"C:\\GIFS", "sub", "c:\\gifs\\sub"},
+      {"C:\\GIFS", "d:", "d:\\deep"},
+      {"C:\\GIFS", "", "c:\\gifs"},
+      {"C:\\", "nosuch", "c:\\"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.defaultPath);
+    ASSERT_EQ(ChangeDriveDir(c.current), 1);
+    CopyText(ViewerSettings.defaultPath, kDefaultPathSize, c.defaultPath);
+    MakeDialog(true);
+    EXPECT_STREQ(FileDialogState.dialogDir, c.dialogDir);
+    EXPECT_EQ(Text(kIdPathLabel), c.dialogDir);
+    SetDlgItemText(dlg_, kIdFileName, "x.gif");
+    SendMessage(dlg_, WM_COMMAND, IDOK, 0);
+    EXPECT_EQ(std::string(fileList), std::string(c.dialogDir) + (c.dialogDir[3] ? "\\" : "") +
+                                         "x.gif");
+    dlg_ = 0;
+  }
+}
+
+// A name typed with a drive or directory that cannot be entered: the Save dialog refuses it
+// as a file it cannot create and stays open, rather than save in the directory it is in;
+// the Open dialog takes the name where it is. The drives box keeps the current drive
+// selected after a drive that does not exist.
+TEST_F(FileDialogTest, NamesInPlacesThatCannotBeEnteredAreRefusedBySave) {
+  const struct {
+    bool open;
+    const char* entry;
+    const char* result;   // the path chosen, "" when the dialog stays open
+    const char* message;  // "" for none
+    const char* drive;    // the drives box's selection afterwards
+  } cases[] = {
+      {false, "nosuch\\x.bmp", "", "Unable to Create File nosuch\\x.bmp", "[-c-]"},
+      {false, "q:\\y.bmp", "", "Unable to Create File q:\\y.bmp", "[-c-]"},
+      {false, "q:y.bmp", "", "Unable to Create File q:y.bmp", "[-c-]"},
+      {false, "d:\\nosuch\\y.bmp", "", "Unable to Create File d:\\nosuch\\y.bmp", "[-d-]"},
+      {false, "sub\\y.bmp", "c:\\gifs\\sub\\y.bmp", "", "[-c-]"},
+      {false, "d:y.bmp", "d:\\deep\\y.bmp", "", "[-d-]"},
+      {false, "nosuch", "", "", "[-c-]"},  // only a directory: the dialog stays, silently
+      {true, "nosuch\\x.gif", "c:\\gifs\\x.gif", "", "[-c-]"},
+      {true, "q:\\y.gif", "c:\\gifs\\y.gif", "", "[-c-]"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.entry);
+    Boot(apptest::BootOptions{});
+    SetUpDrives();
+    CopyText(currentFile, kPathSize, "c:\\gifs\\pic.gif");
+    MakeDialog(c.open);
+    LPSTR out = c.open ? fileList : workBuffer;
+    CopyText(out, kWorkBufferSize, "before");
+    SetDlgItemText(dlg_, kIdFileName, c.entry);
+    SendMessage(dlg_, WM_COMMAND, IDOK, 0);
+    const bool accepted = c.result[0] != '\0';
+    EXPECT_STREQ(out, accepted ? c.result : "before");
+    EXPECT_EQ(hEntryBuffer == 0, accepted) << "OK ends the dialog only with a path";
+    EXPECT_EQ(MessageTexts(), c.message[0] == '\0' ? std::vector<std::string>{}
+                                                   : std::vector<std::string>{c.message});
+    if (!accepted) {
+      // A refused name stays in the box to be corrected; a directory alone shows the pattern.
+      EXPECT_EQ(Text(kIdFileName), c.message[0] != '\0' ? c.entry : "*.bmp");
+      const LRESULT index = SendDlgItemMessage(dlg_, kIdDriveBox, CB_GETCURSEL, 0, 0);
+      char item[16] = "(none)";
+      if (index >= 0)
+        SendDlgItemMessage(dlg_, kIdDriveBox, CB_GETLBTEXT, static_cast<WPARAM>(index),
+                           PtrToLParam(item));
+      EXPECT_STREQ(item, c.drive);
+    }
+    DestroyWindow(dlg_);
+    dlg_ = 0;
+    FreeEntryBuffer();
+  }
+}
+
+// Set Default in a directory whose path does not fit the setting's 128 bytes writes
+// nothing and says that qw.ini cannot be written; one that fits is stored.
+TEST_F(FileDialogTest, SetDefaultRefusesADirectoryTooLongForTheSetting) {
+  std::string deep = "c:";
+  for (int i = 0; i < 13; ++i) deep += "\\dddddddd";
+  const struct {
+    std::string dir;
+    bool stored;
+  } cases[] = {{deep + "\\seven77", true}, {deep + "\\eight888", false}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.dir.size());
+    Boot(apptest::BootOptions{});
+    SetUpDrives();
+    std::filesystem::remove(windir_ + "/qw.ini");
+    std::filesystem::create_directories(HostPath(c.dir));
+    ASSERT_EQ(ChangeDriveDir(c.dir.c_str()), 1);
+    CopyText(ViewerSettings.defaultPath, kDefaultPathSize, "");
+    MakeDialog(true);
+    ASSERT_EQ(std::string(FileDialogState.dialogDir), c.dir);
+    CopyText(ViewerSettings.defaultPath, kDefaultPathSize, "c:\\old");
+    SendMessage(dlg_, WM_COMMAND, kIdSetDefault, 0);
+    EXPECT_NE(hEntryBuffer, HGLOBAL{0}) << "the dialog stays open";
+    if (c.stored) {
+      EXPECT_STREQ(ViewerSettings.defaultPath, c.dir.c_str());
+      EXPECT_TRUE(MessageTexts().empty());
+      EXPECT_EQ(Events("profile").size(), 3u);
+    } else {
+      EXPECT_STREQ(ViewerSettings.defaultPath, "c:\\old");
+      EXPECT_EQ(MessageTexts(), std::vector<std::string>{"Cannot open file - qw.ini"});
+      EXPECT_TRUE(Events("profile").empty());
+      EXPECT_FALSE(std::filesystem::exists(windir_ + "/qw.ini"));
+    }
+    DestroyWindow(dlg_);
+    dlg_ = 0;
+    FreeEntryBuffer();
+  }
+}
+
+// The Open dialog grays Next! and Stop! while it runs; ended without a list (Cancel) it puts
+// back what it found, as a slide show paused behind it still needs them. Accepted, they
+// follow what was chosen.
+TEST_F(FileDialogTest, NextAndStopAreLeftAsFoundWhenTheDialogIsCancelled) {
+  const struct {
+    bool enabledBefore;
+    const char* entry;  // nullptr: Cancel after a change of drive
+    bool enabledAfter;
+  } cases[] = {
+      {true, nullptr, true},
+      {false, nullptr, false},
+      {true, "pic.gif", false},
+      {false, "pic.gif b.gif", true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.entry != nullptr ? c.entry : "cancel");
+    ASSERT_EQ(ChangeDriveDir("C:\\GIFS"), 1);
+    const HMENU menu = GetMenu(hwndMain);
+    const UINT before = c.enabledBefore ? MF_ENABLED : MF_GRAYED;
+    EnableMenuItem(menu, 209, MF_BYCOMMAND | before);
+    EnableMenuItem(menu, 210, MF_BYCOMMAND | before);
+    MakeDialog(true);
+    EXPECT_TRUE(Grayed(209));
+    EXPECT_TRUE(Grayed(210));
+    if (c.entry == nullptr) {
+      const LRESULT index = SendDlgItemMessage(dlg_, kIdDriveBox, CB_FINDSTRING,
+                                               static_cast<WPARAM>(-1), PtrToLParam("[-d-]"));
+      SendDlgItemMessage(dlg_, kIdDriveBox, CB_SETCURSEL, static_cast<WPARAM>(index), 0);
+      SendMessage(dlg_, WM_COMMAND, kIdDriveBox, MAKELPARAM(0, CBN_SELCHANGE));
+      EXPECT_TRUE(Grayed(209));
+      SendMessage(dlg_, WM_COMMAND, IDCANCEL, 0);
+    } else {
+      SetDlgItemText(dlg_, kIdFileName, c.entry);
+      SendMessage(dlg_, WM_COMMAND, IDOK, 0);
+    }
+    EXPECT_EQ(hEntryBuffer, HGLOBAL{0}) << "the dialog ended";
+    EXPECT_EQ(Grayed(209), !c.enabledAfter);
+    EXPECT_EQ(Grayed(210), !c.enabledAfter);
+    DestroyWindow(dlg_);
+    dlg_ = 0;
+  }
 }
 
 }  // namespace
