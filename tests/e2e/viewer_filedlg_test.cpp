@@ -1,8 +1,14 @@
 // The Open GIF File and Save As BMP File dialogs end to end: typed names, patterns, paths and
 // lists, keyboard-only and mouse navigation, multiple selection and the slide show it runs,
 // Set Default, the Save dialog's proposal and overwrite question, and the saves that fail.
+#include <grp.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
 
 #include "viewer_session.h"
@@ -207,10 +213,11 @@ TEST(FileDialogs, SaveDialogProposesTheNameAndAsksBeforeReplacing) {
   std::ofstream(s.HostPath("gifs\\a.bmp")) << "OLD";
   const std::string question = "c:\\gifs\\a.bmp\nThis file already exists.\n\nReplace existing file?";
   // No keeps the dialog open (Escape does nothing in the name box, Cancel ends it); the
-  // second time Yes replaces the file.
+  // second time Yes replaces the file. The second dialog opens in C:\gifs, where the first
+  // one left the current directory.
   const ViewerRun r =
       s.Run(Steps({"wait 500", "menu 201", "snap active save.png", "type gifs\\a.bmp",
-                   "key RETURN", "key N", "key ESCAPE", "click @2 5 5", "menu 201", "type gifs\\a.bmp",
+                   "key RETURN", "key N", "key ESCAPE", "click @2 5 5", "menu 201", "type a.bmp",
                    "key RETURN", "key Y", "wait 200"}),
             {"C:\\gifs\\a.gif"});
   ExpectCleanExit(r);
@@ -260,9 +267,11 @@ TEST(FileDialogs, SaveThatFailsShowsTheMessageAndKeepsTheOldFile) {
        {"type gifs\\a.bmp", "key RETURN", "key Y", "key RETURN"},
        {"c:\\gifs\\a.bmp\nThis file already exists.\n\nReplace existing file?",
         "Not enough disk space to save c:\\gifs\\a.bmp"}},
-      // A directory of that name cannot be replaced by the new file.
-      {"not creatable", {}, {"type gifs\\dir.bmp", "key RETURN", "key RETURN"},
-       {"Unable to Create File c:\\gifs\\dir.bmp"}},
+      // A directory of that name exists, so the question comes first; it cannot be replaced
+      // by the new file.
+      {"not creatable", {}, {"type gifs\\dir.bmp", "key RETURN", "key Y", "key RETURN"},
+       {"c:\\gifs\\dir.bmp\nThis file already exists.\n\nReplace existing file?",
+        "Unable to Create File c:\\gifs\\dir.bmp"}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -283,6 +292,66 @@ TEST(FileDialogs, SaveThatFailsShowsTheMessageAndKeepsTheOldFile) {
     EXPECT_EQ(names, (std::vector<std::string>{"a.bmp", "a.gif", "b.gif", "c.gif", "dir.bmp", "sub"}))
         << "no temporary file is left";
   }
+}
+
+// Runs `body` in a child process as an ordinary user: nobody (65534) when the test runs as
+// root, who reads and writes every file, else the user running the test. Returns the child's
+// exit status (99: the user could not be changed).
+int RunAsOrdinaryUser(const std::function<int()>& body) {
+  const pid_t pid = ::fork();
+  if (pid == 0) {
+    if (::geteuid() == 0 &&
+        (::setgroups(0, nullptr) != 0 || ::setgid(65534) != 0 || ::setuid(65534) != 0))
+      ::_exit(99);
+    ::_exit(body());
+  }
+  int status = 0;
+  if (pid < 0 || ::waitpid(pid, &status, 0) != pid) return -1;
+  return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+}
+
+// A file the user may write but not read still exists: the Save dialog asks before it is
+// replaced, and No keeps it. A name that does not exist is saved without a question.
+TEST(FileDialogs, OverwriteQuestionForAFileTheUserCannotRead) {
+  FileDialogSession s;
+  const uid_t user = ::geteuid() == 0 ? 65534 : ::geteuid();
+  const gid_t group = ::geteuid() == 0 ? 65534 : ::getegid();
+  for (const std::string& dir : {s.Dir(), s.WinDir()})
+    ASSERT_EQ(::chmod(dir.c_str(), 0777), 0) << dir;  // the run's script, trace and locks
+  const std::string mine = s.HostPath("mine");
+  std::filesystem::create_directories(mine);
+  ASSERT_EQ(::chown(mine.c_str(), user, group), 0);
+  const std::vector<std::pair<std::string, mode_t>> unreadable = {{"w0200.bmp", 0200},
+                                                                  {"w0000.bmp", 0000}};
+  for (const auto& [name, mode] : unreadable) {
+    const std::string path = mine + "/" + name;
+    std::ofstream(path) << "OLD";
+    ASSERT_EQ(::chown(path.c_str(), user, group), 0);
+    ASSERT_EQ(::chmod(path.c_str(), mode), 0);
+  }
+  std::vector<std::string> steps = {"wait 500"};
+  for (const auto& [name, mode] : unreadable) {
+    const std::vector<std::string> answerNo = {"menu 201", "type c:\\mine\\" + name,
+                                               "key RETURN", "key N", "click @2 5 5"};
+    steps.insert(steps.end(), answerNo.begin(), answerNo.end());
+  }
+  for (const char* step : {"menu 201", "type c:\\mine\\new.bmp", "key RETURN", "wait 500"})
+    steps.push_back(step);
+  const std::string script = Steps(steps);
+  const int status = RunAsOrdinaryUser(
+      [&] { return s.Run(script, {"C:\\gifs\\a.gif"}).run.Exited() ? 0 : 1; });
+  ASSERT_EQ(status, 0);
+  ViewerRun r;
+  r.trace = ReadTrace(s.Dir() + "/run.trace");
+  std::vector<std::string> questions;
+  for (const auto& [name, mode] : unreadable)
+    questions.push_back("c:\\mine\\" + name + "\nThis file already exists.\n\nReplace existing file?");
+  EXPECT_EQ(r.Messages(), questions);
+  for (const TraceEvent& box : r.Events("msgbox")) EXPECT_EQ(box.Int("result"), 7);  // IDNO
+  EXPECT_EQ(Closed(r, "SAVEFILE"), (std::vector<std::pair<std::string, int64_t>>{
+                                       {"SAVEFILE", 0}, {"SAVEFILE", 0}, {"SAVEFILE", 1}}));
+  for (const auto& [name, mode] : unreadable) EXPECT_TRUE(ReadHost(mine + "/" + name) == "OLD") << name << " was replaced";
+  EXPECT_EQ(ReadHost(mine + "/new.bmp").substr(0, 2), "BM");
 }
 
 }  // namespace
