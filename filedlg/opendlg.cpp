@@ -26,6 +26,8 @@ constexpr int kItemSize = 256;  // one name of the file list
 UINT nextStateBefore;
 UINT stopStateBefore;
 
+// MF_GRAYED or MF_DISABLED as the item has them, 0 when enabled; a menu without the item
+// counts as grayed.
 UINT MenuItemState(UINT command) {
   const UINT state = GetMenuState(GetMenu(hwndMain), command, MF_BYCOMMAND);
   return state == static_cast<UINT>(-1) ? MF_GRAYED : state & (MF_GRAYED | MF_DISABLED);

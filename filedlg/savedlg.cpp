@@ -69,7 +69,8 @@ BOOL MayReplace(HWND dlg, LPCSTR path) {
 // refused with a beep, and the dialog stays open for a shorter name. A name typed with a
 // drive or directory that cannot be entered is refused as a file that cannot be created,
 // with the text as typed: taking it in the directory the dialog is in would write the
-// picture somewhere the user did not ask for.
+// picture somewhere the user did not ask for. The dialog then lists what is current (the
+// typed drive's own directory when the drive was selected and only its directory failed).
 BOOL AcceptSave(HWND dlg) {
   GetDlgItemText(dlg, kIdFileName, entryBuffer, kSaveEntrySize);
   char typed[kSaveEntrySize];
