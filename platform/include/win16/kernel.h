@@ -78,6 +78,9 @@ int DosChangeDir(LPCSTR dosPath);           // 3Bh: 0 on success, a DOS error co
 // upper case as DOS reports it; capacity is the buffer's size (64 on DOS). 0 on success.
 int DosGetCurrentDir(int drive, char* buffer, int capacity);
 LONG DosFileLength(HFILE file);             // 42h seek to end and back; -1 on failure
+// 4400h, get device information: bit 7 (0x80) set for a device (a stream opened by OpenFile),
+// clear for a disk file; -1 for a handle that is not an open file.
+int DosGetDeviceInfo(HFILE file);
 // Bit mask of drives that exist, bit 0 for A:.
 DWORD DosDriveMask();
 // 5Ah, create unique file: a new empty file in the directory dosDir ("" for the current
