@@ -12,6 +12,8 @@
 #include <cerrno>
 #include <cstring>
 
+#include "win16/platform.h"
+
 namespace plat {
 
 namespace {
@@ -299,6 +301,7 @@ bool ReplaceHostFile(const std::string& path, const std::string& data, Durabilit
   std::string temp = dir + "." + base + ".XXXXXX";
   Fd file(CreateTemporaryFromTemplate(temp));
   if (file.get() < 0) return false;
+  if (ShouldFail(Fault::SignalInSave)) ::raise(SIGTERM);
   bool ok = ::fchmod(file.get(), 0644) == 0 && WriteAll(file.get(), data);
   ok = file.Close() && ok;
   ok = ok && MoveHostFileOver(temp, *target, durability);

@@ -401,6 +401,7 @@ UINT _lread(HFILE file, void* buffer, UINT count) {
 UINT _lwrite(HFILE file, const void* buffer, UINT count) {
   bool writeNothing = plat::ShouldFail(plat::Fault::LWrite);
   bool writeHalf = plat::ShouldFail(plat::Fault::ShortWrite);
+  if (plat::ShouldFail(plat::Fault::SignalInSave)) ::raise(SIGTERM);
   File* object = FileOf(file);
   if (object == nullptr) return kReadError;
   if (!GiveBackReadAhead(*object)) return kReadError;
