@@ -6,11 +6,13 @@
 #include <gtest/gtest.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <sys/un.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cctype>
+#include <cerrno>
 #include <cstring>
 #include <filesystem>
 #include <functional>
@@ -848,25 +850,17 @@ std::vector<uint8_t> GoodBmp(const TempDir& dir) {
   return bytes;
 }
 
-// An OUT that is a character device or a FIFO with a reader is written as a stream and stays
-// what it was; a FIFO nobody reads and a socket are refused as files that cannot be created.
+// An OUT that is a character device or a FIFO with a reader (/dev/stdout here is a pipe to
+// this test) is written as a stream and stays what it was; a FIFO nobody reads and a socket
+// are refused as files that cannot be created.
 TEST(BatchOutput, ADeviceOrAReadPipeIsWrittenAsAStreamAndNeverReplaced) {
   TempDir dir;
   ASSERT_TRUE(OneImage(16, NoiseImage(9, 7, 16)).WriteFile(dir.File("in.gif")));
   const std::vector<uint8_t> bmp = GoodBmp(dir);
   ASSERT_GT(bmp.size(), 54u);
 
-  struct stat before {}, after {};
-  ASSERT_EQ(::stat("/dev/null", &before), 0);
-  RunResult run = RunViewer({"--to-bmp=/dev/null", "in.gif"}, {.workDir = dir.path()});
-  EXPECT_EQ(run.exitCode, 0) << run.Describe();
-  ASSERT_EQ(::stat("/dev/null", &after), 0);
-  EXPECT_TRUE(S_ISCHR(after.st_mode));
-  EXPECT_EQ(after.st_rdev, before.st_rdev);
-  EXPECT_EQ(after.st_ino, before.st_ino);
-
   // The run's standard output is a pipe to this test.
-  run = RunViewer({"--to-bmp=/dev/stdout", "in.gif"}, {.workDir = dir.path()});
+  RunResult run = RunViewer({"--to-bmp=/dev/stdout", "in.gif"}, {.workDir = dir.path()});
   EXPECT_EQ(run.exitCode, 0) << run.Describe();
   EXPECT_EQ(std::vector<uint8_t>(run.out.begin(), run.out.end()), bmp);
 
@@ -885,7 +879,8 @@ TEST(BatchOutput, ADeviceOrAReadPipeIsWrittenAsAStreamAndNeverReplaced) {
     for (ssize_t n; (n = ::read(reader, buffer, sizeof buffer)) > 0;)
       got.insert(got.end(), buffer, buffer + n);
   });
-  run = RunViewer({"--to-bmp", "pipe.bmp", "in.gif"}, {.workDir = dir.path(), .timeoutSeconds = 20});
+  run =
+      RunViewer({"--to-bmp", "pipe.bmp", "in.gif"}, {.workDir = dir.path(), .timeoutSeconds = 20});
   ::close(holder);
   drain.join();
   ::close(reader);
@@ -903,12 +898,30 @@ TEST(BatchOutput, ADeviceOrAReadPipeIsWrittenAsAStreamAndNeverReplaced) {
   for (const char* out : {"pipe.bmp", "sock.bmp"}) {
     run = RunViewer({"--to-bmp", out, "in.gif"}, {.workDir = dir.path(), .timeoutSeconds = 20});
     EXPECT_EQ(run.exitCode, 1) << out << ": " << run.Describe();
-    EXPECT_EQ(run.ErrLines(), std::vector<std::string>{std::string("qwviewer: Unable to Create File ") + out});
+    EXPECT_EQ(run.ErrLines(),
+              std::vector<std::string>{std::string("qwviewer: Unable to Create File ") + out});
   }
   ::close(socket);
   EXPECT_EQ(fs::status(fifo).type(), fs::file_type::fifo);
   EXPECT_EQ(fs::status(socketPath).type(), fs::file_type::socket);
   EXPECT_EQ(Names(dir.path()), (std::vector<std::string>{"in.gif", "pipe.bmp", "sock.bmp"}));
+
+  // A null device of the test's own: a program that replaced it would replace no more than
+  // this node (CI runs as root, which may make one).
+  const std::string device = dir.File("null.bmp");
+  if (::mknod(device.c_str(), S_IFCHR | 0666, makedev(1, 3)) != 0)
+    GTEST_SKIP() << "cannot make a device node here: " << std::strerror(errno);
+  struct stat before {};
+  struct stat after {};
+  ASSERT_EQ(::stat(device.c_str(), &before), 0);
+  run = RunViewer({"--to-bmp=null.bmp", "in.gif"}, {.workDir = dir.path()});
+  EXPECT_EQ(run.exitCode, 0) << run.Describe();
+  ASSERT_EQ(::stat(device.c_str(), &after), 0);
+  EXPECT_TRUE(S_ISCHR(after.st_mode));
+  EXPECT_EQ(after.st_rdev, before.st_rdev);
+  EXPECT_EQ(after.st_ino, before.st_ino);
+  EXPECT_EQ(Names(dir.path()),
+            (std::vector<std::string>{"in.gif", "null.bmp", "pipe.bmp", "sock.bmp"}));
 }
 
 // As an ordinary user (the tests run as root, who may write every file), an OUT this user may
@@ -941,7 +954,8 @@ TEST(BatchOutput, AFileThisUserMayNotWriteIsKept) {
       EXPECT_EQ(ReadBytes(dir.File(c.out)), GoodBmp(dir));
       continue;
     }
-    EXPECT_EQ(run.ErrLines(), std::vector<std::string>{std::string("qwviewer: Unable to Create File ") + c.out});
+    EXPECT_EQ(run.ErrLines(),
+              std::vector<std::string>{std::string("qwviewer: Unable to Create File ") + c.out});
     EXPECT_EQ(ReadBytes(dir.File(c.out)), old) << c.out;
   }
   EXPECT_EQ(Names(dir.path()),

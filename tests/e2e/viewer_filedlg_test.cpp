@@ -183,9 +183,8 @@ TEST(FileDialogs, SetDefaultWritesTheDirectoryTheDelayAndRecycle) {
 TEST(FileDialogs, AFifoIsRefusedAtOnceAsAFileThatCannotBeOpened) {
   FileDialogSession s;
   ASSERT_EQ(::mkfifo(s.HostPath("pipe.gif").c_str(), 0644), 0);
-  ViewerRun r = s.Run(Steps({"type pipe.gif", "key RETURN", "wait 500", "key RETURN",
-                             "wait 500"}),
-                      {});
+  ViewerRun r =
+      s.Run(Steps({"type pipe.gif", "key RETURN", "wait 500", "key RETURN", "wait 500"}), {});
   EXPECT_FALSE(r.run.timedOut) << r.run.Describe();
   EXPECT_EQ(r.Messages(), std::vector<std::string>{"Cannot open file - c:\\pipe.gif"});
   r = s.Run(Steps({"wait 500", "key RETURN", "wait 500"}), {"C:\\pipe.gif"});

@@ -23,8 +23,8 @@ inline int RunInChild(const std::function<int()>& body, bool asNobody = false,
   const pid_t pid = ::fork();
   if (pid == 0) {
     ::alarm(seconds);
-    if (asNobody && (::setgroups(0, nullptr) != 0 || ::setgid(kNobody) != 0 ||
-                     ::setuid(kNobody) != 0))
+    if (asNobody &&
+        (::setgroups(0, nullptr) != 0 || ::setgid(kNobody) != 0 || ::setuid(kNobody) != 0))
       ::_exit(125);
     ::_exit(body());
   }

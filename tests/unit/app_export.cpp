@@ -266,8 +266,7 @@ TEST_F(AppExportTest, SafeWriteOverADirectoryOrIntoAMissingOneCannotCreateTheFil
 // as a file that cannot be created, before anything is written, and stays as it was.
 TEST_F(AppExportTest, SafeWriteRefusesATargetThisUserMayNotWrite) {
   MakePicture(13, 10);
-  for (const std::string& dir : {temp_.path(), drive_})
-    ASSERT_EQ(::chmod(dir.c_str(), 0777), 0);
+  for (const std::string& dir : {temp_.path(), drive_}) ASSERT_EQ(::chmod(dir.c_str(), 0777), 0);
   ASSERT_EQ(::chmod(tracePath_.c_str(), 0666), 0);
   struct Case {
     const char* path;

@@ -163,8 +163,8 @@ TEST(HostFile, ReplacingWritesThroughLinksAndRefusesWhatIsNotAFile) {
     const char* target;  // the file that holds the new text when it is replaced
   };
   const Case cases[] = {
-      {"link", true, "file"},       {"sub/chain", true, "file"}, {"sub/dangling", true, "made"},
-      {"loop1", false, ""},         {"fifo", false, ""},         {"tofifo", false, ""},
+      {"link", true, "file"}, {"sub/chain", true, "file"}, {"sub/dangling", true, "made"},
+      {"loop1", false, ""},   {"fifo", false, ""},         {"tofifo", false, ""},
       {"none/x", false, ""},
   };
   int round = 0;
@@ -182,8 +182,8 @@ TEST(HostFile, ReplacingWritesThroughLinksAndRefusesWhatIsNotAFile) {
   for (const char* link : {"link", "sub/chain", "sub/dangling", "loop1", "tofifo"})
     EXPECT_TRUE(fs::is_symlink(dir.File(link))) << link;
   EXPECT_EQ(fs::status(dir.File("fifo")).type(), fs::file_type::fifo);
-  EXPECT_EQ(Names(dir.path()), (std::vector<std::string>{"fifo", "file", "link", "loop1",
-                                                         "loop2", "made", "sub", "tofifo"}));
+  EXPECT_EQ(Names(dir.path()), (std::vector<std::string>{"fifo", "file", "link", "loop1", "loop2",
+                                                         "made", "sub", "tofifo"}));
   EXPECT_EQ(Names(dir.File("sub")), (std::vector<std::string>{"chain", "dangling"}));
 }
 
@@ -213,8 +213,8 @@ TEST(HostFile, AFileThisUserMayNotWriteIsNotReplaced) {
   }
   for (const Case& c : cases) {
     const std::string path = dir.File(c.name);
-    const int status = qwtest::RunInChild(
-        [&] { return plat::ReplaceHostFile(path, "new") ? 0 : 1; }, true);
+    const int status =
+        qwtest::RunInChild([&] { return plat::ReplaceHostFile(path, "new") ? 0 : 1; }, true);
     ASSERT_TRUE(WIFEXITED(status)) << c.name;
     EXPECT_EQ(WEXITSTATUS(status), c.replaced ? 0 : 1) << c.name;
     EXPECT_EQ(Content(path), c.replaced ? "new" : "old") << c.name;
@@ -230,8 +230,11 @@ TEST(HostFile, ASignalRemovesTheTemporaryFileOfASaveUnderWay) {
     bool renamed;  // the signal comes after the file got its final name
     bool ignored;  // the program ignores the signal (as under nohup)
   };
-  const Case cases[] = {{SIGHUP, false, false}, {SIGINT, false, false}, {SIGTERM, false, false},
-                        {SIGTERM, true, false}, {SIGHUP, false, true}};
+  const Case cases[] = {{SIGHUP, false, false},
+                        {SIGINT, false, false},
+                        {SIGTERM, false, false},
+                        {SIGTERM, true, false},
+                        {SIGHUP, false, true}};
   for (const Case& c : cases) {
     SCOPED_TRACE(std::to_string(c.signal) + (c.renamed ? " renamed" : "") +
                  (c.ignored ? " ignored" : ""));
@@ -241,8 +244,8 @@ TEST(HostFile, ASignalRemovesTheTemporaryFileOfASaveUnderWay) {
       if (c.ignored) std::signal(c.signal, SIG_IGN);
       const int fd = plat::CreateTemporaryHostFile(temporary, O_RDWR, 0666);
       if (fd < 0 || !plat::IsTemporaryHostFile(temporary) || ::write(fd, "BM", 2) != 2) return 2;
-      if (c.renamed && !plat::MoveHostFileOver(temporary, dir.File("out.bmp"),
-                                               plat::Durability::AsWritten))
+      if (c.renamed &&
+          !plat::MoveHostFileOver(temporary, dir.File("out.bmp"), plat::Durability::AsWritten))
         return 3;
       ::raise(c.signal);
       return 0;

@@ -369,7 +369,6 @@ TEST_F(FilesTest, EveryOpenFileIsTraced) {
       EXPECT_NE(lines[i].find(field), std::string::npos) << lines[i];
 }
 
-
 // ---- Files that are not regular files ------------------------------------------------------
 
 // Makes a UNIX socket at `path`; its descriptor (kept open), or -1.
@@ -399,13 +398,13 @@ TEST_F(FilesTest, OnlyFilesOpenAndAWrittenDeviceOrReadFifoIsAStream) {
     bool device;
   };
   const Case cases[] = {
-      {"c:\\lonely", OF_READ, false, false},    {"c:\\lonely", OF_EXIST, false, false},
-      {"c:\\lonely", OF_CREATE, false, false},  {"c:\\lonely", OF_WRITE, false, false},
-      {"c:\\lonely", OF_READWRITE, false, false}, {"c:\\read", OF_READ, false, false},
-      {"c:\\read", OF_WRITE, true, true},       {"d:\\null", OF_READ, false, false},
-      {"d:\\null", OF_EXIST, false, false},     {"d:\\null", OF_CREATE, false, false},
-      {"d:\\null", OF_WRITE, true, true},       {"c:\\sock", OF_WRITE, false, false},
-      {"c:\\sock", OF_READ, false, false},      {"c:\\gifs", OF_WRITE, false, false},
+      {"c:\\lonely", OF_READ, false, false},        {"c:\\lonely", OF_EXIST, false, false},
+      {"c:\\lonely", OF_CREATE, false, false},      {"c:\\lonely", OF_WRITE, false, false},
+      {"c:\\lonely", OF_READWRITE, false, false},   {"c:\\read", OF_READ, false, false},
+      {"c:\\read", OF_WRITE, true, true},           {"d:\\null", OF_READ, false, false},
+      {"d:\\null", OF_EXIST, false, false},         {"d:\\null", OF_CREATE, false, false},
+      {"d:\\null", OF_WRITE, true, true},           {"c:\\sock", OF_WRITE, false, false},
+      {"c:\\sock", OF_READ, false, false},          {"c:\\gifs", OF_WRITE, false, false},
       {"c:\\gifs\\pic.gif", OF_WRITE, true, false},
   };
   qwtest::HangGuard guard;

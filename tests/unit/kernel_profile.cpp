@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <csignal>
 #include <cstring>
 #include <filesystem>
 #include <set>
@@ -257,6 +258,21 @@ TEST_F(ProfileTest, AFifoIsNeverWrittenAndALinkIsWrittenThrough) {
   EXPECT_TRUE(std::filesystem::is_symlink(ini));
   EXPECT_EQ(ReadHostFile(temp.File("real.ini")), "[Viewer]\nRecycle=No\n");
   EXPECT_EQ(FilesInDir(), (std::set<std::string>{"qw.ini", "real.ini"}));
+}
+
+// A signal while the new text is written removes the temporary file beside qw.ini and ends
+// the program by that signal; qw.ini keeps its old text.
+TEST_F(ProfileTest, ASignalDuringARewriteLeavesNoTemporaryFile) {
+  WriteHostFile(ini, kIni);
+  const int status = qwtest::RunInChild([] {
+    plat::FailNth(Fault::SignalInSave, 1);
+    WritePrivateProfileString("Viewer", "Recycle", "Yes", "qw.ini");
+    return 0;
+  });
+  ASSERT_TRUE(WIFSIGNALED(status)) << status;
+  EXPECT_EQ(WTERMSIG(status), SIGTERM);
+  EXPECT_EQ(FilesInDir(), std::set<std::string>{"qw.ini"});
+  EXPECT_EQ(ReadHostFile(ini), kIni);
 }
 
 }  // namespace
