@@ -45,7 +45,6 @@
 #include <climits>
 #include <cstdint>
 #include <cstdio>
-#include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <string>
@@ -198,7 +197,7 @@ UINT WriteBehind(File& file, const char* bytes, UINT count) {
 
 // Moves the host position back over read-ahead bytes not handed out; false when it cannot.
 bool GiveBackReadAhead(File& file) {
-  const UINT unread = file.aheadLen - file.aheadPos;
+  UINT unread = file.aheadLen - file.aheadPos;
   file.aheadPos = file.aheadLen = 0;
   return unread == 0 || ::lseek(file.fd, -static_cast<off_t>(unread), SEEK_CUR) >= 0;
 }
