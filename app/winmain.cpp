@@ -150,7 +150,8 @@ int RunBatchConversion(LPCSTR commandLine) {
   if (DisplaySurfaces.hbmImage != 0) {
     // A damaged file still gives what was decoded of it.
     CopyText(workBuffer, kWorkBufferSize, plat::BatchOutputPath());
-    written = WriteBmpFile(workBuffer) == 1;
+    // OUT may be a device or a pipe (/dev/null, /dev/stdout): written to as it is.
+    written = WriteBmpFile(workBuffer, TRUE) == 1;
   }
   ReleaseAllSurfaces();
   DestroyWindow(hwndMain);

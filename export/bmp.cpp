@@ -7,8 +7,10 @@ namespace {
 
 constexpr WORD kBmpType = 0x4D42;  // "BM"
 constexpr DWORD kFileHeaderSize = sizeof(BITMAPFILEHEADER);
-constexpr DWORD kWritePiece = 0x8000;  // one _lwrite never crosses a 64 KB boundary
-constexpr int kPathSize = 256;         // a DOS path and its NUL
+constexpr DWORD kWritePiece = 0x8000;        // one _lwrite never crosses a 64 KB boundary
+constexpr int kPathSize = 256;               // a DOS path and its NUL
+constexpr WORD kErrorFileNotFound = 2;       // OFSTRUCT's nErrCode for a name that does not exist
+constexpr int kDeviceInfoIsDevice = 0x0080;  // DosGetDeviceInfo's bit for a device
 
 // The directory part of a DOS path: everything up to its last backslash or colon (empty for a
 // bare name, which lies in the current directory).
@@ -70,7 +72,29 @@ int SaveAsBmp(HFILE file) {
 // was there untouched and removes its own. A temporary file that cannot be made, or a target
 // that cannot be replaced (a directory, a read-only directory), is a file that could not be
 // created: message 1504 with the path, as when Save As creates the file itself.
-int WriteBmpFile(LPCSTR path) {
+//
+// A target that exists is opened for writing first, without truncating it, as creating it
+// would: one this user may not write (read-only, another user's), a FIFO nobody reads or a
+// socket is refused before anything is written, and a device is told from a disk file.
+int WriteBmpFile(LPCSTR path, BOOL toDevice) {
+  OFSTRUCT info;
+  const HFILE existing = OpenFile(path, &info, OF_WRITE);
+  if (existing == -1 && info.nErrCode != kErrorFileNotFound) {
+    ShowMessage(hwndMain, kMessageOk, kStrCannotCreateFile, path);
+    return 0;
+  }
+  if (existing != -1) {
+    const int device = DosGetDeviceInfo(existing);
+    if (device != -1 && (device & kDeviceInfoIsDevice) != 0) {
+      // A device is written as it is: it cannot be replaced, and a stream cannot be taken
+      // back. Save As refuses one: a name typed there is meant as a file to open later.
+      if (toDevice) return SaveAsBmp(existing);
+      _lclose(existing);
+      ShowMessage(hwndMain, kMessageOk, kStrCannotCreateFile, path);
+      return 0;
+    }
+    _lclose(existing);
+  }
   char directory[kPathSize];
   char temporary[kPathSize];
   GetDirectoryPart(directory, kPathSize, path);
@@ -79,7 +103,6 @@ int WriteBmpFile(LPCSTR path) {
     ShowMessage(hwndMain, kMessageOk, kStrCannotCreateFile, path);
     return 0;
   }
-  OFSTRUCT info;
   if (SaveAsBmp(file) != 1) {
     OpenFile(temporary, &info, OF_DELETE);
     return 0;

@@ -26,8 +26,11 @@ DWORD DibImageSize(DWORD bitsPerPixel, DWORD width, DWORD height);
 int SaveAsBmp(HFILE file);
 // Writes the picture as a BMP file at the DOS path through a temporary file beside it, so
 // that the file there is replaced only by a whole BMP: 1 on success, else 0 with the old file
-// kept (message 1504 with the path when no file could be created or replaced there). The
+// kept (message 1504 with the path when no file could be created or replaced there: also an
+// existing one that cannot be opened for writing or is not a regular file). With toDevice, a
+// device at the path (a character device, a FIFO with a reader) is written as a stream
+// instead; without it a device is refused like any other file that is not a disk file. The
 // path is the one in workBuffer, which SaveAsBmp's disk-full message names.
-int WriteBmpFile(LPCSTR path);
+int WriteBmpFile(LPCSTR path, BOOL toDevice = FALSE);
 // Writes `count` bytes in pieces of at most 32768: the count, or 0 at the first short write.
 DWORD WriteHuge(HFILE file, const void* data, DWORD count);

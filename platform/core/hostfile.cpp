@@ -1,11 +1,18 @@
 #include "core/hostfile.h"
 
 #include <fcntl.h>
+#include <limits.h>
+#include <pthread.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
+#include <cstring>
+
+#include "win16/platform.h"
 
 namespace plat {
 
@@ -37,11 +44,16 @@ ReadResult ReadHostFile(const std::string& path, std::string& out, std::size_t l
                         bool* truncated) {
   out.clear();
   if (truncated) *truncated = false;
-  Fd file(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+  // O_NONBLOCK: a FIFO opens at once instead of waiting for a writer, and is then refused
+  // with everything else that is not a regular file.
+  Fd file(::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
   if (file.get() < 0)
     return errno == ENOENT || errno == ENOTDIR ? ReadResult::Missing : ReadResult::Unreadable;
   struct stat info {};
-  if (::fstat(file.get(), &info) != 0 || S_ISDIR(info.st_mode)) return ReadResult::Unreadable;
+  if (::fstat(file.get(), &info) != 0 || !S_ISREG(info.st_mode)) return ReadResult::Unreadable;
+  const int status = ::fcntl(file.get(), F_GETFL);
+  if (status < 0 || ::fcntl(file.get(), F_SETFL, status & ~O_NONBLOCK) != 0)
+    return ReadResult::Unreadable;
   char chunk[16384];
   for (;;) {
     // One byte past the limit tells a file of exactly `limit` bytes from a longer one.
@@ -75,7 +87,185 @@ bool WriteAll(int fd, const std::string& data) {
 
 }  // namespace
 
+namespace {
+
+// ---- Temporary files removed on a signal -------------------------------------------------
+//
+// Each temporary file under way has a slot holding its path; the signal handler reads the
+// slots with nothing but unlink, so it is safe whatever the program was doing. Slots change
+// only with the three signals blocked, and a file is in its slot from the moment it exists
+// until it has its final name or is gone: a signal lands before it is made (nothing to
+// remove), while it is known (removed), or after (nothing left). The program's saves run on
+// its one thread, so blocking them there is enough.
+
+constexpr int kTemporarySlots = 8;  // saves under way at once: one BMP and one profile at most
+constexpr int kCleanedSignals[] = {SIGHUP, SIGINT, SIGTERM};
+constexpr int kSignalCount = sizeof kCleanedSignals / sizeof kCleanedSignals[0];
+
+struct TemporarySlot {
+  std::atomic<bool> live{false};
+  char path[PATH_MAX] = {};
+};
+
+TemporarySlot g_temporaries[kTemporarySlots];
+int g_liveTemporaries = 0;
+bool g_handlerInstalled[kSignalCount] = {};
+
+static_assert(std::atomic<bool>::is_always_lock_free, "the handler reads the slots' flags");
+
+extern "C" void RemoveTemporariesAndEnd(int signal) {
+  for (TemporarySlot& slot : g_temporaries)
+    if (slot.live.load(std::memory_order_acquire)) ::unlink(slot.path);
+  // The default action again, for the signal raised once this handler returns (it is blocked
+  // until then): the program ends by the signal it was sent, as it would have without us.
+  struct sigaction defaults {};
+  defaults.sa_handler = SIG_DFL;
+  sigemptyset(&defaults.sa_mask);
+  ::sigaction(signal, &defaults, nullptr);
+  ::raise(signal);
+}
+
+sigset_t CleanedSignals() {
+  sigset_t set;
+  sigemptyset(&set);
+  for (int signal : kCleanedSignals) sigaddset(&set, signal);
+  return set;
+}
+
+// Blocks the three signals for its lifetime; one that arrives meanwhile is delivered after.
+class SignalsHeld {
+ public:
+  SignalsHeld() {
+    const sigset_t set = CleanedSignals();
+    ::pthread_sigmask(SIG_BLOCK, &set, &saved_);
+  }
+  ~SignalsHeld() { ::pthread_sigmask(SIG_SETMASK, &saved_, nullptr); }
+  SignalsHeld(const SignalsHeld&) = delete;
+  SignalsHeld& operator=(const SignalsHeld&) = delete;
+
+ private:
+  sigset_t saved_;
+};
+
+// Installs the handler for each signal whose action is the default one; an ignored signal
+// (nohup) or one the program handles itself is left as it is.
+void InstallHandlers() {
+  for (int i = 0; i < kSignalCount; ++i) {
+    struct sigaction current {};
+    if (::sigaction(kCleanedSignals[i], nullptr, &current) != 0 ||
+        (current.sa_flags & SA_SIGINFO) != 0 || current.sa_handler != SIG_DFL)
+      continue;
+    struct sigaction ours {};
+    ours.sa_handler = RemoveTemporariesAndEnd;
+    ours.sa_mask = CleanedSignals();  // one removal at a time
+    g_handlerInstalled[i] = ::sigaction(kCleanedSignals[i], &ours, nullptr) == 0;
+  }
+}
+
+void RestoreHandlers() {
+  for (int i = 0; i < kSignalCount; ++i) {
+    if (!g_handlerInstalled[i]) continue;
+    g_handlerInstalled[i] = false;
+    struct sigaction defaults {};
+    defaults.sa_handler = SIG_DFL;
+    ::sigaction(kCleanedSignals[i], &defaults, nullptr);
+  }
+}
+
+// A free slot holding `path` (not live yet), or null when none is free or the path does not
+// fit (errno set). Called with the signals held.
+TemporarySlot* ReserveSlot(const std::string& path) {
+  if (path.size() >= PATH_MAX) {
+    errno = ENAMETOOLONG;
+    return nullptr;
+  }
+  for (TemporarySlot& slot : g_temporaries) {
+    if (slot.live.load(std::memory_order_relaxed)) continue;
+    std::memcpy(slot.path, path.c_str(), path.size() + 1);
+    return &slot;
+  }
+  errno = ENOSPC;
+  return nullptr;
+}
+
+// Marks the slot's file as existing. Called with the signals held.
+void Publish(TemporarySlot& slot) {
+  if (g_liveTemporaries++ == 0) InstallHandlers();
+  slot.live.store(true, std::memory_order_release);
+}
+
+// Forgets `path` when it is a live temporary file. Called with the signals held.
+void Forget(const std::string& path) {
+  for (TemporarySlot& slot : g_temporaries) {
+    if (!slot.live.load(std::memory_order_relaxed) || path != slot.path) continue;
+    slot.live.store(false, std::memory_order_release);
+    if (--g_liveTemporaries == 0) RestoreHandlers();
+    return;
+  }
+}
+
+// Makes a temporary file from a mkstemp template (its X's replaced by the name made).
+int CreateTemporaryFromTemplate(std::string& name) {
+  SignalsHeld held;
+  TemporarySlot* slot = ReserveSlot(name);
+  if (slot == nullptr) return -1;
+  const int fd = ::mkostemp(name.data(), O_CLOEXEC);
+  if (fd < 0) return -1;
+  std::memcpy(slot->path, name.c_str(), name.size() + 1);
+  Publish(*slot);
+  return fd;
+}
+
+constexpr int kMaxLinkHops = 40;  // the kernel's own limit for one path's links
+
+}  // namespace
+
+int CreateTemporaryHostFile(const std::string& path, int flags, mode_t mode) {
+  SignalsHeld held;
+  TemporarySlot* slot = ReserveSlot(path);
+  if (slot == nullptr) return -1;
+  const int fd = ::open(path.c_str(), flags | O_CREAT | O_EXCL | O_CLOEXEC, mode);
+  if (fd >= 0) Publish(*slot);
+  return fd;
+}
+
+bool RemoveHostFile(const std::string& path) {
+  SignalsHeld held;
+  const bool removed = ::unlink(path.c_str()) == 0;
+  if (removed) Forget(path);
+  return removed;
+}
+
+bool IsTemporaryHostFile(const std::string& path) {
+  for (const TemporarySlot& slot : g_temporaries)
+    if (slot.live.load(std::memory_order_relaxed) && path == slot.path) return true;
+  return false;
+}
+
+std::optional<std::string> FinalLinkTarget(const std::string& path) {
+  std::string current = path;
+  for (int hop = 0; hop <= kMaxLinkHops; ++hop) {
+    struct stat info {};
+    // A name that does not exist (or cannot be looked at) is where the chain ends: the save
+    // creates it, or fails there with the host's own reason.
+    if (::lstat(current.c_str(), &info) != 0 || !S_ISLNK(info.st_mode)) return current;
+    if (hop == kMaxLinkHops) break;
+    char target[PATH_MAX];
+    const ssize_t n = ::readlink(current.c_str(), target, sizeof target);
+    if (n <= 0 || static_cast<std::size_t>(n) >= sizeof target) return std::nullopt;
+    std::string next(target, static_cast<std::size_t>(n));
+    if (next.front() != '/') {
+      const std::size_t slash = current.rfind('/');
+      if (slash != std::string::npos) next = current.substr(0, slash + 1) + next;
+    }
+    current = std::move(next);
+  }
+  return std::nullopt;
+}
+
 bool MoveHostFileOver(const std::string& from, const std::string& to, Durability durability) {
+  const auto target = FinalLinkTarget(to);
+  if (!target) return false;
   {
     Fd file(::open(from.c_str(), O_RDONLY | O_CLOEXEC));
     struct stat info {};
@@ -84,28 +274,43 @@ bool MoveHostFileOver(const std::string& from, const std::string& to, Durability
       return false;
   }
   struct stat old {};
-  if (::stat(to.c_str(), &old) == 0) {
-    if (S_ISDIR(old.st_mode) || ::chmod(from.c_str(), old.st_mode & 07777) != 0) return false;
+  if (::lstat(target->c_str(), &old) == 0) {
+    if (!S_ISREG(old.st_mode)) return false;
+    // The kernel's own answer to whether this user may write the file (its mode, ACLs, a
+    // read-only mount, root's rights), not a guess from the mode bits; O_NONBLOCK so that
+    // nothing can wait here, no O_TRUNC so that the file stays as it is.
+    Fd writable(::open(target->c_str(), O_WRONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
+    if (writable.get() < 0 || !writable.Close()) return false;
+    if (::chmod(from.c_str(), old.st_mode & 07777) != 0) return false;
+  } else if (errno != ENOENT) {
+    return false;
   }
-  return ::rename(from.c_str(), to.c_str()) == 0;
+  SignalsHeld held;
+  if (::rename(from.c_str(), target->c_str()) != 0) return false;
+  Forget(from);
+  return true;
 }
 
 bool ReplaceHostFile(const std::string& path, const std::string& data, Durability durability) {
-  const std::size_t slash = path.rfind('/');
-  const std::string dir = slash == std::string::npos ? "" : path.substr(0, slash + 1);
-  const std::string base = slash == std::string::npos ? path : path.substr(slash + 1);
+  // The temporary file lies beside the file the link names, so the rename stays on its disk.
+  const auto target = FinalLinkTarget(path);
+  if (!target) return false;
+  const std::size_t slash = target->rfind('/');
+  const std::string dir = slash == std::string::npos ? "" : target->substr(0, slash + 1);
+  const std::string base = slash == std::string::npos ? *target : target->substr(slash + 1);
   std::string temp = dir + "." + base + ".XXXXXX";
-  Fd file(::mkstemp(temp.data()));
+  Fd file(CreateTemporaryFromTemplate(temp));
   if (file.get() < 0) return false;
+  if (ShouldFail(Fault::SignalInSave)) ::raise(SIGTERM);
   bool ok = ::fchmod(file.get(), 0644) == 0 && WriteAll(file.get(), data);
   ok = file.Close() && ok;
-  ok = ok && MoveHostFileOver(temp, path, durability);
-  if (!ok) ::unlink(temp.c_str());
+  ok = ok && MoveHostFileOver(temp, *target, durability);
+  if (!ok) RemoveHostFile(temp);
   return ok;
 }
 
 bool HostFileReadable(const std::string& path) {
-  Fd file(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+  Fd file(::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
   return file.get() >= 0;
 }
 

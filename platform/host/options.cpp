@@ -364,6 +364,11 @@ constexpr int kMaxLinkHops = 40;  // as the kernel's own limit for a path's link
 // The file an output path names: a symbolic link is followed to the file it points at (also
 // when that file does not exist yet), so the link itself is kept and its target written.
 std::string FollowLinks(std::string path) {
+  // A link to a device or a pipe (/dev/stdout) is kept as it is: it is opened, never replaced,
+  // and the kernel's own links for a pipe name no file that could be reached by following them.
+  struct stat named {};
+  if (::stat(path.c_str(), &named) == 0 && !S_ISREG(named.st_mode) && !S_ISDIR(named.st_mode))
+    return path;
   for (int hop = 0; hop < kMaxLinkHops; ++hop) {
     struct stat st {};
     if (::lstat(path.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) return path;

@@ -7,7 +7,15 @@
 // - OF_EXIST opens and closes the file and returns the handle it had while open (like
 //   Windows, a number that no longer names an open file); OF_DELETE returns 1.
 // - szPathName receives the full DOS path in upper case, cut to fit its 128 bytes.
-// - Only regular files open; a directory, a device or a pipe is refused as access denied.
+// - Nothing is opened in a way that can wait: a FIFO opens at once (O_NONBLOCK) and then, like
+//   everything that is not a regular file, is refused as access denied, with one exception:
+//   a write-only open (OF_WRITE, _lopen) of a character device, or of a FIFO that has a
+//   reader, gives a stream, as DOS opens a device name (NUL, CON). A FIFO without a reader is
+//   refused then too (ENXIO). Block devices and sockets are never opened. DosGetDeviceInfo
+//   tells a stream from a file.
+// - On a stream, writes go out in the order given (no alignment to kWriteBehind and no
+//   writeback hint, which need a position), a write of 0 bytes truncates nothing, and a
+//   reader that goes away fails the write (EPIPE) instead of ending the program by SIGPIPE.
 // - _lwrite of 0 bytes sets the file's length to the current position, as on DOS.
 // - DosFileLength refuses a file of 2 GiB or more (-1): its length does not fit a LONG.
 // - Small reads are served from a read-ahead of kReadAhead bytes, so a reader that takes a
@@ -26,6 +34,8 @@
 //   disk while the rest of it is written, rather than all in the flush the host does when
 //   it is closed or renamed over another file.
 #include <fcntl.h>
+#include <pthread.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <sys/uio.h>
 #include <unistd.h>
@@ -35,7 +45,6 @@
 #include <climits>
 #include <cstdint>
 #include <cstdio>
-#include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <string>
@@ -56,6 +65,8 @@ constexpr WORD kErrorPathNotFound = 3;
 constexpr WORD kErrorAccessDenied = 5;
 constexpr UINT kAccessMask = 0x0003;
 constexpr UINT kReadError = 0xFFFF;
+// IOCTL 4400h's bit for a device; a disk file's word is 0 here (its drive bits are not kept).
+constexpr int kDeviceInfoIsDevice = 0x0080;
 
 constexpr UINT kReadAhead = 16384;
 constexpr std::size_t kWriteBehind = 65536;
@@ -68,6 +79,7 @@ constexpr int kUniqueAttempts = 64;
 struct File : plat::Object {
   int fd = -1;
   bool writable = false;          // opened for writing: a write to any other file fails at once
+  bool stream = false;            // a character device or a FIFO, written in order, no seeking
   std::unique_ptr<char[]> ahead;  // read from the host, not yet handed out from aheadPos on
   UINT aheadPos = 0;
   UINT aheadLen = 0;
@@ -79,6 +91,28 @@ struct File : plat::Object {
   int piecesDirty = 0;  // whole pieces written since the host's writeback was last started
   ~File() override;
 };
+
+// One gathered write to a stream, with SIGPIPE held back: a reader that has gone away fails
+// the write with EPIPE, and the SIGPIPE it raised is taken off again unless one was already
+// waiting.
+ssize_t WriteStream(int fd, const iovec* parts, int n) {
+  sigset_t pipe, saved, pending;
+  sigemptyset(&pipe);
+  sigaddset(&pipe, SIGPIPE);
+  ::pthread_sigmask(SIG_BLOCK, &pipe, &saved);
+  sigemptyset(&pending);
+  ::sigpending(&pending);
+  const bool waiting = sigismember(&pending, SIGPIPE) == 1;
+  ssize_t put = ::writev(fd, parts, n);
+  const int error = errno;
+  if (put < 0 && error == EPIPE && !waiting) {
+    const timespec now = {0, 0};
+    static_cast<void>(::sigtimedwait(&pipe, nullptr, &now));
+  }
+  ::pthread_sigmask(SIG_SETMASK, &saved, nullptr);
+  errno = error;
+  return put;
+}
 
 // Hands the write-behind and then `count` more bytes of the caller's (none, when it is only
 // flushed) to the host at its place in the file, in one gathered write, so that the bytes
@@ -95,7 +129,7 @@ std::size_t WriteGathered(File& file, const char* bytes, std::size_t count) {
     if (done < held) parts[n++] = {file.behind.get() + done, held - done};
     const std::size_t from = done < held ? 0 : done - held;
     if (from < count) parts[n++] = {const_cast<char*>(bytes) + from, count - from};
-    ssize_t put = ::writev(file.fd, parts, n);
+    ssize_t put = file.stream ? WriteStream(file.fd, parts, n) : ::writev(file.fd, parts, n);
     if (put < 0 && errno == EINTR) continue;
     if (put <= 0) break;
     done += static_cast<std::size_t>(put);
@@ -125,7 +159,7 @@ File::~File() {
 // closed or renamed over another has little left to do. (A hint: its failure changes
 // nothing, and write errors are still those of the writes.)
 void StartWritebackEvery(File& file) {
-  if (++file.piecesDirty < kPiecesPerWriteback) return;
+  if (file.stream || ++file.piecesDirty < kPiecesPerWriteback) return;
   file.piecesDirty = 0;
   static_cast<void>(::sync_file_range(file.fd, 0, 0, SYNC_FILE_RANGE_WRITE));
 }
@@ -136,6 +170,7 @@ UINT WriteBehind(File& file, const char* bytes, UINT count) {
   if (!file.behind) file.behind = std::make_unique<char[]>(kWriteBehind);
   UINT taken = 0;
   while (taken < count) {
+    if (file.behindRoom == 0 && file.stream) file.behindRoom = kWriteBehind;
     if (file.behindRoom == 0) {
       off_t at = ::lseek(file.fd, 0, SEEK_CUR);
       if (at < 0) break;
@@ -201,22 +236,41 @@ struct OpenResult {
   int hostError = 0;  // errno of a failed host open
 };
 
-// Opens the host file behind a DOS path with the given host flags; adds it to the table.
-OpenResult OpenHost(std::string_view dosPath, int hostFlags, mode_t mode) {
+// Whether an open file of this type and access may be used: a regular file always, a
+// character device or a FIFO only as a stream written to.
+bool MayOpen(mode_t type, int hostFlags) {
+  if (S_ISREG(type)) return true;
+  const bool writeOnly = (hostFlags & (O_ACCMODE | O_CREAT)) == O_WRONLY;
+  return writeOnly && (S_ISCHR(type) || S_ISFIFO(type));
+}
+
+// Opens the host file behind a DOS path with the given host flags; adds it to the table. A
+// temporary file is made through the host's list of them, which removes it on a signal.
+OpenResult OpenHost(std::string_view dosPath, int hostFlags, mode_t mode, bool temporary = false) {
   OpenResult result;
   auto host = plat::dosfs::HostPathFromDos(dosPath);
   if (!host) {
     result.error = kErrorPathNotFound;
     return result;
   }
-  int fd = ::open(host->c_str(), hostFlags | O_CLOEXEC, mode);
+  // What is there already and may not be opened is refused without opening it: opening a
+  // device can do something of itself (a terminal, a tape).
+  struct stat before {};
+  if (!temporary && ::stat(host->c_str(), &before) == 0 && !MayOpen(before.st_mode, hostFlags)) {
+    result.error = kErrorAccessDenied;
+    return result;
+  }
+  int fd = temporary ? plat::CreateTemporaryHostFile(*host, hostFlags & ~(O_CREAT | O_EXCL), mode)
+                     : ::open(host->c_str(), hostFlags | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, mode);
   if (fd < 0) {
     result.hostError = errno;
     result.error = errno == ENOENT ? kErrorFileNotFound : kErrorAccessDenied;
     return result;
   }
   struct stat info {};
-  if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+  const int status = ::fcntl(fd, F_GETFL);
+  if (::fstat(fd, &info) != 0 || !MayOpen(info.st_mode, hostFlags) || status < 0 ||
+      ::fcntl(fd, F_SETFL, status & ~O_NONBLOCK) != 0) {
     ::close(fd);
     result.error = kErrorAccessDenied;
     return result;
@@ -224,6 +278,7 @@ OpenResult OpenHost(std::string_view dosPath, int hostFlags, mode_t mode) {
   auto object = std::make_unique<File>();
   object->fd = fd;
   object->writable = (hostFlags & O_ACCMODE) != O_RDONLY;
+  object->stream = !S_ISREG(info.st_mode);
   HANDLE handle = plat::Handles().Add(plat::Kind::File, std::move(object));
   if (handle == 0) {
     result.error = kErrorAccessDenied;  // the table is full (the object closed the file)
@@ -273,7 +328,7 @@ HFILE OpenFileUntraced(std::string_view path, OFSTRUCT* info, UINT style) {
       info->nErrCode = host ? kErrorFileNotFound : kErrorPathNotFound;
       return -1;
     }
-    if (!S_ISREG(status.st_mode) || ::unlink(host->c_str()) != 0) {
+    if (!S_ISREG(status.st_mode) || !plat::RemoveHostFile(*host)) {
       info->nErrCode = kErrorAccessDenied;
       return -1;
     }
@@ -345,12 +400,14 @@ UINT _lread(HFILE file, void* buffer, UINT count) {
 UINT _lwrite(HFILE file, const void* buffer, UINT count) {
   bool writeNothing = plat::ShouldFail(plat::Fault::LWrite);
   bool writeHalf = plat::ShouldFail(plat::Fault::ShortWrite);
+  if (plat::ShouldFail(plat::Fault::SignalInSave)) ::raise(SIGTERM);
   File* object = FileOf(file);
   if (object == nullptr) return kReadError;
   if (!GiveBackReadAhead(*object)) return kReadError;
   if (writeNothing) return 0;
   if (count == 0) {
     if (!FlushedWriteBehind(*object)) return kReadError;
+    if (object->stream) return 0;  // a stream has no length to set
     off_t position = ::lseek(object->fd, 0, SEEK_CUR);
     if (position < 0 || ::ftruncate(object->fd, position) != 0) return kReadError;
     return 0;
@@ -416,7 +473,7 @@ HFILE DosCreateUniqueFile(LPCSTR dosDir, LPSTR path, int capacity) {
       const std::uint32_t spread = (counter++ * 2654435761u) >> 12;
       std::snprintf(digits, sizeof digits, "%05x", static_cast<unsigned>(spread & 0xFFFFF));
       name = dir + kUniquePrefix + digits + kUniqueSuffix;
-      OpenResult opened = OpenHost(name, O_RDWR | O_CREAT | O_EXCL, 0666);
+      OpenResult opened = OpenHost(name, O_RDWR | O_CREAT | O_EXCL, 0666, true);
       result = opened.file;
       if (result == -1 && opened.hostError != EEXIST) break;
     }
@@ -429,18 +486,6 @@ HFILE DosCreateUniqueFile(LPCSTR dosDir, LPSTR path, int capacity) {
       .Bool("ok", result != -1);
   return result;
 }
-
-namespace {
-
-// A `to` that is a symbolic link is written through to the file it names, not replaced.
-std::string LinkTarget(const std::string& path) {
-  struct stat info {};
-  if (::lstat(path.c_str(), &info) != 0 || !S_ISLNK(info.st_mode)) return path;
-  std::unique_ptr<char, decltype(&std::free)> real(::realpath(path.c_str(), nullptr), &std::free);
-  return real ? std::string(real.get()) : path;
-}
-
-}  // namespace
 
 int DosRenameFile(LPCSTR from, LPCSTR to) {
   if (from == nullptr || to == nullptr) return kErrorFileNotFound;
@@ -458,9 +503,17 @@ int DosRenameFile(LPCSTR from, LPCSTR to) {
              // keeps the old file on every failure the program sees; a forced flush of a large
              // picture would cost over a third of its conversion, and ext4 and btrfs write the
              // data of a file renamed over another before the rename itself.
-             !plat::MoveHostFileOver(*source, LinkTarget(*target), plat::Durability::AsWritten)) {
+             // A link is written through, and only a regular file this user may write is
+             // replaced (MoveHostFileOver).
+             !plat::MoveHostFileOver(*source, *target, plat::Durability::AsWritten)) {
     error = kErrorAccessDenied;
   }
   plat::trace::Event("file").Str("path", to).Str("mode", "rename").Bool("ok", error == 0);
   return error;
+}
+
+int DosGetDeviceInfo(HFILE file) {
+  File* object = FileOf(file);
+  if (object == nullptr) return -1;
+  return object->stream ? kDeviceInfoIsDevice : 0;
 }

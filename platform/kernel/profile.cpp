@@ -15,6 +15,9 @@
 //   "[" or ";"), and a value with a line break are refused (FALSE, nothing written): they
 //   would read back as something else.
 // - Files larger than kMaxProfileBytes are read only up to that size and never rewritten.
+// - A file that is not a regular file (a FIFO, a device) reads as no lines, at once, and is
+//   never written; a symbolic link is written through to the file it names, and one this
+//   user may not write is left as it is (the write fails), as the host file layer does.
 // - GetPrivateProfileInt reads an optional sign and decimal digits after leading blanks; a
 //   value without digits gives 0; the result is the low 16 bits.
 // - With a null key the key names of the section are listed, with a null section the

@@ -2,12 +2,21 @@
 // encoders and by the test's GIF writer must give exactly the picture that giflib's decode
 // composes; damaged files must fail with the viewer's message, and no input may crash or
 // hang the program.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <sys/un.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cctype>
+#include <cerrno>
+#include <cstring>
 #include <filesystem>
 #include <functional>
+#include <thread>
 
 #include "support/gifwriter.h"
 #include "support/reference.h"
@@ -815,6 +824,142 @@ TEST(BatchOutput, AFailedWriteKeepsTheOldFile) {
               (std::vector<std::string>{"big.gif", "cut.gif", "out.bmp", "wide.gif"}))
         << gif;
   }
+}
+
+// --- files that are not regular files, and files this user may not write ---
+
+// A FIFO as the input is refused at once as a file that cannot be opened.
+TEST(BatchInput, AFifoIsRefusedAtOnce) {
+  TempDir dir;
+  ASSERT_EQ(::mkfifo(dir.File("in.gif").c_str(), 0644), 0);
+  const Conversion c = Convert(dir, dir.File("in.gif"), 20);
+  ASSERT_TRUE(c.run.Exited()) << c.run.Describe();
+  EXPECT_EQ(c.run.exitCode, 1);
+  const auto lines = c.run.ErrLines();
+  ASSERT_EQ(lines.size(), 1u) << c.run.Describe();
+  EXPECT_EQ(Lower(lines[0]), "qwviewer: cannot open file - c:\\in.gif");
+  EXPECT_FALSE(c.bmpExists);
+}
+
+// The BMP a conversion of in.gif writes to a plain file, for comparing with what a stream got.
+std::vector<uint8_t> GoodBmp(const TempDir& dir) {
+  const RunResult run = RunViewer({"--to-bmp", "file.bmp", "in.gif"}, {.workDir = dir.path()});
+  EXPECT_EQ(run.exitCode, 0) << run.Describe();
+  std::vector<uint8_t> bytes = ReadBytes(dir.File("file.bmp"));
+  fs::remove(dir.File("file.bmp"));
+  return bytes;
+}
+
+// An OUT that is a character device or a FIFO with a reader (/dev/stdout here is a pipe to
+// this test) is written as a stream and stays what it was; a FIFO nobody reads and a socket
+// are refused as files that cannot be created.
+TEST(BatchOutput, ADeviceOrAReadPipeIsWrittenAsAStreamAndNeverReplaced) {
+  TempDir dir;
+  ASSERT_TRUE(OneImage(16, NoiseImage(9, 7, 16)).WriteFile(dir.File("in.gif")));
+  const std::vector<uint8_t> bmp = GoodBmp(dir);
+  ASSERT_GT(bmp.size(), 54u);
+
+  // The run's standard output is a pipe to this test.
+  RunResult run = RunViewer({"--to-bmp=/dev/stdout", "in.gif"}, {.workDir = dir.path()});
+  EXPECT_EQ(run.exitCode, 0) << run.Describe();
+  EXPECT_EQ(std::vector<uint8_t>(run.out.begin(), run.out.end()), bmp);
+
+  // A reader that is there before the run, and a writer of the test's own that keeps the end
+  // of the stream away until the run is over, so the reader takes all that comes.
+  const std::string fifo = dir.File("pipe.bmp");
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0644), 0);
+  const int reader = ::open(fifo.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  ASSERT_GE(reader, 0);
+  const int holder = ::open(fifo.c_str(), O_WRONLY | O_CLOEXEC);
+  ASSERT_GE(holder, 0);
+  ASSERT_EQ(::fcntl(reader, F_SETFL, 0), 0);
+  std::vector<uint8_t> got;
+  std::thread drain([&] {
+    uint8_t buffer[4096];
+    for (ssize_t n; (n = ::read(reader, buffer, sizeof buffer)) > 0;)
+      got.insert(got.end(), buffer, buffer + n);
+  });
+  run =
+      RunViewer({"--to-bmp", "pipe.bmp", "in.gif"}, {.workDir = dir.path(), .timeoutSeconds = 20});
+  ::close(holder);
+  drain.join();
+  ::close(reader);
+  EXPECT_EQ(run.exitCode, 0) << run.Describe();
+  EXPECT_EQ(got, bmp);
+
+  // Nobody reads the FIFO now; the socket is one a server would listen on.
+  const int socket = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  sockaddr_un address{};
+  address.sun_family = AF_UNIX;
+  const std::string socketPath = dir.File("sock.bmp");
+  ASSERT_LT(socketPath.size(), sizeof address.sun_path);
+  std::memcpy(address.sun_path, socketPath.c_str(), socketPath.size() + 1);
+  ASSERT_EQ(::bind(socket, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+  for (const char* out : {"pipe.bmp", "sock.bmp"}) {
+    run = RunViewer({"--to-bmp", out, "in.gif"}, {.workDir = dir.path(), .timeoutSeconds = 20});
+    EXPECT_EQ(run.exitCode, 1) << out << ": " << run.Describe();
+    EXPECT_EQ(run.ErrLines(),
+              std::vector<std::string>{std::string("qwviewer: Unable to Create File ") + out});
+  }
+  ::close(socket);
+  EXPECT_EQ(fs::status(fifo).type(), fs::file_type::fifo);
+  EXPECT_EQ(fs::status(socketPath).type(), fs::file_type::socket);
+  EXPECT_EQ(Names(dir.path()), (std::vector<std::string>{"in.gif", "pipe.bmp", "sock.bmp"}));
+
+  // A null device of the test's own: a program that replaced it would replace no more than
+  // this node (CI runs as root, which may make one).
+  const std::string device = dir.File("null.bmp");
+  if (::mknod(device.c_str(), S_IFCHR | 0666, makedev(1, 3)) != 0)
+    GTEST_SKIP() << "cannot make a device node here: " << std::strerror(errno);
+  struct stat before {};
+  struct stat after {};
+  ASSERT_EQ(::stat(device.c_str(), &before), 0);
+  run = RunViewer({"--to-bmp=null.bmp", "in.gif"}, {.workDir = dir.path()});
+  EXPECT_EQ(run.exitCode, 0) << run.Describe();
+  ASSERT_EQ(::stat(device.c_str(), &after), 0);
+  EXPECT_TRUE(S_ISCHR(after.st_mode));
+  EXPECT_EQ(after.st_rdev, before.st_rdev);
+  EXPECT_EQ(after.st_ino, before.st_ino);
+  EXPECT_EQ(Names(dir.path()),
+            (std::vector<std::string>{"in.gif", "null.bmp", "pipe.bmp", "sock.bmp"}));
+}
+
+// As an ordinary user (the tests run as root, who may write every file), an OUT this user may
+// not write is refused and kept as it was, though the directory would let it be replaced.
+TEST(BatchOutput, AFileThisUserMayNotWriteIsKept) {
+  TempDir dir;
+  ASSERT_EQ(::chmod(dir.path().c_str(), 0777), 0);
+  ASSERT_TRUE(OneImage(16, NoiseImage(9, 7, 16)).WriteFile(dir.File("in.gif")));
+  const std::vector<uint8_t> old = {'o', 'l', 'd'};
+  const struct {
+    const char* out;
+    mode_t mode;
+    bool nobodyOwns;
+    int exitCode;
+  } cases[] = {
+      {"readonly.bmp", 0444, true, 1},  // the user's own read-only file
+      {"theirs.bmp", 0644, false, 1},   // another user's file
+      {"mine.bmp", 0644, true, 0},      // and one the user may write, to show the run works
+  };
+  for (const auto& c : cases) {
+    ASSERT_TRUE(WriteBytes(dir.File(c.out), old));
+    ASSERT_EQ(::chmod(dir.File(c.out).c_str(), c.mode), 0);
+    if (c.nobodyOwns) {
+      ASSERT_EQ(::chown(dir.File(c.out).c_str(), 65534, 65534), 0);
+    }
+    const RunResult run =
+        RunViewer({"--to-bmp", c.out, "in.gif"}, {.workDir = dir.path(), .asNobody = true});
+    EXPECT_EQ(run.exitCode, c.exitCode) << c.out << ": " << run.Describe();
+    if (c.exitCode == 0) {
+      EXPECT_EQ(ReadBytes(dir.File(c.out)), GoodBmp(dir));
+      continue;
+    }
+    EXPECT_EQ(run.ErrLines(),
+              std::vector<std::string>{std::string("qwviewer: Unable to Create File ") + c.out});
+    EXPECT_EQ(ReadBytes(dir.File(c.out)), old) << c.out;
+  }
+  EXPECT_EQ(Names(dir.path()),
+            (std::vector<std::string>{"in.gif", "mine.bmp", "readonly.bmp", "theirs.bmp"}));
 }
 
 // Messages of several lines carry the prefix on each; a conversion that runs out of memory

@@ -182,6 +182,22 @@ TEST(FileDialogs, SetDefaultWritesTheDirectoryTheDelayAndRecycle) {
   EXPECT_TRUE(r.Opened().empty());
 }
 
+// A FIFO named in the Open dialog or on the command line is a file that cannot be opened,
+// reported at once: nothing waits for a writer.
+TEST(FileDialogs, AFifoIsRefusedAtOnceAsAFileThatCannotBeOpened) {
+  FileDialogSession s;
+  ASSERT_EQ(::mkfifo(s.HostPath("pipe.gif").c_str(), 0644), 0);
+  ViewerRun r =
+      s.Run(Steps({"type pipe.gif", "key RETURN", "wait 500", "key RETURN", "wait 500"}), {});
+  EXPECT_FALSE(r.run.timedOut) << r.run.Describe();
+  EXPECT_EQ(r.Messages(), std::vector<std::string>{"Cannot open file - c:\\pipe.gif"});
+  r = s.Run(Steps({"wait 500", "key RETURN", "wait 500"}), {"C:\\pipe.gif"});
+  EXPECT_FALSE(r.run.timedOut) << r.run.Describe();
+  EXPECT_EQ(r.Messages(), std::vector<std::string>{"Cannot open file - C:\\pipe.gif"});
+  EXPECT_EQ(std::filesystem::status(s.HostPath("pipe.gif")).type(),
+            std::filesystem::file_type::fifo);
+}
+
 // The next run opens in the default path that Set Default stored.
 TEST(FileDialogs, OpenDialogStartsInTheDefaultPath) {
   FileDialogSession s;
@@ -272,6 +288,11 @@ TEST(FileDialogs, SaveThatFailsShowsTheMessageAndKeepsTheOldFile) {
       {"not creatable", {}, {"type gifs\\dir.bmp", "key RETURN", "key Y", "key RETURN"},
        {"c:\\gifs\\dir.bmp\nThis file already exists.\n\nReplace existing file?",
         "Unable to Create File c:\\gifs\\dir.bmp"}},
+      // Nor a FIFO, nor is it opened and written: a save goes to a file. It exists, so the
+      // question comes first here too.
+      {"a fifo", {}, {"type gifs\\pipe.bmp", "key RETURN", "key Y", "key RETURN"},
+       {"c:\\gifs\\pipe.bmp\nThis file already exists.\n\nReplace existing file?",
+        "Unable to Create File c:\\gifs\\pipe.bmp"}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -279,6 +300,7 @@ TEST(FileDialogs, SaveThatFailsShowsTheMessageAndKeepsTheOldFile) {
     s.extraOptions.insert(s.extraOptions.end(), c.options.begin(), c.options.end());
     std::ofstream(s.HostPath("gifs\\a.bmp")) << "OLD";
     std::filesystem::create_directories(s.HostPath("gifs\\dir.bmp"));
+    ASSERT_EQ(::mkfifo(s.HostPath("gifs\\pipe.bmp").c_str(), 0644), 0);
     std::vector<std::string> steps = {"wait 500", "menu 201"};
     steps.insert(steps.end(), c.steps.begin(), c.steps.end());
     const ViewerRun r = s.Run(Steps(steps), {"C:\\gifs\\a.gif"});
@@ -289,8 +311,11 @@ TEST(FileDialogs, SaveThatFailsShowsTheMessageAndKeepsTheOldFile) {
     for (const auto& e : std::filesystem::directory_iterator(s.HostPath("gifs")))
       names.push_back(e.path().filename().string());
     std::sort(names.begin(), names.end());
-    EXPECT_EQ(names, (std::vector<std::string>{"a.bmp", "a.gif", "b.gif", "c.gif", "dir.bmp", "sub"}))
+    EXPECT_EQ(names, (std::vector<std::string>{"a.bmp", "a.gif", "b.gif", "c.gif", "dir.bmp",
+                                               "pipe.bmp", "sub"}))
         << "no temporary file is left";
+    EXPECT_EQ(std::filesystem::status(s.HostPath("gifs\\pipe.bmp")).type(),
+              std::filesystem::file_type::fifo);
   }
 }
 

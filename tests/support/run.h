@@ -29,6 +29,7 @@ struct RunResult {
 struct RunOptions {
   std::string workDir;      // the child's working directory (required: a TempDir)
   int timeoutSeconds = 60;  // a hang guard: the child is killed and the run marked timed out
+  bool asNobody = false;    // run as the unprivileged user nobody (the tests run as root)
 };
 
 // Runs `program` with `args`. The child gets HOME and XDG_CONFIG_HOME inside the working

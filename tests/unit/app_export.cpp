@@ -1,4 +1,8 @@
 // The packed DIB, the clipboard copy and the BMP file.
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <cstring>
 #include <filesystem>
@@ -9,6 +13,7 @@
 #include "display/display.h"
 #include "export/export.h"
 #include "app_fixture.h"
+#include "support/child.h"
 #include "support/gifwriter.h"
 
 namespace {
@@ -213,7 +218,7 @@ TEST_F(AppExportTest, SafeWriteReplacesTheFileOnlyWithAWholeBmp) {
       {"no picture", false, 24, plat::Fault::Count, 0, 0, ""},
       {"16-bit display", true, 16, plat::Fault::Count, 0, 0,
        "Video Driver uses more than 256 colors -\ncannot create bitmap"},
-      {"no file can be made", true, 24, plat::Fault::OpenFile, 1, 0,
+      {"no file can be made", true, 24, plat::Fault::OpenFile, 2, 0,
        "Unable to Create File C:\\old.bmp"},
   };
   for (const SafeWriteCase& c : cases) {
@@ -255,6 +260,104 @@ TEST_F(AppExportTest, SafeWriteOverADirectoryOrIntoAMissingOneCannotCreateTheFil
                                                       "Unable to Create File C:\\missing\\out.bmp"}));
   EXPECT_TRUE(std::filesystem::is_directory(HostPath("C:\\taken.bmp")));
   EXPECT_EQ(NamesOnC(), std::vector<std::string>{"taken.bmp"});
+}
+
+// A target this user may not write (checked as nobody: root may write every file) is refused
+// as a file that cannot be created, before anything is written, and stays as it was.
+TEST_F(AppExportTest, SafeWriteRefusesATargetThisUserMayNotWrite) {
+  MakePicture(13, 10);
+  for (const std::string& dir : {temp_.path(), drive_}) ASSERT_EQ(::chmod(dir.c_str(), 0777), 0);
+  ASSERT_EQ(::chmod(tracePath_.c_str(), 0666), 0);
+  struct Case {
+    const char* path;
+    mode_t mode;
+    bool nobodyOwns;
+  };
+  const Case cases[] = {{"C:\\readonly.bmp", 0444, true}, {"C:\\theirs.bmp", 0644, false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.path);
+    const std::string host = HostPath(c.path);
+    qwtest::WriteBytes(host, {'o', 'l', 'd'});
+    ASSERT_EQ(::chmod(host.c_str(), c.mode), 0);
+    if (c.nobodyOwns) {
+      ASSERT_EQ(::chown(host.c_str(), qwtest::kNobody, qwtest::kNobody), 0);
+    }
+    const std::string expected = std::string("Unable to Create File ") + c.path;
+    const std::size_t shownBefore = MessageTexts().size();
+    const int status = qwtest::RunInChild(
+        [&] {
+          CopyText(workBuffer, kWorkBufferSize, c.path);
+          if (WriteBmpFile(workBuffer) != 0) return 1;
+          const auto texts = MessageTexts();
+          return texts.size() == shownBefore + 1 && texts.back() == expected ? 0 : 2;
+        },
+        true);
+    ASSERT_TRUE(WIFEXITED(status)) << status;
+    EXPECT_EQ(WEXITSTATUS(status), 0) << "1: written, 2: not the message";
+    EXPECT_EQ(qwtest::ReadBytes(host), (std::vector<std::uint8_t>{'o', 'l', 'd'}));
+  }
+  EXPECT_EQ(NamesOnC(), (std::vector<std::string>{"readonly.bmp", "theirs.bmp"}));
+}
+
+// A FIFO with a reader is written as a stream when devices are asked for (the batch OUT), and
+// refused otherwise (the Save dialog); one nobody reads is refused either way; none of them is
+// ever replaced by a file.
+TEST_F(AppExportTest, ADeviceIsStreamedOnlyWhenAskedAndNeverReplaced) {
+  MakePicture(13, 10);
+  const std::string fifo = HostPath("C:\\pipe.bmp");
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0644), 0);
+  struct Case {
+    bool reader;
+    BOOL toDevice;
+    int result;
+  };
+  const Case cases[] = {{true, TRUE, 1}, {true, FALSE, 0}, {false, TRUE, 0}, {false, FALSE, 0}};
+  qwtest::HangGuard guard;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.reader) + " " + std::to_string(c.toDevice));
+    const int reader = c.reader ? ::open(fifo.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC) : -1;
+    ASSERT_EQ(reader >= 0, c.reader);
+    const std::size_t shownBefore = MessageTexts().size();
+    CopyText(workBuffer, kWorkBufferSize, "C:\\pipe.bmp");
+    EXPECT_EQ(WriteBmpFile(workBuffer, c.toDevice), c.result);
+    const auto texts = MessageTexts();
+    if (c.result == 1) {
+      EXPECT_EQ(texts.size(), shownBefore);
+      std::vector<std::uint8_t> bytes(4096);
+      const ssize_t got = ::read(reader, bytes.data(), bytes.size());
+      ASSERT_GE(got, 54);
+      bytes.resize(static_cast<std::size_t>(got));
+      EXPECT_EQ(bytes[0], 'B');
+      EXPECT_EQ(Dword(bytes, 2), bytes.size()) << "the whole BMP reached the reader";
+    } else {
+      ASSERT_EQ(texts.size(), shownBefore + 1);
+      EXPECT_EQ(texts.back(), "Unable to Create File C:\\pipe.bmp");
+      if (c.reader) {
+        char byte = 0;
+        EXPECT_LE(::read(reader, &byte, 1), 0) << "a refused save wrote to the pipe";
+      }
+    }
+    if (reader >= 0) ::close(reader);
+    EXPECT_EQ(std::filesystem::status(fifo).type(), std::filesystem::file_type::fifo);
+    EXPECT_EQ(NamesOnC(), std::vector<std::string>{"pipe.bmp"});
+  }
+}
+
+// A signal while the BMP is written removes the temporary file and ends the program by that
+// signal; the file it was to replace stays as it was.
+TEST_F(AppExportTest, ASignalDuringASaveLeavesNoTemporaryFile) {
+  MakePicture(13, 10);
+  qwtest::WriteBytes(HostPath("C:\\old.bmp"), {'o', 'l', 'd'});
+  const int status = qwtest::RunInChild([&] {
+    plat::FailNth(plat::Fault::SignalInSave, 2);  // inside the write of the DIB
+    CopyText(workBuffer, kWorkBufferSize, "C:\\old.bmp");
+    WriteBmpFile(workBuffer);
+    return 0;
+  });
+  ASSERT_TRUE(WIFSIGNALED(status)) << status;
+  EXPECT_EQ(WTERMSIG(status), SIGTERM);
+  EXPECT_EQ(NamesOnC(), std::vector<std::string>{"old.bmp"});
+  EXPECT_EQ(qwtest::ReadBytes(HostPath("C:\\old.bmp")), (std::vector<std::uint8_t>{'o', 'l', 'd'}));
 }
 
 TEST_F(AppExportTest, WriteHugeWritesInPiecesOf32768) {

@@ -1,6 +1,11 @@
 // Files through the DOS drive mapping: OpenFile's modes, reading, writing, seeking, the
 // file length, the read and write faults and the trace of every OpenFile.
+#include <fcntl.h>
 #include <sys/resource.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <csignal>
@@ -12,6 +17,7 @@
 #include "core/trace.h"
 #include "kernel/dosfs.h"
 #include "kernel_fixture.h"
+#include "support/child.h"
 #include "win16/kernel.h"
 
 namespace {
@@ -361,6 +367,98 @@ TEST_F(FilesTest, EveryOpenFileIsTraced) {
   for (std::size_t i = 0; i < lines.size(); ++i)
     for (const char* field : expected[i])
       EXPECT_NE(lines[i].find(field), std::string::npos) << lines[i];
+}
+
+// ---- Files that are not regular files ------------------------------------------------------
+
+// Makes a UNIX socket at `path`; its descriptor (kept open), or -1.
+int MakeSocket(const std::string& path) {
+  const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  sockaddr_un address{};
+  address.sun_family = AF_UNIX;
+  if (fd < 0 || path.size() >= sizeof address.sun_path) return -1;
+  std::memcpy(address.sun_path, path.c_str(), path.size() + 1);
+  return ::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0 ? fd : -1;
+}
+
+// Only a regular file opens, and only a write-only open of a character device or of a FIFO
+// that has a reader gives a stream; nothing waits (a FIFO without a writer or a reader).
+TEST_F(FilesTest, OnlyFilesOpenAndAWrittenDeviceOrReadFifoIsAStream) {
+  ASSERT_EQ(::mkfifo(temp.File("lonely").c_str(), 0644), 0);
+  ASSERT_EQ(::mkfifo(temp.File("read").c_str(), 0644), 0);
+  const int reader = ::open(temp.File("read").c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  ASSERT_GE(reader, 0);
+  const int socket = MakeSocket(temp.File("sock"));
+  ASSERT_GE(socket, 0);
+  plat::dosfs::SetDrives({{'C', temp.path()}, {'D', "/dev"}});
+  struct Case {
+    const char* path;
+    UINT style;
+    bool opens;
+    bool device;
+  };
+  const Case cases[] = {
+      {"c:\\lonely", OF_READ, false, false},        {"c:\\lonely", OF_EXIST, false, false},
+      {"c:\\lonely", OF_CREATE, false, false},      {"c:\\lonely", OF_WRITE, false, false},
+      {"c:\\lonely", OF_READWRITE, false, false},   {"c:\\read", OF_READ, false, false},
+      {"c:\\read", OF_WRITE, true, true},           {"d:\\null", OF_READ, false, false},
+      {"d:\\null", OF_EXIST, false, false},         {"d:\\null", OF_CREATE, false, false},
+      {"d:\\null", OF_WRITE, true, true},           {"c:\\sock", OF_WRITE, false, false},
+      {"c:\\sock", OF_READ, false, false},          {"c:\\gifs", OF_WRITE, false, false},
+      {"c:\\gifs\\pic.gif", OF_WRITE, true, false},
+  };
+  qwtest::HangGuard guard;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.path) + " style " + std::to_string(c.style));
+    HFILE file = OpenFile(c.path, &info, c.style);
+    ASSERT_EQ(file != -1, c.opens);
+    if (file == -1) {
+      EXPECT_EQ(info.nErrCode, 5);  // access denied, as DOS says for a device it will not open
+      continue;
+    }
+    EXPECT_EQ(DosGetDeviceInfo(file), c.device ? 0x80 : 0);
+    EXPECT_EQ(_lclose(file), 0);
+  }
+  EXPECT_EQ(DosGetDeviceInfo(1234), -1);
+  EXPECT_EQ(Live(Kind::File), 0);
+  // None of them was replaced or emptied.
+  struct stat status {};
+  EXPECT_TRUE(::stat(temp.File("lonely").c_str(), &status) == 0 && S_ISFIFO(status.st_mode));
+  EXPECT_TRUE(::stat("/dev/null", &status) == 0 && S_ISCHR(status.st_mode));
+  EXPECT_EQ(ReadHostFile(temp.File("gifs/Pic.GIF")), "GIF89a-0123456789");
+  ::close(reader);
+  ::close(socket);
+}
+
+// A stream takes writes in order, larger than the write-behind and of 0 bytes too; a reader
+// that goes away fails the write instead of ending the program by SIGPIPE.
+TEST_F(FilesTest, AStreamIsWrittenInOrderAndAGoneReaderFailsTheWrite) {
+  ASSERT_EQ(::mkfifo(temp.File("pipe").c_str(), 0644), 0);
+  int reader = ::open(temp.File("pipe").c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  ASSERT_GE(reader, 0);
+  qwtest::HangGuard guard;
+  HFILE file = OpenFile("c:\\pipe", &info, OF_WRITE);
+  ASSERT_NE(file, -1);
+  EXPECT_EQ(_lwrite(file, "BM", 2), 2u);
+  EXPECT_EQ(_lwrite(file, "", 0), 0u);  // no length to set: not a failure
+  EXPECT_EQ(_lwrite(file, "xyz", 3), 3u);
+  EXPECT_EQ(_lclose(file), 0);
+  char got[16] = {};
+  EXPECT_EQ(::read(reader, got, sizeof got), 5);
+  EXPECT_EQ(std::string(got, 5), "BMxyz");
+
+  file = OpenFile("c:\\pipe", &info, OF_WRITE);
+  ASSERT_NE(file, -1);
+  ::close(reader);
+  const std::string piece(40000, 'q');
+  const bool failed =
+      _lwrite(file, piece.data(), 40000) != 40000 || _lwrite(file, piece.data(), 40000) != 40000;
+  const HFILE closed = _lclose(file);
+  EXPECT_TRUE(failed || closed == -1) << "a write to a pipe nobody reads succeeded";
+  sigset_t pending;
+  sigemptyset(&pending);
+  ::sigpending(&pending);
+  EXPECT_EQ(sigismember(&pending, SIGPIPE), 0) << "a SIGPIPE is left waiting";
 }
 
 }  // namespace

@@ -1,14 +1,17 @@
 // Private profile files: reading with Win16 semantics, rewriting with every other line kept,
 // atomic replacement, damaged files and the write fault.
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <csignal>
 #include <cstring>
 #include <filesystem>
 #include <set>
 
 #include "core/trace.h"
 #include "kernel_fixture.h"
+#include "support/child.h"
 #include "win16/kernel.h"
 
 namespace {
@@ -232,6 +235,44 @@ TEST_F(ProfileTest, EveryWriteIsTraced) {
                             R"("value":"Yes")", R"("ok":true)"})
     EXPECT_NE(one.find(field), std::string::npos) << field;
   EXPECT_NE(two.find(R"("value":null)"), std::string::npos);
+}
+
+// A qw.ini that is not a regular file reads as missing and is never written; one that is a
+// symbolic link is written through to the file it names, and stays a link.
+TEST_F(ProfileTest, AFifoIsNeverWrittenAndALinkIsWrittenThrough) {
+  ASSERT_EQ(::mkfifo(ini.c_str(), 0644), 0);
+  {
+    qwtest::HangGuard guard;
+    EXPECT_EQ(Get("Viewer", "Recycle", "dflt"), "dflt");
+    EXPECT_EQ(GetPrivateProfileInt("Viewer", "Slide Show Delay", 9, "qw.ini"), 9u);
+    EXPECT_FALSE(WritePrivateProfileString("Viewer", "Recycle", "No", "qw.ini"));
+  }
+  EXPECT_EQ(std::filesystem::status(ini).type(), std::filesystem::file_type::fifo);
+  EXPECT_EQ(FilesInDir(), std::set<std::string>{"qw.ini"});
+
+  std::filesystem::remove(ini);
+  WriteHostFile(temp.File("real.ini"), "[Viewer]\nRecycle=Yes\n");
+  std::filesystem::create_symlink("real.ini", ini);
+  EXPECT_EQ(Get("Viewer", "Recycle"), "Yes");
+  EXPECT_TRUE(WritePrivateProfileString("Viewer", "Recycle", "No", "qw.ini"));
+  EXPECT_TRUE(std::filesystem::is_symlink(ini));
+  EXPECT_EQ(ReadHostFile(temp.File("real.ini")), "[Viewer]\nRecycle=No\n");
+  EXPECT_EQ(FilesInDir(), (std::set<std::string>{"qw.ini", "real.ini"}));
+}
+
+// A signal while the new text is written removes the temporary file beside qw.ini and ends
+// the program by that signal; qw.ini keeps its old text.
+TEST_F(ProfileTest, ASignalDuringARewriteLeavesNoTemporaryFile) {
+  WriteHostFile(ini, kIni);
+  const int status = qwtest::RunInChild([] {
+    plat::FailNth(Fault::SignalInSave, 1);
+    WritePrivateProfileString("Viewer", "Recycle", "Yes", "qw.ini");
+    return 0;
+  });
+  ASSERT_TRUE(WIFSIGNALED(status)) << status;
+  EXPECT_EQ(WTERMSIG(status), SIGTERM);
+  EXPECT_EQ(FilesInDir(), std::set<std::string>{"qw.ini"});
+  EXPECT_EQ(ReadHostFile(ini), kIni);
 }
 
 }  // namespace

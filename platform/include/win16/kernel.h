@@ -78,15 +78,23 @@ int DosChangeDir(LPCSTR dosPath);           // 3Bh: 0 on success, a DOS error co
 // upper case as DOS reports it; capacity is the buffer's size (64 on DOS). 0 on success.
 int DosGetCurrentDir(int drive, char* buffer, int capacity);
 LONG DosFileLength(HFILE file);             // 42h seek to end and back; -1 on failure
+// 4400h, get device information: bit 7 (0x80) set for a device (a stream opened by OpenFile),
+// clear for a disk file; -1 for a handle that is not an open file.
+int DosGetDeviceInfo(HFILE file);
 // Bit mask of drives that exist, bit 0 for A:.
 DWORD DosDriveMask();
 // 5Ah, create unique file: a new empty file in the directory dosDir ("" for the current
 // one), under a name that no file there had (~qwXXXXX.tmp), open for reading and writing.
-// Its full DOS path goes into path (capacity bytes, cut to fit). The handle, or -1.
+// Its full DOS path goes into path (capacity bytes, cut to fit). The handle, or -1. Until it
+// is renamed or deleted (OF_DELETE), SIGINT, SIGTERM or SIGHUP removes it before ending the
+// program.
 HFILE DosCreateUniqueFile(LPCSTR dosDir, LPSTR path, int capacity);
 // 56h, rename file: 0, or a DOS error code. Where DOS refuses a `to` that exists, this
 // replaces such a file in one step (the host's rename), keeping its permissions, so a reader
-// sees the old file or the new one, never neither; `from` is flushed to disk first.
+// sees the old file or the new one, never neither (forcing nothing to disk, as DOS does not
+// either); but only a regular file this user could open for writing: anything else is access
+// denied (5). A `to` that is a symbolic link is written through to the file it names. A
+// `from` made by DosCreateUniqueFile is no longer removed on a signal once it has its name.
 int DosRenameFile(LPCSTR from, LPCSTR to);
 
 // ---- Private profile files ----------------------------------------------------------------
