@@ -12,6 +12,7 @@
 #include "core/identity.h"
 #include "host/host.h"
 #include "kernel/dosfs.h"
+#include "user/wnd.h"
 #include "win16/user.h"
 
 namespace plat::host {
@@ -34,6 +35,46 @@ int UsageError(const std::string& message) {
 std::string Absolute(const std::string& path, const std::string& cwd) {
   if (path.empty()) return path;
   return AbsolutePath(path, cwd);
+}
+
+// A size for a message, rounded up: KiB below a MiB, else MiB.
+std::string SizeText(std::size_t bytes) {
+  if (bytes < (std::size_t{1} << 20)) return std::to_string((bytes + 1023) >> 10) + " KiB";
+  return std::to_string((bytes + (std::size_t{1} << 20) - 1) >> 20) + " MiB";
+}
+
+// A conversion that failed says why. Memory is named whatever the viewer said (its own
+// messages do not tell that a BMP could not be built for want of it); the other causes only
+// when the viewer showed no message at all.
+void ExplainFailedConversion(const std::string& input, const std::string& output) {
+  if (budget::Refusals() > 0) {
+    ReportError("the picture needs more memory than the budget of " +
+                std::to_string(budget::Limit() >> 20) + " MiB; --memory-budget=MIB sets it");
+    return;
+  }
+  if (budget::HostRefusals() > 0) {
+    ReportError("the system has no memory for the picture: " +
+                SizeText(budget::LargestHostRefusal()) +
+                " were refused within the budget of " + std::to_string(budget::Limit() >> 20) +
+                " MiB (an address-space or memory limit of the process is lower); "
+                "--memory-budget=MIB sets the budget");
+    return;
+  }
+  if (user::BatchMessagesShown() > 0) return;
+  switch (ReportedBatchOutcome()) {
+    case BatchOutcome::Incomplete:
+      ReportError(input + " ends before its trailer: " + output +
+                  " holds the picture as far as it could be decoded");
+      break;
+    case BatchOutcome::NotWritten:
+      ReportError("no BMP could be made of the picture of " + input + "; " + output +
+                  " was not written");
+      break;
+    case BatchOutcome::NotReported:
+      ReportError("the viewer could not start its window; " + input + " was not converted");
+      break;
+    case BatchOutcome::Complete: break;
+  }
 }
 
 }  // namespace
@@ -136,12 +177,7 @@ int Run(int argc, char** argv, WinMainProc winMain) {
   // In batch mode the application returns the status itself (0 or 1); otherwise the exit
   // code is the low byte of WinMain's result, as DOS keeps it.
   int status = batch ? result : (result & 0xFF);
-  // A conversion that failed for want of memory says so: the viewer's own messages do not
-  // always (a BMP that cannot be built is left out without one).
-  if (batch && status != 0 && budget::Refusals() > 0) {
-    ReportError("the picture needs more memory than the budget of " +
-                std::to_string(budget::Limit() >> 20) + " MiB; --memory-budget=MIB sets it");
-  }
+  if (batch && status != 0) ExplainFailedConversion(o.args[0], o.toBmp);
   return plat::Finish(status);
 }
 

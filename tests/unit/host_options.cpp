@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "core/budget.h"
 #include "host/host.h"
 #include "kernel/dosfs.h"
 #include "kernel/kernel.h"
@@ -261,6 +262,9 @@ TEST(HostCommandLine, UnmappedHostPathIsRefused) {
 // Without --memory-budget the budget is a quarter of the machine's memory (as the kernel
 // reports it), at least 512 MiB.
 TEST(HostOptions, DefaultMemoryBudgetIsAQuarterOfTheMachinesMemory) {
+  const plat::budget::MemoryReadings readings = plat::budget::ReadMemoryReadings();
+  if (readings.addressSpace || readings.data || readings.cgroup)
+    GTEST_SKIP() << "this process has a memory limit, which the budget stays under";
   std::ifstream meminfo("/proc/meminfo");
   std::string key;
   std::size_t kib = 0;

@@ -43,6 +43,16 @@ const Config& CurrentConfig();
 // Batch conversion: the DOS path of the BMP to write, or nullptr outside batch mode.
 LPCSTR BatchOutputPath();
 bool InBatchMode();
+// How the conversion ended, as the application tells it at the end of the run: the host
+// says why a conversion failed when nothing the application showed says it.
+enum class BatchOutcome {
+  NotReported,  // the application ended before its conversion (no window could be made)
+  Complete,     // the whole file was viewed and the BMP written
+  Incomplete,   // the BMP holds the picture as far as the file could be decoded
+  NotWritten,   // no BMP was written
+};
+void ReportBatchOutcome(BatchOutcome outcome);
+BatchOutcome ReportedBatchOutcome();
 
 // Live objects that an owner should have released, by kind name ("bitmaps", "global", ...).
 std::map<std::string, int> LiveObjectCounts();
