@@ -169,8 +169,7 @@ std::size_t DefaultLimitFor(const MemoryReadings& readings) {
 }
 
 std::optional<std::size_t> CgroupMemoryLimit(const std::string& procCgroup,
-                                             const std::string& mountInfo,
-                                             const FileReader& read) {
+                                             const std::string& mountInfo, const FileReader& read) {
   std::optional<std::size_t> smallest;
   auto take = [&smallest](std::optional<std::size_t> limit) {
     if (limit && (!smallest || *limit < *smallest)) smallest = limit;
@@ -206,7 +205,8 @@ MemoryReadings ReadMemoryReadings() {
   readings.data = ResourceLimit(RLIMIT_DATA);
   const auto procCgroup = ReadWholeFile("/proc/self/cgroup");
   const auto mountInfo = ReadWholeFile("/proc/self/mountinfo");
-  if (procCgroup && mountInfo) readings.cgroup = CgroupMemoryLimit(*procCgroup, *mountInfo, ReadWholeFile);
+  if (procCgroup && mountInfo)
+    readings.cgroup = CgroupMemoryLimit(*procCgroup, *mountInfo, ReadWholeFile);
   return readings;
 }
 

@@ -31,7 +31,7 @@ std::size_t LargestHostRefusal();
 
 // What the default budget is computed from. A limit that is absent (unlimited) is nullopt.
 struct MemoryReadings {
-  std::size_t physical = 0;  // bytes of physical memory; 0 when unknown
+  std::size_t physical = 0;                 // bytes of physical memory; 0 when unknown
   std::optional<std::size_t> addressSpace;  // RLIMIT_AS
   std::optional<std::size_t> data;          // RLIMIT_DATA
   std::optional<std::size_t> cgroup;        // the memory limit of the process's cgroup
@@ -45,8 +45,7 @@ using FileReader = std::function<std::optional<std::string>(const std::string& p
 // hierarchy: cgroup v2's memory.max ("max" is none) and v1's memory.limit_in_bytes, found
 // through the texts of /proc/self/cgroup and /proc/self/mountinfo. nullopt when none applies.
 std::optional<std::size_t> CgroupMemoryLimit(const std::string& procCgroup,
-                                             const std::string& mountInfo,
-                                             const FileReader& read);
+                                             const std::string& mountInfo, const FileReader& read);
 // The readings of this process and machine.
 MemoryReadings ReadMemoryReadings();
 // DefaultLimitFor(ReadMemoryReadings()).

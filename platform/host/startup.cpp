@@ -53,11 +53,11 @@ void ExplainFailedConversion(const std::string& input, const std::string& output
     return;
   }
   if (budget::HostRefusals() > 0) {
-    ReportError("the system has no memory for the picture: " +
-                SizeText(budget::LargestHostRefusal()) +
-                " were refused within the budget of " + std::to_string(budget::Limit() >> 20) +
-                " MiB (an address-space or memory limit of the process is lower); "
-                "--memory-budget=MIB sets the budget");
+    ReportError(
+        "the system has no memory for the picture: " + SizeText(budget::LargestHostRefusal()) +
+        " were refused within the budget of " + std::to_string(budget::Limit() >> 20) +
+        " MiB (an address-space or memory limit of the process is lower); "
+        "--memory-budget=MIB sets the budget");
     return;
   }
   if (user::BatchMessagesShown() > 0) return;

@@ -20,7 +20,7 @@ namespace plat::user {
 namespace {
 
 bool g_batch = false;
-int g_batchMessages = 0;  // boxes written to standard error since the platform started
+int g_batchMessages = 0;      // boxes written to standard error since the platform started
 std::string g_outputDosPath;  // the batch output as the application names it
 std::string g_outputName;     // and as the user gave it
 
@@ -69,7 +69,9 @@ void SetBatchMode(const Config& config) {
   g_outputName = config.batchOutputName;
 }
 bool BatchMode() { return g_batch; }
-int BatchMessagesShown() { return g_batchMessages; }
+int BatchMessagesShown() {
+  return g_batchMessages;
+}
 
 }  // namespace plat::user
 

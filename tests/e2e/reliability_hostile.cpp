@@ -252,8 +252,8 @@ TEST_P(HostileFile, EndsWithItsMessageAndReleasesEverything) {
   EXPECT_EQ(c.run.exitCode, GetParam().exitCode) << c.run.Describe();
   std::vector<std::string> expected = GetParam().messages;
   for (std::string& line : expected) {
-    for (const auto& [name, path] : {std::pair<std::string, std::string>{"{in}", gif},
-                                     {"{out}", dir.File("out.bmp")}}) {
+    for (const auto& [name, path] :
+         {std::pair<std::string, std::string>{"{in}", gif}, {"{out}", dir.File("out.bmp")}}) {
       if (auto at = line.find(name); at != std::string::npos) line.replace(at, name.size(), path);
     }
   }

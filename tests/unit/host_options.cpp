@@ -13,8 +13,8 @@
 #include "host/host.h"
 #include "kernel/dosfs.h"
 #include "kernel/kernel.h"
-#include "support/tempdir.h"
 #include "support/identity.h"
+#include "support/tempdir.h"
 
 namespace {
 

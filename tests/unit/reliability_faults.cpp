@@ -388,9 +388,9 @@ LRESULT CutterProc(HWND window, UINT message, WPARAM wp, LPARAM lp) {
 }
 
 // The file is cut after its length was measured at open, by a message that the first
-// refill's pump dispatches (so the file layer has read ahead its first 16 KiB). The decode must then end as that
-// of the file cut before the run does, with its message and its picture, instead of taking
-// the buffer's stale bytes for the rest of the file.
+// refill's pump dispatches (so the file layer has read ahead its first 16 KiB). The decode must
+// then end as that of the file cut before the run does, with its message and its picture, instead
+// of taking the buffer's stale bytes for the rest of the file.
 TEST_F(FaultTest, AFileCutWhileItIsReadEndsAsTheFileCutBeforeTheRun) {
   GifWriter gif;
   gif.Screen({.width = 256, .height = 128, .globalTable = TestPalette(16)});
@@ -414,7 +414,8 @@ TEST_F(FaultTest, AFileCutWhileItIsReadEndsAsTheFileCutBeforeTheRun) {
   ASSERT_NE(cutter, 0);
   g_cutPath = HostPath(kPicturePath);
 
-  for (std::size_t cut : {std::size_t{16384}, std::size_t{16900}, std::size_t{19999}, whole.size() - 1}) {
+  for (std::size_t cut :
+       {std::size_t{16384}, std::size_t{16900}, std::size_t{19999}, whole.size() - 1}) {
     SCOPED_TRACE("cut to " + std::to_string(cut) + " bytes");
     Put(std::vector<uint8_t>(whole.begin(), whole.begin() + static_cast<std::ptrdiff_t>(cut)));
     const Outcome before = View();
