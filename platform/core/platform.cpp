@@ -56,6 +56,7 @@ bool Initialize(const Config& config) {
   kernel::Initialize();
   dosfs::SetDrives(config.drives);
   if (!config.batchOutputHost.empty()) dosfs::KeepHostName(config.batchOutputHost);
+  for (const std::string& path : config.keptHostPaths) dosfs::KeepHostName(path);
   kernel::SetWindowsDir(config.windowsDir);
   budget::SetLimit(config.memoryBudget);
   // The backend before GDI and USER: it knows the screen and the clock they use.

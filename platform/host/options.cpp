@@ -314,7 +314,12 @@ CommandLine ConvertArguments(const std::vector<std::string>& args, const std::st
     return result;
   }
   std::vector<std::string> dosPaths;
-  for (const auto& hp : hostPaths) {
+  for (std::size_t i = 0; i < hostPaths.size(); ++i) {
+    const HostPath& hp = hostPaths[i];
+    if (std::string why = HostPathTooLong(hp.absolute); !why.empty()) {
+      result.error = args[i] + ": the path " + why;
+      return result;
+    }
     auto dos = toDos(hp.absolute);
     if (!dos) {
       result.error = "no DOS drive maps " + hp.absolute;
@@ -391,6 +396,10 @@ bool SameHostFile(const std::string& a, const std::string& b) {
 std::optional<std::string> ConvertOutputPath(const std::string& path, const std::string& cwd,
                                              const DosMapper& toDos, std::string& error) {
   const std::string full = ResolveOutputPath(path, cwd);
+  if (std::string why = HostPathTooLong(full); !why.empty()) {
+    error = path + ": the path " + why;
+    return std::nullopt;
+  }
   bool isDir = false;
   if (Exists(full, isDir) && isDir) {
     error = path + " is a directory";

@@ -1,5 +1,8 @@
 // The run: options, the Windows directory, the command line, the instance lock, the
 // platform, WinMain, and the exit status.
+#include <sys/stat.h>
+
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -35,6 +38,18 @@ int UsageError(const std::string& message) {
 std::string Absolute(const std::string& path, const std::string& cwd) {
   if (path.empty()) return path;
   return AbsolutePath(path, cwd);
+}
+
+// The path and those of its parents that do not exist, the shallowest first; none when a
+// part of it exists but cannot be entered or read.
+std::vector<std::string> MissingNames(std::string path) {
+  std::vector<std::string> missing;
+  struct stat info {};
+  while (path.size() > 1 && ::lstat(path.c_str(), &info) != 0 && errno == ENOENT) {
+    missing.insert(missing.begin(), path);
+    path = ParentPath(path);
+  }
+  return missing;
 }
 
 // A size for a message, rounded up: KiB below a MiB, else MiB.
@@ -121,7 +136,19 @@ int Run(int argc, char** argv, WinMainProc winMain) {
   // The ARGs become the Windows command line through the drive table of this run.
   dosfs::SetDrives(o.config.drives);
   DosMapper toDos = [](std::string_view hostPath) { return dosfs::DosPathFromHost(hostPath); };
-  CommandLine commandLine = ConvertArguments(o.args, cwd, toDos);
+  // An ARG that does not exist is still the viewer's to report, also when its name (or a
+  // missing directory's on the way) is one that only an alias could show.
+  DosMapper argumentToDos = [&o](std::string_view hostPath) {
+    auto dos = dosfs::DosPathFromHost(hostPath);
+    if (dos) return dos;
+    const std::vector<std::string> missing = MissingNames(std::string(hostPath));
+    for (const std::string& path : missing) dosfs::KeepHostName(path);
+    dos = dosfs::DosPathFromHost(hostPath);
+    if (dos)
+      o.config.keptHostPaths.insert(o.config.keptHostPaths.end(), missing.begin(), missing.end());
+    return dos;
+  };
+  CommandLine commandLine = ConvertArguments(o.args, cwd, argumentToDos);
   if (!commandLine.ok) return UsageError(commandLine.error);
   if (batch) {
     // The BMP is written at exactly the host path given: its name is kept as it is, so the

@@ -107,5 +107,40 @@ TEST(BatchFailures, AFileThatEndsBeforeItsTrailerIsNamed) {
   }
 }
 
+// A missing input is the viewer's to report, as a file it cannot open, also when its name or
+// a missing directory's has no DOS form: exit 1 in batch, the message box in a window.
+TEST(BatchFailures, AMissingInputThatOnlyAnAliasCouldNameCannotBeOpened) {
+  TempDir dir;
+  struct Case {
+    const char* arg;
+    const char* dosPath;  // under C: mapped to dir
+  };
+  const Case cases[] = {{"no such long name.gif", "C:\\nosuch~1.gif"},
+                        {"no such dir/x.gif", "C:\\nosuch~1\\x.gif"},
+                        {"missing.gif", "C:\\missing.gif"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.arg);
+    const std::string message = std::string("Cannot open file - ") + c.dosPath;
+    const RunResult batch =
+        RunViewer({"--drive=C=" + dir.path(), "--to-bmp", dir.File("out.bmp"), c.arg},
+                  {.workDir = dir.path()});
+    ASSERT_TRUE(batch.Exited()) << batch.Describe();
+    EXPECT_EQ(batch.exitCode, 1);
+    EXPECT_EQ(batch.ErrLines(), std::vector<std::string>{"qwviewer: " + message});
+
+    const std::string trace = dir.File("trace.jsonl");
+    const RunResult window =
+        RunViewer({"--backend=headless", "--drive=C=" + dir.path(), "--trace=" + trace, c.arg},
+                  {.workDir = dir.path()});
+    ASSERT_TRUE(window.Exited()) << window.Describe();
+    EXPECT_EQ(window.exitCode, 0) << window.Describe();
+    std::vector<std::string> boxes;
+    for (const TraceEvent& e : ReadTrace(trace)) {
+      if (e.Ev() == "msgbox") boxes.push_back(e.Str("text"));
+    }
+    EXPECT_EQ(boxes, std::vector<std::string>{message});
+  }
+}
+
 }  // namespace
 }  // namespace qwtest

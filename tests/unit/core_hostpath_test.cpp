@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <climits>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -38,6 +39,29 @@ TEST(HostPath, AbsoluteJoinsRelativePathsOnly) {
   EXPECT_EQ(plat::AbsolutePath("/tmp/./x", "/home/u"), "/tmp/x");
   EXPECT_EQ(plat::AbsolutePath("../../../..", "/home/u"), "/");
   EXPECT_EQ(plat::AbsolutePath("", "/home/u"), "");
+}
+
+TEST(HostPath, TooLongAtTheLimitsOfANameAndOfAPath) {
+  struct Case {
+    std::string path;
+    bool tooLong;
+  };
+  const std::string name(NAME_MAX, 'n');
+  std::string longest = "/";  // PATH_MAX - 1 bytes in names of NAME_MAX
+  while (longest.size() + NAME_MAX + 1 < PATH_MAX) longest += name + "/";
+  longest += std::string(PATH_MAX - 1 - longest.size(), 'x');
+  const Case cases[] = {
+      {"/tmp/" + name, false},
+      {"/tmp/" + name + "n", true},
+      {"/tmp/" + name + "n/x", true},
+      {"relative/" + name + "n", true},
+      {longest, false},
+      {longest + "x", true},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(!plat::HostPathTooLong(c.path).empty(), c.tooLong)
+        << c.path.size() << " bytes: " << plat::HostPathTooLong(c.path);
+  }
 }
 
 TEST(HostPath, MakeDirectoriesCreatesMissingParents) {

@@ -328,6 +328,42 @@ TEST(HostCommandLine, AliasesKeepTheListForm) {
   plat::kernel::Shutdown();
 }
 
+// A path the host cannot name, and one whose DOS form is too long, are refused as such in
+// the ARGs and in the output, not as paths no drive maps.
+TEST(HostCommandLine, PathsTooLongSaySo) {
+  TempDir tmp;
+  plat::kernel::Initialize();
+  plat::dosfs::SetDrives({{'C', tmp.path()}});
+  plat::host::DosMapper toDos = [](std::string_view p) { return plat::dosfs::DosPathFromHost(p); };
+  std::string deep;  // 30 directories of 10 characters: a DOS path of over 300
+  for (int i = 0; i < 30; ++i) deep += "abcdefghi/";
+  fs::create_directories(tmp.File(deep));
+  std::string far;  // over PATH_MAX
+  for (int i = 0; i < 500; ++i) far += "abcdefghi/";
+  struct Case {
+    std::string path;
+    std::string message;  // the error begins with it
+  };
+  const Case cases[] = {
+      {std::string(256, 'n') + ".gif",
+       std::string(256, 'n') + ".gif: the path has a name of 260 bytes"},
+      {"dir/" + std::string(300, 'n') + "/x.gif",
+       "dir/" + std::string(300, 'n') + "/x.gif: the path has a name of 300 bytes"},
+      {far + "x.gif", far + "x.gif: the path is "},
+      {deep + "x.gif", "the DOS path of "},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.path.substr(0, 40));
+    const CommandLine r = ConvertArguments({c.path}, tmp.path(), toDos);
+    EXPECT_FALSE(r.ok);
+    EXPECT_EQ(r.error.rfind(c.message, 0), 0u) << r.error.substr(0, 200);
+    std::string error;
+    EXPECT_FALSE(plat::host::ConvertOutputPath(c.path, tmp.path(), toDos, error));
+    EXPECT_EQ(error.find("no DOS drive maps"), std::string::npos) << error.substr(0, 200);
+  }
+  plat::kernel::Shutdown();
+}
+
 // ---- Windows directory and instance lock
 // ------------------------------------------------------------
 

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <map>
 #include <string>
+#include <vector>
 
 #include "win16/types.h"
 
@@ -27,6 +28,10 @@ struct Config {
   std::string batchOutput;             // --to-bmp: the DOS path of the BMP, empty otherwise
   std::string batchOutputName;         // --to-bmp as given: messages name the BMP by it
   std::string batchOutputHost;         // the host file batchOutput names, under this exact name
+  // Missing host files and directories named on the command line, kept under their exact
+  // names so that their DOS paths resolve back to them (and the viewer reports each as a file
+  // it cannot open).
+  std::vector<std::string> keptHostPaths;
   bool takeInstanceLock = true;        // false in batch conversion
   bool previousInstance = false;       // another instance held the instance lock at start
   std::string moduleDir;   // where the SDL backend module lies; empty: found from the program
