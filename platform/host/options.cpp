@@ -103,6 +103,8 @@ bool ApplyOption(Opt opt, const std::string& value, Options& o, std::string& err
         return error = "--drive takes X=DIR, not '" + value + "'", false;
       char letter = static_cast<char>(std::toupper(static_cast<unsigned char>(value[0])));
       std::string dir = value.substr(2);
+      if (std::string why = HostPathTooLong(AbsolutePath(dir, CurrentDirectory())); !why.empty())
+        return error = "--drive " + std::string(1, letter) + ": the path " + why, false;
       if (!IsDirectory(dir))
         return error = "--drive " + std::string(1, letter) + ": " + dir + " is no directory", false;
       o.config.drives[letter] = AbsolutePath(dir, CurrentDirectory());
@@ -444,6 +446,10 @@ std::string ResolveWindowsDir(const std::string& requested, std::string& error) 
     dir = std::string(home) + "/.config/" + Identity().name;
   } else {
     error = "neither --windir nor HOME names a directory for qw.ini";
+    return {};
+  }
+  if (std::string why = HostPathTooLong(AbsolutePath(dir, CurrentDirectory())); !why.empty()) {
+    error = "the Windows directory " + dir + ": the path " + why;
     return {};
   }
   if (!MakeDirectories(dir)) {

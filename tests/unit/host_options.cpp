@@ -362,6 +362,14 @@ TEST(HostCommandLine, PathsTooLongSaySo) {
     EXPECT_EQ(error.find("no DOS drive maps"), std::string::npos) << error.substr(0, 200);
   }
   plat::kernel::Shutdown();
+  // The directories of a drive and of qw.ini, which were "no directory" and "cannot create".
+  const std::string longName = tmp.File(std::string(300, 'n'));
+  const auto drive = ParseOptions({"--drive=D=" + longName});
+  EXPECT_EQ(drive.error, "--drive D: the path has a name of 300 bytes, longer than the 255 a name may have");
+  std::string error;
+  EXPECT_EQ(plat::host::ResolveWindowsDir(longName, error), "");
+  EXPECT_EQ(error, "the Windows directory " + longName +
+                       ": the path has a name of 300 bytes, longer than the 255 a name may have");
 }
 
 // ---- Windows directory and instance lock
