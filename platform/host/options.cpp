@@ -321,6 +321,8 @@ CommandLine ConvertArguments(const std::vector<std::string>& args, const std::st
   std::vector<std::string> dosPaths;
   for (std::size_t i = 0; i < hostPaths.size(); ++i) {
     const HostPath& hp = hostPaths[i];
+    // A path the host cannot name is a usage error, refused before the viewer runs: no file
+    // can be found or made under it, and its DOS form could not carry it either.
     if (std::string why = HostPathTooLong(hp.absolute); !why.empty()) {
       result.error = args[i] + ": the path " + why;
       return result;
