@@ -130,6 +130,12 @@ int Run(int argc, char** argv, WinMainProc winMain) {
   if (cwd.empty()) return UsageError("cannot read the working directory");
   o.config.scriptPath = Absolute(o.config.scriptPath, cwd);
   o.config.tracePath = Absolute(o.config.tracePath, cwd);
+  for (const auto& [option, path] :
+       {std::pair<const char*, const std::string&>{"--script", o.config.scriptPath},
+        {"--trace", o.config.tracePath}}) {
+    if (std::string why = path.empty() ? "" : HostPathTooLong(path); !why.empty())
+      return UsageError(std::string(option) + ": the path " + why);
+  }
   if (!o.config.scriptPath.empty() && !HostFileReadable(o.config.scriptPath))
     return UsageError("cannot read the script " + o.config.scriptPath);
 
