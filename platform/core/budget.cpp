@@ -5,9 +5,9 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <fstream>
-#include <sstream>
 #include <vector>
+
+#include "core/hostfile.h"
 
 namespace plat::budget {
 
@@ -119,12 +119,13 @@ std::optional<std::size_t> SmallestOnTheWayUp(const Mount& mount, std::string cg
   }
 }
 
+// The kernel's texts are small, but a container's mount table can run to many lines.
+constexpr std::size_t kMaxProcText = std::size_t{1} << 20;
+
 std::optional<std::string> ReadWholeFile(const std::string& path) {
-  std::ifstream in(path);
-  if (!in) return std::nullopt;
-  std::ostringstream text;
-  text << in.rdbuf();
-  return text.str();
+  std::string text;
+  if (ReadHostFile(path, text, kMaxProcText) != ReadResult::Ok) return std::nullopt;
+  return text;
 }
 
 std::optional<std::size_t> ResourceLimit(int resource) {

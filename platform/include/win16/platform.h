@@ -1,6 +1,6 @@
 // The platform's own controls, outside the Windows API: start-up configuration, batch mode,
 // leak accounting and fault injection. Used by the host start-up and by tests; the
-// application calls only the batch-mode queries.
+// application calls only the batch-mode queries and the report of how its conversion ended.
 #pragma once
 
 #include <cstddef>
