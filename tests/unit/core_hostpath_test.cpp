@@ -51,9 +51,9 @@ TEST(HostPath, TooLongAtTheLimitsOfANameAndOfAPath) {
   while (longest.size() + NAME_MAX + 1 < PATH_MAX) longest += name + "/";
   longest += std::string(PATH_MAX - 1 - longest.size(), 'x');
   const Case cases[] = {
-      {"/tmp/" + name, false},
-      {"/tmp/" + name + "n", true},
-      {"/tmp/" + name + "n/x", true},
+      {"/a/" + name, false},
+      {"/a/" + name + "n", true},
+      {"/a/" + name + "n/x", true},
       {"relative/" + name + "n", true},
       {longest, false},
       {longest + "x", true},
