@@ -155,6 +155,12 @@ int RunBatchConversion(LPCSTR commandLine) {
   }
   ReleaseAllSurfaces();
   DestroyWindow(hwndMain);
+  // The stream may end quietly before its trailer (a block cut short or an unknown byte
+  // between blocks): the viewer shows no message for that, so the host is told how the run
+  // ended and says it.
+  plat::ReportBatchOutcome(!written   ? plat::BatchOutcome::NotWritten
+                           : complete ? plat::BatchOutcome::Complete
+                                      : plat::BatchOutcome::Incomplete);
   return complete && written ? 0 : kBatchFailed;
 }
 

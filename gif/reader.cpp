@@ -15,13 +15,18 @@ DecodeStatus ReadGifByte() {
     if (GifReader.bytesLeftInFile == 0) return StatusEndOfFile;
     std::uint16_t n = kReadBufferSize;
     if (GifReader.bytesLeftInFile < n) n = static_cast<std::uint16_t>(GifReader.bytesLeftInFile);
-    GifReader.bytesInBuffer = n;
-    GifReader.bytesLeftInFile -= n;
-    // The length measured at open bounds every request, so a short read is not looked for.
-    if (_lread(GifReader.fileHandle, GifReader.readBuffer, n) == HFILE_ERROR) {
+    const UINT got = _lread(GifReader.fileHandle, GifReader.readBuffer, n);
+    if (got == HFILE_ERROR) {
       GifReader.bytesInBuffer = 0;
+      GifReader.bytesLeftInFile -= n;
       return StatusReadError;
     }
+    // The length measured at open bounds every request, but the file may have been cut
+    // since: it then ends where the read fell short, as a file of that length would, instead
+    // of the buffer's stale bytes being decoded as its rest.
+    GifReader.bytesInBuffer = static_cast<std::uint16_t>(got);
+    GifReader.bytesLeftInFile = got < n ? 0 : GifReader.bytesLeftInFile - n;
+    if (got == 0) return StatusEndOfFile;
     GifReader.bufferPos = 0;
     MSG msg;
     while (PeekViewMessage(&msg)) {

@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <climits>
 #include <vector>
 
 namespace plat {
@@ -85,6 +86,26 @@ bool MakeDirectories(const std::string& path) {
     return false;
   if (::mkdir(path.c_str(), 0777) != 0 && errno != EEXIST) return false;
   return IsDirectory(path);
+}
+
+std::string HostPathTooLong(const std::string& path) {
+  std::size_t start = 0;
+  while (start < path.size()) {
+    std::size_t end = path.find('/', start);
+    if (end == std::string::npos) end = path.size();
+    if (end - start > NAME_MAX)
+      return "has a name of " + std::to_string(end - start) + " bytes, longer than the " +
+             std::to_string(NAME_MAX) + " a name may have";
+    start = end + 1;
+  }
+  if (path.size() >= PATH_MAX)
+    return "is " + std::to_string(path.size()) + " bytes long, longer than the " +
+           std::to_string(PATH_MAX - 1) + " a path may have";
+  // A file system may allow shorter names than NAME_MAX.
+  struct stat info {};
+  if (!path.empty() && ::lstat(path.c_str(), &info) != 0 && errno == ENAMETOOLONG)
+    return "is longer than its file system allows";
+  return "";
 }
 
 }  // namespace plat

@@ -20,5 +20,9 @@ std::string CurrentDirectory();
 bool IsDirectory(const std::string& path);
 // Creates the directory and its missing parents; true when it exists as a directory after.
 bool MakeDirectories(const std::string& path);
+// Why the host cannot name this path: a name in it longer than NAME_MAX bytes, the whole
+// longer than PATH_MAX - 1 bytes, or the file system's own refusal (ENAMETOOLONG) for a
+// shorter one. "" when the host can name it. The text completes "the path ...".
+std::string HostPathTooLong(const std::string& path);
 
 }  // namespace plat

@@ -22,6 +22,7 @@ struct RunState {
   Config config;
   bool initialized = false;
   bool finished = false;
+  BatchOutcome batchOutcome = BatchOutcome::NotReported;
 };
 
 RunState& State() {
@@ -48,12 +49,14 @@ bool Initialize(const Config& config) {
   if (state.initialized) Shutdown();
   state.config = config;
   state.finished = false;
+  state.batchOutcome = BatchOutcome::NotReported;
   Handles().Clear();
   // KERNEL first: it restores the default drives and forgets the Windows directory, which
   // the configuration then replaces.
   kernel::Initialize();
   dosfs::SetDrives(config.drives);
   if (!config.batchOutputHost.empty()) dosfs::KeepHostName(config.batchOutputHost);
+  for (const std::string& path : config.keptHostPaths) dosfs::KeepHostName(path);
   kernel::SetWindowsDir(config.windowsDir);
   budget::SetLimit(config.memoryBudget);
   // The backend before GDI and USER: it knows the screen and the clock they use.
@@ -89,6 +92,14 @@ LPCSTR BatchOutputPath() {
 
 bool InBatchMode() {
   return !State().config.batchOutput.empty();
+}
+
+void ReportBatchOutcome(BatchOutcome outcome) {
+  State().batchOutcome = outcome;
+}
+
+BatchOutcome ReportedBatchOutcome() {
+  return State().batchOutcome;
 }
 
 std::map<std::string, int> LiveObjectCounts() {

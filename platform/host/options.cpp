@@ -103,6 +103,8 @@ bool ApplyOption(Opt opt, const std::string& value, Options& o, std::string& err
         return error = "--drive takes X=DIR, not '" + value + "'", false;
       char letter = static_cast<char>(std::toupper(static_cast<unsigned char>(value[0])));
       std::string dir = value.substr(2);
+      if (std::string why = HostPathTooLong(AbsolutePath(dir, CurrentDirectory())); !why.empty())
+        return error = "--drive " + std::string(1, letter) + ": the path " + why, false;
       if (!IsDirectory(dir))
         return error = "--drive " + std::string(1, letter) + ": " + dir + " is no directory", false;
       o.config.drives[letter] = AbsolutePath(dir, CurrentDirectory());
@@ -268,14 +270,17 @@ std::string UsageText() {
          "  --script=FILE           input commands, one a line (either backend)\n"
          "  --trace=FILE            write what happens as JSON lines\n"
          "  --screen=WxH            screen size of the headless backend (default 640x480)\n"
-         "  --depth=8|16|24         display depth in bits per pixel (default 24)\n"
+         "  --depth=8|16|24         display depth in bits per pixel (default 24); --to-bmp\n"
+         "                          writes an 8-bit BMP at 8 and a 24-bit one at 24\n"
          "  --drive=X=DIR           map DOS drive X: to a host directory (repeatable;\n"
          "                          C: is the host root unless mapped)\n"
          "  --windir=DIR            where qw.ini and the instance lock live\n"
          "                          (default $XDG_CONFIG_HOME/" + id.name + " or ~/.config/" +
          id.name + ")\n"
          "  --memory-budget=MIB     memory for all pictures and blocks (default a quarter\n"
-         "                          of the machine's memory, at least 512)\n"
+         "                          of the machine's memory, at least 512, and at most a\n"
+         "                          quarter of the process's address-space, data or cgroup\n"
+         "                          memory limit)\n"
          "  --to-bmp=OUT            convert the one GIF ARG to the BMP file OUT and exit\n"
          "  --help                  show this text\n"
          "  --version               show the version\n"
@@ -314,7 +319,14 @@ CommandLine ConvertArguments(const std::vector<std::string>& args, const std::st
     return result;
   }
   std::vector<std::string> dosPaths;
-  for (const auto& hp : hostPaths) {
+  for (std::size_t i = 0; i < hostPaths.size(); ++i) {
+    const HostPath& hp = hostPaths[i];
+    // A path the host cannot name is a usage error, refused before the viewer runs: no file
+    // can be found or made under it, and its DOS form could not carry it either.
+    if (std::string why = HostPathTooLong(hp.absolute); !why.empty()) {
+      result.error = args[i] + ": the path " + why;
+      return result;
+    }
     auto dos = toDos(hp.absolute);
     if (!dos) {
       result.error = "no DOS drive maps " + hp.absolute;
@@ -396,6 +408,10 @@ bool SameHostFile(const std::string& a, const std::string& b) {
 std::optional<std::string> ConvertOutputPath(const std::string& path, const std::string& cwd,
                                              const DosMapper& toDos, std::string& error) {
   const std::string full = ResolveOutputPath(path, cwd);
+  if (std::string why = HostPathTooLong(full); !why.empty()) {
+    error = path + ": the path " + why;
+    return std::nullopt;
+  }
   bool isDir = false;
   if (Exists(full, isDir) && isDir) {
     error = path + " is a directory";
@@ -437,6 +453,10 @@ std::string ResolveWindowsDir(const std::string& requested, std::string& error) 
     dir = std::string(home) + "/.config/" + Identity().name;
   } else {
     error = "neither --windir nor HOME names a directory for qw.ini";
+    return {};
+  }
+  if (std::string why = HostPathTooLong(AbsolutePath(dir, CurrentDirectory())); !why.empty()) {
+    error = "the Windows directory " + dir + ": the path " + why;
     return {};
   }
   if (!MakeDirectories(dir)) {

@@ -1,5 +1,8 @@
 // The run: options, the Windows directory, the command line, the instance lock, the
 // platform, WinMain, and the exit status.
+#include <sys/stat.h>
+
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -12,6 +15,7 @@
 #include "core/identity.h"
 #include "host/host.h"
 #include "kernel/dosfs.h"
+#include "user/wnd.h"
 #include "win16/user.h"
 
 namespace plat::host {
@@ -34,6 +38,58 @@ int UsageError(const std::string& message) {
 std::string Absolute(const std::string& path, const std::string& cwd) {
   if (path.empty()) return path;
   return AbsolutePath(path, cwd);
+}
+
+// The path and those of its parents that do not exist, the shallowest first; none when a
+// part of it exists but cannot be entered or read.
+std::vector<std::string> MissingNames(std::string path) {
+  std::vector<std::string> missing;
+  struct stat info {};
+  while (path.size() > 1 && ::lstat(path.c_str(), &info) != 0 && errno == ENOENT) {
+    missing.insert(missing.begin(), path);
+    path = ParentPath(path);
+  }
+  return missing;
+}
+
+// A size for a message, rounded up: KiB below a MiB, else MiB.
+std::string SizeText(std::size_t bytes) {
+  if (bytes < (std::size_t{1} << 20)) return std::to_string((bytes + 1023) >> 10) + " KiB";
+  return std::to_string((bytes + (std::size_t{1} << 20) - 1) >> 20) + " MiB";
+}
+
+// A conversion that failed says why. Memory is named whatever the viewer said (its own
+// messages do not tell that a BMP could not be built for want of it); the other causes only
+// when the viewer showed no message at all.
+void ExplainFailedConversion(const std::string& input, const std::string& output) {
+  if (budget::Refusals() > 0) {
+    ReportError("the picture needs more memory than the budget of " +
+                std::to_string(budget::Limit() >> 20) + " MiB; --memory-budget=MIB sets it");
+    return;
+  }
+  if (budget::HostRefusals() > 0) {
+    ReportError(
+        "the system has no memory for the picture: " + SizeText(budget::LargestHostRefusal()) +
+        " were refused within the budget of " + std::to_string(budget::Limit() >> 20) +
+        " MiB (an address-space or memory limit of the process is lower); "
+        "--memory-budget=MIB sets the budget");
+    return;
+  }
+  if (user::BatchMessagesShown() > 0) return;
+  switch (ReportedBatchOutcome()) {
+    case BatchOutcome::Incomplete:
+      ReportError(input + " ends before its trailer: " + output +
+                  " holds the picture as far as it could be decoded");
+      break;
+    case BatchOutcome::NotWritten:
+      ReportError("no BMP could be made of the picture of " + input + "; " + output +
+                  " was not written");
+      break;
+    case BatchOutcome::NotReported:
+      ReportError("the viewer could not start its window; " + input + " was not converted");
+      break;
+    case BatchOutcome::Complete: break;
+  }
 }
 
 }  // namespace
@@ -74,13 +130,31 @@ int Run(int argc, char** argv, WinMainProc winMain) {
   if (cwd.empty()) return UsageError("cannot read the working directory");
   o.config.scriptPath = Absolute(o.config.scriptPath, cwd);
   o.config.tracePath = Absolute(o.config.tracePath, cwd);
+  for (const auto& [option, path] :
+       {std::pair<const char*, const std::string&>{"--script", o.config.scriptPath},
+        {"--trace", o.config.tracePath}}) {
+    if (std::string why = path.empty() ? "" : HostPathTooLong(path); !why.empty())
+      return UsageError(std::string(option) + ": the path " + why);
+  }
   if (!o.config.scriptPath.empty() && !HostFileReadable(o.config.scriptPath))
     return UsageError("cannot read the script " + o.config.scriptPath);
 
   // The ARGs become the Windows command line through the drive table of this run.
   dosfs::SetDrives(o.config.drives);
   DosMapper toDos = [](std::string_view hostPath) { return dosfs::DosPathFromHost(hostPath); };
-  CommandLine commandLine = ConvertArguments(o.args, cwd, toDos);
+  // An ARG that does not exist is still the viewer's to report, also when its name (or a
+  // missing directory's on the way) is one that only an alias could show.
+  DosMapper argumentToDos = [&o](std::string_view hostPath) {
+    auto dos = dosfs::DosPathFromHost(hostPath);
+    if (dos) return dos;
+    const std::vector<std::string> missing = MissingNames(std::string(hostPath));
+    for (const std::string& path : missing) dosfs::KeepHostName(path);
+    dos = dosfs::DosPathFromHost(hostPath);
+    if (dos)
+      o.config.keptHostPaths.insert(o.config.keptHostPaths.end(), missing.begin(), missing.end());
+    return dos;
+  };
+  CommandLine commandLine = ConvertArguments(o.args, cwd, argumentToDos);
   if (!commandLine.ok) return UsageError(commandLine.error);
   if (batch) {
     // The BMP is written at exactly the host path given: its name is kept as it is, so the
@@ -136,12 +210,7 @@ int Run(int argc, char** argv, WinMainProc winMain) {
   // In batch mode the application returns the status itself (0 or 1); otherwise the exit
   // code is the low byte of WinMain's result, as DOS keeps it.
   int status = batch ? result : (result & 0xFF);
-  // A conversion that failed for want of memory says so: the viewer's own messages do not
-  // always (a BMP that cannot be built is left out without one).
-  if (batch && status != 0 && budget::Refusals() > 0) {
-    ReportError("the picture needs more memory than the budget of " +
-                std::to_string(budget::Limit() >> 20) + " MiB; --memory-budget=MIB sets it");
-  }
+  if (batch && status != 0) ExplainFailedConversion(o.args[0], o.toBmp);
   return plat::Finish(status);
 }
 

@@ -437,7 +437,8 @@ std::optional<std::string> DosPathFromHost(std::string_view hostPath) {
     components.push_back(*dosName);
     dir = JoinHost(dir, name);
   }
-  if (DosLength(components) > kMaxDosPath) return std::nullopt;
+  // Longer than a DOS path may be: given all the same, for the caller to refuse as too long
+  // rather than as a path no drive maps.
   return JoinDos(drive->first, components);
 }
 

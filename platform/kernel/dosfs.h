@@ -24,7 +24,8 @@ bool SetCurrentFromHost(const std::string& hostDir);
 // SetDrives forgets every kept name.
 void KeepHostName(const std::string& hostPath);
 // A full DOS path (drive, colon, backslash, ...) for an absolute host path, with aliases for
-// names DOS cannot carry; nullopt when no drive maps the path.
+// names DOS cannot carry; nullopt when no drive maps the path. It may be longer than the 255
+// characters a DOS path may have: the caller checks.
 std::optional<std::string> DosPathFromHost(std::string_view hostPath);
 // The host path for a DOS path, relative ones taken against the drive's current directory;
 // the final component need not exist (for OF_CREATE). nullopt when the drive or a directory

@@ -64,8 +64,11 @@ std::size_t RoundUp(std::size_t bytes, std::size_t granule) {
 // The zero-filled bytes of a block from the host; nothing when it has no memory (or the
 // HostMemory fault is armed).
 std::optional<ZeroedBuffer> HostBytes(std::size_t capacity) {
-  if (ShouldFail(Fault::HostMemory)) return std::nullopt;
-  return ZeroedBuffer::Allocate(capacity);
+  std::optional<ZeroedBuffer> bytes;
+  if (!ShouldFail(Fault::HostMemory)) bytes = ZeroedBuffer::Allocate(capacity);
+  // Counted so that a batch conversion that fails for it can say why.
+  if (!bytes) budget::NoteHostRefusal(capacity);
+  return bytes;
 }
 
 // A zero-filled block of capacity bytes, reserved in the budget; null (nothing reserved)

@@ -20,6 +20,7 @@ namespace plat::user {
 namespace {
 
 bool g_batch = false;
+int g_batchMessages = 0;      // boxes written to standard error since the platform started
 std::string g_outputDosPath;  // the batch output as the application names it
 std::string g_outputName;     // and as the user gave it
 
@@ -63,17 +64,24 @@ void PrintBatchMessage(std::string text) {
 // Set by the platform's start-up from its configuration.
 void SetBatchMode(const Config& config) {
   g_batch = !config.batchOutput.empty();
+  g_batchMessages = 0;
   g_outputDosPath = config.batchOutput;
   g_outputName = config.batchOutputName;
 }
 bool BatchMode() { return g_batch; }
+int BatchMessagesShown() {
+  return g_batchMessages;
+}
 
 }  // namespace plat::user
 
 int MessageBox(HWND owner, LPCSTR text, LPCSTR caption, UINT style) {
   std::string body = text != nullptr ? text : "";
   std::string title = caption != nullptr ? caption : "Error";
-  if (plat::user::g_batch) plat::user::PrintBatchMessage(body);
+  if (plat::user::g_batch) {
+    plat::user::PrintBatchMessage(body);
+    ++plat::user::g_batchMessages;
+  }
   int result = plat::user::g_batch ? plat::user::FirstButton(style)
                                    : plat::user::RunMessageBox(owner, body, title, style);
   plat::trace::Event("msgbox")

@@ -21,6 +21,8 @@ namespace plat::user {
 // Whether this run is a conversion (batch mode): no user answers message boxes and dialogs,
 // and no display shows a window.
 bool BatchMode();
+// The message boxes a batch run has written to standard error.
+int BatchMessagesShown();
 
 // Copies a text into a caller's buffer through the platform's one bounded copy: at most
 // capacity - 1 characters, always terminated. Returns the characters copied.

@@ -83,7 +83,8 @@ struct HostileCase {
   const char* name;
   std::function<std::vector<uint8_t>()> bytes;
   int exitCode;
-  std::vector<std::string> messages;   // the lines of standard error, in order
+  std::vector<std::string> messages;   // the lines of standard error, in order ({in}, {out}:
+                                       // the paths of the conversion)
   bool picture;                        // a BMP is written
   std::vector<std::string> options{};  // more options for the conversion
 };
@@ -167,7 +168,8 @@ std::vector<HostileCase> HostileCases() {
          return w.Raw(Repeat(block, 4096)).Bytes();  // no terminator: the file ends
        },
        1,
-       {},
+       {"qwviewer: {in} ends before its trailer: {out} holds the picture as far as it could be "
+        "decoded"},
        true},
       {"MegabyteOfClearCodes",
        [] {
@@ -248,7 +250,14 @@ TEST_P(HostileFile, EndsWithItsMessageAndReleasesEverything) {
   const Conversion c = Convert(dir, gif, GetParam().options);
   ASSERT_TRUE(c.run.Exited()) << c.run.Describe();
   EXPECT_EQ(c.run.exitCode, GetParam().exitCode) << c.run.Describe();
-  EXPECT_EQ(c.run.ErrLines(), GetParam().messages) << c.run.Describe();
+  std::vector<std::string> expected = GetParam().messages;
+  for (std::string& line : expected) {
+    for (const auto& [name, path] :
+         {std::pair<std::string, std::string>{"{in}", gif}, {"{out}", dir.File("out.bmp")}}) {
+      if (auto at = line.find(name); at != std::string::npos) line.replace(at, name.size(), path);
+    }
+  }
+  EXPECT_EQ(c.run.ErrLines(), expected) << c.run.Describe();
   EXPECT_EQ(c.bmpWritten, GetParam().picture);
   ASSERT_TRUE(c.leaks) << "no leaks event in the trace";
   EXPECT_EQ(LiveObjects(*c.leaks), "");

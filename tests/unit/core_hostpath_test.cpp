@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <climits>
 #include <csignal>
 #include <cstring>
 #include <filesystem>
@@ -47,6 +48,29 @@ TEST(HostPath, AbsoluteJoinsRelativePathsOnly) {
   EXPECT_EQ(plat::AbsolutePath("/tmp/./x", "/home/u"), "/tmp/x");
   EXPECT_EQ(plat::AbsolutePath("../../../..", "/home/u"), "/");
   EXPECT_EQ(plat::AbsolutePath("", "/home/u"), "");
+}
+
+TEST(HostPath, TooLongAtTheLimitsOfANameAndOfAPath) {
+  struct Case {
+    std::string path;
+    bool tooLong;
+  };
+  const std::string name(NAME_MAX, 'n');
+  std::string longest = "/";  // PATH_MAX - 1 bytes in names of NAME_MAX
+  while (longest.size() + NAME_MAX + 1 < PATH_MAX) longest += name + "/";
+  longest += std::string(PATH_MAX - 1 - longest.size(), 'x');
+  const Case cases[] = {
+      {"/a/" + name, false},
+      {"/a/" + name + "n", true},
+      {"/a/" + name + "n/x", true},
+      {"relative/" + name + "n", true},
+      {longest, false},
+      {longest + "x", true},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(!plat::HostPathTooLong(c.path).empty(), c.tooLong)
+        << c.path.size() << " bytes: " << plat::HostPathTooLong(c.path);
+  }
 }
 
 TEST(HostPath, MakeDirectoriesCreatesMissingParents) {

@@ -9,11 +9,12 @@
 #include <string>
 #include <vector>
 
+#include "core/budget.h"
 #include "host/host.h"
 #include "kernel/dosfs.h"
 #include "kernel/kernel.h"
-#include "support/tempdir.h"
 #include "support/identity.h"
+#include "support/tempdir.h"
 
 namespace {
 
@@ -261,6 +262,9 @@ TEST(HostCommandLine, UnmappedHostPathIsRefused) {
 // Without --memory-budget the budget is a quarter of the machine's memory (as the kernel
 // reports it), at least 512 MiB.
 TEST(HostOptions, DefaultMemoryBudgetIsAQuarterOfTheMachinesMemory) {
+  const plat::budget::MemoryReadings readings = plat::budget::ReadMemoryReadings();
+  if (readings.addressSpace || readings.data || readings.cgroup)
+    GTEST_SKIP() << "this process has a memory limit, which the budget stays under";
   std::ifstream meminfo("/proc/meminfo");
   std::string key;
   std::size_t kib = 0;
@@ -322,6 +326,50 @@ TEST(HostCommandLine, AliasesKeepTheListForm) {
   ASSERT_TRUE(out) << error;
   EXPECT_EQ(plat::dosfs::HostPathFromDos(*out), tmp.path() + "/pics/new.bmp");
   plat::kernel::Shutdown();
+}
+
+// A path the host cannot name, and one whose DOS form is too long, are refused as such in
+// the ARGs and in the output, not as paths no drive maps.
+TEST(HostCommandLine, PathsTooLongSaySo) {
+  TempDir tmp;
+  plat::kernel::Initialize();
+  plat::dosfs::SetDrives({{'C', tmp.path()}});
+  plat::host::DosMapper toDos = [](std::string_view p) { return plat::dosfs::DosPathFromHost(p); };
+  std::string deep;  // 30 directories of 10 characters: a DOS path of over 300
+  for (int i = 0; i < 30; ++i) deep += "abcdefghi/";
+  fs::create_directories(tmp.File(deep));
+  std::string far;  // over PATH_MAX
+  for (int i = 0; i < 500; ++i) far += "abcdefghi/";
+  struct Case {
+    std::string path;
+    std::string message;  // the error begins with it
+  };
+  const Case cases[] = {
+      {std::string(256, 'n') + ".gif",
+       std::string(256, 'n') + ".gif: the path has a name of 260 bytes"},
+      {"dir/" + std::string(300, 'n') + "/x.gif",
+       "dir/" + std::string(300, 'n') + "/x.gif: the path has a name of 300 bytes"},
+      {far + "x.gif", far + "x.gif: the path is "},
+      {deep + "x.gif", "the DOS path of "},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.path.substr(0, 40));
+    const CommandLine r = ConvertArguments({c.path}, tmp.path(), toDos);
+    EXPECT_FALSE(r.ok);
+    EXPECT_EQ(r.error.rfind(c.message, 0), 0u) << r.error.substr(0, 200);
+    std::string error;
+    EXPECT_FALSE(plat::host::ConvertOutputPath(c.path, tmp.path(), toDos, error));
+    EXPECT_EQ(error.find("no DOS drive maps"), std::string::npos) << error.substr(0, 200);
+  }
+  plat::kernel::Shutdown();
+  // The directories of a drive and of qw.ini, which were "no directory" and "cannot create".
+  const std::string longName = tmp.File(std::string(300, 'n'));
+  const auto drive = ParseOptions({"--drive=D=" + longName});
+  EXPECT_EQ(drive.error, "--drive D: the path has a name of 300 bytes, longer than the 255 a name may have");
+  std::string error;
+  EXPECT_EQ(plat::host::ResolveWindowsDir(longName, error), "");
+  EXPECT_EQ(error, "the Windows directory " + longName +
+                       ": the path has a name of 300 bytes, longer than the 255 a name may have");
 }
 
 // ---- Windows directory and instance lock

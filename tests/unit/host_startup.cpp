@@ -102,12 +102,14 @@ TEST_F(HostStartup, UsageErrorsEndWithStatusTwoBeforeWinMain) {
   std::string a = tmp.Write("one/a.gif"), b = tmp.Write("two/b.gif");
   const std::vector<std::vector<std::string>> bad = {
       {"--depth=12"},
-      {Windir(), a, b},                                       // two directories
-      {Windir(), a, "b.gif"},                                 // b.gif: the working directory
-      {Windir(), "--to-bmp=" + tmp.path() + "/o.bmp"},        // nothing to convert
-      {Windir(), "--to-bmp=" + a, a},                          // the input itself
+      {Windir(), a, b},                                 // two directories
+      {Windir(), a, "b.gif"},                           // b.gif: the working directory
+      {Windir(), "--to-bmp=" + tmp.path() + "/o.bmp"},  // nothing to convert
+      {Windir(), "--to-bmp=" + a, a},                   // the input itself
       {Windir(), "--to-bmp=o.bmp", "--script=s.txt", a},
       {Windir(), "--script=" + tmp.path() + "/missing.txt"},
+      {Windir(), "--script=" + tmp.path() + "/" + std::string(300, 's')},
+      {Windir(), "--trace=" + tmp.path() + "/" + std::string(300, 't')},
   };
   for (const auto& args : bad) {
     SCOPED_TRACE(args.back());

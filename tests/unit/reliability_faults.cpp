@@ -66,6 +66,7 @@ struct Outcome {
   bool picture = false;     // hbmImage survived the decode
   bool complete = false;    // the trailer enabled Save As
   bool dib = false;         // MakePackedDib gave a block
+  std::vector<uint8_t> dibBytes;  // and what it holds
   int dibLocks = 0;         // lock count of that block (must be 0)
   std::vector<std::string> messages;
   std::map<std::string, int> leftAfterDecode;  // live objects besides the picture's two
@@ -130,6 +131,9 @@ class FaultTest : public AppTest {
     if (const HGLOBAL dib = MakePackedDib(); dib != 0) {
       o.dib = true;
       o.dibLocks = plat::kernel::LockCount(dib);
+      const auto* bytes = static_cast<const uint8_t*>(GlobalLock(dib));
+      o.dibBytes.assign(bytes, bytes + GlobalSize(dib));
+      GlobalUnlock(dib);
       GlobalFree(dib);
     }
     ReleaseAllSurfaces();
@@ -370,6 +374,63 @@ TEST_F(FaultTest, EveryCutOfAFileEndsWithTheMessageItsPlaceNames) {
       if (HasFailure()) return;
     }
   }
+}
+
+constexpr UINT kCutMessage = WM_USER + 19;
+std::string g_cutPath;
+off_t g_cutLength = 0;
+
+LRESULT CutterProc(HWND window, UINT message, WPARAM wp, LPARAM lp) {
+  if (message == kCutMessage) {
+    EXPECT_EQ(::truncate(g_cutPath.c_str(), g_cutLength), 0);
+  }
+  return DefWindowProc(window, message, wp, lp);
+}
+
+// The file is cut after its length was measured at open, by a message that the first
+// refill's pump dispatches (so the file layer has read ahead its first 16 KiB). The decode must
+// then end as that of the file cut before the run does, with its message and its picture, instead
+// of taking the buffer's stale bytes for the rest of the file.
+TEST_F(FaultTest, AFileCutWhileItIsReadEndsAsTheFileCutBeforeTheRun) {
+  GifWriter gif;
+  gif.Screen({.width = 256, .height = 128, .globalTable = TestPalette(16)});
+  ImageDesc image;
+  image.width = 256;
+  image.height = 128;
+  uint32_t seed = 12345;
+  for (int i = 0; i < 256 * 128; ++i) {
+    seed = seed * 1103515245u + 12345u;
+    image.pixels.push_back(static_cast<uint8_t>((seed >> 16) % 16));
+  }
+  const std::vector<uint8_t> whole = gif.Image(image).Trailer().Bytes();
+  ASSERT_GT(whole.size(), 20000u);
+
+  WNDCLASS wc = {};
+  wc.lpfnWndProc = CutterProc;
+  wc.hInstance = hInst;
+  wc.lpszClassName = "cutter";
+  ASSERT_NE(RegisterClass(&wc), 0);
+  const HWND cutter = CreateWindow("cutter", "", 0, 0, 0, 10, 10, 0, 0, hInst, nullptr);
+  ASSERT_NE(cutter, 0);
+  g_cutPath = HostPath(kPicturePath);
+
+  for (std::size_t cut :
+       {std::size_t{16384}, std::size_t{16900}, std::size_t{19999}, whole.size() - 1}) {
+    SCOPED_TRACE("cut to " + std::to_string(cut) + " bytes");
+    Put(std::vector<uint8_t>(whole.begin(), whole.begin() + static_cast<std::ptrdiff_t>(cut)));
+    const Outcome before = View();
+    ASSERT_TRUE(before.dib);
+    Put(whole);
+    g_cutLength = static_cast<off_t>(cut);
+    PostMessage(cutter, kCutMessage, 0, 0);
+    const Outcome during = View();
+    EXPECT_EQ(during.messages, before.messages) << Describe(during);
+    EXPECT_EQ(during.viewed, before.viewed) << Describe(during);
+    EXPECT_FALSE(during.complete);
+    EXPECT_TRUE(during.dibBytes == before.dibBytes) << "the pictures differ";
+    EXPECT_EQ(during.leftAfterRelease, before.leftAfterRelease);  // the cutter window alone
+  }
+  DestroyWindow(cutter);
 }
 
 // The BMP writer: a write that falls short or writes nothing, of the header or of the DIB,

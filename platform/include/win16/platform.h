@@ -1,12 +1,13 @@
 // The platform's own controls, outside the Windows API: start-up configuration, batch mode,
 // leak accounting and fault injection. Used by the host start-up and by tests; the
-// application calls only the batch-mode queries.
+// application calls only the batch-mode queries and the report of how its conversion ended.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
 #include <map>
 #include <string>
+#include <vector>
 
 #include "win16/types.h"
 
@@ -27,6 +28,10 @@ struct Config {
   std::string batchOutput;             // --to-bmp: the DOS path of the BMP, empty otherwise
   std::string batchOutputName;         // --to-bmp as given: messages name the BMP by it
   std::string batchOutputHost;         // the host file batchOutput names, under this exact name
+  // Missing host files and directories named on the command line, kept under their exact
+  // names so that their DOS paths resolve back to them (and the viewer reports each as a file
+  // it cannot open).
+  std::vector<std::string> keptHostPaths;
   bool takeInstanceLock = true;        // false in batch conversion
   bool previousInstance = false;       // another instance held the instance lock at start
   std::string moduleDir;   // where the SDL backend module lies; empty: found from the program
@@ -43,6 +48,16 @@ const Config& CurrentConfig();
 // Batch conversion: the DOS path of the BMP to write, or nullptr outside batch mode.
 LPCSTR BatchOutputPath();
 bool InBatchMode();
+// How the conversion ended, as the application tells it at the end of the run: the host
+// says why a conversion failed when nothing the application showed says it.
+enum class BatchOutcome {
+  NotReported,  // the application ended before its conversion (no window could be made)
+  Complete,     // the whole file was viewed and the BMP written
+  Incomplete,   // the BMP holds the picture as far as the file could be decoded
+  NotWritten,   // no BMP was written
+};
+void ReportBatchOutcome(BatchOutcome outcome);
+BatchOutcome ReportedBatchOutcome();
 
 // Live objects that an owner should have released, by kind name ("bitmaps", "global", ...).
 std::map<std::string, int> LiveObjectCounts();
