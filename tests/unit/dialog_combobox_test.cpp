@@ -205,7 +205,7 @@ TEST_F(ComboBoxTest, TheMouseOpensTheListAndChoosesFromIt) {
   EXPECT_EQ(Selected(), "[-c-]");  // not yet
   SendMessage(combo_, WM_LBUTTONUP, 0, AtListItem(2));
   EXPECT_FALSE(Dropped());
-  EXPECT_FALSE(IsWindow(list));
+  EXPECT_FALSE(IsWindowVisible(list));  // closed: hidden until it opens again
   EXPECT_NE(GetCapture(), combo_);
   EXPECT_EQ(Selected(), "[-d-]");
   EXPECT_EQ(Codes(), (std::vector<WORD>{CBN_DROPDOWN, CBN_CLOSEUP, CBN_SELCHANGE}));
