@@ -13,10 +13,12 @@
 // items and the selection, and the CB_ messages are its LB_ ones. Open, it shows over
 // everything and may reach past the dialog's edges. While it is open the combo box holds the
 // mouse capture: a press in the list and a release on an item choose it; a press anywhere
-// else closes the list; a press on its scroll bar scrolls it. Enter and Escape close it. The arrows, Home, End, Page Up, Page Down
-// and a first letter change the selection whether the list is open or not, and tell the
-// parent (CBN_SELCHANGE) as a choice with the mouse does. CBN_DROPDOWN comes before the list
-// opens, CBN_CLOSEUP after it closed. Messages from the program never notify.
+// else closes the list; a press on its scroll bar scrolls it. Enter and Escape close it. The
+// arrows, Home, End, Page Up, Page Down and a first letter change the selection whether the
+// list is open or not, and tell the parent (CBN_SELCHANGE) as a choice with the mouse does.
+// CBN_DROPDOWN comes before the list opens, CBN_CLOSEUP after it closed. Messages from the
+// program never notify. The list itself takes no input (the combo box keeps the focus and the
+// mouse), so the notifications are the combo box's own.
 //
 // Choices made where Windows leaves room:
 // - The list is as tall as the items need, up to the height the template gave it (one item
@@ -72,7 +74,9 @@ LRESULT ToList(const ComboState& s, UINT msg, WPARAM wp = 0, LPARAM lp = 0) {
   return list != 0 ? SendMessage(list, msg, wp, lp) : LB_ERR;
 }
 
-int Count(const ComboState& s) { return static_cast<int>(std::max<LRESULT>(0, ToList(s, LB_GETCOUNT))); }
+int Count(const ComboState& s) {
+  return static_cast<int>(std::max<LRESULT>(0, ToList(s, LB_GETCOUNT)));
+}
 bool Valid(const ComboState& s, int i) { return i >= 0 && i < Count(s); }
 
 // The selection: the list's, or while it is open the one the field shows.
@@ -275,7 +279,8 @@ LRESULT OnButtonDown(HWND hwnd, LPARAM lp) {
     ToList(*s, LB_SETCURSEL, IndexParam(item));
   } else if (OnListFrame(*s, at)) {
     // The list's own scroll bar: it tracks the press itself, then the list is ours again.
-    SendMessage(s->list, WM_NCLBUTTONDOWN, HTVSCROLL, MAKELPARAM(static_cast<WORD>(at.x), static_cast<WORD>(at.y)));
+    SendMessage(s->list, WM_NCLBUTTONDOWN, HTVSCROLL,
+                MAKELPARAM(static_cast<WORD>(at.x), static_cast<WORD>(at.y)));
     if (ComboState* now = StateOf(hwnd); now != nullptr && Dropped(*now)) SetCapture(hwnd);
   } else {
     CloseUp(hwnd);  // on the field or anywhere else
