@@ -44,6 +44,11 @@ int RunMessageBox(HWND owner, const std::string& text, const std::string& captio
 // The class of a combo box's drop-down list: a list box (controls/listbox.cpp registers both
 // classes with its procedure) in a popup window of its own.
 constexpr const char* kComboListClass = "COMBOLBOX";
+// LB_DIR (user/dlgdir.cpp): adds to the list box the names a directory listing of `spec` (a
+// pattern, with or without a directory before it) shows for the DDL_ attributes `type`; the
+// index of the last item added, LB_ERR when the directory does not exist or nothing was added,
+// LB_ERRSPACE when the list filled up.
+LRESULT AddDirectoryItems(HWND list, UINT type, LPCSTR spec);
 // Whether the window is an open combo box's drop-down list (a popup that is never activated).
 bool IsComboDropDown(HWND hwnd);
 

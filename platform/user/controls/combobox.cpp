@@ -441,30 +441,22 @@ void SetFont(HWND hwnd, HFONT font, bool redraw) {
   if (redraw) Redraw(hwnd);
 }
 
-// CB_ADDSTRING and CB_INSERTSTRING: the list's LB_ADDSTRING and LB_INSERTSTRING. An item that
-// goes in before the selection moves it with it.
-LRESULT Insert(HWND hwnd, UINT listMsg, WPARAM wp, LPARAM lp) {
+// A change of the items (CB_ADDSTRING, CB_INSERTSTRING, CB_DELETESTRING, CB_DIR: the list's
+// LB_ twin). The list moves its selection with its item, or drops it with it; while the list is
+// open the field's selection takes the place of the highlight for the change, and the list then
+// shows it as it does on opening.
+LRESULT ChangeItems(HWND hwnd, UINT listMsg, WPARAM wp, LPARAM lp) {
   ComboState* s = StateOf(hwnd);
   if (s == nullptr) return CB_ERR;
-  LRESULT at = ToList(*s, listMsg, wp, lp);
-  if (at < 0 || !Dropped(*s)) return at;
-  if (s->chosen >= at) ++s->chosen;
-  ShowChosen(*s);
-  return at;
-}
-
-LRESULT Delete(HWND hwnd, WPARAM wp) {
-  ComboState* s = StateOf(hwnd);
-  if (s == nullptr) return CB_ERR;
-  int at = IndexOf(wp);
-  LRESULT left = ToList(*s, LB_DELETESTRING, wp);
-  if (left < 0) return CB_ERR;
-  if (Dropped(*s)) {
-    s->chosen = s->chosen == at ? -1 : s->chosen > at ? s->chosen - 1 : s->chosen;
+  bool open = Dropped(*s);
+  if (open) ToList(*s, LB_SETCURSEL, IndexParam(s->chosen));
+  LRESULT result = ToList(*s, listMsg, wp, lp);
+  if (open) {
+    s->chosen = static_cast<int>(std::max<LRESULT>(-1, ToList(*s, LB_GETCURSEL)));
     ShowChosen(*s);
   }
-  ShowSelection(hwnd, *s);
-  return left;
+  if (listMsg == LB_DELETESTRING) ShowSelection(hwnd, *s);
+  return result;
 }
 
 LRESULT ResetContent(HWND hwnd) {
@@ -549,9 +541,10 @@ LRESULT ComboBoxProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
     case WM_KILLFOCUS: return OnFocus(hwnd, false);
     case WM_ENABLE: Redraw(hwnd); return 0;
     case WM_GETDLGCODE: return DialogCode(hwnd, lp);
-    case CB_ADDSTRING: return Insert(hwnd, LB_ADDSTRING, wp, lp);
-    case CB_INSERTSTRING: return Insert(hwnd, LB_INSERTSTRING, wp, lp);
-    case CB_DELETESTRING: return Delete(hwnd, wp);
+    case CB_ADDSTRING: return ChangeItems(hwnd, LB_ADDSTRING, wp, lp);
+    case CB_INSERTSTRING: return ChangeItems(hwnd, LB_INSERTSTRING, wp, lp);
+    case CB_DELETESTRING: return ChangeItems(hwnd, LB_DELETESTRING, wp, lp);
+    case CB_DIR: return ChangeItems(hwnd, LB_DIR, wp, lp);
     case CB_RESETCONTENT: return ResetContent(hwnd);
     case CB_GETCOUNT: return Forward(hwnd, LB_GETCOUNT, wp, lp);
     case CB_GETCURSEL: return GetCurSel(hwnd);

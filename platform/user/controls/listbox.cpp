@@ -725,6 +725,7 @@ LRESULT ListBoxProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
     case LB_GETITEMHEIGHT: return StateOf(hwnd) != nullptr ? StateOf(hwnd)->itemHeight : LB_ERR;
     case LB_GETITEMDATA: return ItemData(hwnd, IndexOf(wp), std::nullopt);
     case LB_SETITEMDATA: return ItemData(hwnd, IndexOf(wp), lp);
+    case LB_DIR: return AddDirectoryItems(hwnd, static_cast<UINT>(wp), LParamTo<const char>(lp));
     default: return DefWindowProc(hwnd, msg, wp, lp);
   }
 }
