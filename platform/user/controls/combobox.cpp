@@ -164,7 +164,7 @@ void DropDown(HWND hwnd) {
   ShowChosen(*s);
   s->dropped = true;
   ShowWindow(list, SW_SHOWNA);
-  UpdateWindow(list);  // painted before the host is shown it, not a frame later
+  UpdateWindow(list);  // painted at once: the host is never shown what it held last time
   SetCapture(hwnd);
   Redraw(hwnd);
 }
