@@ -2,6 +2,7 @@
 #include "app/dialogs.h"
 
 #include "app/commands.h"
+#include "app/editsel.h"
 #include "app/globals.h"
 #include "app/settings.h"
 #include "app/strings.h"
@@ -11,8 +12,6 @@ FARPROC oldGroupProc;
 
 namespace {
 
-constexpr UINT kEmSetSel = 0x0401;  // EM_SETSEL of the 3.x edit control
-constexpr LPARAM kSelectAll = MAKELPARAM(0, 0x7FFF);
 constexpr int kPathInputSize = 128;  // what the edit box is read with
 constexpr int kShadowUnits = 3;      // the shadow is 3 dialog units wide and high
 
@@ -22,7 +21,7 @@ void SubclassGroupBox(HWND dlg) {
 }
 
 void SelectWholeText(HWND dlg) {
-  SendDlgItemMessage(dlg, kPathEditId, kEmSetSel, 0, kSelectAll);
+  SendDlgItemMessage(dlg, kPathEditId, EM_SETSEL, 0, kSelectAllCaretAtEnd);
 }
 
 BOOL SaveDefaultPath(HWND dlg) {

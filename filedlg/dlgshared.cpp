@@ -2,6 +2,7 @@
 #include "filedlg/dlgshared.h"
 
 #include "app/dialogs.h"
+#include "app/editsel.h"
 #include "app/globals.h"
 #include "app/strings.h"
 #include "filedlg/filedlg.h"
@@ -52,7 +53,7 @@ void FreeEntryBuffer() {
 void InitListings(HWND dlg, int entrySize) {
   FileDialogStateRecord& s = FileDialogState;
   InstallSubclasses(dlg);
-  SendDlgItemMessage(dlg, kIdFileName, kEmLimitText, static_cast<WPARAM>(entrySize), 0);
+  SendDlgItemMessage(dlg, kIdFileName, EM_LIMITTEXT, static_cast<WPARAM>(entrySize), 0);
   CopyText(s.dialogDir, kDialogDirSize, dlgParams.lpstrInitialDir);
   CentreDialog(dlg);
   // The initial directory is entered and then read back: a default path that cannot be
@@ -102,5 +103,5 @@ void EnterChosenDrive(HWND dlg) {
 
 void FocusFileName(HWND dlg) {
   SetFocus(GetDlgItem(dlg, kIdFileName));
-  SendDlgItemMessage(dlg, kIdFileName, kEmSetSel, 0, kSelectWholeText);
+  SendDlgItemMessage(dlg, kIdFileName, EM_SETSEL, 0, kSelectAllCaretAtEnd);
 }

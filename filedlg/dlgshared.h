@@ -6,9 +6,6 @@
 
 constexpr int kOpenEntrySize = 2048;  // the Open dialog's entry buffer
 constexpr int kSaveEntrySize = 256;   // the Save dialog's entry buffer and its result
-constexpr UINT kEmSetSel = 0x0401;
-constexpr UINT kEmLimitText = 0x0415;
-constexpr LPARAM kSelectWholeText = MAKELPARAM(0, 0x7FFF);
 
 // The text of the file-name box while a dialog is open, in a moveable global block.
 extern HGLOBAL hEntryBuffer;

@@ -2,6 +2,7 @@
 // current drive and directory, and the action a typed entry asks for.
 #include "filedlg/navigate.h"
 
+#include "app/editsel.h"
 #include "app/globals.h"
 #include "filedlg/pathlabel.h"
 #include "filedlg/pathname.h"
@@ -12,8 +13,6 @@ namespace {
 
 constexpr int kNextCommand = 209;  // the main window's Next! and Stop! items
 constexpr int kStopCommand = 210;
-constexpr UINT kEmSetSel = 0x0401;
-constexpr LPARAM kSelectAll = MAKELPARAM(0x7FFF, 0);  // as the subclassed edit box posts it
 constexpr int kSlideShowControls[] = {kIdDelay, kIdDelayLabel, kIdSecondsLabel, kIdRecycle,
                                       kIdSlideGroup};
 
@@ -80,7 +79,7 @@ bool EnterDrive(HWND dlg, bool fromRoot) {
 void ShowPattern(HWND dlg, HWND edit, LPSTR pattern) {
   SetDlgItemText(dlg, kIdFileName, pattern);
   DlgDirList(dlg, pattern, kIdFileList, 0, kListFiles);
-  PostMessage(edit, kEmSetSel, 0, kSelectAll);
+  PostMessage(edit, EM_SETSEL, 0, kSelectAllCaretAtStart);
 }
 
 }  // namespace

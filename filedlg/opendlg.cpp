@@ -1,6 +1,7 @@
 // The Open GIF File dialog: a name, a list of names or a multiple selection becomes the
 // FileList; the slide-show settings and Set Default.
 #include "app/commands.h"
+#include "app/editsel.h"
 #include "app/globals.h"
 #include "app/settings.h"
 #include "app/strings.h"
@@ -62,7 +63,7 @@ BOOL ReadDelay(HWND dlg) {
       static_cast<std::uint16_t>(GetDlgItemInt(dlg, kIdDelay, &translated, FALSE));
   if (translated) return TRUE;
   SetFocus(GetDlgItem(dlg, kIdDelay));
-  SendDlgItemMessage(dlg, kIdDelay, kEmSetSel, 0, MAKELPARAM(0x7FFF, 0));
+  SendDlgItemMessage(dlg, kIdDelay, EM_SETSEL, 0, kSelectAllCaretAtStart);
   return FALSE;
 }
 
@@ -77,7 +78,7 @@ BOOL InitOpenDialog(HWND dlg) {
   FocusFileName(dlg);
   AddFileType(dlg, kStrGifFilter);
   SetDlgItemInt(dlg, kIdDelay, ViewerSettings.slideDelay, FALSE);
-  SendDlgItemMessage(dlg, kIdDelay, kEmLimitText, kDelayLimit, 0);
+  SendDlgItemMessage(dlg, kIdDelay, EM_LIMITTEXT, kDelayLimit, 0);
   CheckDlgButton(dlg, kIdRecycle, static_cast<UINT>(ViewerSettings.recycle));
   EnableSlideShow(dlg, FALSE);
   return TRUE;

@@ -1,14 +1,13 @@
 // The subclasses of the file dialogs' file-name box, directory list and drives box: each
 // claims every key from the dialog manager and keeps its own rules for Tab, Shift+Tab,
 // Enter and Esc.
+#include "app/editsel.h"
 #include "app/globals.h"
 #include "filedlg/navigate.h"
 #include "filedlg/pathlabel.h"
 
 namespace {
 
-constexpr UINT kEmSetSel = 0x0401;
-constexpr LPARAM kSelectAll = MAKELPARAM(0x7FFF, 0);
 constexpr int kKeyC = 0x43;
 constexpr int kKeyO = 0x4F;
 
@@ -62,7 +61,7 @@ LRESULT EditKeyDown(HWND hwnd, WPARAM key, UINT message, LPARAM lParam) {
         FocusTo(hwnd, kIdFileList);
       } else if (IsWindowEnabled(GetDlgItem(GetParent(hwnd), kIdDelay))) {
         FocusTo(hwnd, kIdDelay);
-        PostMessage(GetDlgItem(GetParent(hwnd), kIdDelay), kEmSetSel, 0, kSelectAll);
+        PostMessage(GetDlgItem(GetParent(hwnd), kIdDelay), EM_SETSEL, 0, kSelectAllCaretAtStart);
       } else {
         FocusTo(hwnd, IDCANCEL);
       }
@@ -126,7 +125,7 @@ LRESULT ComboSysKeyDown(HWND hwnd, WPARAM key, UINT message, LPARAM lParam) {
 
 LRESULT EditSetFocus(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
   const LRESULT result = Pass(editSubclass, hwnd, message, wParam, lParam);
-  PostMessage(hwnd, kEmSetSel, 0, kSelectAll);
+  PostMessage(hwnd, EM_SETSEL, 0, kSelectAllCaretAtStart);
   return result;
 }
 

@@ -15,9 +15,9 @@
 #include <algorithm>
 #include <cctype>
 #include <cstdio>
-#include <unordered_map>
 
 #include "core/trace.h"
+#include "user/controls/control_state.h"
 #include "user/dialog_internal.h"
 #include "user/wnd.h"
 
@@ -45,16 +45,12 @@ struct DialogState {
   std::string traceName;
 };
 
-std::unordered_map<HWND, DialogState>& States() {
-  static std::unordered_map<HWND, DialogState> states;
+ControlStates<DialogState>& States() {
+  static ControlStates<DialogState> states;
   return states;
 }
 
-DialogState* StateOf(HWND dlg) {
-  if (Find(dlg) == nullptr) return nullptr;
-  auto it = States().find(dlg);
-  return it == States().end() ? nullptr : &it->second;
-}
+DialogState* StateOf(HWND dlg) { return Find(dlg) != nullptr ? States().Find(dlg) : nullptr; }
 
 bool IsDialog(HWND hwnd) { return StateOf(hwnd) != nullptr; }
 
@@ -268,10 +264,10 @@ LRESULT OnClose(HWND dlg) {
 }
 
 LRESULT OnNcDestroy(HWND dlg) {
-  auto it = States().find(dlg);
-  if (it == States().end()) return 0;
-  HFONT font = it->second.ownFont ? it->second.font : 0;
-  States().erase(it);
+  DialogState* s = States().Find(dlg);
+  if (s == nullptr) return 0;
+  HFONT font = s->ownFont ? s->font : 0;
+  States().Destroy(dlg);
   if (font != 0) DeleteObject(font);
   return 0;
 }
@@ -394,8 +390,9 @@ HWND CreateDialogFromTemplate(HINSTANCE inst, const res::DialogTemplate& tpl, HW
     if (font != 0) DeleteObject(font);
     return 0;
   }
-  DialogState& s = States()[dlg];
-  s = DialogState{};
+  // The state is made once the window is: the dialog class's windows made otherwise (by
+  // CreateWindow) have none and are not dialogs.
+  DialogState& s = States().Create(dlg);
   s.font = font;
   s.ownFont = font != 0;
   s.units = units;

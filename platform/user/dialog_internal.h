@@ -2,7 +2,6 @@
 // dialogs from a template record, the modal loop, and what the controls share.
 #pragma once
 
-#include <functional>
 #include <string>
 #include <string_view>
 
@@ -42,28 +41,14 @@ int RunMessageBox(HWND owner, const std::string& text, const std::string& captio
 
 // ---- What the controls share (controls/common.cpp) -------------------------------------------
 
-// The class of a combo box's drop-down list: a list box in a popup window of its own.
+// The class of a combo box's drop-down list: a list box (controls/listbox.cpp registers both
+// classes with its procedure) in a popup window of its own.
 constexpr const char* kComboListClass = "COMBOLBOX";
-// The list box's window procedure (controls/listbox.cpp), which the drop-down list shares.
-LRESULT ListBoxProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp);
-// The order of sorted list and combo boxes: bytes compared unsigned after lowering, so
-// "[..]" comes before "[abc]" and "A.GIF" between them.
-bool ListTextBefore(const std::string& a, const std::string& b);
-// The first of `count` texts after `start` (-1: from the first) that begins with `prefix`
-// (with `exact`, that is `prefix`), regardless of case, going round past the end; -1 if none.
-int SearchListTexts(int count, const std::function<const std::string&(int)>& textAt, int start,
-                    std::string_view prefix, bool exact);
-// How many items a list or combo box holds at the most (its indices are 16-bit and signed).
-constexpr int kMaxListItems = 0x7FFF;
-// Where a new item goes among `count` texts: with `sorted` after the texts that sort before it
-// or equal it, else at `at` (-1: the end). -1 when `at` lies outside the list, -2 (LB_ERRSPACE,
-// CB_ERRSPACE) when the list is full.
-int ListInsertPlace(int count, const std::function<const std::string&(int)>& textAt,
-                    const std::string& text, int at, bool sorted);
-// LB_GETTEXT and CB_GETLBTEXT: the whole text and its terminator into the buffer lParam names,
-// as Windows copies it (the caller sizes the buffer with the text-length message). Returns the
-// length, or -1 (LB_ERR, CB_ERR) for no buffer.
-LRESULT CopyListText(const std::string& text, LPARAM lp);
+// LB_DIR (user/dlgdir.cpp): adds to the list box the names a directory listing of `spec` (a
+// pattern, with or without a directory before it) shows for the DDL_ attributes `type`; the
+// index of the last item added, LB_ERR when the directory does not exist or nothing was added,
+// LB_ERRSPACE when the list filled up.
+LRESULT AddDirectoryItems(HWND list, UINT type, LPCSTR spec);
 // Whether the window is an open combo box's drop-down list (a popup that is never activated).
 bool IsComboDropDown(HWND hwnd);
 

@@ -10,11 +10,13 @@
 // '?' for one. A pattern without a dot matches any extension ("*" lists every name), so
 // "*.*" and "*" are the same; "*." lists the names without an extension. Directories are
 // matched like files; "[..]" is listed below every root, whatever the pattern, as the way up.
+#include <optional>
 #include <string>
 #include <string_view>
 
 #include "core/bounded.h"
 #include "kernel/dosfs.h"
+#include "user/dialog_internal.h"
 #include "win16/kernel.h"
 #include "win16/user.h"
 
@@ -100,6 +102,12 @@ ListPath SplitListPath(std::string_view path) {
   return {std::string(dir), last.empty() ? kAllFiles : Lowered(last)};
 }
 
+// "c:\gifs\" names the directory itself; the root keeps its backslash.
+std::string WithoutTrailingBackslash(std::string path) {
+  if (path.size() > 1 && path.back() == '\\' && path[path.size() - 2] != ':') path.pop_back();
+  return path;
+}
+
 // Makes dir (with its drive, if any) current; false when it names nothing reachable.
 bool Enter(const std::string& dir) {
   if (dir.empty()) return true;
@@ -108,9 +116,7 @@ bool Enter(const std::string& dir) {
     if (!plat::dosfs::DriveExists(drive)) return false;
     if (dir.size() == 2) return plat::dosfs::SelectDrive(drive);
   }
-  std::string path = dir;
-  // "c:\gifs\" names the directory itself; the root keeps its backslash.
-  if (path.size() > 1 && path.back() == '\\' && path[path.size() - 2] != ':') path.pop_back();
+  std::string path = WithoutTrailingBackslash(dir);
   if (!plat::dosfs::ChangeDirectory(path)) return false;
   if (path.size() >= 2 && path[1] == ':') plat::dosfs::SelectDrive(Lower(path[0]) - 'a');
   return true;
@@ -139,27 +145,45 @@ std::string DriveItem(int drive) {
   return item;
 }
 
-void Add(HWND control, const ListMessages& m, const std::string& text) {
-  SendMessage(control, m.add, 0, PtrToLParam(text.c_str()));
+// The items of one listing added to the control: "[..]" below a root, the entries of dosDir (a
+// full DOS path, "X:\" at a root) that `type` wants and the pattern matches, then the drives.
+// Returns what the last addition answered (the index of its item), LB_ERRSPACE when one found
+// the list full, or LB_ERR when nothing was added.
+LRESULT AddListing(HWND control, const ListMessages& m, const std::string& dosDir,
+                   const std::string& pattern, UINT type) {
+  LRESULT last = LB_ERR;
+  bool full = false;
+  auto add = [&](const std::string& text) {
+    last = SendMessage(control, m.add, 0, PtrToLParam(text.c_str()));
+    full = full || last == LB_ERRSPACE;
+  };
+  if ((type & DDL_DIRECTORY) != 0 && dosDir.size() > 3) add("[..]");
+  if ((type & DDL_EXCLUSIVE) == 0 || (type & ~(DDL_EXCLUSIVE | DDL_DRIVES)) != 0) {
+    for (const auto& e : plat::dosfs::ListDirectory(dosDir).value_or(std::vector<plat::dosfs::DirEntry>{})) {
+      if (!Wanted(e, type) || !Matches(pattern, e.dosName)) continue;
+      add(e.isDirectory ? "[" + e.dosName + "]" : e.dosName);
+    }
+  }
+  if ((type & DDL_DRIVES) != 0)
+    for (int d : plat::dosfs::Drives()) add(DriveItem(d));
+  return full ? LB_ERRSPACE : last;
+}
+
+// The current drive's current directory as a full DOS path ("C:\GIFS", "C:\").
+std::string CurrentDosDir() {
+  const int drive = plat::dosfs::CurrentDrive();
+  std::string here;
+  here += static_cast<char>('A' + drive);
+  here += ":\\";
+  here += plat::dosfs::CurrentDirectory(drive).value_or("");
+  return here;
 }
 
 void Fill(HWND control, const ListMessages& m, const std::string& pattern, UINT type) {
   SendMessage(control, m.reset, 0, 0);
   const int drive = plat::dosfs::CurrentDrive();
-  const std::string dir = plat::dosfs::CurrentDirectory(drive).value_or("");
-  if ((type & DDL_DIRECTORY) != 0 && !dir.empty()) Add(control, m, "[..]");
-  if ((type & DDL_EXCLUSIVE) == 0 || (type & ~(DDL_EXCLUSIVE | DDL_DRIVES)) != 0) {
-    std::string here;
-    here += static_cast<char>('A' + drive);
-    here += ":\\";
-    here += dir;
-    for (const auto& e : plat::dosfs::ListDirectory(here).value_or(std::vector<plat::dosfs::DirEntry>{})) {
-      if (!Wanted(e, type) || !Matches(pattern, e.dosName)) continue;
-      Add(control, m, e.isDirectory ? "[" + e.dosName + "]" : e.dosName);
-    }
-  }
+  AddListing(control, m, CurrentDosDir(), pattern, type);
   if ((type & DDL_DRIVES) != 0) {
-    for (int d : plat::dosfs::Drives()) Add(control, m, DriveItem(d));
     // A combo box of drives shows the current one selected, as the refill has just emptied
     // its selection; a list box is left without a selection.
     if (&m == &kComboBox) {
@@ -213,6 +237,18 @@ BOOL Select(HWND dlg, LPSTR out, int controlId, int capacity, const ListMessages
 }
 
 }  // namespace
+
+// LB_DIR (and CB_DIR, which the combo box passes to its list): the listing DlgDirList would
+// show for `spec`, added to what the list holds, without a change of directory. A spec without
+// a directory part lists the current one.
+LRESULT plat::user::AddDirectoryItems(HWND list, UINT type, LPCSTR spec) {
+  const ListPath parts = SplitListPath(spec != nullptr ? spec : "");
+  std::optional<std::string> dir =
+      parts.dir.empty() ? std::optional<std::string>(CurrentDosDir())
+                        : plat::dosfs::FullDosPath(WithoutTrailingBackslash(parts.dir));
+  if (!dir || !plat::dosfs::ListDirectory(*dir)) return LB_ERR;
+  return AddListing(list, kListBox, *dir, parts.pattern, type);
+}
 
 int DlgDirList(HWND dlg, LPSTR pathSpec, int listId, int staticId, UINT type) {
   return List(dlg, pathSpec, listId, staticId, type, kListBox);

@@ -102,6 +102,19 @@ const std::vector<HWND>& TopLevelList() {
   return Tree().topLevels;
 }
 
+void PlaceInZOrder(HWND hwnd, HWND insertAfter) {
+  TreeState& tree = Tree();
+  const Window* w = Find(hwnd);
+  if (w == nullptr || w->IsChild() || hwnd == insertAfter) return;
+  auto after = std::find(tree.topLevels.begin(), tree.topLevels.end(), insertAfter);
+  if (insertAfter != HWND_TOP && after == tree.topLevels.end()) return;
+  RemoveFrom(tree.topLevels, hwnd);
+  auto at = insertAfter == HWND_TOP
+                ? tree.topLevels.begin()
+                : std::find(tree.topLevels.begin(), tree.topLevels.end(), insertAfter) + 1;
+  tree.topLevels.insert(at, hwnd);
+}
+
 bool IsShowing(HWND hwnd) {
   for (Window* w = Find(hwnd); w != nullptr; w = Find(w->parent)) {
     if (!w->Visible() || w->state == ShowState::Minimized) return false;
@@ -217,8 +230,9 @@ HWND CreateWindow(LPCSTR className, LPCSTR title, DWORD style, int x, int y, int
 BOOL DestroyWindow(HWND hwnd) {
   Window* w = Find(hwnd);
   if (w == nullptr || w->destroying) return FALSE;
-  // Owned windows go first, as their owner's end ends them.
-  for (HWND other : Tree().topLevels) {
+  // Owned windows go first, as their owner's end ends them. The walk is over a copy: each
+  // destruction takes its window out of the list.
+  for (HWND other : TopLevelWindows()) {
     Window* o = Find(other);
     if (o != nullptr && o->owner == hwnd) DestroyWindow(other);
   }

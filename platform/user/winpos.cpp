@@ -366,7 +366,7 @@ BOOL IsZoomed(HWND hwnd) {
   return w != nullptr && w->state == ShowState::Maximized ? TRUE : FALSE;
 }
 
-BOOL SetWindowPos(HWND hwnd, HWND /*insertAfter*/, int x, int y, int cx, int cy, UINT flags) {
+BOOL SetWindowPos(HWND hwnd, HWND insertAfter, int x, int y, int cx, int cy, UINT flags) {
   Window* w = Find(hwnd);
   if (w == nullptr) return FALSE;
   // A minimised window stays an icon: the new place and size are those it is restored to.
@@ -390,6 +390,8 @@ BOOL SetWindowPos(HWND hwnd, HWND /*insertAfter*/, int x, int y, int cx, int cy,
   } else {
     ApplyRect(hwnd, r);
   }
+  // Children keep their order among their siblings; only top-level windows are restacked.
+  if ((flags & SWP_NOZORDER) == 0) PlaceInZOrder(hwnd, insertAfter);
   if (flags & SWP_SHOWWINDOW) ShowNow(hwnd);
   if (flags & SWP_HIDEWINDOW) HideNow(hwnd);
   w = Find(hwnd);

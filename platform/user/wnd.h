@@ -116,6 +116,10 @@ std::vector<HWND> TopLevelWindows();  // z-order, the top one first
 // The same list itself, for a walk that sends no message and so cannot change it (a copy
 // each time cost the message queue's every look for a window to paint).
 const std::vector<HWND>& TopLevelList();
+// Moves a top-level window to the top of the z-order (HWND_TOP) or just below insertAfter, a
+// top-level window; a child window, or an insertAfter that is not a top-level window, leaves
+// the order as it is.
+void PlaceInZOrder(HWND hwnd, HWND insertAfter);
 // True when the window and all its ancestors are visible (and none is minimised).
 bool IsShowing(HWND hwnd);
 // The window that takes the activation meant for `owner`: owner itself while it is enabled;

@@ -205,7 +205,7 @@ TEST_F(ComboBoxTest, TheMouseOpensTheListAndChoosesFromIt) {
   EXPECT_EQ(Selected(), "[-c-]");  // not yet
   SendMessage(combo_, WM_LBUTTONUP, 0, AtListItem(2));
   EXPECT_FALSE(Dropped());
-  EXPECT_FALSE(IsWindow(list));
+  EXPECT_FALSE(IsWindowVisible(list));  // closed: hidden until it opens again
   EXPECT_NE(GetCapture(), combo_);
   EXPECT_EQ(Selected(), "[-d-]");
   EXPECT_EQ(Codes(), (std::vector<WORD>{CBN_DROPDOWN, CBN_CLOSEUP, CBN_SELCHANGE}));
@@ -227,6 +227,68 @@ TEST_F(ComboBoxTest, TheMouseOpensTheListAndChoosesFromIt) {
   ASSERT_NE(list, 0);
   DestroyWindow(dlg_);
   EXPECT_FALSE(IsWindow(list));
+}
+
+// The list is made once and serves every drop: what the program and the user did while it
+// was closed or open is what it shows the next time, and it holds the items the CB_ messages
+// answer from. A highlight that followed the mouse without a choice goes back to the selection.
+TEST_F(ComboBoxTest, OneListServesEveryDrop) {
+  Open();
+  const std::size_t windows = plat::user::TopLevelWindows().size();
+  SendMessage(combo_, CB_SHOWDROPDOWN, TRUE, 0);
+  const HWND list = List();
+  ASSERT_NE(list, 0);
+  auto listSelection = [list] { return SendMessage(list, LB_GETCURSEL, 0, 0); };
+  // Pressed on "[-e-]" and released off the list, then a press outside: no choice.
+  SendMessage(combo_, WM_LBUTTONDOWN, MK_LBUTTON, AtListItem(3));
+  EXPECT_EQ(listSelection(), 3);
+  SendMessage(combo_, WM_LBUTTONUP, 0, MAKELPARAM(static_cast<WORD>(-30), 5));
+  SendMessage(combo_, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(static_cast<WORD>(-30), 5));
+  ASSERT_FALSE(Dropped());
+  EXPECT_EQ(SendMessage(combo_, CB_GETCURSEL, 0, 0), 1);
+  EXPECT_EQ(listSelection(), 1);
+  EXPECT_EQ(Selected(), "[-c-]");
+
+  // Closed: items go in around the selection, which stays on its item.
+  SendMessage(combo_, CB_ADDSTRING, 0, PtrToLParam("[-b-]"));
+  SendMessage(combo_, CB_SETITEMDATA, 0, 77);
+  EXPECT_EQ(SendMessage(combo_, CB_GETITEMDATA, 0, 0), 77);
+  SendMessage(combo_, CB_SHOWDROPDOWN, TRUE, 0);
+  EXPECT_EQ(List(), list);
+  EXPECT_EQ(SendMessage(list, LB_GETCOUNT, 0, 0), 5);
+  EXPECT_EQ(listSelection(), 2);
+  EXPECT_EQ(SendMessage(list, LB_GETTOPINDEX, 0, 0), 0);
+
+  // Open: the program's changes keep the field's selection and the list's highlight together.
+  struct Case {
+    UINT msg;
+    WPARAM wp;
+    const char* text;
+    LRESULT result;
+    int selected;
+    const char* field;
+  } cases[] = {
+      {CB_ADDSTRING, 0, "[-0-]", 0, 3, "[-c-]"},      // sorts first: the selection moves down
+      {CB_INSERTSTRING, 5, "[-z-]", 5, 3, "[-c-]"},   // after it: stays
+      {CB_DELETESTRING, 0, nullptr, 6, 2, "[-c-]"},   // before it: moves up
+      {CB_SETCURSEL, 4, nullptr, 4, 4, "[-z-]"},
+      {CB_DELETESTRING, 4, nullptr, 5, -1, ""},       // the selected item: none is
+      {CB_SELECTSTRING, WPARAM(-1), "[-e", 4, 4, "[-e-]"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text != nullptr ? c.text : std::to_string(c.wp));
+    EXPECT_EQ(SendMessage(combo_, c.msg, c.wp, PtrToLParam(c.text)), c.result);
+    EXPECT_TRUE(Dropped());
+    EXPECT_EQ(SendMessage(combo_, CB_GETCURSEL, 0, 0), c.selected == -1 ? CB_ERR : c.selected);
+    EXPECT_EQ(listSelection(), c.selected == -1 ? LB_ERR : c.selected);
+    EXPECT_EQ(Selected(), c.field);
+  }
+  SendMessage(combo_, CB_SHOWDROPDOWN, FALSE, 0);
+  SendMessage(combo_, CB_RESETCONTENT, 0, 0);
+  EXPECT_EQ(SendMessage(list, LB_GETCOUNT, 0, 0), 0);
+  EXPECT_EQ(Selected(), "");
+  EXPECT_TRUE(Codes() == (std::vector<WORD>{CBN_DROPDOWN, CBN_CLOSEUP, CBN_DROPDOWN, CBN_CLOSEUP}));
+  EXPECT_EQ(plat::user::TopLevelWindows().size(), windows);  // no list made per drop
 }
 
 // A long list has a scroll bar of its own; a click on its arrow scrolls the list and leaves it

@@ -6,6 +6,7 @@
 #include <sstream>
 
 #include "dialog_fixture.h"
+#include "user/controls/control_state.h"
 #include "user/wnd.h"
 
 namespace dlgtest {
@@ -265,12 +266,20 @@ TEST_F(DialogTest, EveryTemplateOfTheModuleLoadsWithAllItsControls) {
   HWND main = MakeMain();
   const plat::res::ModuleResources& module = plat::res::kModule;
   ASSERT_GT(module.dialogCount, 0);
+  const std::size_t states = plat::user::LiveControlStates();
   for (int i = 0; i < module.dialogCount; ++i) {
     const plat::res::DialogTemplate& t = module.dialogs[i];
     SCOPED_TRACE(t.name);
     HWND dlg = plat::user::CreateDialogFromTemplate(plat::kModuleInstance, t, main,
                                                     reinterpret_cast<FARPROC>(TestDlgProc), 0, t.name);
     ASSERT_NE(dlg, 0);
+    // A state for the dialog and for each control, and one more for each combo box's list;
+    // all of them go with the dialog.
+    std::size_t combos = 0;
+    for (int k = 0; k < t.controlCount; ++k)
+      combos += std::string_view(t.controls[k].className) == "combobox" ? 1 : 0;
+    EXPECT_EQ(plat::user::LiveControlStates() - states,
+              1 + static_cast<std::size_t>(t.controlCount) + combos);
     for (int k = 0; k < t.controlCount; ++k) {
       if (t.controls[k].id == -1) continue;
       HWND ctl = GetDlgItem(dlg, t.controls[k].id);
@@ -284,6 +293,7 @@ TEST_F(DialogTest, EveryTemplateOfTheModuleLoadsWithAllItsControls) {
     GetWindowText(dlg, caption.data(), static_cast<int>(caption.size()));
     EXPECT_STREQ(caption.c_str(), t.caption);
     DestroyWindow(dlg);
+    EXPECT_EQ(plat::user::LiveControlStates(), states);
   }
 }
 

@@ -214,7 +214,21 @@ TEST_F(SdlWindowTest, AComboBoxListShowsPastItsWindow) {
       p.x, p.y, (std::uint32_t{GetRValue(hl)} << 16) | (GetGValue(hl) << 8) | GetBValue(hl)));
   EXPECT_EQ(GetActiveWindow(), hwnd);
   SendMessage(combo, CB_SHOWDROPDOWN, FALSE, 0);
-  EXPECT_FALSE(IsWindow(list));
+  EXPECT_FALSE(IsWindowVisible(list));
+  // The same list drops again, with the selection made while it was closed: its host window
+  // comes back showing the new highlight, not the old one.
+  SendMessage(combo, CB_SETCURSEL, 0, 0);
+  SendMessage(combo, CB_SHOWDROPDOWN, TRUE, 0);
+  RECT first{};
+  SendMessage(list, LB_GETITEMRECT, 0, PtrToLParam(&first));
+  POINT q{first.right - 3, first.bottom - 2};
+  ClientToScreen(list, &q);
+  EXPECT_TRUE(PumpUntilScreenShows(
+      q.x, q.y, (std::uint32_t{GetRValue(hl)} << 16) | (GetGValue(hl) << 8) | GetBValue(hl)));
+  COLORREF window = GetSysColor(COLOR_WINDOW);
+  EXPECT_TRUE(PumpUntilScreenShows(
+      p.x, p.y, (std::uint32_t{GetRValue(window)} << 16) | (GetGValue(window) << 8) | GetBValue(window)));
+  EXPECT_EQ(GetActiveWindow(), hwnd);
 }
 
 TEST_F(SdlWindowTest, ADrawingThatChangesOnlyTheColourTableReachesTheScreen) {

@@ -106,6 +106,56 @@ TEST_F(DlgDirTest, AttributeWordsChooseWhatIsListed) {
   }
 }
 
+// LB_DIR, and CB_DIR through the combo box's list, add the listing DlgDirList shows for the
+// same path to what the box holds, and stay where they are: the current directory does not
+// change. A directory that does not exist adds nothing and answers LB_ERR.
+TEST_F(DlgDirTest, DirMessagesAddTheListingWithoutEnteringIt) {
+  const HWND list = GetDlgItem(parent_, kList);
+  const HWND combo = CreateWindow("COMBOBOX", "", WS_CHILD | WS_VISIBLE | CBS_DROPDOWNLIST | CBS_SORT,
+                                  0, 120, 100, 80, parent_, 0, 0, nullptr);
+  ASSERT_NE(combo, HWND{0});
+  auto comboItems = [combo] {
+    Items items;
+    for (LRESULT i = 0; i < SendMessage(combo, CB_GETCOUNT, 0, 0); ++i) {
+      char text[300];
+      SendMessage(combo, CB_GETLBTEXT, static_cast<WPARAM>(i), PtrToLParam(text));
+      items.emplace_back(text);
+    }
+    return items;
+  };
+  const struct {
+    const char* path;
+    UINT type;
+  } cases[] = {
+      {"c:\\gifs\\*.gif", DDL_READONLY},
+      {"gifs\\", DDL_EXCLUSIVE | DDL_DIRECTORY},
+      {"c:\\gifs\\sub\\..\\*.*", DDL_DIRECTORY | DDL_DRIVES},
+      {"*.*", DDL_DIRECTORY},  // the current directory, a root: no [..]
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.path);
+    ASSERT_TRUE(plat::dosfs::ChangeDirectory("c:\\"));
+    SendMessage(list, LB_RESETCONTENT, 0, 0);
+    SendMessage(list, LB_ADDSTRING, 0, PtrToLParam("~kept"));
+    const LRESULT last = SendMessage(list, LB_DIR, c.type, PtrToLParam(c.path));
+    Items added = Shown();
+    SendMessage(combo, CB_RESETCONTENT, 0, 0);
+    EXPECT_GE(SendMessage(combo, CB_DIR, c.type, PtrToLParam(c.path)), 0);
+    const Items inCombo = comboItems();
+    EXPECT_EQ(plat::dosfs::CurrentDirectory(2), std::string());
+    ASSERT_GE(last, 0);
+    ASSERT_LT(last, static_cast<LRESULT>(added.size()));
+    ASSERT_EQ(added.back(), "~kept");  // sorts last, and stayed
+    added.pop_back();
+    EXPECT_EQ(List(c.path, c.type), added);
+    EXPECT_EQ(inCombo, added);
+  }
+  const LRESULT count = SendMessage(list, LB_GETCOUNT, 0, 0);
+  EXPECT_EQ(SendMessage(list, LB_DIR, DDL_DIRECTORY, PtrToLParam("c:\\nosuch\\*.*")), LB_ERR);
+  EXPECT_EQ(SendMessage(combo, CB_DIR, DDL_DIRECTORY, PtrToLParam("q:\\*.*")), CB_ERR);
+  EXPECT_EQ(SendMessage(list, LB_GETCOUNT, 0, 0), count);
+}
+
 TEST_F(DlgDirTest, ListedPathBecomesCurrentAndKeepsOnlyItsPattern) {
   List("c:\\gifs\\sub\\*.gif", DDL_READWRITE);
   EXPECT_EQ(rewritten_, "*.gif");

@@ -1,6 +1,7 @@
 // The window tree: creation and destruction, frames and client areas, scroll bars that come
 // and go, positions, the minimised and maximised states, activation and the trace.
 
+#include <algorithm>
 #include <fstream>
 #include <sstream>
 
@@ -149,6 +150,32 @@ TEST_F(WindowTest, CreateAndDestroySendTheirMessagesInOrder) {
   EXPECT_FALSE(IsWindow(main));
   EXPECT_FALSE(IsWindow(child));
   EXPECT_EQ(plat::Handles().LiveCount(plat::Kind::Window), 0);
+}
+
+// Every window an owner owns goes with it, however many there are and wherever they stand
+// in the z-order; SetWindowPos restacks a top-level window unless told SWP_NOZORDER.
+TEST_F(WindowTest, OwnedWindowsGoWithTheirOwnerAndSetWindowPosRestacks) {
+  HWND main = MakeMain();
+  HWND other = MakeMain();
+  std::vector<HWND> owned;
+  for (int i = 0; i < 4; ++i)
+    owned.push_back(CreateWindow("testwin", "", WS_POPUP, 0, 0, 10, 10, main, 0, 0, nullptr));
+  using plat::user::TopLevelWindows;
+  const std::vector<HWND> before = TopLevelWindows();
+  SetWindowPos(main, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE | SWP_NOZORDER);
+  EXPECT_EQ(TopLevelWindows(), before);
+  SetWindowPos(main, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+  EXPECT_EQ(TopLevelWindows().front(), main);
+  SetWindowPos(owned[0], other, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+  std::vector<HWND> tops = TopLevelWindows();
+  auto at = std::find(tops.begin(), tops.end(), other);
+  ASSERT_NE(at + 1, tops.end());
+  EXPECT_EQ(at[1], owned[0]);  // just below `other`
+  EXPECT_EQ(tops.size(), before.size());
+  ASSERT_TRUE(DestroyWindow(main));
+  for (HWND h : owned) EXPECT_FALSE(IsWindow(h));
+  EXPECT_EQ(TopLevelWindows(), std::vector<HWND>{other});
+  EXPECT_EQ(plat::Handles().LiveCount(plat::Kind::Window), 1);
 }
 
 TEST_F(WindowTest, CreateFailsWhenTheProcedureRefuses) {

@@ -8,20 +8,27 @@
 // The height the control is created with is the field and the list together: the control
 // keeps the field's height (a font height and a margin) and the rest is the list's.
 //
-// The list is a popup window of its own (class COMBOLBOX, the list box's procedure), made when
-// it opens and destroyed when it closes, so it shows over everything and may reach past the
-// dialog's edges. While it is open the combo box holds the mouse capture: a press in the list
-// and a release on an item choose it; a press anywhere else closes the list; a press on its
-// scroll bar scrolls it. Enter and Escape close it. The arrows, Home, End, Page Up, Page Down
-// and a first letter change the selection whether the list is open or not, and tell the
-// parent (CBN_SELCHANGE) as a choice with the mouse does. CBN_DROPDOWN comes before the list
-// opens, CBN_CLOSEUP after it closed. Messages from the program never notify.
+// The list is a list box of its own (class COMBOLBOX, the list box's procedure) in a popup
+// window, made with the control and destroyed with it, hidden while it is closed; it holds the
+// items and the selection, and the CB_ messages are its LB_ ones. Open, it shows over
+// everything and may reach past the dialog's edges. While it is open the combo box holds the
+// mouse capture: a press in the list and a release on an item choose it; a press anywhere
+// else closes the list; a press on its scroll bar scrolls it. Enter and Escape close it. The
+// arrows, Home, End, Page Up, Page Down and a first letter change the selection whether the
+// list is open or not, and tell the parent (CBN_SELCHANGE) as a choice with the mouse does.
+// CBN_DROPDOWN comes before the list opens, CBN_CLOSEUP after it closed. Messages from the
+// program never notify. The list itself takes no input (the combo box keeps the focus and the
+// mouse), so the notifications are the combo box's own.
 //
 // Choices made where Windows leaves room:
 // - The list is as tall as the items need, up to the height the template gave it (one item
 //   at least); it opens above the field when there is no room below on the screen.
 // - Escape keeps the selection the arrows made while the list was open.
 // - The window text (WM_GETTEXT) is the selected item's text.
+// - The list sorts its items when the control was made with CBS_SORT: the style is read once,
+//   when the list is made.
+// - A combo box whose list cannot be made is not made either (WM_CREATE fails): it could hold
+//   no item.
 
 #include <algorithm>
 
@@ -39,11 +46,12 @@ constexpr int kTextIndent = 2;
 struct ComboState {
   HFONT font = 0;
   int itemHeight = 16;
-  std::vector<std::string> items;
-  int current = -1;
   int totalHeight = 0;  // as created: the field and the list
-  DWORD listBar = 0;    // WS_VSCROLL when the control was made with it: the list's, not its own
-  HWND list = 0;        // the drop-down list while it is open
+  HWND list = 0;        // the drop-down list, for the control's whole life
+  bool dropped = false;
+  // While the list is open: the selection the field shows. The list's own selection follows
+  // the mouse over its items until one is chosen, and goes back to this one when none is.
+  int chosen = -1;
   bool focused = false;
   bool tracking = false;  // the button is held after a press that opened the list or is in it
 };
@@ -54,40 +62,63 @@ ControlStates<ComboState>& States() {
 }
 
 ComboState* StateOf(HWND hwnd) { return States().Find(hwnd); }
-DWORD StyleOf(HWND hwnd) { return ControlStyle(hwnd); }
-int Count(const ComboState& s) { return static_cast<int>(s.items.size()); }
-bool Valid(const ComboState& s, int i) { return i >= 0 && i < Count(s); }
 int IndexOf(WPARAM wp) { return static_cast<std::int16_t>(wp); }
-bool Dropped(const ComboState& s) { return s.list != 0 && Find(s.list) != nullptr; }
+WPARAM IndexParam(int i) { return static_cast<WPARAM>(static_cast<WORD>(i)); }
+
+// The list, or 0 once it is gone (its owner, the dialog, destroys it before the control).
+HWND ListOf(const ComboState& s) { return s.list != 0 && Find(s.list) != nullptr ? s.list : 0; }
+bool Dropped(const ComboState& s) { return s.dropped && ListOf(s) != 0; }
+
+LRESULT ToList(const ComboState& s, UINT msg, WPARAM wp = 0, LPARAM lp = 0) {
+  HWND list = ListOf(s);
+  return list != 0 ? SendMessage(list, msg, wp, lp) : LB_ERR;
+}
+
+int Count(const ComboState& s) {
+  return static_cast<int>(std::max<LRESULT>(0, ToList(s, LB_GETCOUNT)));
+}
+bool Valid(const ComboState& s, int i) { return i >= 0 && i < Count(s); }
+
+// The selection: the list's, or while it is open the one the field shows.
+int Current(const ComboState& s) {
+  if (Dropped(s)) return s.chosen;
+  return static_cast<int>(std::max<LRESULT>(-1, ToList(s, LB_GETCURSEL)));
+}
+
+std::string ItemText(const ComboState& s, int i) {
+  LRESULT length = ToList(s, LB_GETTEXTLEN, IndexParam(i));
+  if (length < 0) return "";
+  std::string text(static_cast<std::size_t>(length) + 1, '\0');  // LB_GETTEXT adds the terminator
+  ToList(s, LB_GETTEXT, IndexParam(i), PtrToLParam(text.data()));
+  text.resize(static_cast<std::size_t>(length));
+  return text;
+}
 
 int FieldHeight(const ComboState& s) { return s.itemHeight + 2 * kFieldMargin; }
 
 void Redraw(HWND hwnd) { InvalidateRect(hwnd, nullptr, FALSE); }
 
-// The selection, and the window text that shows it.
-void Select(HWND hwnd, ComboState& s, int i) {
-  s.current = Valid(s, i) ? i : -1;
-  if (Window* w = Find(hwnd)) w->title = s.current >= 0 ? s.items[static_cast<std::size_t>(i)] : "";
-  if (Dropped(s)) SendMessage(s.list, LB_SETCURSEL, static_cast<WPARAM>(s.current), 0);
+// The window text shows the selection.
+void ShowSelection(HWND hwnd, const ComboState& s) {
+  int current = Current(s);
+  if (Window* w = Find(hwnd)) w->title = current >= 0 ? ItemText(s, current) : "";
   Redraw(hwnd);
 }
 
-std::function<const std::string&(int)> TextsOf(const ComboState& s) {
-  return [&s](int i) -> const std::string& { return s.items[static_cast<std::size_t>(i)]; };
-}
-
-int Search(const ComboState& s, int start, std::string_view prefix, bool exact) {
-  return SearchListTexts(Count(s), TextsOf(s), start, prefix, exact);
+void Select(HWND hwnd, ComboState& s, int i) {
+  int selection = Valid(s, i) ? i : -1;
+  if (Dropped(s)) s.chosen = selection;
+  ToList(s, LB_SETCURSEL, IndexParam(selection));
+  ShowSelection(hwnd, s);
 }
 
 // ---- The drop-down list ---------------------------------------------------------------------
 
-void FillList(const ComboState& s) {
-  SendMessage(s.list, WM_SETREDRAW, FALSE, 0);
-  SendMessage(s.list, LB_RESETCONTENT, 0, 0);
-  for (const std::string& item : s.items) SendMessage(s.list, LB_ADDSTRING, 0, PtrToLParam(item.c_str()));
-  SendMessage(s.list, LB_SETCURSEL, static_cast<WPARAM>(s.current), 0);
-  SendMessage(s.list, WM_SETREDRAW, TRUE, 0);
+// The open list as it is each time it opens: scrolled to the top, then to the selection, which
+// it highlights.
+void ShowChosen(const ComboState& s) {
+  ToList(s, LB_SETTOPINDEX, 0);
+  ToList(s, LB_SETCURSEL, IndexParam(s.chosen));
 }
 
 RECT ListPlace(HWND hwnd, const ComboState& s) {
@@ -107,31 +138,33 @@ RECT ListPlace(HWND hwnd, const ComboState& s) {
 
 void CloseUp(HWND hwnd) {
   ComboState* s = StateOf(hwnd);
-  if (s == nullptr || s->list == 0) return;
-  HWND list = s->list;
-  s->list = 0;
+  if (s == nullptr || !s->dropped) return;
+  s->dropped = false;
   s->tracking = false;
   if (GetCapture() == hwnd) ReleaseCapture();
-  if (Find(list) != nullptr) DestroyWindow(list);
+  if (HWND list = ListOf(*s)) {
+    ShowWindow(list, SW_HIDE);
+    SendMessage(list, LB_SETCURSEL, IndexParam(s->chosen), 0);
+  }
   Redraw(hwnd);
   NotifyParent(hwnd, CBN_CLOSEUP);
 }
 
 void DropDown(HWND hwnd) {
   ComboState* s = StateOf(hwnd);
-  if (s == nullptr || Dropped(*s)) return;
+  if (s == nullptr || s->dropped) return;
   NotifyParent(hwnd, CBN_DROPDOWN);
   s = StateOf(hwnd);
-  if (s == nullptr || !IsWindowVisible(hwnd)) return;
+  if (s == nullptr || s->dropped || !IsWindowVisible(hwnd)) return;
+  HWND list = ListOf(*s);
+  if (list == 0) return;
+  s->chosen = Current(*s);
   RECT r = ListPlace(hwnd, *s);
-  HWND list = CreateWindow(kComboListClass, "", WS_POPUP | WS_BORDER | s->listBar, r.left, r.top,
-                           r.right - r.left, r.bottom - r.top, TopLevelOf(hwnd), 0, 0, nullptr);
-  s = StateOf(hwnd);
-  if (list == 0 || s == nullptr) return;
-  s->list = list;
-  SendMessage(list, WM_SETFONT, s->font, FALSE);
-  FillList(*s);
+  SetWindowPos(list, HWND_TOP, r.left, r.top, r.right - r.left, r.bottom - r.top, SWP_NOACTIVATE);
+  ShowChosen(*s);
+  s->dropped = true;
   ShowWindow(list, SW_SHOWNA);
+  UpdateWindow(list);  // painted at once: the host is never shown what it held last time
   SetCapture(hwnd);
   Redraw(hwnd);
 }
@@ -144,8 +177,8 @@ int ListItemAt(const ComboState& s, POINT screen) {
   RECT client;
   GetClientRect(s.list, &client);
   if (p.x < 0 || p.x >= client.right || p.y < 0 || p.y >= client.bottom) return -1;
-  int h = std::max<int>(1, static_cast<int>(SendMessage(s.list, LB_GETITEMHEIGHT, 0, 0)));
-  int i = static_cast<int>(SendMessage(s.list, LB_GETTOPINDEX, 0, 0)) + p.y / h;
+  int h = std::max<int>(1, static_cast<int>(ToList(s, LB_GETITEMHEIGHT)));
+  int i = static_cast<int>(ToList(s, LB_GETTOPINDEX)) + p.y / h;
   return Valid(s, i) ? i : -1;
 }
 
@@ -160,9 +193,9 @@ bool OnListFrame(const ComboState& s, POINT screen) {
 void Choose(HWND hwnd, int i) {
   ComboState* s = StateOf(hwnd);
   if (s == nullptr || !Valid(*s, i)) return;
-  bool changed = i != s->current;
+  bool changed = i != Current(*s);
   Select(hwnd, *s, i);
-  if (Dropped(*s)) SendMessage(s->list, LB_SETCARETINDEX, static_cast<WPARAM>(i), 0);
+  if (Dropped(*s)) ToList(*s, LB_SETCARETINDEX, IndexParam(i));
   if (changed) NotifyParent(hwnd, CBN_SELCHANGE);
 }
 
@@ -208,8 +241,8 @@ LRESULT Paint(HWND hwnd) {
     }
     SetBkMode(dc, TRANSPARENT);
     SetTextColor(dc, text);
-    if (Valid(*s, s->current)) {
-      const std::string& item = s->items[static_cast<std::size_t>(s->current)];
+    if (int current = Current(*s); current >= 0) {
+      const std::string item = ItemText(*s, current);
       RECT area{inner.left + kTextIndent - 1, inner.top, inner.right, inner.bottom};
       DrawText(dc, item.c_str(), static_cast<int>(item.size()), &area,
                DT_SINGLELINE | DT_VCENTER | DT_NOPREFIX | DT_LEFT);
@@ -241,13 +274,13 @@ LRESULT OnButtonDown(HWND hwnd, LPARAM lp) {
     if (ComboState* now = StateOf(hwnd); now != nullptr && Dropped(*now)) now->tracking = true;
     return 0;
   }
-  if (ListItemAt(*s, at) >= 0) {
+  if (int item = ListItemAt(*s, at); item >= 0) {
     s->tracking = true;
-    SendMessage(s->list, LB_SETCURSEL, static_cast<WPARAM>(ListItemAt(*s, at)), 0);
+    ToList(*s, LB_SETCURSEL, IndexParam(item));
   } else if (OnListFrame(*s, at)) {
     // The list's own scroll bar: it tracks the press itself, then the list is ours again.
-    HWND list = s->list;
-    SendMessage(list, WM_NCLBUTTONDOWN, HTVSCROLL, MAKELPARAM(static_cast<WORD>(at.x), static_cast<WORD>(at.y)));
+    SendMessage(s->list, WM_NCLBUTTONDOWN, HTVSCROLL,
+                MAKELPARAM(static_cast<WORD>(at.x), static_cast<WORD>(at.y)));
     if (ComboState* now = StateOf(hwnd); now != nullptr && Dropped(*now)) SetCapture(hwnd);
   } else {
     CloseUp(hwnd);  // on the field or anywhere else
@@ -259,7 +292,7 @@ LRESULT OnMouseMove(HWND hwnd, LPARAM lp) {
   ComboState* s = StateOf(hwnd);
   if (s == nullptr || !s->tracking || !Dropped(*s)) return 0;
   int i = ListItemAt(*s, ScreenPoint(hwnd, lp));
-  if (i >= 0) SendMessage(s->list, LB_SETCURSEL, static_cast<WPARAM>(i), 0);
+  if (i >= 0) ToList(*s, LB_SETCURSEL, IndexParam(i));
   return 0;
 }
 
@@ -292,7 +325,7 @@ LRESULT OnKeyDown(HWND hwnd, WPARAM vk) {
   ComboState* s = StateOf(hwnd);
   if (s == nullptr) return 0;
   int last = Count(*s) - 1;
-  int cur = s->current;
+  int cur = Current(*s);
   switch (vk) {
     case VK_F4: Toggle(hwnd); break;
     case VK_RETURN:
@@ -318,12 +351,13 @@ LRESULT OnSysKeyDown(HWND hwnd, WPARAM vk, LPARAM lp) {
   return DefWindowProc(hwnd, WM_SYSKEYDOWN, vk, lp);
 }
 
+// A character chooses the next item that begins with it, as the list's own search finds it.
 LRESULT OnChar(HWND hwnd, WPARAM ch) {
   ComboState* s = StateOf(hwnd);
   if (s == nullptr || ch <= ' ' || ch > 0xFF) return 0;
   char text[2] = {static_cast<char>(ch), 0};
-  int i = Search(*s, s->current, text, false);
-  if (i >= 0) Choose(hwnd, i);
+  LRESULT i = ToList(*s, LB_FINDSTRING, IndexParam(Current(*s)), PtrToLParam(text));
+  if (i >= 0) Choose(hwnd, static_cast<int>(i));
   return 0;
 }
 
@@ -359,6 +393,16 @@ void FitField(HWND hwnd, ComboState& s) {
                SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE | SWP_FRAMECHANGED);
 }
 
+// The list: a popup owned by the control's top-level window, hidden until it drops. It has the
+// scroll bar the control was made with, and never changes its height by itself: the control
+// sizes it each time it opens.
+HWND MakeList(HWND hwnd, DWORD style, int width) {
+  DWORD listStyle = WS_POPUP | WS_BORDER | LBS_NOINTEGRALHEIGHT | (style & WS_VSCROLL);
+  if (style & CBS_SORT) listStyle |= LBS_SORT;
+  return CreateWindow(kComboListClass, "", listStyle, 0, 0, std::max(width, 1),
+                      2 * GetSystemMetrics(SM_CYBORDER) + 1, TopLevelOf(hwnd), 0, 0, nullptr);
+}
+
 LRESULT OnCreate(HWND hwnd) {
   ComboState* s = StateOf(hwnd);
   if (s == nullptr) return -1;
@@ -368,12 +412,23 @@ LRESULT OnCreate(HWND hwnd) {
   s->totalHeight = r.bottom - r.top;
   // The field draws its own frame and the list has the bar: the control's window keeps
   // neither a border nor scroll bars of its own.
-  if (Window* w = Find(hwnd)) {
-    s->listBar = w->style & WS_VSCROLL;
-    w->style &= ~(WS_VSCROLL | WS_HSCROLL | WS_BORDER);
-  }
+  DWORD style = ControlStyle(hwnd);
+  if (Window* w = Find(hwnd)) w->style &= ~(WS_VSCROLL | WS_HSCROLL | WS_BORDER);
+  HWND list = MakeList(hwnd, style, r.right - r.left);
+  s = StateOf(hwnd);
+  if (list == 0 || s == nullptr) return -1;
+  s->list = list;
   FitField(hwnd, *s);
   return 0;
+}
+
+void OnDestroy(HWND hwnd) {
+  CloseUp(hwnd);
+  ComboState* s = StateOf(hwnd);
+  if (s == nullptr) return;
+  HWND list = ListOf(*s);
+  s->list = 0;
+  if (list != 0) DestroyWindow(list);
 }
 
 void SetFont(HWND hwnd, HFONT font, bool redraw) {
@@ -382,39 +437,34 @@ void SetFont(HWND hwnd, HFONT font, bool redraw) {
   s->font = font;
   s->itemHeight = std::max(1, static_cast<int>(FontBaseUnits(font).cy));
   FitField(hwnd, *s);
-  if (Dropped(*s)) SendMessage(s->list, WM_SETFONT, font, TRUE);
+  ToList(*s, WM_SETFONT, font, Dropped(*s) ? TRUE : FALSE);
   if (redraw) Redraw(hwnd);
 }
 
-LRESULT Insert(HWND hwnd, int at, LPARAM lp, bool sorted) {
+// A change of the items (CB_ADDSTRING, CB_INSERTSTRING, CB_DELETESTRING, CB_DIR: the list's
+// LB_ twin). The list moves its selection with its item, or drops it with it; while the list is
+// open the field's selection takes the place of the highlight for the change, and the list then
+// shows it as it does on opening.
+LRESULT ChangeItems(HWND hwnd, UINT listMsg, WPARAM wp, LPARAM lp) {
   ComboState* s = StateOf(hwnd);
-  const char* text = LParamTo<const char>(lp);
   if (s == nullptr) return CB_ERR;
-  std::string item = text != nullptr ? text : "";
-  at = ListInsertPlace(Count(*s), TextsOf(*s), item, at, sorted);
-  if (at < 0) return at;
-  s->items.insert(s->items.begin() + at, std::move(item));
-  if (s->current >= at) ++s->current;
-  if (Dropped(*s)) FillList(*s);
-  return at;
-}
-
-LRESULT Delete(HWND hwnd, int at) {
-  ComboState* s = StateOf(hwnd);
-  if (s == nullptr || !Valid(*s, at)) return CB_ERR;
-  s->items.erase(s->items.begin() + at);
-  int cur = s->current == at ? -1 : s->current > at ? s->current - 1 : s->current;
-  Select(hwnd, *s, cur);
-  if (Dropped(*s)) FillList(*s);
-  return Count(*s);
+  bool open = Dropped(*s);
+  if (open) ToList(*s, LB_SETCURSEL, IndexParam(s->chosen));
+  LRESULT result = ToList(*s, listMsg, wp, lp);
+  if (open) {
+    s->chosen = static_cast<int>(std::max<LRESULT>(-1, ToList(*s, LB_GETCURSEL)));
+    ShowChosen(*s);
+  }
+  if (listMsg == LB_DELETESTRING) ShowSelection(hwnd, *s);
+  return result;
 }
 
 LRESULT ResetContent(HWND hwnd) {
   ComboState* s = StateOf(hwnd);
   if (s == nullptr) return 0;
-  s->items.clear();
-  Select(hwnd, *s, -1);
-  if (Dropped(*s)) FillList(*s);
+  ToList(*s, LB_RESETCONTENT);
+  s->chosen = -1;
+  ShowSelection(hwnd, *s);
   return CB_OKAY;
 }
 
@@ -425,31 +475,13 @@ LRESULT SetCurSel(HWND hwnd, int i) {
   return Valid(*s, i) ? i : CB_ERR;  // -1 clears the selection and answers CB_ERR
 }
 
-LRESULT GetLbText(HWND hwnd, int i, LPARAM lp) {
-  ComboState* s = StateOf(hwnd);
-  if (s == nullptr || !Valid(*s, i)) return CB_ERR;
-  return CopyListText(s->items[static_cast<std::size_t>(i)], lp);
-}
-
-LRESULT GetLbTextLen(HWND hwnd, int i) {
-  ComboState* s = StateOf(hwnd);
-  if (s == nullptr || !Valid(*s, i)) return CB_ERR;
-  return static_cast<LRESULT>(s->items[static_cast<std::size_t>(i)].size());
-}
-
-LRESULT FindString(HWND hwnd, int start, LPARAM lp, bool exact) {
-  ComboState* s = StateOf(hwnd);
-  const char* text = LParamTo<const char>(lp);
-  if (s == nullptr) return CB_ERR;
-  int i = Search(*s, start, text != nullptr ? text : "", exact);
-  return i < 0 ? CB_ERR : i;
-}
-
 // CB_SELECTSTRING: the first item after wParam that begins with the text, without regard to
 // case, becomes the selection; when none does, the selection stays.
-LRESULT SelectString(HWND hwnd, int start, LPARAM lp) {
-  LRESULT found = FindString(hwnd, start, lp, false);
-  if (found == CB_ERR) return CB_ERR;
+LRESULT SelectString(HWND hwnd, WPARAM start, LPARAM lp) {
+  ComboState* s = StateOf(hwnd);
+  if (s == nullptr) return CB_ERR;
+  LRESULT found = ToList(*s, LB_FINDSTRING, start, lp);
+  if (found < 0) return CB_ERR;
   return SetCurSel(hwnd, static_cast<int>(found));
 }
 
@@ -459,14 +491,9 @@ LRESULT ShowDropDown(HWND hwnd, WPARAM show) {
   return TRUE;
 }
 
-LRESULT GetCount(HWND hwnd) {
-  ComboState* s = StateOf(hwnd);
-  return s == nullptr ? CB_ERR : Count(*s);
-}
-
 LRESULT GetCurSel(HWND hwnd) {
   ComboState* s = StateOf(hwnd);
-  return s == nullptr || s->current < 0 ? CB_ERR : s->current;
+  return s == nullptr || Current(*s) < 0 ? CB_ERR : Current(*s);
 }
 
 LRESULT GetDroppedState(HWND hwnd) {
@@ -485,11 +512,18 @@ LRESULT GetDroppedControlRect(HWND hwnd, LPARAM lp) {
   return CB_OKAY;
 }
 
+// A message the list answers as it is (its LB_ twin takes the same parameters and answers
+// the same values: LB_ERR is CB_ERR).
+LRESULT Forward(HWND hwnd, UINT listMsg, WPARAM wp, LPARAM lp) {
+  ComboState* s = StateOf(hwnd);
+  return s == nullptr ? CB_ERR : ToList(*s, listMsg, wp, lp);
+}
+
 LRESULT ComboBoxProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
   switch (msg) {
     case WM_NCCREATE: States().Create(hwnd); return DefWindowProc(hwnd, msg, wp, lp);
     case WM_CREATE: return OnCreate(hwnd);
-    case WM_DESTROY: CloseUp(hwnd); return 0;
+    case WM_DESTROY: OnDestroy(hwnd); return 0;
     case WM_NCDESTROY: States().Destroy(hwnd); return 0;
     case WM_PAINT: return Paint(hwnd);
     case WM_ERASEBKGND: return 1;
@@ -507,18 +541,21 @@ LRESULT ComboBoxProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
     case WM_KILLFOCUS: return OnFocus(hwnd, false);
     case WM_ENABLE: Redraw(hwnd); return 0;
     case WM_GETDLGCODE: return DialogCode(hwnd, lp);
-    case CB_ADDSTRING: return Insert(hwnd, -1, lp, (StyleOf(hwnd) & CBS_SORT) != 0);
-    case CB_INSERTSTRING: return Insert(hwnd, IndexOf(wp), lp, false);
-    case CB_DELETESTRING: return Delete(hwnd, IndexOf(wp));
+    case CB_ADDSTRING: return ChangeItems(hwnd, LB_ADDSTRING, wp, lp);
+    case CB_INSERTSTRING: return ChangeItems(hwnd, LB_INSERTSTRING, wp, lp);
+    case CB_DELETESTRING: return ChangeItems(hwnd, LB_DELETESTRING, wp, lp);
+    case CB_DIR: return ChangeItems(hwnd, LB_DIR, wp, lp);
     case CB_RESETCONTENT: return ResetContent(hwnd);
-    case CB_GETCOUNT: return GetCount(hwnd);
+    case CB_GETCOUNT: return Forward(hwnd, LB_GETCOUNT, wp, lp);
     case CB_GETCURSEL: return GetCurSel(hwnd);
     case CB_SETCURSEL: return SetCurSel(hwnd, IndexOf(wp));
-    case CB_GETLBTEXT: return GetLbText(hwnd, IndexOf(wp), lp);
-    case CB_GETLBTEXTLEN: return GetLbTextLen(hwnd, IndexOf(wp));
-    case CB_FINDSTRING: return FindString(hwnd, IndexOf(wp), lp, false);
-    case CB_FINDSTRINGEXACT: return FindString(hwnd, IndexOf(wp), lp, true);
-    case CB_SELECTSTRING: return SelectString(hwnd, IndexOf(wp), lp);
+    case CB_GETLBTEXT: return Forward(hwnd, LB_GETTEXT, wp, lp);
+    case CB_GETLBTEXTLEN: return Forward(hwnd, LB_GETTEXTLEN, wp, lp);
+    case CB_GETITEMDATA: return Forward(hwnd, LB_GETITEMDATA, wp, lp);
+    case CB_SETITEMDATA: return Forward(hwnd, LB_SETITEMDATA, wp, lp);
+    case CB_FINDSTRING: return Forward(hwnd, LB_FINDSTRING, wp, lp);
+    case CB_FINDSTRINGEXACT: return Forward(hwnd, LB_FINDSTRINGEXACT, wp, lp);
+    case CB_SELECTSTRING: return SelectString(hwnd, wp, lp);
     case CB_SHOWDROPDOWN: return ShowDropDown(hwnd, wp);
     case CB_GETDROPPEDSTATE: return GetDroppedState(hwnd);
     case CB_GETDROPPEDCONTROLRECT: return GetDroppedControlRect(hwnd, lp);
@@ -530,7 +567,7 @@ LRESULT ComboBoxProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
 
 bool IsComboDropDown(HWND hwnd) {
   Window* w = Find(hwnd);
-  return w != nullptr && w->cls && w->cls == FindClass(kComboListClass);
+  return w != nullptr && w->Visible() && w->cls && w->cls == FindClass(kComboListClass);
 }
 
 void RegisterComboBoxClass() {

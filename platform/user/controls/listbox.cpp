@@ -27,7 +27,7 @@
 // - LB_SELECTSTRING in a list with several selections moves the caret to the item found and
 //   shows it, leaving the selection alone.
 // - A press below the last item counts as on the last item.
-// - At most kMaxListItems items (the 16-bit signed index); more answer LB_ERRSPACE.
+// - At most kMaxItems items (the 16-bit signed index); more answer LB_ERRSPACE.
 // - LB_GETTEXT copies the whole text and its terminator, as on Windows: the caller sizes its
 //   buffer with LB_GETTEXTLEN.
 
@@ -43,6 +43,7 @@ namespace plat::user {
 namespace {
 
 constexpr int kTextIndent = 2;  // pixels between the left edge and an item's text
+constexpr int kMaxItems = 0x7FFF;  // the indices are 16-bit and signed
 
 enum class SelectionKind : std::uint8_t { Single, Multiple, Extended };
 
@@ -90,12 +91,54 @@ int IndexOf(WPARAM wp) { return static_cast<std::int16_t>(wp); }
 
 bool Valid(const ListBoxState& s, int i) { return i >= 0 && i < Count(s); }
 
-std::function<const std::string&(int)> TextsOf(const ListBoxState& s) {
-  return [&s](int i) -> const std::string& { return s.items[static_cast<std::size_t>(i)].text; };
+std::string Lowered(std::string_view text) {
+  std::string out(text);
+  AnsiLower(out.data());
+  return out;
 }
 
+// The sort order: bytes compared unsigned after lowering, so "[..]" comes before "[abc]" and
+// "A.GIF" between them.
+bool TextBefore(const std::string& a, const std::string& b) {
+  std::string la = Lowered(a), lb = Lowered(b);
+  return std::lexicographical_compare(la.begin(), la.end(), lb.begin(), lb.end(),
+                                      [](char x, char y) {
+                                        return static_cast<unsigned char>(x) <
+                                               static_cast<unsigned char>(y);
+                                      });
+}
+
+// The first item after `start` (-1: from the first) whose text begins with `prefix` (with
+// `exact`, is `prefix`), regardless of case, going round past the end; -1 if none.
 int Search(const ListBoxState& s, int start, std::string_view prefix, bool exact) {
-  return SearchListTexts(Count(s), TextsOf(s), start, prefix, exact);
+  const int count = Count(s);
+  if (count <= 0) return -1;
+  std::string want = Lowered(prefix);
+  int from = start >= 0 && start < count ? start + 1 : 0;
+  for (int k = 0; k < count; ++k) {
+    int i = (from + k) % count;
+    std::string text = Lowered(s.items[static_cast<std::size_t>(i)].text);
+    if (exact ? text == want : text.compare(0, want.size(), want) == 0) return i;
+  }
+  return -1;
+}
+
+// Where a new item goes: with `sorted` after the items that sort before it or equal it, else
+// at `at` (-1: the end). -1 when `at` lies outside the list, LB_ERRSPACE when it is full.
+int InsertPlace(const ListBoxState& s, const std::string& text, int at, bool sorted) {
+  const int count = Count(s);
+  if (count >= kMaxItems) return LB_ERRSPACE;
+  if (sorted) {
+    int lo = 0, hi = count;
+    while (lo < hi) {
+      int mid = lo + (hi - lo) / 2;
+      if (TextBefore(text, s.items[static_cast<std::size_t>(mid)].text)) hi = mid;
+      else lo = mid + 1;
+    }
+    return lo;
+  }
+  if (at == -1) return count;
+  return at >= 0 && at <= count ? at : -1;
 }
 
 int ClientHeight(HWND hwnd) {
@@ -429,7 +472,7 @@ LRESULT Insert(HWND hwnd, int at, LPARAM lp, bool sorted) {
   const char* text = LParamTo<const char>(lp);
   if (s == nullptr) return LB_ERR;
   Item item{text != nullptr ? text : "", false, 0};
-  at = ListInsertPlace(Count(*s), TextsOf(*s), item.text, at, sorted);
+  at = InsertPlace(*s, item.text, at, sorted);
   if (at < 0) return at;
   s->items.insert(s->items.begin() + at, std::move(item));
   if (Count(*s) > 1) Shift(*s, at, 1);
@@ -522,10 +565,16 @@ LRESULT GetSelItems(HWND hwnd, WPARAM capacity, LPARAM lp) {
   return n;
 }
 
+// The whole text and its terminator, as Windows copies it: the caller sizes the buffer with
+// LB_GETTEXTLEN.
 LRESULT GetText(HWND hwnd, int i, LPARAM lp) {
   ListBoxState* s = StateOf(hwnd);
-  if (s == nullptr || !Valid(*s, i)) return LB_ERR;
-  return CopyListText(s->items[static_cast<std::size_t>(i)].text, lp);
+  char* out = LParamTo<char>(lp);
+  if (s == nullptr || !Valid(*s, i) || out == nullptr) return LB_ERR;
+  const std::string& text = s->items[static_cast<std::size_t>(i)].text;
+  std::copy(text.begin(), text.end(), out);
+  out[text.size()] = '\0';
+  return static_cast<LRESULT>(text.size());
 }
 
 LRESULT FindString(HWND hwnd, int start, LPARAM lp, bool exact) {
@@ -629,64 +678,6 @@ LRESULT OnSize(HWND hwnd) {
   return 0;
 }
 
-}  // namespace
-
-namespace {
-
-std::string Lowered(std::string_view text) {
-  std::string out(text);
-  AnsiLower(out.data());
-  return out;
-}
-
-}  // namespace
-
-bool ListTextBefore(const std::string& a, const std::string& b) {
-  std::string la = Lowered(a), lb = Lowered(b);
-  return std::lexicographical_compare(la.begin(), la.end(), lb.begin(), lb.end(),
-                                      [](char x, char y) {
-                                        return static_cast<unsigned char>(x) <
-                                               static_cast<unsigned char>(y);
-                                      });
-}
-
-int SearchListTexts(int count, const std::function<const std::string&(int)>& textAt, int start,
-                    std::string_view prefix, bool exact) {
-  if (count <= 0) return -1;
-  std::string want = Lowered(prefix);
-  int from = start >= 0 && start < count ? start + 1 : 0;
-  for (int k = 0; k < count; ++k) {
-    int i = (from + k) % count;
-    std::string text = Lowered(textAt(i));
-    if (exact ? text == want : text.compare(0, want.size(), want) == 0) return i;
-  }
-  return -1;
-}
-
-int ListInsertPlace(int count, const std::function<const std::string&(int)>& textAt,
-                    const std::string& text, int at, bool sorted) {
-  if (count >= kMaxListItems) return -2;
-  if (sorted) {
-    int lo = 0, hi = count;
-    while (lo < hi) {
-      int mid = lo + (hi - lo) / 2;
-      if (ListTextBefore(text, textAt(mid))) hi = mid;
-      else lo = mid + 1;
-    }
-    return lo;
-  }
-  if (at == -1) return count;
-  return at >= 0 && at <= count ? at : -1;
-}
-
-LRESULT CopyListText(const std::string& text, LPARAM lp) {
-  char* out = LParamTo<char>(lp);
-  if (out == nullptr) return -1;
-  std::copy(text.begin(), text.end(), out);
-  out[text.size()] = '\0';
-  return static_cast<LRESULT>(text.size());
-}
-
 LRESULT ListBoxProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
   switch (msg) {
     case WM_NCCREATE: States().Create(hwnd); return DefWindowProc(hwnd, msg, wp, lp);
@@ -734,9 +725,12 @@ LRESULT ListBoxProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
     case LB_GETITEMHEIGHT: return StateOf(hwnd) != nullptr ? StateOf(hwnd)->itemHeight : LB_ERR;
     case LB_GETITEMDATA: return ItemData(hwnd, IndexOf(wp), std::nullopt);
     case LB_SETITEMDATA: return ItemData(hwnd, IndexOf(wp), lp);
+    case LB_DIR: return AddDirectoryItems(hwnd, static_cast<UINT>(wp), LParamTo<const char>(lp));
     default: return DefWindowProc(hwnd, msg, wp, lp);
   }
 }
+
+}  // namespace
 
 void RegisterListBoxClass() {
   WNDCLASS wc{};

@@ -13,8 +13,8 @@
 // to what lies under it.
 
 #include <cstdlib>
-#include <unordered_map>
 
+#include "user/controls/control_state.h"
 #include "user/dialog_internal.h"
 #include "user/wnd.h"
 
@@ -27,12 +27,14 @@ struct StaticState {
   HICON icon = 0;
 };
 
-std::unordered_map<HWND, StaticState>& States() {
-  static std::unordered_map<HWND, StaticState> states;
+ControlStates<StaticState>& States() {
+  static ControlStates<StaticState> states;
   return states;
 }
 
-StaticState& StateOf(HWND hwnd) { return States()[hwnd]; }
+StaticState* StateOf(HWND hwnd) { return States().Find(hwnd); }
+HFONT FontOf(HWND hwnd) { return StateOf(hwnd) != nullptr ? StateOf(hwnd)->font : 0; }
+HICON IconOf(HWND hwnd) { return StateOf(hwnd) != nullptr ? StateOf(hwnd)->icon : 0; }
 
 DWORD Kind(HWND hwnd) { return static_cast<DWORD>(GetWindowLong(hwnd, GWL_STYLE)) & 0x0F; }
 
@@ -84,7 +86,7 @@ void PaintIcon(HWND hwnd, HDC dc, const RECT& client) {
   HBRUSH brush = ControlColors(hwnd, dc, CTLCOLOR_STATIC, owned);
   FillRect(dc, &client, brush);
   if (owned) DeleteObject(brush);
-  if (HICON icon = StateOf(hwnd).icon; icon != 0) DrawIcon(dc, 0, 0, icon);
+  if (HICON icon = IconOf(hwnd); icon != 0) DrawIcon(dc, 0, 0, icon);
 }
 
 void PaintRect(HDC dc, const RECT& client, DWORD kind) {
@@ -105,7 +107,7 @@ LRESULT Paint(HWND hwnd) {
   RECT client;
   GetClientRect(hwnd, &client);
   HGDIOBJ oldFont = 0;
-  if (HFONT font = StateOf(hwnd).font; font != 0) oldFont = SelectObject(dc, font);
+  if (HFONT font = FontOf(hwnd); font != 0) oldFont = SelectObject(dc, font);
   DWORD style = static_cast<DWORD>(GetWindowLong(hwnd, GWL_STYLE));
   switch (style & 0x0F) {
     case SS_LEFT:
@@ -122,37 +124,43 @@ LRESULT Paint(HWND hwnd) {
 }
 
 LRESULT OnCreate(HWND hwnd) {
+  StaticState* s = StateOf(hwnd);
+  if (s == nullptr) return -1;
   if (Kind(hwnd) == SS_ICON) {
-    StateOf(hwnd).icon = IconByName(hwnd);
-    if (StateOf(hwnd).icon != 0) TakeIconSize(hwnd);
+    s->icon = IconByName(hwnd);
+    if (s->icon != 0) TakeIconSize(hwnd);
   }
   return 0;
 }
 
 LRESULT SetIcon(HWND hwnd, HICON icon) {
-  HICON previous = StateOf(hwnd).icon;
-  StateOf(hwnd).icon = icon;
+  StaticState* s = StateOf(hwnd);
+  if (s == nullptr) return 0;
+  HICON previous = s->icon;
+  s->icon = icon;
   InvalidateRect(hwnd, nullptr, TRUE);
   return previous;
 }
 
+void SetFont(HWND hwnd, HFONT font, bool redraw) {
+  if (StaticState* s = StateOf(hwnd)) s->font = font;
+  if (redraw) InvalidateRect(hwnd, nullptr, TRUE);
+}
+
 LRESULT StaticProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
   switch (msg) {
-    case WM_NCCREATE: States()[hwnd] = StaticState{}; return DefWindowProc(hwnd, msg, wp, lp);
+    case WM_NCCREATE: States().Create(hwnd); return DefWindowProc(hwnd, msg, wp, lp);
     case WM_CREATE: return OnCreate(hwnd);
-    case WM_NCDESTROY: States().erase(hwnd); return 0;
+    case WM_NCDESTROY: States().Destroy(hwnd); return 0;
     case WM_PAINT: return Paint(hwnd);
     case WM_ERASEBKGND: return 1;  // the paint routine draws every pixel
-    case WM_SETFONT:
-      StateOf(hwnd).font = static_cast<HFONT>(wp);
-      if (lp != 0) InvalidateRect(hwnd, nullptr, TRUE);
-      return 0;
-    case WM_GETFONT: return StateOf(hwnd).font;
+    case WM_SETFONT: SetFont(hwnd, static_cast<HFONT>(wp), lp != 0); return 0;
+    case WM_GETFONT: return FontOf(hwnd);
     case WM_ENABLE: InvalidateRect(hwnd, nullptr, TRUE); return 0;
     case WM_GETDLGCODE: return DLGC_STATIC;
     case WM_NCHITTEST: return HTTRANSPARENT;
     case STM_SETICON: return SetIcon(hwnd, static_cast<HICON>(wp));
-    case STM_GETICON: return StateOf(hwnd).icon;
+    case STM_GETICON: return IconOf(hwnd);
     default: return DefWindowProc(hwnd, msg, wp, lp);
   }
 }
