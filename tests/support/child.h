@@ -3,9 +3,11 @@
 #pragma once
 
 #include <grp.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <csignal>
 #include <cstdio>
 #include <functional>
 
@@ -31,6 +33,21 @@ inline int RunInChild(const std::function<int()>& body, bool asNobody = false,
   int status = 0;
   if (pid < 0 || ::waitpid(pid, &status, 0) != pid) return -1;
   return status;
+}
+
+// Runs `body` in a forked child whose files may not grow past `limit` bytes, with SIGXFSZ
+// ignored, so that a write past it fails (EFBIG) as one on a full disk does: what `body`
+// returns, or -1 when the child did not end by itself (124: the limit could not be set).
+inline int RunWithFileSizeLimit(rlim_t limit, const std::function<int()>& body) {
+  const int status = RunInChild([&] {
+    std::signal(SIGXFSZ, SIG_IGN);
+    struct rlimit bound {};
+    if (::getrlimit(RLIMIT_FSIZE, &bound) != 0) return 124;
+    bound.rlim_cur = limit;
+    if (::setrlimit(RLIMIT_FSIZE, &bound) != 0) return 124;
+    return body();
+  });
+  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
 // Ends the test process by SIGALRM when it is still inside the guarded block after `seconds`:

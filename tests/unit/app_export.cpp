@@ -249,6 +249,45 @@ TEST_F(AppExportTest, SafeWriteReplacesTheFileOnlyWithAWholeBmp) {
   }
 }
 
+// A disk that fills while the BMP is written (here a file-size limit) fails the save, whether
+// the write that hands the file layer's held bytes over meets it or only the close: the old
+// file stays, the temporary one goes, and the disk message names the file.
+TEST_F(AppExportTest, ADiskThatFillsFailsTheSaveAtTheWriteOrAtTheClose) {
+  const struct {
+    const char* name;
+    int width, height;
+    rlim_t limit;
+    int writes;  // the _lwrite calls made: the save stops at the one that failed
+  } cases[] = {
+      // The limit leaves room for the run's trace, which the messages are read from.
+      // 120 KB of pixels: the header and the first 32 KB piece are held, the second piece
+      // hands them over and meets the limit.
+      {"in a write", 200, 200, 20000, 3},
+      // 30 KB: all of it is held until the close.
+      {"at the close", 100, 100, 20000, 2},
+  };
+  const std::string path = "C:\\old.bmp";
+  for (const auto& c : cases) {
+    Boot(BootOptions{});
+    MakePicture(c.width, c.height);
+    qwtest::WriteBytes(HostPath(path), {'o', 'l', 'd'});
+    // The exit status names the first step that went otherwise.
+    const int failedStep = qwtest::RunWithFileSizeLimit(c.limit, [&] {
+      CopyText(workBuffer, kWorkBufferSize, path.c_str());
+      const int before = plat::CallCount(plat::Fault::LWrite);
+      if (WriteBmpFile(workBuffer) != 0) return 1;
+      if (plat::CallCount(plat::Fault::LWrite) - before != c.writes) return 2;
+      return MessageTexts() == std::vector<std::string>{"Not enough disk space to save C:\\old.bmp"}
+                 ? 0
+                 : 3;
+    });
+    EXPECT_EQ(failedStep, 0) << c.name;
+    EXPECT_EQ(qwtest::ReadBytes(HostPath(path)), (std::vector<std::uint8_t>{'o', 'l', 'd'}))
+        << c.name;
+    EXPECT_EQ(NamesOnC(), std::vector<std::string>{"old.bmp"}) << c.name;
+  }
+}
+
 TEST_F(AppExportTest, SafeWriteOverADirectoryOrIntoAMissingOneCannotCreateTheFile) {
   MakePicture(13, 10);
   std::filesystem::create_directory(HostPath("C:\\taken.bmp"));

@@ -4,6 +4,7 @@
 #include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <sys/un.h>
 #include <unistd.h>
 
@@ -11,6 +12,7 @@
 #include <csignal>
 #include <cstring>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -178,16 +180,26 @@ TEST_F(FilesTest, PathNameIsCutToItsField) {
 TEST_F(FilesTest, InjectedFaults) {
   HFILE file = OpenFile("C:\\out.bmp", &info, OF_CREATE);
   ASSERT_NE(file, -1);
+  // A failed write fails the close too, and the file takes nothing after it.
   plat::FailNth(Fault::LWrite, 1);
   EXPECT_EQ(_lwrite(file, "0123456789", 10), 0u);  // nothing written
-  EXPECT_EQ(DosFileLength(file), 0);
+  EXPECT_EQ(_lwrite(file, "abcd", 4), 0u);
+  EXPECT_EQ(_lwrite(file, "", 0), 0xFFFFu);
+  EXPECT_EQ(_lclose(file), -1);
+  EXPECT_EQ(ReadHostFile(temp.File("out.bmp")), "");
+  file = OpenFile("C:\\out.bmp", &info, OF_CREATE);
   plat::FailNth(Fault::ShortWrite, 1);
   EXPECT_EQ(_lwrite(file, "0123456789", 10), 5u);  // half written
-  EXPECT_EQ(_lwrite(file, "abcd", 4), 4u);         // then back to normal
+  EXPECT_EQ(_lwrite(file, "abcd", 4), 0u);
+  EXPECT_EQ(_lclose(file), -1);
+  EXPECT_EQ(ReadHostFile(temp.File("out.bmp")), "01234");  // what the host took stays
+  // The next file is written as usual.
+  file = OpenFile("C:\\out.bmp", &info, OF_CREATE);
+  EXPECT_EQ(_lwrite(file, "01234abcd", 9), 9u);
   EXPECT_EQ(DosFileLength(file), 9);
-  EXPECT_EQ(plat::CallCount(Fault::LWrite), 3);
-  EXPECT_EQ(plat::CallCount(Fault::ShortWrite), 3);
-  _lclose(file);
+  EXPECT_EQ(plat::CallCount(Fault::LWrite), 6);
+  EXPECT_EQ(plat::CallCount(Fault::ShortWrite), 6);
+  EXPECT_EQ(_lclose(file), 0);
   EXPECT_EQ(ReadHostFile(temp.File("out.bmp")), "01234abcd");
 
   file = OpenFile("C:\\out.bmp", &info, OF_READ);
@@ -206,22 +218,22 @@ TEST_F(FilesTest, InjectedFaults) {
   _lclose(file);
 }
 
-// Written bytes are held back and handed to the host in pieces aligned to the file: whatever
-// the sizes and places of the writes, the file ends up as written, and a read, a seek, the
-// length or a truncating write in between sees every byte written before it.
+// Written bytes are held back and handed to the host in 64 KB pieces: whatever the sizes and
+// places of the writes, the file ends up as written, and a read, a seek, the length or a
+// truncating write in between sees every byte written before it.
 TEST_F(FilesTest, HeldBackWritesReachTheFileInOrder) {
   std::string source;
   for (int i = 0; source.size() < 2500000; ++i) source += std::to_string(i * 7) + ";";
   std::vector<UINT> megabytes{14};
-  megabytes.resize(73, 32768);  // past two megabytes: the host's writeback is started twice
+  megabytes.resize(73, 32768);
   const struct {
     const char* name;
     std::vector<UINT> pieces;
   } cases[] = {
       {"a header, then 32 KB pieces", {14, 32768, 32768, 32768, 32768, 32768, 5000}},
       {"a header, then megabytes of 32 KB pieces", megabytes},
-      {"pieces that end on the alignment", {32768, 32768, 32768, 32768, 1}},
-      {"one byte short of it, then across it", {65535, 2, 65535, 40000}},
+      {"pieces that fill the write-behind exactly", {32768, 32768, 32768, 32768, 1}},
+      {"one byte short of it, then past it", {65535, 2, 65535, 40000}},
       {"many small pieces", std::vector<UINT>(3000, 37)},
   };
   for (const auto& c : cases) {
@@ -254,7 +266,7 @@ TEST_F(FilesTest, HeldBackWritesReachTheFileInOrder) {
 
 // A host that takes less than the bytes held back (here the file-size limit, as a full disk
 // would) fails the write whose bytes filled the write-behind, with the count of its own bytes
-// the host took, or, for the last bytes, the close.
+// the host took, and the close after it; or, for the last bytes, the close alone.
 TEST_F(FilesTest, AHostFailureFailsTheWriteThatMeetsItOrTheClose) {
   const std::string source(200000, 'x');
   struct rlimit saved {};
@@ -266,11 +278,11 @@ TEST_F(FilesTest, AHostFailureFailsTheWriteThatMeetsItOrTheClose) {
     std::vector<UINT> expected;  // what each 32768-byte write after a 14-byte one returns
     HFILE closed;
   } cases[] = {
-      // 14 + 5 x 32768 = 163854 bytes: the host is given 65536 of them in the second write,
-      // 65536 more in the fourth and the last 32782 at the close. The write that meets the
+      // 14 + 5 x 32768 = 163854 bytes: the host is given 65550 of them in the second write,
+      // 65536 more in the fourth and the last 32768 at the close. The write that meets the
       // limit returns those of its bytes that lie below it; once there, writes take nothing.
-      {"in the second write", 40000, {32768, 40000 - 32782, 0, 0, 0}, 0},
-      {"in the fourth write", 100000, {32768, 32768, 32768, 100000 - 98318, 0}, 0},
+      {"in the second write", 40000, {32768, 40000 - 32782, 0, 0, 0}, -1},
+      {"in the fourth write", 100000, {32768, 32768, 32768, 100000 - 98318, 0}, -1},
       {"at the close", 150000, {32768, 32768, 32768, 32768, 32768}, -1},
       {"nowhere", 163854, {32768, 32768, 32768, 32768, 32768}, 0},
   };
@@ -286,8 +298,65 @@ TEST_F(FilesTest, AHostFailureFailsTheWriteThatMeetsItOrTheClose) {
     EXPECT_EQ(_lclose(file), c.closed) << c.name;
     ::setrlimit(RLIMIT_FSIZE, &saved);
     EXPECT_EQ(got, c.expected) << c.name;
+    EXPECT_EQ(std::filesystem::file_size(temp.File("out.bmp")), std::min<rlim_t>(c.limit, 163854))
+        << c.name;
   }
   std::signal(SIGXFSZ, savedSignal);
+}
+
+// Bytes held back that the host refuses fail whichever call hands them over, and the close
+// after it; the file takes nothing more.
+TEST_F(FilesTest, HeldBytesTheHostRefusesFailTheCallThatHandsThemOver) {
+  const std::string filler(65536 - 1014, 'y');
+  const struct {
+    const char* name;
+    std::function<bool(HFILE)> fails;  // null: the close is the first call after the writes
+  } cases[] = {
+      {"a read",
+       [](HFILE f) {
+         char b[4];
+         return _lread(f, b, sizeof b) == 0xFFFFu;
+       }},
+      {"a seek", [](HFILE f) { return _llseek(f, 0, 0) == -1; }},
+      {"its length", [](HFILE f) { return DosFileLength(f) == -1; }},
+      {"setting its length", [](HFILE f) { return _lwrite(f, "", 0) == 0xFFFFu; }},
+      {"the write that fills the write-behind",
+       [&](HFILE f) { return _lwrite(f, filler.data(), static_cast<UINT>(filler.size())) == 0; }},
+      {"the close", nullptr},
+  };
+  for (const auto& c : cases) {
+    // The exit status names the first step that went otherwise.
+    const int failedStep = qwtest::RunWithFileSizeLimit(100, [&] {
+      const HFILE file = OpenFile("C:\\out.bmp", &info, OF_CREATE);
+      if (file == -1) return 1;
+      // Held back: the host has not seen them yet.
+      if (_lwrite(file, filler.data(), 14) != 14 || _lwrite(file, filler.data(), 1000) != 1000)
+        return 2;
+      if (c.fails && !c.fails(file)) return 3;
+      if (c.fails && _lwrite(file, "z", 1) != 0) return 4;
+      return _lclose(file) == -1 ? 0 : 5;
+    });
+    EXPECT_EQ(failedStep, 0) << c.name;
+    EXPECT_EQ(std::filesystem::file_size(temp.File("out.bmp")), 100u) << c.name;
+  }
+}
+
+// A device that takes no byte (a full one) fails the write that fills the write-behind, or the
+// close, as a full disk does.
+TEST_F(FilesTest, AFullDeviceFailsTheWriteThatFillsTheWriteBehindOrTheClose) {
+  if (::mknod(temp.File("full").c_str(), S_IFCHR | 0666, makedev(1, 7)) != 0)
+    GTEST_SKIP() << "no device node can be made here";
+  const std::string piece(40000, 'q');
+  HFILE file = OpenFile("c:\\full", &info, OF_WRITE);
+  ASSERT_NE(file, -1);
+  ASSERT_EQ(DosGetDeviceInfo(file), 0x80);
+  EXPECT_EQ(_lwrite(file, piece.data(), 40000), 40000u);
+  EXPECT_EQ(_lwrite(file, piece.data(), 40000), 0u);
+  EXPECT_EQ(_lclose(file), -1);
+  file = OpenFile("c:\\full", &info, OF_WRITE);
+  ASSERT_NE(file, -1);
+  EXPECT_EQ(_lwrite(file, "BM", 2), 2u);
+  EXPECT_EQ(_lclose(file), -1);
 }
 
 int OpenDescriptors() {

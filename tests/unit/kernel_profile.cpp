@@ -275,4 +275,17 @@ TEST_F(ProfileTest, ASignalDuringARewriteLeavesNoTemporaryFile) {
   EXPECT_EQ(ReadHostFile(ini), kIni);
 }
 
+// The profile writes its file with its own host writes: a disk that fills while the new text
+// is written (here a file-size limit) fails the call, and qw.ini keeps its old text.
+TEST_F(ProfileTest, ADiskThatFillsFailsTheWriteAndKeepsTheFile) {
+  WriteHostFile(ini, kIni);
+  const std::string longValue(400, 'v');
+  const int result = qwtest::RunWithFileSizeLimit(100, [&] {
+    return WritePrivateProfileString("Viewer", "Long", longValue.c_str(), "qw.ini") ? 1 : 0;
+  });
+  EXPECT_EQ(result, 0) << "the write was reported as done";
+  EXPECT_EQ(FilesInDir(), std::set<std::string>{"qw.ini"});
+  EXPECT_EQ(ReadHostFile(ini), kIni);
+}
+
 }  // namespace

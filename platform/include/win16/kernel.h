@@ -62,8 +62,19 @@ struct OFSTRUCT {
 // mapping. Returns the file handle, or -1 (HFILE_ERROR as int) on failure. With OF_EXIST the
 // file is opened and closed again, and the result says whether it exists.
 HFILE OpenFile(LPCSTR dosPath, OFSTRUCT* info, UINT style);
+// Writes are held back: _lwrite gathers the bytes it is given and hands them to the host a
+// piece at a time (up to each multiple of 64 KB in the file), and before anything else is
+// done with the file. So a host write that fails (a full disk, a reader of a FIFO that has
+// gone) is reported by whichever call hands the bytes over:
+// - the _lwrite whose bytes complete a piece: a count short of the one given (those of its
+//   bytes the host took); an _lwrite of 0 bytes (setting the length): 0xFFFF;
+// - _lread (0xFFFF), _llseek and DosFileLength (-1), when bytes were held;
+// - and, whichever call saw it, _lclose (-1), which also fails when the host's close does.
+// Once a write has failed, the file takes no more bytes: every later _lwrite returns 0.
+// A caller that writes checks each _lwrite's count, to stop at the first failure, and
+// _lclose's result, to know whether the file holds everything it was given.
 UINT _lread(HFILE file, void* buffer, UINT count);         // count read, or 0xFFFF on error
-UINT _lwrite(HFILE file, const void* buffer, UINT count);  // count written; short means failure
+UINT _lwrite(HFILE file, const void* buffer, UINT count);  // count taken; short means failure
 HFILE _lclose(HFILE file);                                 // 0, or -1 on failure
 LONG _llseek(HFILE file, LONG offset, int origin);         // new position or -1
 HFILE _lcreat(LPCSTR dosPath, int attribute);
