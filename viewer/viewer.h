@@ -5,15 +5,6 @@
 
 #include "app/globals.h"
 
-// The FileList: one path ("c:\gifs\a.gif"), or a directory, a blank and blank-separated
-// names ("c:\gifs a.gif b.gif"). At most 2047 characters.
-constexpr int kFileListSize = 2048;
-extern char fileList[kFileListSize];
-
-// The full path of the file being viewed or last viewed; Save As and the caption use it.
-constexpr int kPathSize = 256;  // a path of at most 255 characters
-extern char currentFile[kPathSize];
-
 // Positions in fileList shared by every run (a list chosen during a pause runs inside the
 // pause of the one before, and that one continues from where the nested run stopped).
 extern std::uint16_t listReadPos;   // the next name to take
