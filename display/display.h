@@ -1,5 +1,5 @@
-// The drawing surfaces of a decode, the fitting of the main window to the picture, the
-// scroll ranges and the caption.
+// The drawing surfaces of a decode (the record DisplaySurfaces is in app/records/display.h),
+// the fitting of the main window to the picture, the scroll ranges and the caption.
 #pragma once
 
 #include <cstdint>

@@ -1,4 +1,5 @@
-// The parameter block of the Open and Save dialogs, in the layout of OPENFILENAME.
+// The Open and Save dialogs, run over the parameter block dlgParams (declared with the other
+// shared records in app/records/filedlg.h).
 #pragma once
 
 #include <cstdint>

@@ -1,4 +1,5 @@
-// The viewing sequence: the FileList, the file being viewed, and the slide show over a list.
+// The viewing sequence: file after file of the FileList into currentFile (both declared with
+// the other shared records in app/records/viewer.h), and the slide show over a list.
 #pragma once
 
 #include <cstdint>
