@@ -1,7 +1,8 @@
-// The GIF decoder's records that other folders read: the byte source, the LineDib, the
+// The GIF decoder's records that other folders use too: the byte source, the LineDib, the
 // placement of the image being decoded and the current frame's control. The viewing sequence
-// opens the file into GifReader, the drawing surfaces release the LineDib, the tests of each
-// folder look at them; the decoder's routines are in gif/gif.h.
+// opens the file into GifReader, the drawing surfaces release the LineDib, the main window
+// procedure ends a user-input wait through FrameControl. The decoder's routines are in
+// gif/gif.h.
 #pragma once
 
 #include <cstdint>
