@@ -43,10 +43,10 @@ base=(
 make_tree() {
   local dir=$work/$1
   shift
-  local spec file include
-  for spec in "${base[@]}" "$@"; do
-    file=${spec%%:*}
-    include=${spec#*:}
+  local entry file include
+  for entry in "${base[@]}" "$@"; do
+    file=${entry%%:*}
+    include=${entry#*:}
     mkdir -p "$dir/$(dirname "$file")"
     touch "$dir/$file"
     [ -z "$include" ] || printf '#include "%s"\n' "$include" >> "$dir/$file"
