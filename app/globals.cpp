@@ -1,5 +1,5 @@
-// The process-wide records of the viewer and the one bounded text copy every fixed buffer
-// is filled through.
+// The process-wide records of the viewer, each defined here once, and the one bounded text
+// copy every fixed buffer is filled through.
 #include "app/globals.h"
 
 ViewerFlagsRecord ViewerFlags;
@@ -23,6 +23,22 @@ char driveSeparator[kSeparatorSize];
 char listSeparator[kSeparatorSize];
 char extSeparator[kSeparatorSize];
 char captionText[kCaptionTextSize];
+
+GifReaderRecord GifReader;
+HGLOBAL hLineDib;
+BITMAPINFOHEADER* lineDib;
+BYTE* lineBits;
+std::int16_t tableCapacity;
+ImagePlacementRecord ImagePlacement;
+FrameControlRecord FrameControl;
+
+DisplaySurfacesRecord DisplaySurfaces;
+
+char fileList[kFileListSize];
+char currentFile[kPathSize];
+
+FileDialogParamsRecord dlgParams;
+FileDialogStateRecord FileDialogState;
 
 namespace {
 

@@ -1,10 +1,17 @@
 // Process-wide state shared by every part of the viewer: the flags that steer a running
 // decode or slide show, the settings, the instance data, the scratch text and the texts
-// loaded once at start-up.
+// loaded once at start-up, and (in app/records/) the records the folders hand each other:
+// the decoder's, the drawing surfaces, the FileList and the file dialogs'. A folder includes
+// another only to call its routines; every record it reads comes from here. The storage of
+// all of them is in app/globals.cpp.
 #pragma once
 
 #include <cstdint>
 
+#include "app/records/display.h"
+#include "app/records/filedlg.h"
+#include "app/records/gif.h"
+#include "app/records/viewer.h"
 #include "win16/windows.h"
 
 // Results of the decoding and viewing routines (signed 16-bit). Callers stop at the first

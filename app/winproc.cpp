@@ -9,7 +9,6 @@
 #include "display/display.h"
 #include "export/export.h"
 #include "filedlg/filedlg.h"
-#include "gif/gif.h"
 #include "viewer/viewer.h"
 
 namespace {

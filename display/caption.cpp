@@ -2,7 +2,6 @@
 #include "app/globals.h"
 #include "app/strings.h"
 #include "display/display.h"
-#include "viewer/viewer.h"
 
 namespace {
 

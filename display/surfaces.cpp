@@ -2,9 +2,6 @@
 #include "app/commands.h"
 #include "app/globals.h"
 #include "display/display.h"
-#include "gif/gif.h"
-
-DisplaySurfacesRecord DisplaySurfaces;
 
 namespace {
 

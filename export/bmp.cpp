@@ -8,7 +8,6 @@ namespace {
 constexpr WORD kBmpType = 0x4D42;  // "BM"
 constexpr DWORD kFileHeaderSize = sizeof(BITMAPFILEHEADER);
 constexpr DWORD kWritePiece = 0x8000;        // one _lwrite never crosses a 64 KB boundary
-constexpr int kPathSize = 256;               // a DOS path and its NUL
 constexpr WORD kErrorFileNotFound = 2;       // OFSTRUCT's nErrCode for a name that does not exist
 constexpr int kDeviceInfoIsDevice = 0x0080;  // DosGetDeviceInfo's bit for a device
 

@@ -1,7 +1,6 @@
 // The clipboard copy and the packed device-independent bitmap of the picture.
 #include "app/globals.h"
 #include "app/strings.h"
-#include "display/display.h"
 #include "export/export.h"
 
 namespace {

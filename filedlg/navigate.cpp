@@ -7,8 +7,6 @@
 #include "filedlg/pathlabel.h"
 #include "filedlg/pathname.h"
 
-FileDialogStateRecord FileDialogState;
-
 namespace {
 
 constexpr int kNextCommand = 209;  // the main window's Next! and Stop! items

@@ -6,24 +6,6 @@
 
 #include "win16/windows.h"
 
-// Sizes of the dialog state's fields, terminator included.
-constexpr int kDialogDirSize = 256;
-constexpr int kDrivePartSize = 256;
-constexpr int kDirPartSize = 256;
-constexpr int kJoinSeparatorSize = 4;
-constexpr int kFileSpecSize = 20;
-
-// The state of whichever file dialog is open (both are modal, so there is one at a time).
-struct FileDialogStateRecord {
-  char dialogDir[kDialogDirSize];   // the directory listed, as read back; lower case
-  char drivePart[kDrivePartSize];   // drive of the last entry or of the last drive chosen
-  char dirPart[kDirPartSize];       // directory of the last entry or last one chosen
-  char joinSeparator[kJoinSeparatorSize];  // between dialogDir and the entry: "\" or " "
-  char fileSpec[kFileSpecSize];     // the file list's pattern: "*.gif" or "*.bmp"
-  std::int16_t openDialogActive;    // 1 in the Open dialog, 0 in the Save dialog
-};
-extern FileDialogStateRecord FileDialogState;
-
 // Results of ClassifyNames.
 constexpr std::int16_t NamesPlain = 0;    // no wildcard, no blank
 constexpr std::int16_t NamesPattern = 1;  // a '*' or '?' before any blank

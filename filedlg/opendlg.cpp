@@ -8,7 +8,6 @@
 #include "filedlg/dlgshared.h"
 #include "filedlg/filedlg.h"
 #include "filedlg/navigate.h"
-#include "viewer/viewer.h"
 
 std::int16_t tooManyFiles;
 

@@ -6,7 +6,6 @@
 #include "filedlg/filedlg.h"
 #include "filedlg/navigate.h"
 #include "filedlg/pathname.h"
-#include "viewer/viewer.h"
 
 namespace {
 

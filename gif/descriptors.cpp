@@ -6,13 +6,8 @@
 #include <cstddef>
 #include <cstring>
 
-#include "display/display.h"
 #include "gif/gif.h"
 
-HGLOBAL hLineDib;
-BITMAPINFOHEADER* lineDib;
-BYTE* lineBits;
-std::int16_t tableCapacity;
 BYTE backgroundIndex;
 
 namespace {

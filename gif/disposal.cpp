@@ -1,6 +1,5 @@
 // Disposal of a frame after its wait: restore to the background colour (method 2), or
 // restore what the picture showed under the frame before it was drawn (method 3).
-#include "display/display.h"
 #include "gif/gif.h"
 
 namespace {

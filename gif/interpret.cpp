@@ -8,8 +8,6 @@
 #include "display/display.h"
 #include "gif/gif.h"
 
-FrameControlRecord FrameControl;
-
 namespace {
 
 constexpr BYTE kImageSeparator = 0x2C;

@@ -2,7 +2,6 @@
 // the cell's size, into the window and into the picture.
 #include <initializer_list>
 
-#include "display/display.h"
 #include "gif/gif.h"
 
 namespace {

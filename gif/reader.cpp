@@ -5,8 +5,6 @@
 
 #include "gif/gif.h"
 
-GifReaderRecord GifReader;
-
 DecodeStatus ReadGifByte() {
   // The abort is seen on every call; Next only at a refill, so a request lands within one
   // buffer of 1024 bytes (the pixel sink looks at it for every pixel).

@@ -6,8 +6,6 @@
 #include <bit>
 #include <cstring>
 
-ImagePlacementRecord ImagePlacement;
-
 namespace {
 
 // The interlace passes: rows 0, 8, 16, ...; then 4, 12, ...; then 2, 6, ...; then 1, 3, ...

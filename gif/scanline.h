@@ -2,7 +2,6 @@
 // the LZW decoder's loop can fold it in; the row end and the drawing are in scanline.cpp.
 #pragma once
 
-#include "display/display.h"
 #include "gif/gif.h"
 
 // Packs one pixel index (its low 8 bits) into the line buffer at the LineDib's depth and

@@ -5,8 +5,8 @@
 set -euo pipefail
 
 packages=(
-  # build
-  g++ cmake make pkg-config binutils
+  # build, and the include check of the tests (scripts/check_includes.py)
+  g++ cmake make pkg-config binutils python3
   # run: display backend and desktop clipboard, text rendering (both kinds of font, the gzipped
   # strikes inflated by zlib), screenshots
   libsdl2-dev libx11-dev libfreetype-dev zlib1g-dev libpng-dev fonts-dejavu-core xfonts-75dpi

@@ -1,15 +1,17 @@
 #!/usr/bin/env bash
-# Installs what the tests need, builds the normal and the sanitizer configurations and runs
-# every test in both.
+# Installs what the tests need, checks that the folders include no cycle, builds the normal
+# and the sanitizer configurations and runs every test in both.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/setup.sh
 jobs=${QW_JOBS:-8}
+status=0
+# The layers first: it reads only the includes and takes a fraction of a second.
+python3 scripts/check_includes.py || status=1
 bash scripts/build.sh build -DQW_TESTS=ON
 bash scripts/build.sh build-asan -DQW_SANITIZE=ON -DQW_TESTS=ON
 export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
-status=0
 (cd build && ctest --output-on-failure -j"$jobs") || status=1
 (cd build-asan && ctest --output-on-failure -j"$jobs") || status=1
 bash scripts/fuzz.sh ci || status=1

@@ -6,8 +6,6 @@
 #include "gif/gif.h"
 #include "viewer/viewer.h"
 
-char fileList[kFileListSize];
-char currentFile[kPathSize];
 std::uint16_t listReadPos;
 std::uint16_t listFirstName;
 

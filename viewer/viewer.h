@@ -1,18 +1,10 @@
-// The viewing sequence: the FileList, the file being viewed, and the slide show over a list.
+// The viewing sequence: file after file of the FileList into currentFile (both declared with
+// the other shared records in app/records/viewer.h), and the slide show over a list.
 #pragma once
 
 #include <cstdint>
 
 #include "app/globals.h"
-
-// The FileList: one path ("c:\gifs\a.gif"), or a directory, a blank and blank-separated
-// names ("c:\gifs a.gif b.gif"). At most 2047 characters.
-constexpr int kFileListSize = 2048;
-extern char fileList[kFileListSize];
-
-// The full path of the file being viewed or last viewed; Save As and the caption use it.
-constexpr int kPathSize = 256;  // a path of at most 255 characters
-extern char currentFile[kPathSize];
 
 // Positions in fileList shared by every run (a list chosen during a pause runs inside the
 // pause of the one before, and that one continues from where the nested run stopped).

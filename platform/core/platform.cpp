@@ -1,18 +1,12 @@
-// Start-up and tear-down of the whole platform, the configuration of the run, and the leak
-// accounting that the trace reports at exit.
+// The configuration of the run, the outcome a batch conversion reports, and the leak
+// accounting that the trace reports at exit. Starting and stopping the layers is the
+// composition root's, above them (host/layers.cpp).
 #include "win16/platform.h"
 
-#include <optional>
 #include <string>
 
-#include "backend/backend.h"
-#include "core/budget.h"
 #include "core/handles.h"
-#include "core/trace.h"
-#include "gdi/surface.h"
-#include "kernel/dosfs.h"
-#include "kernel/kernel.h"
-#include "user/user.h"
+#include "core/run.h"
 
 namespace plat {
 
@@ -20,8 +14,6 @@ namespace {
 
 struct RunState {
   Config config;
-  bool initialized = false;
-  bool finished = false;
   BatchOutcome batchOutcome = BatchOutcome::NotReported;
 };
 
@@ -44,41 +36,10 @@ std::map<std::string, int> CountKinds(Pick pick) {
 
 }  // namespace
 
-bool Initialize(const Config& config) {
+void run::Begin(const Config& config) {
   RunState& state = State();
-  if (state.initialized) Shutdown();
   state.config = config;
-  state.finished = false;
   state.batchOutcome = BatchOutcome::NotReported;
-  Handles().Clear();
-  // KERNEL first: it restores the default drives and forgets the Windows directory, which
-  // the configuration then replaces.
-  kernel::Initialize();
-  dosfs::SetDrives(config.drives);
-  if (!config.batchOutputHost.empty()) dosfs::KeepHostName(config.batchOutputHost);
-  for (const std::string& path : config.keptHostPaths) dosfs::KeepHostName(path);
-  kernel::SetWindowsDir(config.windowsDir);
-  budget::SetLimit(config.memoryBudget);
-  // The backend before GDI and USER: it knows the screen and the clock they use.
-  bool started = backend::Initialize(config);
-  gdi::Initialize(config.depth);
-  user::Initialize(config);
-  trace::Open(config.tracePath);
-  if (config.failWritesFrom > 0) FailFrom(Fault::LWrite, config.failWritesFrom);
-  state.initialized = true;
-  return started;
-}
-
-void Shutdown() {
-  RunState& state = State();
-  if (!state.initialized) return;
-  user::Shutdown();
-  gdi::Shutdown();
-  backend::Shutdown();
-  kernel::Shutdown();
-  trace::Close();
-  Handles().Clear();
-  state.initialized = false;
 }
 
 const Config& CurrentConfig() {
@@ -114,28 +75,6 @@ int TotalLeaks() {
   int total = 0;
   for (const auto& [name, count] : LiveObjectCounts()) total += count;
   return total;
-}
-
-int Finish(int exitCode) {
-  RunState& state = State();
-  if (state.finished) return exitCode;
-  state.finished = true;
-  if (trace::Enabled()) {
-    std::string kept = "{";
-    for (const auto& [name, count] : KeptObjectCounts()) {
-      if (kept.size() > 1) kept += ",";
-      kept += "\"" + name + "\":" + std::to_string(count);  // kind names are plain words
-    }
-    kept += "}";
-    {
-      trace::Event leaks("leaks");
-      for (const auto& [name, count] : LiveObjectCounts()) leaks.Int(name, count);
-      leaks.Json("kept", kept);
-    }
-    trace::Event("exit").Int("code", exitCode);
-  }
-  Shutdown();
-  return exitCode;
 }
 
 }  // namespace plat

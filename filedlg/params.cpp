@@ -1,4 +1,0 @@
-// The file dialogs' parameter block.
-#include "filedlg/filedlg.h"
-
-FileDialogParamsRecord dlgParams;
