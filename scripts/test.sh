@@ -1,12 +1,13 @@
 #!/usr/bin/env bash
-# Installs what the tests need, builds the normal and the sanitizer configurations and runs
-# every test in both.
+# Installs what the tests need, builds the normal configuration (GCC) and the sanitizer one
+# (clang, with the fuzz targets), runs every test in both, then fuzzes the sanitizer build
+# for two minutes (scripts/fuzz.sh ci).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/setup.sh
 jobs=${QW_JOBS:-8}
 bash scripts/build.sh build -DQW_TESTS=ON
-bash scripts/build.sh build-asan -DQW_SANITIZE=ON -DQW_TESTS=ON
+bash scripts/build.sh --sanitize build-asan
 export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 status=0
