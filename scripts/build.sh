@@ -4,7 +4,7 @@
 # --sanitize: the sanitizer configuration, built with clang: AddressSanitizer,
 #   UndefinedBehaviorSanitizer and LeakSanitizer, the tests and the libFuzzer targets, so that
 #   one compile serves both the sanitizer tests (scripts/test.sh) and the fuzzing
-#   (scripts/fuzz.sh). A tree configured before with another compiler is configured afresh.
+#   (scripts/fuzz.sh). A tree built before with another compiler is removed first.
 # --configure: only configure (scripts/fuzz.sh then builds the targets it needs).
 # QW_JOBS sets the parallel jobs (default 8).
 set -euo pipefail
@@ -24,9 +24,11 @@ if [ "$sanitize" -eq 1 ]; then
   command -v clang++ >/dev/null || { echo "build.sh: clang++ is missing (scripts/setup.sh)"; exit 1; }
   options+=(-DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ -DQW_SANITIZE=ON -DQW_TESTS=ON
             -DQW_FUZZ=ON)
-  # CMake keeps the compiler a tree was first configured with.
+  # CMake keeps the compiler a tree was first configured with, and objects of another
+  # compiler's sanitizers cannot link with clang's runtime: such a tree starts over.
   if [ -f "$dir/CMakeCache.txt" ] && ! grep -q '^CMAKE_CXX_COMPILER:.*clang++' "$dir/CMakeCache.txt"; then
-    rm -rf "$dir/CMakeCache.txt" "$dir/CMakeFiles"
+    echo "build.sh: $dir was configured with another compiler; building it afresh with clang"
+    rm -rf "$dir"
   fi
 fi
 mkdir -p "$dir"
