@@ -5,16 +5,19 @@
 #                               file dialogs' name box for 30 more on 2; exit 1 on any finding
 #                               (crash, leak, timeout, out of memory)
 #   scripts/fuzz.sh long [JOBS] build, then fuzz in the background until stopped, with a corpus
-#                               that persists under build-fuzz/long/ (findings land there too)
+#                               that persists under build-asan/long/ (findings land there too)
 #   scripts/fuzz.sh build       only build the fuzzer and the seed corpus
 #
-# The fuzzer is built with clang into build-fuzz/. Seeds: the files written by gif_fuzz_seeds,
+# The fuzzers are built in the sanitizer configuration (scripts/build.sh --sanitize: clang,
+# AddressSanitizer and UndefinedBehaviorSanitizer), in the tree the sanitizer tests use,
+# build-asan/, so that after scripts/test.sh nothing is compiled again. QW_FUZZ_DIR=DIR builds
+# the same configuration into a tree of its own. Seeds: the files written by gif_fuzz_seeds,
 # the fixtures made by real encoders (tests/fixtures) and the regression files of past
 # findings (tests/fixtures/regress).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$(pwd)
-dir=build-fuzz
+dir=${QW_FUZZ_DIR:-build-asan}
 mode=${1:-ci}
 
 cores=$(nproc)
@@ -25,11 +28,7 @@ fuzz_flags=(-timeout=10 -rss_limit_mb=2048 -max_len=65536 -dict="$root/fuzz/gif.
             -close_fd_mask=2 -print_final_stats=1)
 
 build() {
-  command -v clang++ >/dev/null || { echo "fuzz.sh: clang++ is missing (scripts/setup.sh)"; exit 1; }
-  mkdir -p "$dir"
-  cmake -S . -B "$dir" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_C_COMPILER=clang \
-    -DCMAKE_CXX_COMPILER=clang++ -DQW_FUZZ=ON -DQW_SANITIZE=ON -DQW_TESTS=OFF -DQW_WERROR=ON \
-    > "$dir/configure.log" 2>&1 || { cat "$dir/configure.log"; exit 1; }
+  bash scripts/build.sh --configure --sanitize "$dir"
   cmake --build "$dir" -j"$(( cores < 8 ? cores : 8 ))" --target gif_fuzzer gif_fuzz_seeds entry_fuzzer
   rm -rf "$dir/seeds"
   mkdir -p "$dir/seeds"

@@ -48,10 +48,11 @@ for size in 32 256; do
 done
 
 # The installed program names no file of the source or build tree to read. (Names of its
-# own source files, which sanitizer builds keep for their reports, are not read.)
+# own source files, which sanitizer builds keep for their reports, are not read: a file and
+# line, or under clang a type name such as '(lambda at FILE:LINE:COLUMN)'.)
 for tree in "$(cd "$source" && pwd)" "$(cd "$build" && pwd)"; do
   named=$(readelf -p .rodata "$root/bin/qwviewer" | grep -F "$tree" |
-          grep -vE '\.(c|cpp|h)(:[0-9]+)*$' || true)
+          grep -vE "\.(c|cpp|h)(:[0-9]+)*\)?'?\$" || true)
   [ -z "$named" ] || fail "the program names $named"
 done
 

@@ -16,8 +16,15 @@ namespace fs = std::filesystem;
 
 constexpr char kNoMemory[] = "qwviewer: Not Enough Free Global Memory to Display! ";
 
+// GCC says so with __SANITIZE_ADDRESS__, clang with __has_feature.
 #if defined(__SANITIZE_ADDRESS__)
 constexpr bool kSanitized = true;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+constexpr bool kSanitized = true;
+#else
+constexpr bool kSanitized = false;
+#endif
 #else
 constexpr bool kSanitized = false;
 #endif
