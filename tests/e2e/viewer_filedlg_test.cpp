@@ -363,6 +363,7 @@ TEST(FileDialogs, OverwriteQuestionForAFileTheUserCannotRead) {
   for (const char* step : {"menu 201", "type c:\\mine\\new.bmp", "key RETURN", "wait 500"})
     steps.push_back(step);
   const std::string script = Steps(steps);
+  ViewerForAnyUser();  // made while the test may still write where it goes
   const int status = RunAsOrdinaryUser(
       [&] { return s.Run(script, {"C:\\gifs\\a.gif"}).run.Exited() ? 0 : 1; });
   ASSERT_EQ(status, 0);

@@ -4,6 +4,7 @@
 #include <grp.h>
 #include <poll.h>
 #include <signal.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -143,8 +144,32 @@ RunResult RunProgramOnDisplay(const std::string& program, const std::vector<std:
   return result;
 }
 
+const std::string& ViewerForAnyUser() {
+  static const std::string path = [] {
+    const std::string built = QW_BINARY;
+    if (::geteuid() != 0) return built;
+    namespace fs = std::filesystem;
+    std::string dir = (fs::temp_directory_path() / "qwviewer-bin.XXXXXX").string();
+    if (::mkdtemp(dir.data()) == nullptr || ::chmod(dir.c_str(), 0755) != 0) return built;
+    const std::string copy = dir + "/qwviewer";
+    std::error_code error;
+    fs::copy_file(built, copy, error);
+    if (error || ::chmod(copy.c_str(), 0755) != 0) return built;
+    static std::string made;
+    made = dir;
+    std::atexit([] {
+      std::error_code ignored;
+      fs::remove_all(made, ignored);
+    });
+    return copy;
+  }();
+  return path;
+}
+
 RunResult RunViewer(const std::vector<std::string>& args, const RunOptions& options) {
-  return RunProgram(QW_BINARY, args, options);
+  // A user other than the one who built it may not reach the build tree's program.
+  const bool reachable = !options.asNobody && ::access(QW_BINARY, X_OK) == 0;
+  return RunProgram(reachable ? std::string(QW_BINARY) : ViewerForAnyUser(), args, options);
 }
 
 std::string FixturePath(const std::string& name) {

@@ -39,7 +39,13 @@ RunResult RunProgram(const std::string& program, const std::vector<std::string>&
 // The same with DISPLAY set to `display` (a test's own X server).
 RunResult RunProgramOnDisplay(const std::string& program, const std::vector<std::string>& args,
                               const RunOptions& options, const std::string& display);
-// Runs the program under test (QW_BINARY).
+// The program under test as every user can start it. The tests run as root from a checkout
+// that may lie in a directory only root may enter (a private temporary folder): when run as
+// root, the first call copies the program into a directory every user may enter, removed at
+// exit. A test that drops to another user in a child process calls it before the fork.
+const std::string& ViewerForAnyUser();
+// Runs the program under test (QW_BINARY), or ViewerForAnyUser's copy when it runs as nobody
+// or the build tree's program is out of this user's reach.
 RunResult RunViewer(const std::vector<std::string>& args, const RunOptions& options);
 
 // One trace event: its fields by name. Strings, integers and booleans are kept as values;
