@@ -9,6 +9,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
+#include <exception>
 #include <optional>
 #include <utility>
 
@@ -33,6 +34,21 @@ inline void* AllocateZeroed(std::size_t size) {
     static_cast<void>(madvise(reinterpret_cast<void*>(first), last - first, MADV_HUGEPAGE));
   }
   return p;
+}
+
+// Gives a standard container n copies of value, or leaves it empty and answers false when the
+// host has no memory for them: a picture's size comes from its file, and no exception may
+// carry a failed allocation out of an API call.
+template <typename Container, typename Value>
+bool TryAssign(Container& container, std::size_t n, const Value& value) noexcept {
+  try {
+    container.assign(n, value);
+    return true;
+  } catch (const std::exception&) {
+    container.clear();
+    container.shrink_to_fit();
+    return false;
+  }
 }
 
 // A zero-filled byte array from AllocateZeroed.

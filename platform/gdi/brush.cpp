@@ -6,6 +6,7 @@
 #include <cstring>
 #include <utility>
 
+#include "core/nothrow.h"
 #include "gdi/objects.h"
 
 namespace plat::gdi {
@@ -110,7 +111,8 @@ int FrameRect(HDC hdc, const RECT* rect, HBRUSH hbrush) {
   return 1;
 }
 
-BOOL Rectangle(HDC hdc, int left, int top, int right, int bottom) {
+namespace {
+BOOL RectangleUnguarded(HDC hdc, int left, int top, int right, int bottom) {
   DcObj* dc = LookupDC(hdc);
   if (!dc) return FALSE;
   DrawTarget t = ResolveTarget(*dc);
@@ -127,6 +129,12 @@ BOOL Rectangle(HDC hdc, int left, int top, int right, int bottom) {
   if (pen) Frame(t, r, pen->width, ColorToPixel(dc, pen->color, bpp));
   return TRUE;
 }
+}  // namespace
+
+BOOL Rectangle(HDC hdc, int left, int top, int right, int bottom) {
+  return plat::Guarded<BOOL>(FALSE,
+                             [&] { return RectangleUnguarded(hdc, left, top, right, bottom); });
+}
 
 DWORD MoveTo(HDC hdc, int x, int y) {
   DcObj* dc = LookupDC(hdc);
@@ -135,7 +143,8 @@ DWORD MoveTo(HDC hdc, int x, int y) {
   return static_cast<DWORD>(MAKELONG(static_cast<WORD>(old.x), static_cast<WORD>(old.y)));
 }
 
-BOOL LineTo(HDC hdc, int x, int y) {
+namespace {
+BOOL LineToUnguarded(HDC hdc, int x, int y) {
   DcObj* dc = LookupDC(hdc);
   if (!dc) return FALSE;
   POINT from = std::exchange(dc->state.penPos, POINT{x, y});
@@ -157,4 +166,9 @@ BOOL LineTo(HDC hdc, int x, int y) {
     if (e2 <= dx) err += dx, py += sy;
   }
   return TRUE;
+}
+}  // namespace
+
+BOOL LineTo(HDC hdc, int x, int y) {
+  return plat::Guarded<BOOL>(FALSE, [&] { return LineToUnguarded(hdc, x, y); });
 }
