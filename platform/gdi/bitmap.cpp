@@ -34,8 +34,10 @@ HBITMAP MakeBitmap(int width, int height, int bpp) {
   // A new bitmap stores a byte a pixel (indices at 16 and 24 bits, palette indices at 8, a
   // byte a bit in monochrome); what it takes beyond that when a drawing converts it is
   // charged then. The budget is asked before the store is made.
+  // A row of direct pixels (four bytes each at 24 bits) must fit the store's int stride.
   const sizes::Size bytes = sizes::PixelStoreBytes(width, height, 1);
-  if (!bytes || *bytes > std::numeric_limits<std::size_t>::max() / 2) return 0;
+  if (!bytes || *bytes > std::numeric_limits<std::size_t>::max() / 4) return 0;
+  if (!sizes::FitLong(sizes::PixelStoreBytes(width, 1, 4))) return 0;
   if (!budget::Reserve(*bytes)) return 0;
   // The host may have no memory for the store or its record (an address-space limit): the
   // creation fails and gives its reservation back.
