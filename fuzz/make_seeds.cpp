@@ -126,5 +126,12 @@ int main(int argc, char** argv) {
     image.localTable = TestPalette(256, 3);
     put("big_local_table", Still(2).Image(image).Trailer());
   }
+  {
+    // A logical screen of 1.26 gigapixels: its 24-bit DIB (3.8 GB) still fits 32 bits, a
+    // little more of either side does not. The fuzzer's sparse stores let it be made.
+    GifWriter gif;
+    gif.Screen({.width = 60000, .height = 21000, .globalTable = TestPalette(4)});
+    put("large_screen", gif.Image(Picture(4, 4, 4)).Trailer());
+  }
   return failures == 0 ? 0 : 1;
 }

@@ -9,6 +9,7 @@
 #include "core/budget.h"
 #include "core/handles.h"
 #include "core/trace.h"
+#include "core/zeroed.h"
 #include "gdi/surface.h"
 #include "kernel/dosfs.h"
 #include "kernel/kernel.h"
@@ -42,6 +43,10 @@ std::map<std::string, int> CountKinds(Pick pick) {
 }
 
 }  // namespace
+
+void EnableSparseStores(std::size_t threshold, std::size_t cap) {
+  SetSparseStores(threshold, cap);
+}
 
 bool Initialize(const Config& config) {
   RunState& state = State();

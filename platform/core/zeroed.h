@@ -15,9 +15,72 @@
 
 namespace plat {
 
-// size zero-filled bytes for std::free, or null when the host has no memory. (Inline: the
+// ---- Sparse stores, for fuzzing ------------------------------------------------------------
+// A fuzzer cannot reach pictures of gigabytes when every store is real memory that its
+// memory limit counts. With sparse stores on (the fuzz target's start-up turns them on; they
+// are off everywhere else), a store larger than `threshold` bytes is mapped without backing
+// (pages cost memory only once written), is not charged to the memory budget, and ends
+// right against an inaccessible guard page, so a write that passes its declared size traps
+// at once. Their declared sizes together stay within `cap`, which bounds what writing them
+// all could cost; a store past it is memory the host does not have.
+struct SparseStores {
+  std::size_t threshold = 0;  // 0: off
+  std::size_t cap = 0;
+  std::size_t live = 0;  // declared bytes of the sparse stores alive
+  struct Mapping {
+    void* user = nullptr;  // what the caller got
+    void* base = nullptr;  // what was mapped
+    std::size_t length = 0;
+    std::size_t size = 0;  // as declared
+  };
+  static constexpr std::size_t kSlots = 64;
+  Mapping mappings[kSlots];
+};
+inline SparseStores& Sparse() {
+  static SparseStores sparse;
+  return sparse;
+}
+inline void SetSparseStores(std::size_t threshold, std::size_t cap) {
+  Sparse().threshold = threshold;
+  Sparse().cap = cap;
+}
+// Whether a store of size bytes would be sparse (and so not charged to the budget).
+inline bool IsSparseSize(std::size_t size) {
+  return Sparse().threshold != 0 && size > Sparse().threshold;
+}
+
+inline void* MapSparse(std::size_t size) {
+  SparseStores& sp = Sparse();
+  if (size > sp.cap || sp.live > sp.cap - size) return nullptr;
+  SparseStores::Mapping* slot = nullptr;
+  for (auto& m : sp.mappings)
+    if (m.user == nullptr) {
+      slot = &m;
+      break;
+    }
+  if (slot == nullptr) return nullptr;
+  constexpr std::size_t kPage = 4096;
+  constexpr std::size_t kAlign = 16;  // every pixel and header type is aligned to it
+  const std::size_t used = (size + kAlign - 1) / kAlign * kAlign;
+  const std::size_t pages = (used + kPage - 1) / kPage * kPage;
+  const std::size_t length = pages + kPage;
+  void* base = mmap(nullptr, length, PROT_READ | PROT_WRITE,
+                    MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
+  if (base == MAP_FAILED) return nullptr;
+  auto* bytes = static_cast<std::uint8_t*>(base);
+  if (mprotect(bytes + pages, kPage, PROT_NONE) != 0) {
+    munmap(base, length);
+    return nullptr;
+  }
+  *slot = {bytes + pages - used, base, length, size};
+  sp.live += size;
+  return slot->user;
+}
+
+// size zero-filled bytes for FreeZeroed, or null when the host has no memory. (Inline: the
 // desktop backend's module, which links nothing of the program, makes pixel stores too.)
 inline void* AllocateZeroed(std::size_t size) {
+  if (IsSparseSize(size)) return MapSparse(size);
   // Transparent huge pages are 2 MiB on the hosts we build for (x86-64, 4 KiB-page arm64).
   constexpr std::uintptr_t kHugePage = std::uintptr_t{2} << 20;
   void* p = std::calloc(size, 1);
@@ -34,6 +97,22 @@ inline void* AllocateZeroed(std::size_t size) {
     static_cast<void>(madvise(reinterpret_cast<void*>(first), last - first, MADV_HUGEPAGE));
   }
   return p;
+}
+
+// Gives back what AllocateZeroed gave.
+inline void FreeZeroed(void* p) {
+  if (p == nullptr) return;
+  SparseStores& sp = Sparse();
+  if (sp.live != 0) {
+    for (auto& m : sp.mappings)
+      if (m.user == p) {
+        munmap(m.base, m.length);
+        sp.live -= m.size;
+        m = {};
+        return;
+      }
+  }
+  std::free(p);
 }
 
 // Gives a standard container n copies of value, or leaves it empty and answers false when the
@@ -68,7 +147,7 @@ class ZeroedBuffer {
       : data_(std::exchange(other.data_, nullptr)), size_(std::exchange(other.size_, 0)) {}
   ZeroedBuffer& operator=(ZeroedBuffer&& other) noexcept {
     if (this != &other) {
-      std::free(data_);
+      FreeZeroed(data_);
       data_ = std::exchange(other.data_, nullptr);
       size_ = std::exchange(other.size_, 0);
     }
@@ -76,7 +155,7 @@ class ZeroedBuffer {
   }
   ZeroedBuffer(const ZeroedBuffer&) = delete;
   ZeroedBuffer& operator=(const ZeroedBuffer&) = delete;
-  ~ZeroedBuffer() { std::free(data_); }
+  ~ZeroedBuffer() { FreeZeroed(data_); }
 
   std::uint8_t* data() { return data_; }
   const std::uint8_t* data() const { return data_; }

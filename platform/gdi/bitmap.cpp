@@ -38,7 +38,9 @@ HBITMAP MakeBitmap(int width, int height, int bpp) {
   const sizes::Size bytes = sizes::PixelStoreBytes(width, height, 1);
   if (!bytes || *bytes > std::numeric_limits<std::size_t>::max() / 4) return 0;
   if (!sizes::FitLong(sizes::PixelStoreBytes(width, 1, 4))) return 0;
-  if (!budget::Reserve(*bytes)) return 0;
+  // A sparse store (fuzzing) costs no memory until written and is not charged.
+  const std::size_t charge = IsSparseSize(*bytes) ? 0 : *bytes;
+  if (!budget::Reserve(charge)) return 0;
   // The host may have no memory for the store or its record (an address-space limit): the
   // creation fails and gives its reservation back.
   std::unique_ptr<BitmapObj> bmp;
@@ -47,11 +49,11 @@ HBITMAP MakeBitmap(int width, int height, int bpp) {
     bmp = std::make_unique<BitmapObj>();
     bmp->surface = NewIndexedSurfaceOf(width, height, bpp);
   } catch (const std::exception&) {
-    budget::Release(*bytes);
+    budget::Release(charge);
     return 0;
   }
   bmp->surface->budgeted = true;
-  bmp->surface->charged = *bytes;
+  bmp->surface->charged = charge;
   RechargeStorage(*bmp->surface);  // in case the store is not a byte a pixel after all
   return Handles().Add(Kind::Bitmap, std::move(bmp));
 }

@@ -285,7 +285,7 @@ void ResizeSurface(Surface& surface, int width, int height) {
 
 void RechargeStorage(Surface& surface) {
   if (!surface.budgeted) return;
-  const std::size_t now = surface.bits.size();
+  const std::size_t now = IsSparseSize(surface.bits.size()) ? 0 : surface.bits.size();
   if (now > surface.charged)
     budget::Charge(now - surface.charged);
   else
