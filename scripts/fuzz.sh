@@ -8,7 +8,7 @@
 #                               that persists under build-fuzz/long/ (findings land there too)
 #   scripts/fuzz.sh build       only build the fuzzer and the seed corpus
 #
-# The fuzzer is built with clang into build-fuzz/. Seeds: the files written by gif_fuzz_seeds,
+# The fuzzer is built with clang into build-fuzz/ (QW_JOBS sets the parallel build jobs). Seeds: the files written by gif_fuzz_seeds,
 # the fixtures made by real encoders (tests/fixtures) and the regression files of past
 # findings (tests/fixtures/regress).
 set -euo pipefail
@@ -30,7 +30,7 @@ build() {
   cmake -S . -B "$dir" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_C_COMPILER=clang \
     -DCMAKE_CXX_COMPILER=clang++ -DQW_FUZZ=ON -DQW_SANITIZE=ON -DQW_TESTS=OFF -DQW_WERROR=ON \
     > "$dir/configure.log" 2>&1 || { cat "$dir/configure.log"; exit 1; }
-  cmake --build "$dir" -j"$(( cores < 8 ? cores : 8 ))" --target gif_fuzzer gif_fuzz_seeds entry_fuzzer
+  cmake --build "$dir" -j"${QW_JOBS:-$(( cores < 8 ? cores : 8 ))}" --target gif_fuzzer gif_fuzz_seeds entry_fuzzer
   rm -rf "$dir/seeds"
   mkdir -p "$dir/seeds"
   "$dir/fuzz/gif_fuzz_seeds" "$dir/seeds"
