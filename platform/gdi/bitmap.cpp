@@ -45,7 +45,6 @@ HBITMAP MakeBitmap(int width, int height, int bpp) {
   // creation fails and gives its reservation back.
   std::unique_ptr<BitmapObj> bmp;
   try {
-    if (ShouldFail(Fault::BitmapMemory)) throw std::bad_alloc();
     bmp = std::make_unique<BitmapObj>();
     bmp->surface = NewIndexedSurfaceOf(width, height, bpp);
   } catch (const std::exception&) {

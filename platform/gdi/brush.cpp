@@ -91,7 +91,8 @@ HPEN CreatePen(int style, int width, COLORREF color) {
   return Handles().Add(Kind::Pen, std::move(pen));
 }
 
-int FillRect(HDC hdc, const RECT* rect, HBRUSH hbrush) {
+namespace {
+int FillRectUnguarded(HDC hdc, const RECT* rect, HBRUSH hbrush) {
   DcObj* dc = LookupDC(hdc);
   if (!dc || !rect || !Lookup<BrushObj>(hbrush, Kind::Brush)) return 0;
   DrawTarget t = ResolveTarget(*dc);
@@ -99,8 +100,14 @@ int FillRect(HDC hdc, const RECT* rect, HBRUSH hbrush) {
   if (t.surface && BrushPixel(*dc, hbrush, t.surface->bitsPerPixel, pixel)) Fill(t, *rect, pixel);
   return 1;
 }
+}  // namespace
 
-int FrameRect(HDC hdc, const RECT* rect, HBRUSH hbrush) {
+int FillRect(HDC hdc, const RECT* rect, HBRUSH hbrush) {
+  return plat::Guarded<int>(0, [&] { return FillRectUnguarded(hdc, rect, hbrush); });
+}
+
+namespace {
+int FrameRectUnguarded(HDC hdc, const RECT* rect, HBRUSH hbrush) {
   DcObj* dc = LookupDC(hdc);
   if (!dc || !rect || !Lookup<BrushObj>(hbrush, Kind::Brush)) return 0;
   DrawTarget t = ResolveTarget(*dc);
@@ -109,6 +116,11 @@ int FrameRect(HDC hdc, const RECT* rect, HBRUSH hbrush) {
       BrushPixel(*dc, hbrush, t.surface->bitsPerPixel, pixel))
     Frame(t, *rect, 1, pixel);
   return 1;
+}
+}  // namespace
+
+int FrameRect(HDC hdc, const RECT* rect, HBRUSH hbrush) {
+  return plat::Guarded<int>(0, [&] { return FrameRectUnguarded(hdc, rect, hbrush); });
 }
 
 namespace {

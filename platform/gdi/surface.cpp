@@ -6,6 +6,7 @@
 #include "core/budget.h"
 #include "core/sizes.h"
 #include "gdi/objects.h"
+#include "win16/platform.h"
 
 namespace plat::gdi {
 
@@ -39,7 +40,7 @@ int ScreenHeight() {
 namespace {
 PixelBytes NewStore(long long stride, long long height) {
   const sizes::Size bytes = sizes::PixelStoreBytes(stride, height, 1);
-  if (!bytes) throw std::bad_alloc();
+  if (!bytes || ShouldFail(Fault::BitmapMemory)) throw std::bad_alloc();
   return PixelBytes(*bytes);
 }
 }  // namespace

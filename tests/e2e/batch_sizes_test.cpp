@@ -42,9 +42,7 @@ std::vector<std::string> NamesIn(const std::string& dir) {
 // 32-bit header field counts. The budget is set so that the picture's bitmap is made on any
 // machine and the BMP's size is what refuses it.
 TEST(BatchSizes, APictureTooLargeForABmpIsRefusedAndTheOldFileKept) {
-  const struct {
-    uint16_t width, height;
-  } cases[] = {{65535, 21846}, {65000, 33000}};
+  const struct { uint16_t width, height; } cases[] = {{65535, 21846}, {65000, 33000}};
   for (const auto& c : cases) {
     const std::string size = std::to_string(c.width) + "x" + std::to_string(c.height);
     SCOPED_TRACE(size);
@@ -90,17 +88,16 @@ TEST(BatchSizes, APictureTooLargeForABmpIsRefusedAndTheOldFileKept) {
 TEST(BatchSizes, AnAddressSpaceLimitIsTheMemoryMessageNotAnAbort) {
   TempDir dir;
   ASSERT_TRUE(WriteBytes(dir.File("in.gif"), OnePixelOnAScreenOf(30000, 30000)));
-  const RunResult run =
-      RunProgram("/bin/sh",
-                 {"-c", "ulimit -v 300000; exec \"$0\" \"$@\"", QW_BINARY, "--memory-budget=4096",
-                  "--to-bmp", "out.bmp", "in.gif"},
-                 {.workDir = dir.path()});
+  const RunResult run = RunProgram("/bin/sh",
+                                   {"-c", "ulimit -v 300000; exec \"$0\" \"$@\"", QW_BINARY,
+                                    "--memory-budget=4096", "--to-bmp", "out.bmp", "in.gif"},
+                                   {.workDir = dir.path()});
   ASSERT_TRUE(run.Exited()) << run.Describe();
   EXPECT_EQ(run.exitCode, 1) << run.Describe();
   const std::vector<std::string> lines = run.ErrLines();
-  EXPECT_NE(std::find(lines.begin(), lines.end(),
-                      "qwviewer: Not Enough Free Global Memory to Display! "),
-            lines.end())
+  EXPECT_NE(
+      std::find(lines.begin(), lines.end(), "qwviewer: Not Enough Free Global Memory to Display! "),
+      lines.end())
       << run.Describe();
   EXPECT_EQ(NamesIn(dir.path()), std::vector<std::string>{"in.gif"});
 }

@@ -34,9 +34,9 @@ TEST(CoreSizes, DibImagesAroundTwoToTheThirtyOneAndThirtyTwo) {
       // 8 bits: rows of 65536 bytes; 32768 of them are 2^31, 65536 are 2^32.
       {65536, 32768, 8, true},
       {65536, 32767, 8, true},
-      {65536, 65535, 8, true},    // 2^32 - 2^16
-      {65536, 65536, 8, false},   // exactly 2^32: one more than a DWORD holds
-      {65535, 65535, 8, true},    // rows padded to 65536
+      {65536, 65535, 8, true},   // 2^32 - 2^16
+      {65536, 65536, 8, false},  // exactly 2^32: one more than a DWORD holds
+      {65535, 65535, 8, true},   // rows padded to 65536
       {65535, 65536, 8, false},
       // 24 bits: 65535 pixels pad to 196608 bytes; 21845 rows fit, 21846 wrap to 128 KiB.
       {65535, 21845, 24, true},
@@ -74,7 +74,7 @@ TEST(CoreSizes, PixelStoresAtTheDisplayDepths) {
   };
   const long long kMaxInt = std::numeric_limits<std::int32_t>::max();
   const Case cases[] = {
-      {65535, 21846, 1}, {65535, 21846, 2}, {65535, 21846, 4}, {kMaxInt, kMaxInt, 4},
+      {65535, 21846, 1},   {65535, 21846, 2},       {65535, 21846, 4},       {kMaxInt, kMaxInt, 4},
       {kMaxInt / 4, 1, 4}, {kMaxInt / 4 + 1, 1, 4}, {kMaxInt / 2 + 1, 1, 2}, {kMaxInt, 1, 1},
   };
   for (const Case& c : cases) {

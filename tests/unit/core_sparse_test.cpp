@@ -40,9 +40,8 @@ void FillTheCap() {
   void* second = plat::AllocateZeroed(kCap / 2);
   void* third = plat::AllocateZeroed(kThreshold + 1);
   void* small = plat::AllocateZeroed(kThreshold);
-  const bool ok = first != nullptr && second != nullptr && third == nullptr &&
-                  small != nullptr && !plat::IsSparseSize(kThreshold) &&
-                  plat::Sparse().live == kCap;
+  const bool ok = first != nullptr && second != nullptr && third == nullptr && small != nullptr &&
+                  !plat::IsSparseSize(kThreshold) && plat::Sparse().live == kCap;
   plat::FreeZeroed(first);
   plat::FreeZeroed(second);
   plat::FreeZeroed(small);

@@ -83,7 +83,7 @@ enum class Fault {
   OpenFile,
   WriteProfile,            // WritePrivateProfileString fails
   HostMemory,              // the host has no memory for a block's bytes (Global/LocalAlloc, growth)
-  BitmapMemory,            // the host has no memory for a new bitmap's pixels
+  BitmapMemory,            // the host has no memory for a pixel store (a new bitmap, a conversion)
   Count
 };
 // The nth call from now (1 = the very next) of that operation fails once.
