@@ -36,9 +36,9 @@ WORD DibColorTableSize(const void* header) {
   return static_cast<WORD>(DibColorCount(header) * entrySize);
 }
 
-// Rows padded to 4 bytes. The sound rule holds over 32-bit arithmetic that wraps: a size
-// that biSizeImage cannot hold is 0, which no picture of at least one pixel has, and the
-// DIB is not made (a wrapped count would size a block smaller than the rows written to it).
+// Rows padded to 4 bytes, counted without wrapping: a size that biSizeImage cannot hold is
+// 0, which no picture of at least one pixel has, and the DIB is not made (a count wrapped in
+// 32 bits would size a block smaller than the rows written into it).
 DWORD DibImageSize(DWORD bitsPerPixel, DWORD width, DWORD height) {
   if (width > 0x7FFFFFFFu || height > 0x7FFFFFFFu) return 0;
   return DibBitsSize(bitsPerPixel, static_cast<LONG>(width), static_cast<LONG>(height));
