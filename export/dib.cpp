@@ -147,8 +147,8 @@ HGLOBAL MakePackedDib() {
     GlobalUnlock(result);
 
     if (header.biSizeImage == 0) {
-      header.biSizeImage =
-          DibImageSize(static_cast<DWORD>(bm.bmPlanes) * bm.bmBitsPixel, bm.bmWidth, bm.bmHeight);
+      header.biSizeImage = DibImageSize(static_cast<DWORD>(bm.bmPlanes) * bm.bmBitsPixel,
+                                        bm.bmWidth, bm.bmHeight);
     }
     // 0 when the rows or the whole block are more than 32 bits can count: no block is grown
     // for such a picture, and the export fails as when memory runs out.

@@ -340,8 +340,9 @@ int ConvertIndexedRow(Surface& s, int y, int x, const std::uint8_t* src, const D
     }
     return count;
   }
-  if (std::all_of(to.begin(), to.begin() + (1 << f.bpp),
-                  [](std::uint32_t t) { return t < Surface::IndexCache::kUnmapped; })) {
+  if (std::all_of(to.begin(), to.begin() + (1 << f.bpp), [](std::uint32_t t) {
+        return t < Surface::IndexCache::kUnmapped;
+      })) {
     // Every value of the depth is mapped already (the line of a picture of up to 16 or 2
     // colours, every row after its first): whole bytes at a time, with no look for a value
     // not seen yet.
