@@ -21,7 +21,7 @@ void WriteSparseAt(std::size_t size, std::size_t at) {
   if (p[size - 1] != 0) std::exit(3);  // zero-filled, as every store is
   p[at] = 1;
   plat::FreeZeroed(const_cast<std::uint8_t*>(p));
-  std::exit(plat::Sparse().live == 0 ? 0 : 4);
+  std::exit(plat::Mapped().sparse == 0 ? 0 : 4);
 }
 
 TEST(SparseStoresDeathTest, AWritePastTheDeclaredSizeTraps) {
@@ -41,17 +41,34 @@ void FillTheCap() {
   void* third = plat::AllocateZeroed(kThreshold + 1);
   void* small = plat::AllocateZeroed(kThreshold);
   const bool ok = first != nullptr && second != nullptr && third == nullptr && small != nullptr &&
-                  !plat::IsSparseSize(kThreshold) && plat::Sparse().live == kCap;
+                  !plat::IsSparseSize(kThreshold) && plat::Mapped().sparse == kCap;
   plat::FreeZeroed(first);
   plat::FreeZeroed(second);
   plat::FreeZeroed(small);
-  std::exit(ok && plat::Sparse().live == 0 ? 0 : 1);
+  std::exit(ok && plat::Mapped().sparse == 0 ? 0 : 1);
 }
 
 TEST(SparseStoresDeathTest, StoresTogetherStayWithinTheCap) {
   GTEST_FLAG_SET(death_test_style, "threadsafe");
   EXPECT_EXIT(FillTheCap(), testing::ExitedWithCode(0), "");
   EXPECT_FALSE(plat::IsSparseSize(std::size_t{1} << 40));  // off here, in the test process
+}
+
+// Outside sparse mode, a store of kMappedStore bytes or more gets its own guard page too:
+// the fuzz mode's check holds for large stores in every build.
+void WriteMappedAt(std::size_t at) {
+  constexpr std::size_t size = plat::kMappedStore + 48;
+  auto* p = static_cast<volatile std::uint8_t*>(plat::AllocateZeroed(size));
+  if (p == nullptr || plat::IsSparseSize(size)) std::exit(2);
+  p[at] = 1;
+  plat::FreeZeroed(const_cast<std::uint8_t*>(p));
+  std::exit(plat::Mapped().live == 0 ? 0 : 4);
+}
+
+TEST(SparseStoresDeathTest, ALargeStoreTrapsPastItsEndWithSparseStoresOff) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_EXIT(WriteMappedAt(plat::kMappedStore + 47), testing::ExitedWithCode(0), "");
+  EXPECT_DEATH(WriteMappedAt(plat::kMappedStore + 48), "");
 }
 
 }  // namespace
