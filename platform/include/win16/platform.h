@@ -61,11 +61,12 @@ constexpr HINSTANCE kPreviousInstance = 0x0F20;
 int Finish(int exitCode);
 
 // ---- Sparse stores (fuzzing only) ----------------------------------------------------------
-// From now on, a pixel store or block larger than threshold bytes is not backed by memory
+// From now on, a bitmap's pixel store larger than threshold bytes is not backed by memory
 // until written, is not charged to the memory budget, and traps on a write past its declared
-// size; such stores may declare at most cap bytes together. For a fuzz target's start-up, so
-// that pictures of gigabytes can be reached under its memory limit; never on in a test or
-// in the program. 0 turns it off for stores made later.
+// size; such stores may declare at most cap bytes together. Memory blocks are still charged
+// in full, so with a threshold at the budget a block is never sparse. For a fuzz target's
+// start-up, so that pictures of gigabytes can be reached under its memory limit; never on in
+// a test or in the program. 0 turns it off for stores made later.
 void EnableSparseStores(std::size_t threshold, std::size_t cap);
 
 // ---- Fault injection -----------------------------------------------------------------------
