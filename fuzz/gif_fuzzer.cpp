@@ -36,9 +36,11 @@
 namespace {
 
 constexpr std::size_t kFuzzBudget = std::size_t{16} << 20;
-// Sparse stores together: room for one picture of a 24-bit DIB past 4 GiB (1.43 GB a byte
-// a pixel), while writing all of them stays under the run's memory ceiling (2 GB).
-constexpr std::size_t kSparseCap = std::size_t{1536} << 20;
+// Sparse stores together: room for one picture of a 24-bit DIB past 4 GiB (65535 x 21846,
+// 1.43 GB a byte a pixel), while writing all of them and the run's own few hundred
+// megabytes stay under its memory ceiling (2 GB): a long run peaked at 1.93 GB with a cap
+// of 1.6 GB.
+constexpr std::size_t kSparseCap = std::size_t{1376} << 20;
 constexpr char kInputDosPath[] = "C:\\INPUT.GIF";
 constexpr int kDrainLimit = 256;  // messages handled after an input, at most
 constexpr char kDirPrefix[] = "qwfuzz.";
