@@ -1,7 +1,9 @@
 // The BMP file: a 14-byte file header and the packed DIB block, written whole.
 #include "app/globals.h"
 #include "app/strings.h"
+#include "display/display.h"
 #include "export/export.h"
+#include "win16/platform.h"
 
 namespace {
 
@@ -10,6 +12,32 @@ constexpr DWORD kFileHeaderSize = sizeof(BITMAPFILEHEADER);
 constexpr DWORD kWritePiece = 0x8000;        // one _lwrite never crosses a 64 KB boundary
 constexpr WORD kErrorFileNotFound = 2;       // OFSTRUCT's nErrCode for a name that does not exist
 constexpr int kDeviceInfoIsDevice = 0x0080;  // DosGetDeviceInfo's bit for a device
+constexpr int kReportSize = 128;       // the batch report of a picture too large for a BMP
+constexpr DWORD kInfoHeaderSize = sizeof(BITMAPINFOHEADER);
+constexpr DWORD kTableEntrySize = sizeof(RGBQUAD);
+constexpr int kMaxTableDepth = 8;  // DIBs of more bits a pixel have no colour table
+constexpr int kNoDibDepth = 16;    // MakePackedDib refuses a 16-bit bitmap with its own message
+
+// The length of the BMP file of a picture of that size and depth as its 32-bit fields count
+// it (file header, DIB header, colour table, rows); 0 when they cannot count it.
+DWORD BmpFileSize(const BITMAP& bm) {
+  const DWORD bits = static_cast<DWORD>(bm.bmPlanes) * bm.bmBitsPixel;
+  const DWORD table = bits <= kMaxTableDepth ? (DWORD{1} << bits) * kTableEntrySize : 0;
+  const DWORD image =
+      DibImageSize(bits, static_cast<DWORD>(bm.bmWidth), static_cast<DWORD>(bm.bmHeight));
+  if (image == 0) return 0;
+  return AddByteCounts(AddByteCounts(kFileHeaderSize + kInfoHeaderSize, table), image);
+}
+
+// A batch conversion says why no BMP was written; the viewer's Save As shows nothing here,
+// as for any packed DIB that cannot be made.
+void ReportTooLarge(const BITMAP& bm) {
+  if (!plat::InBatchMode()) return;
+  char text[kReportSize];
+  wsprintf(text, "the picture of %ux%u pixels is too large for a BMP file", bm.bmWidth,
+           bm.bmHeight);
+  MessageBox(hwndMain, text, nullptr, MB_OK);
+}
 
 // The directory part of a DOS path: everything up to its last backslash or colon (empty for a
 // bare name, which lies in the current directory).
@@ -48,9 +76,18 @@ int SaveAsBmp(HFILE file) {
   // The whole block is written, also the bytes the memory manager rounded its size up by,
   // so bfSize is the file's length.
   const DWORD blockSize = GlobalSize(dib);
+  // A block whose file length bfSize cannot hold is not written: such a file would lie about
+  // its own size.
+  const DWORD fileSize = AddByteCounts(blockSize, kFileHeaderSize);
+  if (fileSize == 0) {
+    GlobalUnlock(dib);
+    GlobalFree(dib);
+    _lclose(file);
+    return 0;
+  }
   BITMAPFILEHEADER header = {};
   header.bfType = kBmpType;
-  header.bfSize = blockSize + kFileHeaderSize;
+  header.bfSize = fileSize;
   header.bfReserved1 = 0;
   header.bfReserved2 = 0;
   header.bfOffBits = DibColorTableSize(info) + info->biSize + kFileHeaderSize;
@@ -76,6 +113,16 @@ int SaveAsBmp(HFILE file) {
 // would: one this user may not write (read-only, another user's), a FIFO nobody reads or a
 // socket is refused before anything is written, and a device is told from a disk file.
 int WriteBmpFile(LPCSTR path, BOOL toDevice) {
+  // A picture whose BMP its header fields cannot describe is refused before any file is
+  // made (the packed DIB would fail too, after the temporary file was there).
+  if (DisplaySurfaces.hbmImage != 0) {
+    BITMAP bm{};
+    GetObject(DisplaySurfaces.hbmImage, sizeof bm, &bm);
+    if (bm.bmBitsPixel != kNoDibDepth && BmpFileSize(bm) == 0) {
+      ReportTooLarge(bm);
+      return 0;
+    }
+  }
   OFSTRUCT info;
   const HFILE existing = OpenFile(path, &info, OF_WRITE);
   if (existing == -1 && info.nErrCode != kErrorFileNotFound) {

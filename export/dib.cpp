@@ -35,8 +35,18 @@ WORD DibColorTableSize(const void* header) {
   return static_cast<WORD>(DibColorCount(header) * entrySize);
 }
 
+// Rows padded to 4 bytes, counted without wrapping: a size that biSizeImage cannot hold is
+// 0, which no picture of at least one pixel has, and the DIB is not made (a count wrapped in
+// 32 bits would size a block smaller than the rows written into it).
 DWORD DibImageSize(DWORD bitsPerPixel, DWORD width, DWORD height) {
-  return ((bitsPerPixel * width + 31u) / 32u * 4u) * height;  // rows padded to 4 bytes
+  if (width > 0x7FFFFFFFu || height > 0x7FFFFFFFu) return 0;
+  return DibBitsSize(bitsPerPixel, static_cast<LONG>(width), static_cast<LONG>(height));
+}
+
+DWORD PackedDibSize(const BITMAPINFOHEADER* header) {
+  if (header->biSizeImage == 0) return 0;
+  return AddByteCounts(AddByteCounts(header->biSize, DibColorTableSize(header)),
+                       header->biSizeImage);
 }
 
 HBITMAP CopyBitmap(HBITMAP bitmap) {
@@ -139,8 +149,10 @@ HGLOBAL MakePackedDib() {
       header.biSizeImage = DibImageSize(static_cast<DWORD>(bm.bmPlanes) * bm.bmBitsPixel,
                                         bm.bmWidth, bm.bmHeight);
     }
-    const DWORD fullSize = header.biSize + DibColorTableSize(&header) + header.biSizeImage;
-    const HGLOBAL grown = GlobalReAlloc(result, fullSize, 0);
+    // 0 when the rows or the whole block are more than 32 bits can count: no block is grown
+    // for such a picture, and the export fails as when memory runs out.
+    const DWORD fullSize = PackedDibSize(&header);
+    const HGLOBAL grown = fullSize == 0 ? 0 : GlobalReAlloc(result, fullSize, 0);
     if (grown == 0) {
       GlobalFree(result);
       result = 0;

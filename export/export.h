@@ -18,8 +18,11 @@ int DibColorCount(const void* header);
 WORD DibColorTableSize(const void* header);
 
 // Bytes of the bits of a DIB whose rows are padded to 4 bytes, for a driver that leaves
-// biSizeImage at 0.
+// biSizeImage at 0; 0 when a 32-bit count cannot hold them.
 DWORD DibImageSize(DWORD bitsPerPixel, DWORD width, DWORD height);
+// Bytes of a packed DIB with this completed header: header, colour table and bits; 0 when
+// biSizeImage is 0 or the sum does not fit 32 bits.
+DWORD PackedDibSize(const BITMAPINFOHEADER* header);
 
 // Writes the picture as a BMP file into `file`, which it closes on every path: 1 when the
 // whole file was written, else 0 (message 1502 with the path in workBuffer on a short write).

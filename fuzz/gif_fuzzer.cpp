@@ -6,6 +6,9 @@
 // the virtual clock and the idle Enter) and is set up once with the main window; every
 // input must give back all it made, so a leak aborts the run like a crash. The memory
 // budget is small so that a huge logical screen fails at once instead of filling memory.
+// Pixel stores larger than the budget are sparse instead (see EnableSparseStores): made
+// without memory behind them and not charged, so a picture of gigapixels is viewed and
+// exported, and a byte count that wrapped shows as a write past a block or store's end.
 //
 // QW_FUZZ_DEPTH=8 or 16 picks the display depth (default 24).
 #include <fcntl.h>
@@ -33,6 +36,11 @@
 namespace {
 
 constexpr std::size_t kFuzzBudget = std::size_t{16} << 20;
+// Sparse stores together: room for one picture of a 24-bit DIB past 4 GiB (65535 x 21846,
+// 1.43 GB a byte a pixel), while writing all of them and the run's own few hundred
+// megabytes stay under its memory ceiling (2 GB): a long run peaked at 1.93 GB with a cap
+// of 1.6 GB.
+constexpr std::size_t kSparseCap = std::size_t{1376} << 20;
 constexpr char kInputDosPath[] = "C:\\INPUT.GIF";
 constexpr int kDrainLimit = 256;  // messages handled after an input, at most
 constexpr char kDirPrefix[] = "qwfuzz.";
@@ -105,6 +113,7 @@ extern "C" int LLVMFuzzerInitialize(int* /*argc*/, char*** /*argv*/) {
   if (g_inputFd < 0) std::abort();
   std::atexit(RemoveDirectory);
 
+  plat::EnableSparseStores(kFuzzBudget, kSparseCap);
   plat::Config config;
   config.backend = plat::BackendKind::Headless;
   if (const char* depth = std::getenv("QW_FUZZ_DEPTH")) config.depth = std::atoi(depth);

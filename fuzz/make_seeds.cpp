@@ -126,5 +126,13 @@ int main(int argc, char** argv) {
     image.localTable = TestPalette(256, 3);
     put("big_local_table", Still(2).Image(image).Trailer());
   }
+  {
+    // A logical screen of 1.43 gigapixels: its 24-bit DIB (196608-byte rows, 4.29 GB) still
+    // fits 32 bits, and a screen 46 rows taller does not. The fuzzer's sparse stores let it
+    // be made.
+    GifWriter gif;
+    gif.Screen({.width = 65535, .height = 21800, .globalTable = TestPalette(4)});
+    put("large_screen", gif.Image(Picture(4, 4, 4)).Trailer());
+  }
   return failures == 0 ? 0 : 1;
 }

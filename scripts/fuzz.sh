@@ -10,8 +10,9 @@
 #
 # The fuzzers are built in the sanitizer configuration (scripts/build.sh --sanitize: clang,
 # AddressSanitizer and UndefinedBehaviorSanitizer), in the tree the sanitizer tests use,
-# build-asan/, so that after scripts/test.sh nothing is compiled again. QW_FUZZ_DIR=DIR builds
-# the same configuration into a tree of its own. Seeds: the files written by gif_fuzz_seeds,
+# build-asan/, so that after scripts/test.sh nothing is compiled again (QW_JOBS sets the
+# parallel build jobs). QW_FUZZ_DIR=DIR builds the same configuration into a tree of its own.
+# Seeds: the files written by gif_fuzz_seeds,
 # the fixtures made by real encoders (tests/fixtures) and the regression files of past
 # findings (tests/fixtures/regress).
 set -euo pipefail
@@ -29,7 +30,7 @@ fuzz_flags=(-timeout=10 -rss_limit_mb=2048 -max_len=65536 -dict="$root/fuzz/gif.
 
 build() {
   bash scripts/build.sh --configure --sanitize "$dir"
-  cmake --build "$dir" -j"$(( cores < 8 ? cores : 8 ))" --target gif_fuzzer gif_fuzz_seeds entry_fuzzer
+  cmake --build "$dir" -j"${QW_JOBS:-$(( cores < 8 ? cores : 8 ))}" --target gif_fuzzer gif_fuzz_seeds entry_fuzzer
   rm -rf "$dir/seeds"
   mkdir -p "$dir/seeds"
   "$dir/fuzz/gif_fuzz_seeds" "$dir/seeds"

@@ -10,6 +10,8 @@
 #include <cstdio>
 #include <memory>
 
+#include "core/sizes.h"
+
 namespace plat::backend {
 
 namespace {
@@ -19,9 +21,9 @@ namespace {
 constexpr std::size_t kMaxSide = 1000000;
 
 bool Valid(int width, int height, const std::vector<std::uint32_t>& rgb) {
+  const sizes::Size pixels = sizes::PixelCount(width, height);
   return width > 0 && height > 0 && static_cast<std::size_t>(width) <= kMaxSide &&
-         static_cast<std::size_t>(height) <= kMaxSide &&
-         rgb.size() / static_cast<std::size_t>(width) >= static_cast<std::size_t>(height);
+         static_cast<std::size_t>(height) <= kMaxSide && pixels && rgb.size() >= *pixels;
 }
 
 bool Valid(const PalettePicture& p) {

@@ -7,6 +7,7 @@
 
 #include "core/handles.h"
 #include "core/run.h"
+#include "core/zeroed.h"
 
 namespace plat {
 
@@ -35,6 +36,10 @@ std::map<std::string, int> CountKinds(Pick pick) {
 }
 
 }  // namespace
+
+void EnableSparseStores(std::size_t threshold, std::size_t cap) {
+  SetSparseStores(threshold, cap);
+}
 
 void run::Begin(const Config& config) {
   RunState& state = State();

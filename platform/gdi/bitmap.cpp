@@ -1,9 +1,14 @@
 // Device-dependent bitmaps: monochrome or in the display's format, charged to the memory
 // budget for their lifetime.
 #include <cstring>
+#include <exception>
 #include <limits>
+#include <memory>
+#include <new>
 
 #include "core/budget.h"
+#include "core/nothrow.h"
+#include "core/sizes.h"
 #include "gdi/objects.h"
 #include "win16/platform.h"
 
@@ -29,13 +34,25 @@ HBITMAP MakeBitmap(int width, int height, int bpp) {
   // A new bitmap stores a byte a pixel (indices at 16 and 24 bits, palette indices at 8, a
   // byte a bit in monochrome); what it takes beyond that when a drawing converts it is
   // charged then. The budget is asked before the store is made.
-  std::uint64_t bytes = std::uint64_t(width) * std::uint64_t(height);
-  if (bytes > std::numeric_limits<std::size_t>::max() / 2) return 0;
-  if (!budget::Reserve(std::size_t(bytes))) return 0;
-  auto bmp = std::make_unique<BitmapObj>();
-  bmp->surface = NewIndexedSurfaceOf(width, height, bpp);
+  // A row of direct pixels (four bytes each at 24 bits) must fit the store's int stride.
+  const sizes::Size bytes = sizes::PixelStoreBytes(width, height, 1);
+  if (!bytes || *bytes > std::numeric_limits<std::size_t>::max() / 4) return 0;
+  if (!sizes::FitLong(sizes::PixelStoreBytes(width, 1, 4))) return 0;
+  // A sparse store (fuzzing) costs no memory until written and is not charged.
+  const std::size_t charge = IsSparseSize(*bytes) ? 0 : *bytes;
+  if (!budget::Reserve(charge)) return 0;
+  // The host may have no memory for the store or its record (an address-space limit): the
+  // creation fails and gives its reservation back.
+  std::unique_ptr<BitmapObj> bmp;
+  try {
+    bmp = std::make_unique<BitmapObj>();
+    bmp->surface = NewIndexedSurfaceOf(width, height, bpp);
+  } catch (const std::exception&) {
+    budget::Release(charge);
+    return 0;
+  }
   bmp->surface->budgeted = true;
-  bmp->surface->charged = std::size_t(bytes);
+  bmp->surface->charged = charge;
   RechargeStorage(*bmp->surface);  // in case the store is not a byte a pixel after all
   return Handles().Add(Kind::Bitmap, std::move(bmp));
 }
@@ -74,7 +91,8 @@ HBITMAP CreateStockBitmap() {
 using namespace plat;
 using namespace plat::gdi;
 
-HBITMAP CreateCompatibleBitmap(HDC hdc, int width, int height) {
+namespace {
+HBITMAP CreateCompatibleBitmapUnguarded(HDC hdc, int width, int height) {
   if (ShouldFail(Fault::CreateCompatibleBitmap)) return 0;
   int bpp = DisplayDepth();
   if (hdc) {
@@ -88,8 +106,16 @@ HBITMAP CreateCompatibleBitmap(HDC hdc, int width, int height) {
   }
   return MakeBitmap(width, height, bpp);
 }
+}  // namespace
 
-HBITMAP CreateBitmap(int width, int height, UINT planes, UINT bitsPerPixel, const void* bits) {
+HBITMAP CreateCompatibleBitmap(HDC hdc, int width, int height) {
+  return plat::Guarded<HBITMAP>(
+      0, [&] { return CreateCompatibleBitmapUnguarded(hdc, width, height); });
+}
+
+namespace {
+HBITMAP CreateBitmapUnguarded(int width, int height, UINT planes, UINT bitsPerPixel,
+                              const void* bits) {
   unsigned total = planes * bitsPerPixel;
   int bpp = 0;
   if (total == 1)
@@ -103,4 +129,10 @@ HBITMAP CreateBitmap(int width, int height, UINT planes, UINT bitsPerPixel, cons
     if (auto* bmp = Lookup<BitmapObj>(handle, Kind::Bitmap))
       LoadBits(*bmp->surface, static_cast<const std::uint8_t*>(bits));
   return handle;
+}
+}  // namespace
+
+HBITMAP CreateBitmap(int width, int height, UINT planes, UINT bitsPerPixel, const void* bits) {
+  return plat::Guarded<HBITMAP>(
+      0, [&] { return CreateBitmapUnguarded(width, height, planes, bitsPerPixel, bits); });
 }

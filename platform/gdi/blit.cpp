@@ -5,6 +5,7 @@
 #include <cstring>
 #include <vector>
 
+#include "core/nothrow.h"
 #include "gdi/objects.h"
 
 namespace plat::gdi {
@@ -272,7 +273,8 @@ std::vector<std::uint32_t>& Scratch() {
 using namespace plat;
 using namespace plat::gdi;
 
-BOOL PatBlt(HDC hdc, int x, int y, int width, int height, DWORD rop) {
+namespace {
+BOOL PatBltUnguarded(HDC hdc, int x, int y, int width, int height, DWORD rop) {
   DcObj* dc = LookupDC(hdc);
   std::uint8_t code = RopCode(rop);
   if (!dc || UsesSource(code)) return FALSE;
@@ -294,9 +296,15 @@ BOOL PatBlt(HDC hdc, int x, int y, int width, int height, DWORD rop) {
     ApplyRowAny(*t.surface, row, r.left, r.right - r.left, code, pattern, nullptr);
   return TRUE;
 }
+}  // namespace
 
-BOOL BitBlt(HDC hdest, int x, int y, int width, int height, HDC hsrc, int srcX, int srcY,
-            DWORD rop) {
+BOOL PatBlt(HDC hdc, int x, int y, int width, int height, DWORD rop) {
+  return plat::Guarded<BOOL>(FALSE, [&] { return PatBltUnguarded(hdc, x, y, width, height, rop); });
+}
+
+namespace {
+BOOL BitBltUnguarded(HDC hdest, int x, int y, int width, int height, HDC hsrc, int srcX, int srcY,
+                     DWORD rop) {
   std::uint8_t code = RopCode(rop);
   if (!UsesSource(code)) return PatBlt(hdest, x, y, width, height, rop);
   DcObj* dst = LookupDC(hdest);
@@ -369,6 +377,13 @@ BOOL BitBlt(HDC hdest, int x, int y, int width, int height, HDC hsrc, int srcX, 
   }
   return TRUE;
 }
+}  // namespace
+
+BOOL BitBlt(HDC hdest, int x, int y, int width, int height, HDC hsrc, int srcX, int srcY,
+            DWORD rop) {
+  return plat::Guarded<BOOL>(
+      FALSE, [&] { return BitBltUnguarded(hdest, x, y, width, height, hsrc, srcX, srcY, rop); });
+}
 
 COLORREF GetPixel(HDC hdc, int x, int y) {
   DcObj* dc = LookupDC(hdc);
@@ -381,7 +396,8 @@ COLORREF GetPixel(HDC hdc, int x, int y) {
   return PixelToRgb(t.surface->bitsPerPixel, ReadPixel(*t.surface, px, py));
 }
 
-COLORREF SetPixel(HDC hdc, int x, int y, COLORREF color) {
+namespace {
+COLORREF SetPixelUnguarded(HDC hdc, int x, int y, COLORREF color) {
   DcObj* dc = LookupDC(hdc);
   if (!dc) return CLR_INVALID;
   DrawTarget t = ResolveTarget(*dc);
@@ -392,4 +408,9 @@ COLORREF SetPixel(HDC hdc, int x, int y, COLORREF color) {
   std::uint32_t pixel = ColorToPixel(dc, color, t.surface->bitsPerPixel);
   WritePixel(*t.surface, px, py, pixel);
   return PixelToRgb(t.surface->bitsPerPixel, pixel);
+}
+}  // namespace
+
+COLORREF SetPixel(HDC hdc, int x, int y, COLORREF color) {
+  return plat::Guarded<COLORREF>(CLR_INVALID, [&] { return SetPixelUnguarded(hdc, x, y, color); });
 }

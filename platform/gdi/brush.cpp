@@ -6,6 +6,7 @@
 #include <cstring>
 #include <utility>
 
+#include "core/nothrow.h"
 #include "gdi/objects.h"
 
 namespace plat::gdi {
@@ -90,7 +91,8 @@ HPEN CreatePen(int style, int width, COLORREF color) {
   return Handles().Add(Kind::Pen, std::move(pen));
 }
 
-int FillRect(HDC hdc, const RECT* rect, HBRUSH hbrush) {
+namespace {
+int FillRectUnguarded(HDC hdc, const RECT* rect, HBRUSH hbrush) {
   DcObj* dc = LookupDC(hdc);
   if (!dc || !rect || !Lookup<BrushObj>(hbrush, Kind::Brush)) return 0;
   DrawTarget t = ResolveTarget(*dc);
@@ -98,8 +100,14 @@ int FillRect(HDC hdc, const RECT* rect, HBRUSH hbrush) {
   if (t.surface && BrushPixel(*dc, hbrush, t.surface->bitsPerPixel, pixel)) Fill(t, *rect, pixel);
   return 1;
 }
+}  // namespace
 
-int FrameRect(HDC hdc, const RECT* rect, HBRUSH hbrush) {
+int FillRect(HDC hdc, const RECT* rect, HBRUSH hbrush) {
+  return plat::Guarded<int>(0, [&] { return FillRectUnguarded(hdc, rect, hbrush); });
+}
+
+namespace {
+int FrameRectUnguarded(HDC hdc, const RECT* rect, HBRUSH hbrush) {
   DcObj* dc = LookupDC(hdc);
   if (!dc || !rect || !Lookup<BrushObj>(hbrush, Kind::Brush)) return 0;
   DrawTarget t = ResolveTarget(*dc);
@@ -109,8 +117,14 @@ int FrameRect(HDC hdc, const RECT* rect, HBRUSH hbrush) {
     Frame(t, *rect, 1, pixel);
   return 1;
 }
+}  // namespace
 
-BOOL Rectangle(HDC hdc, int left, int top, int right, int bottom) {
+int FrameRect(HDC hdc, const RECT* rect, HBRUSH hbrush) {
+  return plat::Guarded<int>(0, [&] { return FrameRectUnguarded(hdc, rect, hbrush); });
+}
+
+namespace {
+BOOL RectangleUnguarded(HDC hdc, int left, int top, int right, int bottom) {
   DcObj* dc = LookupDC(hdc);
   if (!dc) return FALSE;
   DrawTarget t = ResolveTarget(*dc);
@@ -127,6 +141,12 @@ BOOL Rectangle(HDC hdc, int left, int top, int right, int bottom) {
   if (pen) Frame(t, r, pen->width, ColorToPixel(dc, pen->color, bpp));
   return TRUE;
 }
+}  // namespace
+
+BOOL Rectangle(HDC hdc, int left, int top, int right, int bottom) {
+  return plat::Guarded<BOOL>(FALSE,
+                             [&] { return RectangleUnguarded(hdc, left, top, right, bottom); });
+}
 
 DWORD MoveTo(HDC hdc, int x, int y) {
   DcObj* dc = LookupDC(hdc);
@@ -135,7 +155,8 @@ DWORD MoveTo(HDC hdc, int x, int y) {
   return static_cast<DWORD>(MAKELONG(static_cast<WORD>(old.x), static_cast<WORD>(old.y)));
 }
 
-BOOL LineTo(HDC hdc, int x, int y) {
+namespace {
+BOOL LineToUnguarded(HDC hdc, int x, int y) {
   DcObj* dc = LookupDC(hdc);
   if (!dc) return FALSE;
   POINT from = std::exchange(dc->state.penPos, POINT{x, y});
@@ -157,4 +178,9 @@ BOOL LineTo(HDC hdc, int x, int y) {
     if (e2 <= dx) err += dx, py += sy;
   }
   return TRUE;
+}
+}  // namespace
+
+BOOL LineTo(HDC hdc, int x, int y) {
+  return plat::Guarded<BOOL>(FALSE, [&] { return LineToUnguarded(hdc, x, y); });
 }

@@ -5,10 +5,14 @@
 #include <algorithm>
 #include <array>
 #include <cstring>
+#include <limits>
 #include <optional>
 #include <unordered_map>
 #include <vector>
 
+#include "core/nothrow.h"
+#include "core/sizes.h"
+#include "core/zeroed.h"
 #include "gdi/objects.h"
 
 namespace plat::gdi {
@@ -29,7 +33,16 @@ struct DibFormat {
 };
 
 std::size_t StrideOf(int width, int bpp) {
-  return (std::size_t(width) * bpp + 31) / 32 * 4;
+  // Widths are ints and depths at most 32 bits: a row's count always fits a size_t.
+  return sizes::DibRowBytes(width, bpp).value_or(0);
+}
+
+// The rows of a DIB as its 32-bit biSizeImage counts them; nothing when that field cannot
+// hold them (such a DIB cannot be described, so no call reads or writes it).
+std::optional<DWORD> ImageSizeOf(long long width, long long height, int bpp) {
+  const sizes::Size bytes = sizes::FitDword(sizes::DibImageBytes(width, height, bpp));
+  if (!bytes) return std::nullopt;
+  return static_cast<DWORD>(*bytes);
 }
 
 bool ParseHeader(const BITMAPINFO* info, DibFormat& f) {
@@ -46,6 +59,7 @@ bool ParseHeader(const BITMAPINFO* info, DibFormat& f) {
   } else if (size >= sizeof(BITMAPINFOHEADER)) {
     const BITMAPINFOHEADER& h = info->bmiHeader;
     if (h.biCompression != BI_RGB || h.biWidth < 0) return false;
+    if (h.biHeight == std::numeric_limits<LONG>::min()) return false;  // no positive height
     f.width = h.biWidth;
     f.bottomUp = h.biHeight >= 0;
     f.height = h.biHeight >= 0 ? h.biHeight : -h.biHeight;
@@ -57,6 +71,7 @@ bool ParseHeader(const BITMAPINFO* info, DibFormat& f) {
   if (f.bpp != 1 && f.bpp != 4 && f.bpp != 8 && f.bpp != 16 && f.bpp != 24 && f.bpp != 32)
     return false;
   if (f.bpp <= 8 && f.colors == 0) f.colors = 1u << f.bpp;
+  if (!ImageSizeOf(f.width, f.height, f.bpp)) return false;
   f.stride = StrideOf(f.width, f.bpp);
   f.table = base + size;
   return true;
@@ -483,9 +498,10 @@ bool PackedDibToRgb(const std::uint8_t* dib, std::size_t size, int& width, int& 
   const std::array<std::uint32_t, 256>& table =
       BuildTable(nullptr, f, DIB_RGB_COLORS, 24, scratch).table;
   ColorMemo memo(nullptr, 24);
+  const sizes::Size pixels = sizes::PixelCount(f.width, f.height);
+  if (!pixels || !TryAssign(rgb, *pixels, std::uint32_t{0})) return false;
   width = f.width;
   height = f.height;
-  rgb.assign(std::size_t(f.width) * std::size_t(f.height), 0);
   for (int j = 0; j < f.height; ++j) {
     int y = f.bottomUp ? f.height - 1 - j : j;
     ConvertRow(dib + offset + f.stride * std::size_t(j), f, 0, f.width, table, memo,
@@ -499,8 +515,9 @@ bool PackedDibToRgb(const std::uint8_t* dib, std::size_t size, int& width, int& 
 using namespace plat;
 using namespace plat::gdi;
 
-int SetDIBits(HDC hdc, HBITMAP hbitmap, UINT startLine, UINT lines, const void* bits,
-              const BITMAPINFO* info, UINT usage) {
+namespace {
+int SetDIBitsUnguarded(HDC hdc, HBITMAP hbitmap, UINT startLine, UINT lines, const void* bits,
+                       const BITMAPINFO* info, UINT usage) {
   DcObj* dc = LookupDC(hdc);
   auto* bmp = Lookup<BitmapObj>(hbitmap, Kind::Bitmap);
   DibFormat f;
@@ -528,10 +545,18 @@ int SetDIBits(HDC hdc, HBITMAP hbitmap, UINT startLine, UINT lines, const void* 
   }
   return int(count);
 }
+}  // namespace
 
-int SetDIBitsToDevice(HDC hdc, int x, int y, int width, int height, int srcX, int srcY,
-                      UINT startLine, UINT lines, const void* bits, const BITMAPINFO* info,
-                      UINT usage) {
+int SetDIBits(HDC hdc, HBITMAP hbitmap, UINT startLine, UINT lines, const void* bits,
+              const BITMAPINFO* info, UINT usage) {
+  return plat::Guarded<int>(
+      0, [&] { return SetDIBitsUnguarded(hdc, hbitmap, startLine, lines, bits, info, usage); });
+}
+
+namespace {
+int SetDIBitsToDeviceUnguarded(HDC hdc, int x, int y, int width, int height, int srcX, int srcY,
+                               UINT startLine, UINT lines, const void* bits, const BITMAPINFO* info,
+                               UINT usage) {
   DcObj* dc = LookupDC(hdc);
   DibFormat f;
   if (!dc || !bits || !ParseHeader(info, f)) return 0;
@@ -566,9 +591,24 @@ int SetDIBitsToDevice(HDC hdc, int x, int y, int width, int height, int srcX, in
   }
   return int(count);
 }
+}  // namespace
 
-int GetDIBits(HDC hdc, HBITMAP hbitmap, UINT startLine, UINT lines, void* bits, BITMAPINFO* info,
-              UINT usage) {
+int SetDIBitsToDevice(HDC hdc, int x, int y, int width, int height, int srcX, int srcY,
+                      UINT startLine, UINT lines, const void* bits, const BITMAPINFO* info,
+                      UINT usage) {
+  return plat::Guarded<int>(0, [&] {
+    return SetDIBitsToDeviceUnguarded(hdc, x, y, width, height, srcX, srcY, startLine, lines, bits,
+                                      info, usage);
+  });
+}
+
+DWORD DibBitsSize(UINT bitCount, LONG width, LONG height) {
+  return ImageSizeOf(width, height, int(std::min<UINT>(bitCount, 64))).value_or(0);
+}
+
+namespace {
+int GetDIBitsUnguarded(HDC hdc, HBITMAP hbitmap, UINT startLine, UINT lines, void* bits,
+                       BITMAPINFO* info, UINT usage) {
   DcObj* dc = LookupDC(hdc);
   auto* bmp = Lookup<BitmapObj>(hbitmap, Kind::Bitmap);
   if (!bmp || !bmp->surface || !info || info->bmiHeader.biSize < sizeof(BITMAPINFOHEADER)) return 0;
@@ -577,12 +617,14 @@ int GetDIBits(HDC hdc, HBITMAP hbitmap, UINT startLine, UINT lines, void* bits, 
   BITMAPINFOHEADER& h = info->bmiHeader;
   if (h.biBitCount == 0) {
     // Only the header is asked for: the bitmap's own size and depth.
+    const std::optional<DWORD> image = ImageSizeOf(s.width, s.height, s.bitsPerPixel);
+    if (!image) return 0;
     h.biWidth = s.width;
     h.biHeight = s.height;
     h.biPlanes = 1;
     h.biBitCount = static_cast<WORD>(s.bitsPerPixel);
     h.biCompression = BI_RGB;
-    h.biSizeImage = static_cast<DWORD>(StrideOf(s.width, s.bitsPerPixel) * s.height);
+    h.biSizeImage = *image;
     h.biClrUsed = h.biClrImportant = 0;
     return s.height ? s.height : 1;
   }
@@ -591,10 +633,15 @@ int GetDIBits(HDC hdc, HBITMAP hbitmap, UINT startLine, UINT lines, void* bits, 
   if (h.biCompression != BI_RGB || h.biWidth <= 0 || h.biHeight == 0) return 0;
   int width = h.biWidth;
   bool bottomUp = h.biHeight > 0;
+  if (h.biHeight == std::numeric_limits<LONG>::min()) return 0;  // no positive height
   int height = bottomUp ? h.biHeight : -h.biHeight;
+  // Rows that biSizeImage cannot count fail the call before the header, the colour table
+  // or any row is written: the caller's buffer was sized from that field.
+  const std::optional<DWORD> image = ImageSizeOf(width, height, bpp);
+  if (!image) return 0;
   std::size_t stride = StrideOf(width, bpp);
   h.biPlanes = 1;
-  h.biSizeImage = static_cast<DWORD>(stride * std::size_t(height));
+  h.biSizeImage = *image;
   // The table written always has all 2^bpp entries; biClrUsed 0 says so.
   h.biClrUsed = h.biClrImportant = 0;
 
@@ -697,4 +744,11 @@ int GetDIBits(HDC hdc, HBITMAP hbitmap, UINT startLine, UINT lines, void* bits, 
     }
   }
   return int(count);
+}
+}  // namespace
+
+int GetDIBits(HDC hdc, HBITMAP hbitmap, UINT startLine, UINT lines, void* bits, BITMAPINFO* info,
+              UINT usage) {
+  return plat::Guarded<int>(
+      0, [&] { return GetDIBitsUnguarded(hdc, hbitmap, startLine, lines, bits, info, usage); });
 }

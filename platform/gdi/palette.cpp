@@ -4,6 +4,7 @@
 #include <functional>
 #include <unordered_map>
 
+#include "core/nothrow.h"
 #include "gdi/objects.h"
 #include "win16/platform.h"
 
@@ -380,7 +381,8 @@ HPALETTE SelectPalette(HDC hdc, HPALETTE hpal, BOOL forceBackground) {
   return previous;
 }
 
-UINT RealizePalette(HDC hdc) {
+namespace {
+UINT RealizePaletteUnguarded(HDC hdc) {
   DcObj* dc = LookupDC(hdc);
   if (!dc) return static_cast<UINT>(-1 & 0xFFFF);
   if (DisplayDepth() != 8) return 0;  // no system palette to change
@@ -401,8 +403,14 @@ UINT RealizePalette(HDC hdc) {
   }
   return static_cast<UINT>(changed);
 }
+}  // namespace
 
-int UpdateColors(HDC hdc) {
+UINT RealizePalette(HDC hdc) {
+  return plat::Guarded<UINT>(0, [&] { return RealizePaletteUnguarded(hdc); });
+}
+
+namespace {
+int UpdateColorsUnguarded(HDC hdc) {
   DcObj* dc = LookupDC(hdc);
   if (!dc) return 0;
   if (DisplayDepth() != 8) return 1;
@@ -425,6 +433,11 @@ int UpdateColors(HDC hdc) {
     for (int x = t.clip.left; x < t.clip.right; ++x) row[x] = remap[row[x]];
   }
   return 1;
+}
+}  // namespace
+
+int UpdateColors(HDC hdc) {
+  return plat::Guarded<int>(0, [&] { return UpdateColorsUnguarded(hdc); });
 }
 
 UINT GetSystemPaletteEntries(HDC hdc, UINT start, UINT count, PALETTEENTRY* entries) {

@@ -1,9 +1,12 @@
 // Pixel stores: creation at a depth, resizing, single-pixel access and conversion to RGB.
 #include <algorithm>
 #include <cstring>
+#include <new>
 
 #include "core/budget.h"
+#include "core/sizes.h"
 #include "gdi/objects.h"
+#include "win16/platform.h"
 
 namespace plat::gdi {
 
@@ -31,6 +34,17 @@ int ScreenHeight() {
   return g_screenHeight;
 }
 
+// A store of `height` rows of `stride` bytes, counted through the checked helper. A count
+// that cannot be held is memory the host cannot give: the drawing or creation that needed
+// it fails at the API's boundary, as when the host refuses a store it could count.
+namespace {
+PixelBytes NewStore(long long stride, long long height) {
+  const sizes::Size bytes = sizes::PixelStoreBytes(stride, height, 1);
+  if (!bytes || ShouldFail(Fault::BitmapMemory)) throw std::bad_alloc();
+  return PixelBytes(*bytes);
+}
+}  // namespace
+
 std::uint32_t NextSerial() {
   static std::uint32_t serial = 0;
   return ++serial;
@@ -52,7 +66,7 @@ std::shared_ptr<Surface> NewIndexedSurfaceOf(int width, int height, int bpp) {
   surface->width = std::max(0, width);
   surface->height = std::max(0, height);
   surface->stride = surface->width;
-  surface->bits = PixelBytes(std::size_t(surface->stride) * surface->height);
+  surface->bits = NewStore(surface->stride, surface->height);
   surface->colors.assign(1, 0);  // every index 0: black, as a new bitmap is
   surface->dibCache.Forget();
   return surface;
@@ -133,7 +147,7 @@ void DropLookup(Surface& s) {
 // valid; mappings from it are renamed away, since its index range has grown.
 void Widen(Surface& s) {
   const std::size_t width = std::size_t(s.width);
-  PixelBytes bits(width * 2 * std::size_t(s.height));
+  PixelBytes bits = NewStore(static_cast<long long>(s.width) * 2, s.height);
   for (int y = 0; y < s.height; ++y) {
     const std::uint8_t* src = Row(s, y);
     auto* dst = reinterpret_cast<std::uint16_t*>(bits.data() + std::size_t(y) * width * 2);
@@ -149,7 +163,7 @@ void Widen(Surface& s) {
 
 // Back to one-byte indices, every one 0, before every pixel is replaced.
 void Narrow(Surface& s) {
-  s.bits = PixelBytes(std::size_t(s.width) * std::size_t(s.height));
+  s.bits = NewStore(s.width, s.height);
   s.stride = s.width;
   s.indexBytes = 1;
   RechargeStorage(s);
@@ -250,7 +264,7 @@ void ResizeSurface(Surface& surface, int width, int height) {
   }
   const int bytes = StoredBytes(surface);
   const int stride = width * bytes;
-  PixelBytes bits(std::size_t(stride) * height);
+  PixelBytes bits = NewStore(stride, height);
   if (black != 0) {
     // Rows have no padding: the whole store is one run of pixels.
     if (bytes == 2)
@@ -272,7 +286,7 @@ void ResizeSurface(Surface& surface, int width, int height) {
 
 void RechargeStorage(Surface& surface) {
   if (!surface.budgeted) return;
-  const std::size_t now = surface.bits.size();
+  const std::size_t now = IsSparseSize(surface.bits.size()) ? 0 : surface.bits.size();
   if (now > surface.charged)
     budget::Charge(now - surface.charged);
   else
@@ -300,7 +314,7 @@ void Promote(Surface& s) {
   if (!IsIndexed(s)) return;
   int bytes = BytesPerPixel(s.bitsPerPixel);
   int stride = s.width * bytes;
-  PixelBytes bits(std::size_t(stride) * s.height);
+  PixelBytes bits = NewStore(stride, s.height);
   WithIndexType(s, [&](auto index) {
     using I = decltype(index);
     if (bytes == 4)
@@ -357,7 +371,7 @@ bool AdoptColors(Surface& ds, const Surface& ss) {
     out.height = ds.height;
     out.indexBytes = ss.indexBytes;
     out.stride = ds.width * ss.indexBytes;
-    out.bits = PixelBytes(std::size_t(out.stride) * ds.height);
+    out.bits = NewStore(out.stride, ds.height);
     WithIndexType(ds, [&](auto from) {
       WithIndexType(out, [&](auto to) {
         using F = decltype(from);

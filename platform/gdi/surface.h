@@ -37,7 +37,7 @@ struct ZeroedAllocator {
     if (p == nullptr) throw std::bad_alloc();
     return static_cast<T*>(p);
   }
-  void deallocate(T* p, std::size_t) { std::free(p); }
+  void deallocate(T* p, std::size_t) { FreeZeroed(p); }
   // Value-initialisation is the zero that calloc gave; every other construction is as usual.
   template <typename U>
   void construct(U*) {}

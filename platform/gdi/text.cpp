@@ -3,6 +3,7 @@
 // code page 1252 for the others.
 #include <algorithm>
 
+#include "core/nothrow.h"
 #include "gdi/font.h"
 #include "gdi/objects.h"
 
@@ -67,7 +68,8 @@ int Extent(FontObj& font, LPCSTR text, int count) {
 using namespace plat;
 using namespace plat::gdi;
 
-BOOL TextOut(HDC hdc, int x, int y, LPCSTR text, int count) {
+namespace {
+BOOL TextOutUnguarded(HDC hdc, int x, int y, LPCSTR text, int count) {
   DcObj* dc = LookupDC(hdc);
   if (!dc || (count > 0 && !text)) return FALSE;
   FontObj* font = FontOf(*dc);
@@ -99,6 +101,11 @@ BOOL TextOut(HDC hdc, int x, int y, LPCSTR text, int count) {
     penX += g.advance;
   }
   return TRUE;
+}
+}  // namespace
+
+BOOL TextOut(HDC hdc, int x, int y, LPCSTR text, int count) {
+  return plat::Guarded<BOOL>(FALSE, [&] { return TextOutUnguarded(hdc, x, y, text, count); });
 }
 
 DWORD GetTextExtent(HDC hdc, LPCSTR text, int count) {

@@ -30,6 +30,7 @@
 
 #include "core/budget.h"
 #include "core/handles.h"
+#include "core/sizes.h"
 #include "core/zeroed.h"
 #include "kernel/kernel_internal.h"
 #include "kernel/memory_internal.h"
@@ -57,8 +58,9 @@ struct ProcInstance : Object {
   HINSTANCE instance = 0;
 };
 
-std::size_t RoundUp(std::size_t bytes, std::size_t granule) {
-  return (bytes + granule - 1) / granule * granule;
+// A block's size in whole granules, or nothing when GlobalSize's DWORD could not report it.
+std::optional<std::size_t> RoundUp(std::size_t bytes, std::size_t granule) {
+  return sizes::FitDword(sizes::RoundUp(bytes, granule));
 }
 
 // The zero-filled bytes of a block from the host; nothing when it has no memory (or the
@@ -166,7 +168,9 @@ using namespace plat::kernel;
 
 HGLOBAL GlobalAlloc(UINT flags, DWORD bytes) {
   if (plat::ShouldFail(Fault::GlobalAlloc)) return 0;
-  auto block = NewBlock(RoundUp(bytes, kGlobalGranule), flags);
+  const std::optional<std::size_t> capacity = RoundUp(bytes, kGlobalGranule);
+  if (!capacity) return 0;
+  auto block = NewBlock(*capacity, flags);
   if (!block) return 0;
   return AddBlock(Kind::Global, std::move(block));
 }
@@ -180,7 +184,9 @@ HGLOBAL GlobalReAlloc(HGLOBAL mem, DWORD bytes, UINT flags) {
         static_cast<UINT>((block->flags & ~GMEM_DISCARDABLE) | (flags & GMEM_DISCARDABLE));
     return mem;
   }
-  std::size_t capacity = RoundUp(bytes, kGlobalGranule);
+  const std::optional<std::size_t> rounded = RoundUp(bytes, kGlobalGranule);
+  if (!rounded) return 0;  // a size GlobalSize could not report: the block stays as it was
+  const std::size_t capacity = *rounded;
   bool grows = capacity > block->capacity;
   bool reallocFails = plat::ShouldFail(Fault::GlobalReAlloc);
   bool allocFails = grows && plat::ShouldFail(Fault::GlobalAlloc);
@@ -211,6 +217,10 @@ HGLOBAL GlobalReAlloc(HGLOBAL mem, DWORD bytes, UINT flags) {
   block->data = std::move(*data);
   block->capacity = capacity;
   return mem;
+}
+
+DWORD AddByteCounts(DWORD a, DWORD b) {
+  return static_cast<DWORD>(plat::sizes::FitDword(plat::sizes::Add(a, b)).value_or(0));
 }
 
 void* GlobalLock(HGLOBAL mem) {

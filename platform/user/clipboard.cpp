@@ -10,7 +10,9 @@
 
 #include "backend/backend.h"
 #include "core/handles.h"
+#include "core/sizes.h"
 #include "core/trace.h"
+#include "core/zeroed.h"
 #include "gdi/surface.h"
 #include "user/clipboard_internal.h"
 #include "win16/gdi.h"
@@ -49,14 +51,9 @@ void DeleteClipboardObject(HANDLE handle) {
     object->clipboardOwned = false;
   switch (kind) {
     case Kind::Bitmap:
-    case Kind::Palette:
-      DeleteObject(handle);
-      break;
-    case Kind::Global:
-      GlobalFree(handle);
-      break;
-    default:
-      break;
+    case Kind::Palette: DeleteObject(handle); break;
+    case Kind::Global: GlobalFree(handle); break;
+    default: break;
   }
 }
 
@@ -92,13 +89,17 @@ bool ClipboardBmp(std::vector<std::uint8_t>& bmp, backend::ClipboardImage* image
   bool ok = size >= sizeof header;
   if (ok) std::memcpy(&header, bytes, sizeof header);
   // Colour table entries: biClrUsed when set, else 2^bits up to 8 bits per pixel.
-  DWORD colors = header.biClrUsed != 0 ? header.biClrUsed
-                 : header.biBitCount <= 8 ? (1u << header.biBitCount)
-                                          : 0;
-  DWORD offBits = 14 + header.biSize + colors * 4;
+  const std::size_t colors = header.biClrUsed != 0    ? header.biClrUsed
+                             : header.biBitCount <= 8 ? (std::size_t{1} << header.biBitCount)
+                                                      : 0;
+  // The file header's 32-bit fields must hold the file's size and the bits' offset.
+  const sizes::Size fileSize = sizes::FitDword(sizes::Add(sizeof(BITMAPFILEHEADER), size));
+  const sizes::Size offBits = sizes::FitDword(
+      sizes::Add(sizes::Add(sizeof(BITMAPFILEHEADER), header.biSize), sizes::Multiply(colors, 4)));
+  ok = ok && fileSize && offBits && TryAssign(bmp, *fileSize, std::uint8_t{0});
   if (ok) {
-    BITMAPFILEHEADER fileHeader{0x4D42, 14 + size, 0, 0, offBits};
-    bmp.resize(sizeof fileHeader + size);
+    BITMAPFILEHEADER fileHeader{0x4D42, static_cast<DWORD>(*fileSize), 0, 0,
+                                static_cast<DWORD>(*offBits)};
     std::memcpy(bmp.data(), &fileHeader, sizeof fileHeader);
     std::memcpy(bmp.data() + sizeof fileHeader, bytes, size);
   }

@@ -1,6 +1,8 @@
 // Pictures of windows as the platform draws them, for the script's snap and snapclient.
 
 #include "backend/png.h"
+#include "core/sizes.h"
+#include "core/zeroed.h"
 #include "user/menu_internal.h"
 #include "user/wnd.h"
 
@@ -15,7 +17,7 @@ void ComposeOnto(std::vector<std::uint32_t>& picture, int width, int height, con
   std::vector<std::uint32_t> pixels;
   gdi::SurfaceToRgb(*w.surface, pixels);
   const gdi::Surface& ps = *w.surface;
-  if (pixels.size() < static_cast<std::size_t>(ps.width) * static_cast<std::size_t>(ps.height))
+  if (pixels.size() < sizes::PixelCount(ps.width, ps.height).value_or(SIZE_MAX))
     return;
   for (int y = 0; y < ps.height; ++y) {
     int ty = y + dy;
@@ -95,9 +97,12 @@ bool RenderScreen(int& width, int& height, std::vector<std::uint32_t>& rgb) {
   height = screen.cy;
   if (width <= 0 || height <= 0) return false;
   COLORREF desktop = SysColor(COLOR_BACKGROUND);
-  rgb.assign(static_cast<std::size_t>(width) * static_cast<std::size_t>(height),
-             (std::uint32_t{GetRValue(desktop)} << 16) | (std::uint32_t{GetGValue(desktop)} << 8) |
-                 GetBValue(desktop));
+  const sizes::Size pixels = sizes::PixelCount(width, height);
+  if (!pixels ||
+      !TryAssign(rgb, *pixels,
+                 (std::uint32_t{GetRValue(desktop)} << 16) |
+                     (std::uint32_t{GetGValue(desktop)} << 8) | GetBValue(desktop)))
+    return false;
   // From the bottom of the z-order up, so each window covers those below it.
   std::vector<HWND> tops = TopLevelWindows();
   for (auto it = tops.rbegin(); it != tops.rend(); ++it) {

@@ -3,6 +3,8 @@
 
 #include <strings.h>
 
+#include <exception>
+
 #include "backend/backend.h"
 #include "core/trace.h"
 #include "gdi/surface.h"
@@ -198,7 +200,13 @@ HWND CreateWindow(LPCSTR className, LPCSTR title, DWORD style, int x, int y, int
     Find(parent)->children.push_back(hwnd);
   } else {
     Tree().topLevels.insert(Tree().topLevels.begin(), hwnd);
-    w->surface = plat::gdi::NewSurface(std::max(width, 1), std::max(height, 1));
+    // A host with no memory for the window's surface fails the creation.
+    try {
+      w->surface = plat::gdi::NewSurface(std::max(width, 1), std::max(height, 1));
+    } catch (const std::exception&) {
+      DestroyWindow(hwnd);
+      return 0;
+    }
     if (menu == 0 && !cls->menuName.empty()) menu = LoadMenu(cls->instance, cls->menuName.get());
     w->menu = FindMenu(menu) != nullptr ? menu : 0;
     UpdateMenuRows(hwnd);

@@ -1,6 +1,8 @@
 // Window positions and sizes: frames and client areas, SetWindowPos, ShowWindow with the
 // minimised and maximised states, coordinate conversion, and the trace's `window` event.
 
+#include <exception>
+
 #include "core/rect.h"
 #include "core/trace.h"
 #include "user/wnd.h"
@@ -238,8 +240,14 @@ void ApplyRect(HWND hwnd, const RECT& rect) {
   if (w->rect.bottom < w->rect.top) w->rect.bottom = w->rect.top;
   bool resized = Width(oldRect) != Width(w->rect) || Height(oldRect) != Height(w->rect);
   bool moved = oldRect.left != w->rect.left || oldRect.top != w->rect.top;
-  if (resized && w->surface)
-    gdi::ResizeSurface(*w->surface, std::max(Width(w->rect), 1), std::max(Height(w->rect), 1));
+  if (resized && w->surface) {
+    // A host with no memory for the new size leaves the window its old surface: drawing is
+    // clipped to what it has, and the move itself is not refused.
+    try {
+      gdi::ResizeSurface(*w->surface, std::max(Width(w->rect), 1), std::max(Height(w->rect), 1));
+    } catch (const std::exception&) {
+    }
+  }
   if (resized) UpdateMenuRows(hwnd);
   w = Find(hwnd);
   if (w == nullptr) return;

@@ -484,4 +484,61 @@ TEST_F(AppExportTest, ClipboardWithoutAGlobalTableOffersNoPalette) {
   CloseClipboard();
 }
 
+// A picture whose 24-bit DIB is more than 32 bits can count (65535 x 21846: 4 GiB and 128
+// KiB, which wrapped to 128 KiB): no packed DIB, no BMP, no temporary file, the old file
+// kept; Copy offers what can still be made and never a CF_DIB. The viewer says nothing (no
+// packed DIB is as much memory as there is); a batch run says why, naming the size. The
+// picture's bitmap is a byte a pixel and is only made, never drawn: the budget refuses its
+// copy for CF_BITMAP, which would have to touch every pixel.
+class AppHugeExportTest : public AppExportTest {
+ protected:
+  void MakeHugePicture(bool batch) {
+    BootOptions options;
+    options.memoryBudget = std::size_t{2} << 30;
+    if (batch) options.batchOutput = "C:\\out.bmp";
+    Boot(options);
+    const HDC screen = GetDC(0);
+    DisplaySurfaces.hbmImage = CreateCompatibleBitmap(screen, 65535, 21846);
+    ReleaseDC(0, screen);
+    ASSERT_NE(DisplaySurfaces.hbmImage, 0);
+    struct {
+      WORD version, count;
+      PALETTEENTRY entries[2];
+    } pal = {0x300, 2, {{0, 0, 0, 0}, {0xFF, 0xFF, 0xFF, 0}}};
+    DisplaySurfaces.hpalGlobal = CreatePalette(reinterpret_cast<LOGPALETTE*>(&pal));
+  }
+};
+
+TEST_F(AppHugeExportTest, SaveAsWritesNothingAndKeepsTheOldFile) {
+  for (bool batch : {false, true}) {
+    SCOPED_TRACE(batch ? "batch" : "viewer");
+    MakeHugePicture(batch);
+    qwtest::WriteBytes(HostPath("C:\\old.bmp"), {'o', 'l', 'd'});
+    CopyText(workBuffer, kWorkBufferSize, "C:\\old.bmp");
+    EXPECT_EQ(WriteBmpFile(workBuffer), 0);
+    EXPECT_EQ(qwtest::ReadBytes(HostPath("C:\\old.bmp")),
+              (std::vector<std::uint8_t>{'o', 'l', 'd'}));
+    EXPECT_EQ(NamesOnC(), std::vector<std::string>{"old.bmp"});
+    EXPECT_EQ(MakePackedDib(), 0);
+    const std::vector<std::string> said =
+        batch ? std::vector<std::string>{"the picture of 65535x21846 pixels is too large for a "
+                                         "BMP file"}
+              : std::vector<std::string>{};
+    EXPECT_EQ(MessageTexts(), said);
+    ReleaseAllSurfaces();
+  }
+}
+
+TEST_F(AppHugeExportTest, CopyOffersThePaletteAndNoDib) {
+  MakeHugePicture(false);
+  CopyToClipboard();
+  ASSERT_TRUE(OpenClipboard(hwndMain));
+  EXPECT_FALSE(IsClipboardFormatAvailable(CF_DIB));
+  EXPECT_FALSE(IsClipboardFormatAvailable(CF_BITMAP));  // the budget has no room for a copy
+  EXPECT_TRUE(IsClipboardFormatAvailable(CF_PALETTE));
+  CloseClipboard();
+  EXPECT_TRUE(MessageTexts().empty());
+  ReleaseAllSurfaces();
+}
+
 }  // namespace

@@ -67,6 +67,7 @@ void AppTest::Boot(const BootOptions& options) {
   config.tracePath = tracePath_;
   config.batchOutput = options.batchOutput;
   config.takeInstanceLock = false;
+  config.memoryBudget = options.memoryBudget;
   if (!options.script.empty() && options.batchOutput.empty()) {
     config.scriptPath = temp_.File("script.txt");
     std::ofstream(config.scriptPath) << options.script;

@@ -27,6 +27,7 @@ struct BootOptions {
   std::string script = "wait 3600000\n";
   std::string batchOutput;  // DOS path of the BMP for a batch run, empty otherwise
   bool mainWindow = true;   // register the class and create the hidden main window
+  std::size_t memoryBudget = std::size_t{512} << 20;  // bytes, as the platform's default
 };
 
 class AppTest : public ::testing::Test {

@@ -1,9 +1,11 @@
 // Device-independent bitmaps: SetDIBits through the DC's palette at 1, 4 and 8 bits,
 // GetDIBits header completion, colour tables and bottom-up padded rows, at each depth.
+#include <algorithm>
 #include <array>
 #include <cstring>
 #include <functional>
 
+#include "core/budget.h"
 #include "gdi/objects.h"
 #include "gdi_fixture.h"
 
@@ -341,6 +343,48 @@ TEST_F(GdiTest, GetDibitsHeaderOnlyAndRefusals) {
     DeleteObject(bmp);
     DeleteDC(screen);
   }
+}
+
+// A bitmap whose DIB biSizeImage cannot count (65535 x 21846 at 24 bits is 4 GiB and 128
+// KiB): GetDIBits fails before it writes the header, the table or a row, SetDIBits reads
+// no row of such a DIB, and a DIB of fewer bits that fits is still described. The bitmap's
+// store is a byte a pixel and is never touched: only its size is asked for.
+TEST_F(GdiTest, DibsThatBiSizeImageCannotCountAreRefusedBeforeAnyByteIsWritten) {
+  const std::size_t savedLimit = plat::budget::Limit();
+  plat::budget::SetLimit(std::size_t{4} << 30);
+  struct Case {
+    int depth;
+    int bits;
+    DWORD sizeImage;  // 0: refused
+  };
+  const Case cases[] = {{24, 24, 0}, {16, 24, 0}, {8, 24, 0}, {8, 8, 65536u * 21846u},
+                        {24, 32, 0}, {24, 8, 65536u * 21846u}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << "display " << c.depth << ", DIB of " << c.bits);
+    Init(c.depth);
+    HDC screen = plat::gdi::CreateScreenDC();
+    HBITMAP bmp = CreateCompatibleBitmap(screen, 65535, 21846);
+    ASSERT_NE(bmp, 0);
+    DibHeader dib(65535, 21846, c.bits);
+    DibHeader before = dib;
+    const int header = GetDIBits(screen, bmp, 0, 21846, nullptr, dib.info(), DIB_RGB_COLORS);
+    if (c.sizeImage == 0) {
+      EXPECT_EQ(header, 0);
+      EXPECT_EQ(std::memcmp(&dib, &before, sizeof dib), 0);  // nothing written
+      // A buffer of the wrapped size, as a caller that trusted 32-bit arithmetic made it.
+      std::vector<std::uint8_t> bits(128 * 1024 + 16, 0xA5);
+      EXPECT_EQ(GetDIBits(screen, bmp, 0, 21846, bits.data(), dib.info(), DIB_RGB_COLORS), 0);
+      EXPECT_EQ(std::count(bits.begin(), bits.end(), 0xA5), std::ptrdiff_t(bits.size()));
+      // One row's worth of a DIB that cannot be described is not read either.
+      EXPECT_EQ(SetDIBits(screen, bmp, 0, 1, bits.data(), before.info(), DIB_RGB_COLORS), 0);
+    } else {
+      EXPECT_NE(header, 0);
+      EXPECT_EQ(dib.header.biSizeImage, c.sizeImage);
+    }
+    DeleteObject(bmp);
+    DeleteDC(screen);
+  }
+  plat::budget::SetLimit(savedLimit);
 }
 
 TEST_F(GdiTest, TrueColourDibsRoundTripAtSixteenBits) {

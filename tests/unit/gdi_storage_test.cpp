@@ -510,8 +510,7 @@ TEST_F(GdiTest, ANewBitmapIsBlackWhereAnEarlierOneWasDrawn) {
       DibHeader dib(side, side, 24);
       std::vector<std::uint8_t> bits(Stride(side, 24) * side, 0xEE);
       HDC screen = plat::gdi::CreateScreenDC();
-      ASSERT_EQ(GetDIBits(screen, fresh.bitmap(), 0, side, bits.data(), dib.info(),
-                          DIB_RGB_COLORS),
+      ASSERT_EQ(GetDIBits(screen, fresh.bitmap(), 0, side, bits.data(), dib.info(), DIB_RGB_COLORS),
                 side);
       DeleteDC(screen);
       EXPECT_EQ(std::count(bits.begin(), bits.end(), 0), std::ptrdiff_t(bits.size()));
@@ -605,6 +604,34 @@ TEST_F(GdiTest, AnAreaOfAPaletteDisplayIsItsSystemPaletteIndices) {
       through.push_back(area.colors[area.rows[y * area.stride + x]]);
   EXPECT_EQ(through, rgb);
   EXPECT_GT(std::set<std::uint32_t>(rgb.begin(), rgb.end()).size(), 90u);  // the palette's
+}
+
+// A change of form needs a new store. When the host cannot give it, the drawing that needed
+// it fails (FALSE, or 0 for FillRect) and leaves the surface as it was, in its old form;
+// the same drawing succeeds once memory is there. No exception leaves the call.
+TEST_F(GdiTest, ADrawingWhoseNewStoreTheHostCannotGiveFailsAndChangesNothing) {
+  MemDC src = MakeMemDC(8, 4, RGB(200, 100, 50));
+  const struct {
+    const char* what;
+    std::function<BOOL(HDC)> draw;
+  } drawings[] = {
+      {"a mixing blit", [&](HDC dc) { return BitBlt(dc, 0, 0, 8, 4, src.dc, 0, 0, SRCINVERT); }},
+      {"an inverting fill", [](HDC dc) { return PatBlt(dc, 0, 0, 8, 4, DSTINVERT); }},
+  };
+  for (const auto& d : drawings) {
+    SCOPED_TRACE(d.what);
+    MemDC dst = MakeMemDC(8, 4, RGB(10, 20, 30));
+    Surface& s = *plat::gdi::Lookup<plat::gdi::BitmapObj>(dst.bitmap, plat::Kind::Bitmap)->surface;
+    ASSERT_EQ(FormOf(s), Form::OneByte);
+    plat::FailNth(plat::Fault::BitmapMemory, 1);
+    EXPECT_EQ(d.draw(dst.dc), FALSE);
+    plat::ClearFaults();
+    EXPECT_EQ(FormOf(s), Form::OneByte);
+    EXPECT_EQ(GetPixel(dst.dc, 3, 2), RGB(10, 20, 30));
+    EXPECT_EQ(d.draw(dst.dc), TRUE);
+    EXPECT_EQ(FormOf(s), Form::Direct);
+    EXPECT_NE(GetPixel(dst.dc, 3, 2), RGB(10, 20, 30));
+  }
 }
 
 }  // namespace

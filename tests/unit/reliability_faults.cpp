@@ -16,6 +16,7 @@
 #include "app/commands.h"
 #include "app/globals.h"
 #include "app_fixture.h"
+#include "core/budget.h"
 #include "display/display.h"
 #include "export/export.h"
 #include "gif/gif.h"
@@ -461,6 +462,52 @@ TEST_F(FaultTest, FailingBmpWritesShowTheDiskMessage) {
     EXPECT_EQ(plat::LiveObjectCounts()["files"], 0);
     EXPECT_EQ(plat::LiveObjectCounts()["global"], 0);
   }
+}
+
+// A host that has no memory for a bitmap's pixels (an address-space or cgroup limit; the
+// sanitizer build cannot run under one) fails that creation as the budget does: the image's
+// and the line's bitmaps give the decode's memory message, the saved areas of the disposal
+// and the text are left out, Copy's CF_BITMAP is left out, and every reservation in the
+// budget is given back. No exception leaves the API.
+TEST_F(FaultTest, ABitmapTheHostCannotGiveFailsItsCreation) {
+  Put(EveryCreationFile());
+  const std::size_t inUse = plat::budget::InUse();
+  const struct {
+    const char* what;
+    int nth;
+    const char* message;  // nullptr: none
+    bool complete;
+  } cases[] = {
+      {"image bitmap", 1, kNoMemory, false},
+      {"line bitmap", 2, kNoMemory, false},
+      {"image's saved area", 3, nullptr, true},
+      {"text's saved area", 4, nullptr, true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    plat::FailNth(Fault::BitmapMemory, c.nth);
+    const Outcome o = View();
+    const std::vector<std::string> expected =
+        c.message ? std::vector<std::string>{c.message} : std::vector<std::string>{};
+    EXPECT_EQ(o.messages, expected) << Describe(o);
+    EXPECT_EQ(o.complete, c.complete) << Describe(o);
+    EXPECT_TRUE(o.leftAfterDecode.empty()) << Describe(o);
+    EXPECT_EQ(o.leftAfterRelease, 0) << Describe(o);
+    EXPECT_EQ(plat::budget::InUse(), inUse);
+  }
+
+  lstrcpy(currentFile, kPicturePath);
+  ASSERT_EQ(ViewFile(), StatusOk);
+  plat::FailNth(Fault::BitmapMemory, 1);  // CopyBitmap's copy
+  CopyToClipboard();
+  ASSERT_TRUE(OpenClipboard(hwndMain));
+  EXPECT_FALSE(IsClipboardFormatAvailable(CF_BITMAP));
+  EXPECT_TRUE(IsClipboardFormatAvailable(CF_DIB));
+  EXPECT_TRUE(IsClipboardFormatAvailable(CF_PALETTE));
+  EmptyClipboard();
+  CloseClipboard();
+  ReleaseAllSurfaces();
+  EXPECT_EQ(plat::budget::InUse(), inUse);
 }
 
 }  // namespace

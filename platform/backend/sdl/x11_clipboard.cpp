@@ -7,7 +7,10 @@
 
 #include <algorithm>
 #include <climits>
+#include <exception>
 #include <iterator>
+
+#include "core/sizes.h"
 
 namespace plat::backend::sdl {
 
@@ -34,27 +37,35 @@ int IgnoreOurErrors(Display* display, XErrorEvent* error) {
 
 bool EncodePng(int width, int height, const std::vector<std::uint32_t>& rgb,
                std::vector<std::uint8_t>& out) {
-  if (width <= 0 || height <= 0 ||
-      rgb.size() != static_cast<std::size_t>(width) * static_cast<std::size_t>(height))
+  const plat::sizes::Size pixels = plat::sizes::PixelCount(width, height);
+  // A PNG's width and height are 31-bit fields; three bytes a pixel must be countable.
+  const plat::sizes::Size rgbBytes = plat::sizes::Multiply(pixels, 3);
+  if (width <= 0 || height <= 0 || !pixels || *pixels != rgb.size() || !rgbBytes) return false;
+  // The desktop asks for the picture from the event loop: a host that has no memory for its
+  // copy gets no PNG, and the program goes on.
+  try {
+    std::vector<std::uint8_t> bytes(*rgbBytes);
+    for (std::size_t i = 0; i < rgb.size(); ++i) {
+      bytes[i * 3] = static_cast<std::uint8_t>(rgb[i] >> 16);
+      bytes[i * 3 + 1] = static_cast<std::uint8_t>(rgb[i] >> 8);
+      bytes[i * 3 + 2] = static_cast<std::uint8_t>(rgb[i]);
+    }
+    png_image image{};
+    image.version = PNG_IMAGE_VERSION;
+    image.width = static_cast<png_uint_32>(width);
+    image.height = static_cast<png_uint_32>(height);
+    image.format = PNG_FORMAT_RGB;
+    png_alloc_size_t size = 0;
+    if (!png_image_write_get_memory_size(image, size, 0, bytes.data(), 0, nullptr)) return false;
+    out.resize(size);
+    bool ok = png_image_write_to_memory(&image, out.data(), &size, 0, bytes.data(), 0, nullptr);
+    png_image_free(&image);
+    out.resize(ok ? size : 0);
+    return ok;
+  } catch (const std::exception&) {
+    out.clear();
     return false;
-  std::vector<std::uint8_t> bytes(rgb.size() * 3);
-  for (std::size_t i = 0; i < rgb.size(); ++i) {
-    bytes[i * 3] = static_cast<std::uint8_t>(rgb[i] >> 16);
-    bytes[i * 3 + 1] = static_cast<std::uint8_t>(rgb[i] >> 8);
-    bytes[i * 3 + 2] = static_cast<std::uint8_t>(rgb[i]);
   }
-  png_image image{};
-  image.version = PNG_IMAGE_VERSION;
-  image.width = static_cast<png_uint_32>(width);
-  image.height = static_cast<png_uint_32>(height);
-  image.format = PNG_FORMAT_RGB;
-  png_alloc_size_t size = 0;
-  if (!png_image_write_get_memory_size(image, size, 0, bytes.data(), 0, nullptr)) return false;
-  out.resize(size);
-  bool ok = png_image_write_to_memory(&image, out.data(), &size, 0, bytes.data(), 0, nullptr);
-  png_image_free(&image);
-  out.resize(ok ? size : 0);
-  return ok;
 }
 
 X11Clipboard::~X11Clipboard() {
@@ -114,8 +125,18 @@ void X11Clipboard::Offer(const ClipboardImage& image) {
     XFlush(display_);
     return;
   }
-  bmp_ = std::make_shared<const std::vector<std::uint8_t>>(image.bmp);
-  rgb_ = std::make_shared<const std::vector<std::uint32_t>>(image.rgb);
+  try {
+    bmp_ = std::make_shared<const std::vector<std::uint8_t>>(image.bmp);
+    rgb_ = std::make_shared<const std::vector<std::uint32_t>>(image.rgb);
+  } catch (const std::exception&) {
+    // No memory for the desktop's copy: the desktop is offered nothing.
+    bmp_.reset();
+    rgb_.reset();
+    if (owned_) XSetSelectionOwner(display_, atoms_.clipboard, None, now);
+    owned_ = false;
+    XFlush(display_);
+    return;
+  }
   width_ = image.width;
   height_ = image.height;
   XSetSelectionOwner(display_, atoms_.clipboard, window_, now);

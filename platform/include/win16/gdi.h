@@ -197,6 +197,10 @@ BOOL RestoreDC(HDC dc, int saved);
 // ---- Bitmaps and blits -----------------------------------------------------------------------------
 HBITMAP CreateCompatibleBitmap(HDC dc, int width, int height);
 HBITMAP CreateBitmap(int width, int height, UINT planes, UINT bitsPerPixel, const void* bits);
+// Platform extension, no Windows service: the bytes of a DIB's rows, each padded to 4 bytes,
+// for a bit count, a width and a height; 0 when the 32 bits of biSizeImage cannot hold them
+// (or a side is negative). The application sizes its DIBs through it, as GDI does.
+DWORD DibBitsSize(UINT bitCount, LONG width, LONG height);
 BOOL BitBlt(HDC dest, int x, int y, int width, int height, HDC src, int srcX, int srcY,
             DWORD rop);
 BOOL PatBlt(HDC dc, int x, int y, int width, int height, DWORD rop);

@@ -22,6 +22,9 @@ HGLOBAL GlobalReAlloc(HGLOBAL mem, DWORD bytes, UINT flags);
 void* GlobalLock(HGLOBAL mem);
 BOOL GlobalUnlock(HGLOBAL mem);  // TRUE while the block stays locked
 DWORD GlobalSize(HGLOBAL mem);   // the block's actual size (rounded up, see kernel/memory.cpp)
+// Platform extension, no Windows service: a + b as a byte count, or 0 when a DWORD cannot
+// hold the sum. Sizes the application adds up for a block or a file go through it.
+DWORD AddByteCounts(DWORD a, DWORD b);
 HGLOBAL GlobalFree(HGLOBAL mem); // 0 on success, the handle on failure
 UINT GlobalFlags(HGLOBAL mem);   // lock count in the low byte
 

@@ -75,6 +75,15 @@ constexpr HINSTANCE kPreviousInstance = 0x0F20;
 // exitCode. Only the first call writes anything.
 int Finish(int exitCode);
 
+// ---- Sparse stores (fuzzing only) ----------------------------------------------------------
+// From now on, a bitmap's pixel store larger than threshold bytes is not backed by memory
+// until written, is not charged to the memory budget, and traps on a write past its declared
+// size; such stores may declare at most cap bytes together. Memory blocks are still charged
+// in full, so with a threshold at the budget a block is never sparse. For a fuzz target's
+// start-up, so that pictures of gigabytes can be reached under its memory limit; never on in
+// a test or in the program. 0 turns it off for stores made later.
+void EnableSparseStores(std::size_t threshold, std::size_t cap);
+
 // ---- Fault injection -----------------------------------------------------------------------
 enum class Fault {
   GlobalAlloc,             // also GlobalReAlloc growing a block
@@ -91,6 +100,7 @@ enum class Fault {
   WriteProfile,            // WritePrivateProfileString fails
   HostMemory,              // the host has no memory for a block's bytes (Global/LocalAlloc, growth)
   SignalInSave,            // SIGTERM is raised inside a write (_lwrite, a replaced host file's)
+  BitmapMemory,            // the host has no memory for a pixel store (a new bitmap, a conversion)
   Count
 };
 // The nth call from now (1 = the very next) of that operation fails once.
