@@ -8,6 +8,7 @@
 
 #include "support/gifwriter.h"
 #include "support/run.h"
+#include "support/sanitized.h"
 
 namespace qwtest {
 namespace {
@@ -15,19 +16,6 @@ namespace {
 namespace fs = std::filesystem;
 
 constexpr char kNoMemory[] = "qwviewer: Not Enough Free Global Memory to Display! ";
-
-// GCC says so with __SANITIZE_ADDRESS__, clang with __has_feature.
-#if defined(__SANITIZE_ADDRESS__)
-constexpr bool kSanitized = true;
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-constexpr bool kSanitized = true;
-#else
-constexpr bool kSanitized = false;
-#endif
-#else
-constexpr bool kSanitized = false;
-#endif
 
 // A screen of width x height with one pixel of image: the surfaces are made at the screen's
 // size while the file stays tiny.

@@ -12,6 +12,7 @@
 
 #include "support/gifwriter.h"
 #include "support/run.h"
+#include "support/sanitized.h"
 
 namespace qwtest {
 namespace {
@@ -80,12 +81,12 @@ TEST(BatchSizes, APictureTooLargeForABmpIsRefusedAndTheOldFileKept) {
   }
 }
 
-#if !defined(__SANITIZE_ADDRESS__)
 // An address-space limit far below a 30000 x 30000 picture's bitmap (900 MB) with a budget
 // that would allow it: the host refuses the bitmap's pixels, and the viewer's message for
 // surfaces it cannot make follows instead of an abort. (AddressSanitizer cannot start under
 // such a limit: the sanitizer build takes this path through the BitmapMemory fault.)
 TEST(BatchSizes, AnAddressSpaceLimitIsTheMemoryMessageNotAnAbort) {
+  if (kSanitized) GTEST_SKIP() << "AddressSanitizer cannot start under an address-space limit";
   TempDir dir;
   ASSERT_TRUE(WriteBytes(dir.File("in.gif"), OnePixelOnAScreenOf(30000, 30000)));
   const RunResult run = RunProgram("/bin/sh",
@@ -101,7 +102,6 @@ TEST(BatchSizes, AnAddressSpaceLimitIsTheMemoryMessageNotAnAbort) {
       << run.Describe();
   EXPECT_EQ(NamesIn(dir.path()), std::vector<std::string>{"in.gif"});
 }
-#endif
 
 }  // namespace
 }  // namespace qwtest
