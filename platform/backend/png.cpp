@@ -1,6 +1,9 @@
 // Screenshots and the clipboard's image/png, encoded by libpng: 8-bit RGB rows (RGBA for
 // the build's icon pictures), or palette indices for a picture of 256 colours or fewer,
-// written to a file or collected in memory.
+// written to a file or collected in memory. The program and the SDL module both link this
+// one file (qw_png in platform/CMakeLists.txt): it uses nothing of the program but
+// header-only parts of core/. No exception leaves it: memory the host cannot give fails the
+// call, as a failed write does.
 #include "backend/png.h"
 
 #include <png.h>
@@ -10,6 +13,7 @@
 #include <cstdio>
 #include <memory>
 
+#include "core/nothrow.h"
 #include "core/sizes.h"
 
 namespace plat::backend {
@@ -50,9 +54,18 @@ struct Writer {
   Writer& operator=(const Writer&) = delete;
 };
 
+// libpng's write callback for an encoding to memory. An exception must not unwind through
+// libpng's C frames: a vector that cannot grow is reported as libpng's own errors are, by
+// png_error's long jump, taken once nothing with a destructor is left in this frame.
 void AppendToVector(png_structp png, png_bytep data, png_size_t size) {
   auto* out = static_cast<std::vector<std::uint8_t>*>(png_get_io_ptr(png));
-  out->insert(out->end(), data, data + size);
+  bool grown = true;
+  try {
+    out->insert(out->end(), data, data + size);
+  } catch (const std::exception&) {
+    grown = false;
+  }
+  if (!grown) png_error(png, "no memory for the encoded picture");
 }
 
 void FlushNothing(png_structp) {}
@@ -145,7 +158,10 @@ bool EncodePixels(Writer& w, int width, int height, const std::vector<std::uint3
     return Encode(w, width, height, PNG_COLOR_TYPE_PALETTE, palette,
                   [&](std::size_t y) { return indices.data() + y * w32; });
   }
-  std::vector<png_byte> row(w32 * channels);
+  // Counted as every size is, though Valid has bounded the width.
+  const sizes::Size rowBytes = sizes::Multiply(w32, channels);
+  if (!rowBytes) return false;
+  std::vector<png_byte> row(*rowBytes);
   return Encode(w, width, height, channels == 4 ? PNG_COLOR_TYPE_RGB_ALPHA : PNG_COLOR_TYPE_RGB, {},
                 [&](std::size_t y) {
                   const std::uint32_t* src = pixels.data() + y * w32;
@@ -177,12 +193,19 @@ bool EncodePng(int width, int height, const std::vector<std::uint32_t>& rgb,
                std::vector<std::uint8_t>& out) {
   out.clear();
   if (!Valid(width, height, rgb)) return false;
-  Writer w;
-  if (!w.info) return false;
-  png_set_write_fn(w.png, &out, AppendToVector, FlushNothing);
-  if (EncodePixels(w, width, height, rgb, 3)) return true;
-  out.clear();
-  return false;
+  // The clipboard encodes from the desktop's event loop: a host without the memory for the
+  // indices or the encoded bytes gets no PNG, and the program goes on.
+  const bool ok = Guarded(false, [&] {
+    Writer w;
+    if (!w.info) return false;
+    png_set_write_fn(w.png, &out, AppendToVector, FlushNothing);
+    return EncodePixels(w, width, height, rgb, 3);
+  });
+  if (!ok) {
+    out.clear();
+    out.shrink_to_fit();
+  }
+  return ok;
 }
 
 namespace {
@@ -190,12 +213,14 @@ namespace {
 bool WriteFile(const std::string& path, int width, int height,
                const std::vector<std::uint32_t>& pixels, std::size_t channels) {
   if (!Valid(width, height, pixels)) return false;
-  File file = OpenForWriting(path);
-  if (!file) return false;
-  Writer w;
-  if (!w.info) return false;
-  png_init_io(w.png, file.get());
-  return EncodePixels(w, width, height, pixels, channels) && Finished(file.get());
+  return Guarded(false, [&] {
+    File file = OpenForWriting(path);
+    if (!file) return false;
+    Writer w;
+    if (!w.info) return false;
+    png_init_io(w.png, file.get());
+    return EncodePixels(w, width, height, pixels, channels) && Finished(file.get());
+  });
 }
 
 }  // namespace

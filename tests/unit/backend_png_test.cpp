@@ -1,8 +1,13 @@
 // The screenshot encoder: what it writes to a file or to memory must read back, pixel for
 // pixel.
 #include <gtest/gtest.h>
+#include <malloc.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <cstdint>
+#include <fstream>
 #include <map>
 #include <random>
 #include <string>
@@ -148,5 +153,75 @@ TEST(PngEncode, UnwritablePathFails) {
   qwtest::TempDir dir;
   EXPECT_FALSE(plat::backend::WritePng(dir.path() + "/missing/shot.png", 1, 1, {0}));
 }
+
+#if !defined(__SANITIZE_ADDRESS__)
+// The address space the process holds now, from /proc/self/status (VmSize, in KiB).
+std::size_t AddressSpaceInUse() {
+  std::ifstream status("/proc/self/status");
+  std::string key;
+  std::size_t kib = 0;
+  while (status >> key) {
+    if (key == "VmSize:" && status >> kib) return kib * 1024;
+    status.ignore(1 << 20, '\n');
+  }
+  return 0;
+}
+
+// Memory the host cannot give fails the encoding, and the caller carries on: the clipboard
+// encodes from the desktop's event loop, and a screenshot from a running script. Each case
+// runs in a child under an address-space limit a little above what it holds; large blocks
+// are mapped on their own there, so that none comes out of memory freed earlier. The same
+// encoding succeeds once the limit is lifted. (AddressSanitizer cannot start under such a
+// limit: the sanitizer build skips this.)
+TEST(PngEncode, MemoryTheHostCannotGiveFailsTheCall) {
+  // 2048 x 2048 noise: 4 MiB of indices looked for, then some 12 MiB of RGB rows encoded.
+  const PngCase noise{"Noise", 2048, 2048, 0, false};
+  const std::vector<std::uint32_t> rgb = Pixels(noise);
+  qwtest::TempDir dir;
+  const std::string path = dir.path() + "/big.png";
+  const struct {
+    const char* what;
+    std::size_t room;  // bytes of address space beyond what the child holds
+    bool toFile;
+  } cases[] = {
+      {"no room for the indices", 2u << 20, false},
+      {"no room for the encoded bytes", 8u << 20, false},
+      {"no room for the indices, to a file", 2u << 20, true},
+  };
+  for (const auto& c : cases) {
+    const pid_t child = fork();
+    ASSERT_NE(child, -1);
+    if (child == 0) {
+      mallopt(M_MMAP_THRESHOLD, 64 * 1024);
+      std::vector<std::uint8_t> out;
+      out.reserve(1);
+      auto encode = [&] {
+        return c.toFile ? plat::backend::WritePng(path, noise.width, noise.height, rgb)
+                        : plat::backend::EncodePng(noise.width, noise.height, rgb, out);
+      };
+      rlimit saved{};
+      if (getrlimit(RLIMIT_AS, &saved) != 0) _exit(10);
+      rlimit limit = saved;
+      limit.rlim_cur = AddressSpaceInUse() + c.room;
+      if (setrlimit(RLIMIT_AS, &limit) != 0) _exit(11);
+      // An exception that leaves the encoder must not reach the test runner in the child.
+      try {
+        if (encode()) _exit(1);
+        if (!out.empty()) _exit(2);
+        if (setrlimit(RLIMIT_AS, &saved) != 0) _exit(12);
+        if (!encode()) _exit(3);
+      } catch (...) {
+        _exit(4);
+      }
+      _exit(0);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status)) << c.what << ": ended by signal " << WTERMSIG(status);
+    EXPECT_EQ(WEXITSTATUS(status), 0)
+        << c.what << ": 1 encoded under the limit, 2 kept bytes, 3 failed without it, 4 threw";
+  }
+}
+#endif
 
 }  // namespace

@@ -2,7 +2,6 @@
 
 #include <X11/Xatom.h>
 #include <X11/Xutil.h>
-#include <png.h>
 #include <poll.h>
 
 #include <algorithm>
@@ -10,7 +9,7 @@
 #include <exception>
 #include <iterator>
 
-#include "core/sizes.h"
+#include "backend/png.h"
 
 namespace plat::backend::sdl {
 
@@ -34,39 +33,6 @@ int IgnoreOurErrors(Display* display, XErrorEvent* error) {
 }
 
 }  // namespace
-
-bool EncodePng(int width, int height, const std::vector<std::uint32_t>& rgb,
-               std::vector<std::uint8_t>& out) {
-  const plat::sizes::Size pixels = plat::sizes::PixelCount(width, height);
-  // A PNG's width and height are 31-bit fields; three bytes a pixel must be countable.
-  const plat::sizes::Size rgbBytes = plat::sizes::Multiply(pixels, 3);
-  if (width <= 0 || height <= 0 || !pixels || *pixels != rgb.size() || !rgbBytes) return false;
-  // The desktop asks for the picture from the event loop: a host that has no memory for its
-  // copy gets no PNG, and the program goes on.
-  try {
-    std::vector<std::uint8_t> bytes(*rgbBytes);
-    for (std::size_t i = 0; i < rgb.size(); ++i) {
-      bytes[i * 3] = static_cast<std::uint8_t>(rgb[i] >> 16);
-      bytes[i * 3 + 1] = static_cast<std::uint8_t>(rgb[i] >> 8);
-      bytes[i * 3 + 2] = static_cast<std::uint8_t>(rgb[i]);
-    }
-    png_image image{};
-    image.version = PNG_IMAGE_VERSION;
-    image.width = static_cast<png_uint_32>(width);
-    image.height = static_cast<png_uint_32>(height);
-    image.format = PNG_FORMAT_RGB;
-    png_alloc_size_t size = 0;
-    if (!png_image_write_get_memory_size(image, size, 0, bytes.data(), 0, nullptr)) return false;
-    out.resize(size);
-    bool ok = png_image_write_to_memory(&image, out.data(), &size, 0, bytes.data(), 0, nullptr);
-    png_image_free(&image);
-    out.resize(ok ? size : 0);
-    return ok;
-  } catch (const std::exception&) {
-    out.clear();
-    return false;
-  }
-}
 
 X11Clipboard::~X11Clipboard() {
   if (display_ == nullptr) return;
@@ -302,7 +268,7 @@ X11Clipboard::Bytes X11Clipboard::DataOf(Atom target) {
   if (target != atoms_.png) return nullptr;
   if (!png_ && rgb_) {
     auto png = std::make_shared<std::vector<std::uint8_t>>();
-    if (EncodePng(width_, height_, *rgb_, *png)) png_ = std::move(png);
+    if (backend::EncodePng(width_, height_, *rgb_, *png)) png_ = std::move(png);
   }
   return png_;
 }

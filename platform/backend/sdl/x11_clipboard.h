@@ -1,10 +1,10 @@
 // The desktop clipboard on X11: the program's picture offered on the CLIPBOARD selection by
 // a small selection owner of our own (SDL2 offers text only), over a connection of its own
 // to the display SDL uses. It answers TARGETS, TIMESTAMP and MULTIPLE and gives image/png
-// (encoded with libpng when first asked for) and image/bmp, sends data larger than one
-// request in INCR steps, lets go when another program takes the selection, and at exit
-// hands the picture to a clipboard manager (SAVE_TARGETS) when one runs. The X bell rings on
-// the same connection.
+// (made by the program's one encoder, backend/png.h, when first asked for) and image/bmp,
+// sends data larger than one request in INCR steps, lets go when another program takes the
+// selection, and at exit hands the picture to a clipboard manager (SAVE_TARGETS) when one
+// runs. The X bell rings on the same connection.
 #pragma once
 
 #include <X11/Xlib.h>
@@ -17,10 +17,6 @@
 #include "backend/backend.h"
 
 namespace plat::backend::sdl {
-
-// The image/png file of 0x00RRGGBB pixels (top row first); false when libpng fails.
-bool EncodePng(int width, int height, const std::vector<std::uint32_t>& rgb,
-               std::vector<std::uint8_t>& out);
 
 class X11Clipboard {
  public:
