@@ -17,6 +17,7 @@
 #include "support/gifwriter.h"
 #include "support/png_reader.h"
 #include "support/run.h"
+#include "support/sanitized.h"
 
 namespace {
 
@@ -154,7 +155,6 @@ TEST(PngEncode, UnwritablePathFails) {
   EXPECT_FALSE(plat::backend::WritePng(dir.path() + "/missing/shot.png", 1, 1, {0}));
 }
 
-#if !defined(__SANITIZE_ADDRESS__)
 // The address space the process holds now, from /proc/self/status (VmSize, in KiB).
 std::size_t AddressSpaceInUse() {
   std::ifstream status("/proc/self/status");
@@ -174,6 +174,7 @@ std::size_t AddressSpaceInUse() {
 // encoding succeeds once the limit is lifted. (AddressSanitizer cannot start under such a
 // limit: the sanitizer build skips this.)
 TEST(PngEncode, MemoryTheHostCannotGiveFailsTheCall) {
+  if (qwtest::kSanitized) GTEST_SKIP() << "AddressSanitizer cannot start under an address-space limit";
   // 2048 x 2048 noise: 4 MiB of indices looked for, then some 12 MiB of RGB rows encoded.
   const PngCase noise{"Noise", 2048, 2048, 0, false};
   const std::vector<std::uint32_t> rgb = Pixels(noise);
@@ -222,6 +223,5 @@ TEST(PngEncode, MemoryTheHostCannotGiveFailsTheCall) {
         << c.what << ": 1 encoded under the limit, 2 kept bytes, 3 failed without it, 4 threw";
   }
 }
-#endif
 
 }  // namespace
