@@ -17,16 +17,6 @@ namespace fs = std::filesystem;
 
 constexpr char kNoMemory[] = "qwviewer: Not Enough Free Global Memory to Display! ";
 
-// A screen of width x height with one pixel of image: the surfaces are made at the screen's
-// size while the file stays tiny.
-std::vector<uint8_t> HugeScreen(uint16_t width, uint16_t height) {
-  GifWriter w;
-  w.Screen({.width = width, .height = height, .globalTable = TestPalette(2)});
-  ImageDesc image;
-  image.pixels = {1};
-  return w.Image(image).Trailer().Bytes();
-}
-
 // The conversion of in.gif to out.bmp in dir, under an address-space limit (KiB) when given.
 RunResult Convert(const TempDir& dir, const std::vector<uint8_t>& gif,
                   const std::vector<std::string>& options = {}, long addressSpaceKiB = 0) {
@@ -55,7 +45,7 @@ TEST(BatchFailures, UnderAnAddressSpaceLimitTheBudgetRefusesFirst) {
   const Case cases[] = {{300000, 30000, 30000, "73"}, {200000, 8000, 8000, "48"}};
   for (const Case& c : cases) {
     SCOPED_TRACE(std::to_string(c.width) + " under " + std::to_string(c.limitKiB));
-    const RunResult run = Convert(dir, HugeScreen(c.width, c.height), {}, c.limitKiB);
+    const RunResult run = Convert(dir, OnePixelOnAScreenOf(c.width, c.height), {}, c.limitKiB);
     ASSERT_TRUE(run.Exited()) << run.Describe();
     EXPECT_EQ(run.exitCode, 1) << run.Describe();
     EXPECT_EQ(run.ErrLines(),
@@ -71,7 +61,7 @@ TEST(BatchFailures, UnderAnAddressSpaceLimitTheBudgetRefusesFirst) {
 TEST(BatchFailures, MemoryTheHostRefusesWithinTheBudgetIsNamed) {
   if (kSanitized) GTEST_SKIP() << "AddressSanitizer cannot start under an address-space limit";
   TempDir dir;
-  const RunResult run = Convert(dir, HugeScreen(8000, 8000), {"--memory-budget=1000"}, 200000);
+  const RunResult run = Convert(dir, OnePixelOnAScreenOf(8000, 8000), {"--memory-budget=1000"}, 200000);
   ASSERT_TRUE(run.Exited()) << run.Describe();
   EXPECT_EQ(run.exitCode, 1);
   const auto lines = run.ErrLines();
@@ -86,7 +76,7 @@ TEST(BatchFailures, MemoryTheHostRefusesWithinTheBudgetIsNamed) {
 // stream quietly in the viewer; the conversion writes the picture so far and says so.
 TEST(BatchFailures, AFileThatEndsBeforeItsTrailerIsNamed) {
   TempDir dir;
-  std::vector<uint8_t> whole = HugeScreen(16, 16);
+  std::vector<uint8_t> whole = OnePixelOnAScreenOf(16, 16);
   std::vector<uint8_t> cut(whole.begin(), whole.end() - 1);
   std::vector<uint8_t> stray = cut;
   stray.push_back(0x55);

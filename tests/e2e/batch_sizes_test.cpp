@@ -19,15 +19,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// A screen of width x height with a two-colour table and one pixel of image data.
-std::vector<uint8_t> OnePixelOnAScreenOf(uint16_t width, uint16_t height) {
-  GifWriter gif;
-  gif.Screen({.width = width, .height = height, .globalTable = TestPalette(2)});
-  ImageDesc image;
-  image.pixels = {1};
-  return gif.Image(image).Trailer().Bytes();
-}
-
 // The files of a run's directory, without the hidden HOME configuration the run is given.
 std::vector<std::string> NamesIn(const std::string& dir) {
   std::vector<std::string> names;

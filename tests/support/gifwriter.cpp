@@ -360,4 +360,12 @@ std::vector<uint8_t> ReadBytes(const std::string& path) {
   return std::vector<uint8_t>(std::istreambuf_iterator<char>(f), std::istreambuf_iterator<char>());
 }
 
+std::vector<uint8_t> OnePixelOnAScreenOf(uint16_t width, uint16_t height) {
+  GifWriter gif;
+  gif.Screen({.width = width, .height = height, .globalTable = TestPalette(2)});
+  ImageDesc image;
+  image.pixels = {1};
+  return gif.Image(image).Trailer().Bytes();
+}
+
 }  // namespace qwtest

@@ -123,6 +123,10 @@ std::vector<uint8_t> EncodeImageData(const ImageDesc& image, int colourCount);
 // The order in which an interlaced image of `height` rows sends its rows.
 std::vector<int> InterlaceRowOrder(int height);
 
+// A logical screen of width x height with a two-colour table and one pixel of image data: a
+// file of a few dozen bytes whose surfaces are made at the screen's size.
+std::vector<uint8_t> OnePixelOnAScreenOf(uint16_t width, uint16_t height);
+
 bool WriteBytes(const std::string& path, const std::vector<uint8_t>& bytes);
 std::vector<uint8_t> ReadBytes(const std::string& path);
 

@@ -83,19 +83,16 @@ void X11Clipboard::Offer(const ClipboardImage& image) {
   if (display_ == nullptr) return;
   Time now = ServerTime();
   png_.reset();
-  if (image.bmp.empty() || image.rgb.empty()) {
-    bmp_.reset();
-    rgb_.reset();
-    if (owned_) XSetSelectionOwner(display_, atoms_.clipboard, None, now);
-    owned_ = false;
-    XFlush(display_);
-    return;
+  bool copied = !image.bmp.empty() && !image.rgb.empty();
+  if (copied) {
+    try {
+      bmp_ = std::make_shared<const std::vector<std::uint8_t>>(image.bmp);
+      rgb_ = std::make_shared<const std::vector<std::uint32_t>>(image.rgb);
+    } catch (const std::exception&) {
+      copied = false;  // no memory for the desktop's copy: the desktop is offered nothing
+    }
   }
-  try {
-    bmp_ = std::make_shared<const std::vector<std::uint8_t>>(image.bmp);
-    rgb_ = std::make_shared<const std::vector<std::uint32_t>>(image.rgb);
-  } catch (const std::exception&) {
-    // No memory for the desktop's copy: the desktop is offered nothing.
+  if (!copied) {
     bmp_.reset();
     rgb_.reset();
     if (owned_) XSetSelectionOwner(display_, atoms_.clipboard, None, now);
