@@ -61,7 +61,8 @@ TEST(BatchFailures, UnderAnAddressSpaceLimitTheBudgetRefusesFirst) {
 TEST(BatchFailures, MemoryTheHostRefusesWithinTheBudgetIsNamed) {
   if (kSanitized) GTEST_SKIP() << "AddressSanitizer cannot start under an address-space limit";
   TempDir dir;
-  const RunResult run = Convert(dir, OnePixelOnAScreenOf(8000, 8000), {"--memory-budget=1000"}, 200000);
+  const RunResult run =
+      Convert(dir, OnePixelOnAScreenOf(8000, 8000), {"--memory-budget=1000"}, 200000);
   ASSERT_TRUE(run.Exited()) << run.Describe();
   EXPECT_EQ(run.exitCode, 1);
   const auto lines = run.ErrLines();
