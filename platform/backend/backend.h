@@ -24,7 +24,7 @@ enum class EventKind : std::uint8_t {
   KeyDown,     // vk, modifiers
   KeyUp,       // vk, modifiers
   Char,        // ch
-  MouseDown,   // button, x, y, modifiers, doubleClick
+  MouseDown,   // button, x, y, modifiers (USER decides which presses make double clicks)
   MouseUp,     // button, x, y, modifiers
   MouseMove,   // x, y, modifiers
   SysCommand,  // sysCommand (SC_CLOSE, SC_MINIMIZE, SC_MAXIMIZE, SC_RESTORE)
@@ -68,7 +68,6 @@ struct Event {
   int x = 0;
   int y = 0;
   MouseButton button = MouseButton::Left;
-  bool doubleClick = false;
   WPARAM sysCommand = 0;
   int id = 0;               // Command, Menu
   std::string path;         // Snap, Clipboard

@@ -183,7 +183,8 @@ std::string ParseCommand(std::string_view line, const std::vector<std::string_vi
     // `snap screen FILE`: the whole screen, every window and popup on it.
     bool screen = op == "snap" && w.size() > 1 && w[1] == "screen";
     if (screen) cmd.target = TargetKind::Screen;
-    if (!needs(3) || (!screen && !ParseTarget(w[1], cmd))) return std::string(op) + " needs TARGET FILE";
+    if (!needs(3) || (!screen && !ParseTarget(w[1], cmd)))
+      return std::string(op) + " needs TARGET FILE";
     cmd.op = op == "snap" ? ScriptOp::Snap : ScriptOp::SnapClient;
     cmd.text = std::string(w[2]);
   } else if (op == "clipboard") {
@@ -333,9 +334,8 @@ void Script::Deliver(std::vector<Event>& out) {
       out.push_back(MouseEvent(cmd, EventKind::MouseDown, cmd.x1, cmd.y1));
       out.push_back(MouseEvent(cmd, EventKind::MouseUp, cmd.x1, cmd.y1));
       if (cmd.doubleClick) {
-        Event second = MouseEvent(cmd, EventKind::MouseDown, cmd.x1, cmd.y1);
-        second.doubleClick = true;
-        out.push_back(second);
+        // The second press at once and at the same point: USER makes it a double click.
+        out.push_back(MouseEvent(cmd, EventKind::MouseDown, cmd.x1, cmd.y1));
         out.push_back(MouseEvent(cmd, EventKind::MouseUp, cmd.x1, cmd.y1));
       }
       break;

@@ -15,12 +15,13 @@ struct Metric {
   int value;
 };
 constexpr Metric kMetrics[] = {
-    {SM_CXVSCROLL, 17}, {SM_CYHSCROLL, 17}, {SM_CYCAPTION, 20},   {SM_CXBORDER, 1},
-    {SM_CYBORDER, 1},   {SM_CXDLGFRAME, 4}, {SM_CYDLGFRAME, 4},   {SM_CYVTHUMB, 17},
-    {SM_CXHTHUMB, 17},  {SM_CXICON, 32},    {SM_CYICON, 32},      {SM_CXCURSOR, 32},
-    {SM_CYCURSOR, 32},  {SM_CYMENU, 18},    {SM_CYVSCROLL, 17},   {SM_CXHSCROLL, 17},
-    {SM_CXMIN, 100},    {SM_CYMIN, 28},     {SM_CXSIZE, 18},      {SM_CYSIZE, 18},
-    {SM_CXFRAME, 4},    {SM_CYFRAME, 4},    {SM_CXMINTRACK, 100}, {SM_CYMINTRACK, 28},
+    {SM_CXVSCROLL, 17},  {SM_CYHSCROLL, 17},  {SM_CYCAPTION, 20},   {SM_CXBORDER, 1},
+    {SM_CYBORDER, 1},    {SM_CXDLGFRAME, 4},  {SM_CYDLGFRAME, 4},   {SM_CYVTHUMB, 17},
+    {SM_CXHTHUMB, 17},   {SM_CXICON, 32},     {SM_CYICON, 32},      {SM_CXCURSOR, 32},
+    {SM_CYCURSOR, 32},   {SM_CYMENU, 18},     {SM_CYVSCROLL, 17},   {SM_CXHSCROLL, 17},
+    {SM_CXMIN, 100},     {SM_CYMIN, 28},      {SM_CXSIZE, 18},      {SM_CYSIZE, 18},
+    {SM_CXFRAME, 4},     {SM_CYFRAME, 4},     {SM_CXMINTRACK, 100}, {SM_CYMINTRACK, 28},
+    {SM_CXDOUBLECLK, 4}, {SM_CYDOUBLECLK, 4},
 };
 
 // The fixed metrics by index, so a query is one load: frame and client sizes are worked out
@@ -82,4 +83,9 @@ int GetSystemMetrics(int index) {
 
 DWORD GetSysColor(int index) {
   return plat::user::SysColor(index);
+}
+
+// The Windows default: half a second between the presses of a double click.
+UINT GetDoubleClickTime() {
+  return 500;
 }
