@@ -35,7 +35,10 @@ struct BoxLayout {
 BoxLayout LayoutFor(UINT style) {
   BoxLayout b;
   switch (style & 0x000F) {
-    case MB_OKCANCEL: b.buttons = {{IDOK, "OK"}, {IDCANCEL, "Cancel"}}; b.escapeId = IDCANCEL; break;
+    case MB_OKCANCEL:
+      b.buttons = {{IDOK, "OK"}, {IDCANCEL, "Cancel"}};
+      b.escapeId = IDCANCEL;
+      break;
     case MB_ABORTRETRYIGNORE:
       b.buttons = {{IDABORT, "&Abort"}, {IDRETRY, "&Retry"}, {IDIGNORE, "&Ignore"}};
       break;
@@ -44,8 +47,14 @@ BoxLayout LayoutFor(UINT style) {
       b.escapeId = IDCANCEL;
       break;
     case MB_YESNO: b.buttons = {{IDYES, "&Yes"}, {IDNO, "&No"}}; break;
-    case MB_RETRYCANCEL: b.buttons = {{IDRETRY, "&Retry"}, {IDCANCEL, "Cancel"}}; b.escapeId = IDCANCEL; break;
-    default: b.buttons = {{IDOK, "OK"}}; b.escapeId = IDOK; break;
+    case MB_RETRYCANCEL:
+      b.buttons = {{IDRETRY, "&Retry"}, {IDCANCEL, "Cancel"}};
+      b.escapeId = IDCANCEL;
+      break;
+    default:
+      b.buttons = {{IDOK, "OK"}};
+      b.escapeId = IDOK;
+      break;
   }
   int def = (style & 0x0F00) >> 8;
   b.defaultIndex = def < static_cast<int>(b.buttons.size()) ? def : 0;
@@ -91,6 +100,11 @@ void Arrange(HWND box, const BoxRun& run) {
     shown.erase(std::remove(shown.begin(), shown.end(), '&'), shown.end());
     buttonW = std::max(buttonW, Width(dc, shown) + u.cx * 2);
   }
+  // The caption is drawn in the system font beside the system menu box with 2 pixels either
+  // side (see the non-client drawing); the box is made wide enough to show it whole.
+  char caption[256] = {};
+  GetWindowText(box, caption, static_cast<int>(sizeof caption));
+  int captionRoom = caption[0] != '\0' ? Width(dc, caption) + GetSystemMetrics(SM_CXSIZE) + 5 : 0;
   SelectObject(dc, oldFont);
   DeleteDC(dc);
   int buttonH = u.cy * 14 / 8;  // 14 dialog units
@@ -103,14 +117,21 @@ void Arrange(HWND box, const BoxRun& run) {
   int top = u.cy;
   int bodyH = std::max(textH, run.hasIcon ? iconSize : 0);
   int clientW = std::max(textX + textW + margin, rowW + 2 * margin);
+  if (captionRoom > clientW) {
+    // Never wider than the screen: a caption longer than that is cut as any other.
+    RECT frame{0, 0, 0, 0};
+    AdjustWindowRect(&frame, static_cast<DWORD>(GetWindowLong(box, GWL_STYLE)), FALSE);
+    clientW = std::max(clientW, std::min(captionRoom, screenW - (frame.right - frame.left)));
+  }
   int rowY = top + bodyH + u.cy;
   int clientH = rowY + buttonH + u.cy * 3 / 4;
   // Without an icon the text is centred in the box, with one it stands beside the icon.
   if (!run.hasIcon) textX = (clientW - textW) / 2;
   int textY = top + (bodyH - textH) / 2;
   MoveWindow(GetDlgItem(box, kTextId), textX, textY, textW, textH, FALSE);
-  if (run.hasIcon) MoveWindow(GetDlgItem(box, kIconId), margin, top + (bodyH - iconSize) / 2,
-                              iconSize, iconSize, FALSE);
+  if (run.hasIcon)
+    MoveWindow(GetDlgItem(box, kIconId), margin, top + (bodyH - iconSize) / 2, iconSize, iconSize,
+               FALSE);
   int x = (clientW - rowW) / 2;
   for (const ButtonSpec& b : run.layout.buttons) {
     MoveWindow(GetDlgItem(box, b.id), x, rowY, buttonW, buttonH, FALSE);
@@ -129,16 +150,20 @@ bool IsButtonOf(const BoxLayout& layout, int id) {
 }
 
 // The box's record, kept in its DWL_USER from WM_INITDIALOG on.
-BoxRun* RunOf(HWND box) { return reinterpret_cast<BoxRun*>(GetWindowLong(box, DWL_USER)); }
+BoxRun* RunOf(HWND box) {
+  return reinterpret_cast<BoxRun*>(GetWindowLong(box, DWL_USER));
+}
 
 BOOL MessageBoxProc(HWND box, UINT msg, WPARAM wp, LPARAM lp) {
-  if (msg == WM_INITDIALOG) SetWindowLong(box, DWL_USER, reinterpret_cast<LONG_PTR>(LParamToPtr(lp)));
+  if (msg == WM_INITDIALOG)
+    SetWindowLong(box, DWL_USER, reinterpret_cast<LONG_PTR>(LParamToPtr(lp)));
   BoxRun* run = RunOf(box);
   if (run == nullptr) return FALSE;
   switch (msg) {
     case WM_INITDIALOG: {
       Arrange(box, *run);
-      HWND def = GetDlgItem(box, run->layout.buttons[static_cast<std::size_t>(run->layout.defaultIndex)].id);
+      HWND def = GetDlgItem(
+          box, run->layout.buttons[static_cast<std::size_t>(run->layout.defaultIndex)].id);
       SendMessage(box, DM_SETDEFID, static_cast<WPARAM>(GetDlgCtrlID(def)), 0);
       SetFocus(def);
       return FALSE;
@@ -172,12 +197,12 @@ int RunMessageBox(HWND owner, const std::string& text, const std::string& captio
   // The template: placed and sized by the procedure, in the system font.
   std::vector<res::DialogControl> controls;
   constexpr DWORD kChild = WS_CHILD | WS_VISIBLE;
-  controls.push_back(res::DialogControl{"static", text.c_str(), kTextId, 0, 0, 1, 1,
-                                        kChild | SS_LEFT | SS_NOPREFIX |
-                                            (run.hasIcon ? 0 : SS_CENTER)});
+  controls.push_back(
+      res::DialogControl{"static", text.c_str(), kTextId, 0, 0, 1, 1,
+                         kChild | SS_LEFT | SS_NOPREFIX | (run.hasIcon ? 0 : SS_CENTER)});
   if (run.hasIcon)
-    controls.push_back(res::DialogControl{"static", iconName.c_str(), kIconId, 0, 0, 1, 1,
-                                          kChild | SS_ICON});
+    controls.push_back(
+        res::DialogControl{"static", iconName.c_str(), kIconId, 0, 0, 1, 1, kChild | SS_ICON});
   for (std::size_t i = 0; i < run.layout.buttons.size() && i < kMaxButtons; ++i) {
     const ButtonSpec& b = run.layout.buttons[i];
     DWORD kind = static_cast<int>(i) == run.layout.defaultIndex ? BS_DEFPUSHBUTTON : BS_PUSHBUTTON;
