@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -68,6 +69,9 @@ struct Event {
   int x = 0;
   int y = 0;
   MouseButton button = MouseButton::Left;
+  // MouseDown: when the host saw the press, on the backend's clock (Ticks), so that presses
+  // read late in one batch keep their time apart; none: the time it is handled.
+  std::optional<DWORD> time;
   WPARAM sysCommand = 0;
   int id = 0;               // Command, Menu
   std::string path;         // Snap, Clipboard

@@ -41,8 +41,7 @@ LastPress g_lastPress;
 // SM_CYDOUBLECLK rectangle centred on the first press. The press after a double click starts
 // over, so a third press is a single one again.
 // Left to us: "inside" takes in the rectangle's edges, half its width (2 pixels) either side.
-bool IsSecondPress(HWND hwnd, bool right, POINT at) {
-  DWORD now = GetTickCount();
+bool IsSecondPress(HWND hwnd, bool right, POINT at, DWORD now) {
   const LastPress& p = g_lastPress;
   bool second = p.valid && p.hwnd == hwnd && p.right == right &&
                 now - p.time <= GetDoubleClickTime() &&
@@ -210,8 +209,8 @@ void MouseEvent(const backend::Event& e) {
   switch (e.kind) {
     case backend::EventKind::MouseMove: message = WM_MOUSEMOVE; break;
     case backend::EventKind::MouseDown: {
-      bool dbl =
-          IsSecondPress(hit, right, g_cursor) && hw->cls && (hw->cls->style & CS_DBLCLKS) != 0;
+      bool dbl = IsSecondPress(hit, right, g_cursor, e.time.value_or(GetTickCount())) && hw->cls &&
+                 (hw->cls->style & CS_DBLCLKS) != 0;
       message = right ? (dbl ? WM_RBUTTONDBLCLK : WM_RBUTTONDOWN)
                       : (dbl ? WM_LBUTTONDBLCLK : WM_LBUTTONDOWN);
       break;

@@ -235,9 +235,17 @@ class SdlBackend final : public Backend {
     SDL_Event event;
     while (SDL_PeepEvents(&event, 1, SDL_GETEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT) > 0) {
       if (event.type == SDL_WINDOWEVENT) HostWindowEvent(event.window);
+      std::size_t before = out.size();
       input_.Translate(
           event, [this](Uint32 id) { return InfoOf(id); }, static_cast<Uint16>(SDL_GetModState()),
           out);
+      if (event.type == SDL_MOUSEBUTTONDOWN) {
+        // The press's age on SDL's clock moved to ours; an age past a minute is taken as a
+        // clock that went wrong, and the press as new.
+        Uint32 age = SDL_GetTicks() - event.button.timestamp;
+        if (age > 60000) age = 0;
+        for (std::size_t i = before; i < out.size(); ++i) out[i].time = Ticks() - age;
+      }
     }
     input_.Flush(out);
     for (auto& [hwnd, host] : windows_) MaybePlace(hwnd, host, out);
