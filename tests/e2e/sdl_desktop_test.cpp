@@ -384,7 +384,9 @@ TEST(SdlNoDisplay, TheProgramSaysSoAndEndsWithStatus1) {
     EXPECT_EQ(r.exitCode, 1) << r.Describe();
     EXPECT_EQ(r.err.rfind("qwviewer: no display", 0), 0u) << r.err;
     std::istringstream lines(r.err);
-    for (std::string line; std::getline(lines, line);)
+    // A sanitizer build's leak checker adds the table of its suppressions after a line of
+    // dashes at exit; it is not the program's.
+    for (std::string line; std::getline(lines, line) && line.rfind("-----", 0) != 0;)
       EXPECT_EQ(line.rfind("qwviewer: ", 0), 0u) << line;
     EXPECT_NE(r.err.find("--to-bmp"), std::string::npos) << r.err;
     EXPECT_NE(r.err.find("--backend=headless"), std::string::npos) << r.err;
