@@ -262,6 +262,10 @@ void SysCommandEvent(const backend::Event& e) {
 
 }  // namespace
 
+void ResetInput() {
+  g_lastPress = LastPress{};
+}
+
 void HandleBackendEvent(const backend::Event& e) {
   switch (e.kind) {
     case backend::EventKind::KeyDown:
