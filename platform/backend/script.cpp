@@ -183,8 +183,7 @@ std::string ParseCommand(std::string_view line, const std::vector<std::string_vi
     // `snap screen FILE`: the whole screen, every window and popup on it.
     bool screen = op == "snap" && w.size() > 1 && w[1] == "screen";
     if (screen) cmd.target = TargetKind::Screen;
-    if (!needs(3) || (!screen && !ParseTarget(w[1], cmd)))
-      return std::string(op) + " needs TARGET FILE";
+    if (!needs(3) || (!screen && !ParseTarget(w[1], cmd))) return std::string(op) + " needs TARGET FILE";
     cmd.op = op == "snap" ? ScriptOp::Snap : ScriptOp::SnapClient;
     cmd.text = std::string(w[2]);
   } else if (op == "clipboard") {

@@ -228,7 +228,8 @@ int Run(int argc, char** argv, WinMainProc winMain) {
   o.config.previousInstance = lock.PreviousInstance();
   if (!plat::Initialize(o.config)) {
     // The backend has said why; a display that cannot be opened also gets the way round it.
-    if (o.config.backend == BackendKind::Sdl && !o.backendGiven) ReportError(kNoDisplayHint);
+    if (o.config.backend == BackendKind::Sdl && !o.backendGiven)
+      ReportError(kNoDisplayHint);
     plat::Shutdown();
     return 1;
   }

@@ -120,7 +120,8 @@ HWND ChildAt(HWND hwnd, POINT surfacePt) {
     // A window that answers HTTRANSPARENT (a group box, a static) lets the click through to
     // the windows under it.
     if (inside && Send(child, WM_NCHITTEST, 0, 0) == HTTRANSPARENT) continue;
-    if (inside) return ChildAt(child, surfacePt) != 0 ? ChildAt(child, surfacePt) : child;
+    if (inside)
+      return ChildAt(child, surfacePt) != 0 ? ChildAt(child, surfacePt) : child;
   }
   return 0;
 }
@@ -132,7 +133,8 @@ WPARAM NonClientHit(HWND hwnd, POINT surfacePt) {
   POINT p{surfacePt.x - o.x, surfacePt.y - o.y};
   RECT c = ClientInWindow(*w);
   Frame f = FrameOf(*w);
-  if ((w->style & WS_VSCROLL) && p.x >= c.right && p.y >= c.top && p.y < c.bottom) return HTVSCROLL;
+  if ((w->style & WS_VSCROLL) && p.x >= c.right && p.y >= c.top && p.y < c.bottom)
+    return HTVSCROLL;
   if ((w->style & WS_HSCROLL) && p.y >= c.bottom && p.x >= c.left && p.x < c.right)
     return HTHSCROLL;
   if (f.menu > 0 && p.y >= f.border + f.caption && p.y < f.border + f.caption + f.menu)

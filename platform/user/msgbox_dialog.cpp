@@ -35,10 +35,7 @@ struct BoxLayout {
 BoxLayout LayoutFor(UINT style) {
   BoxLayout b;
   switch (style & 0x000F) {
-    case MB_OKCANCEL:
-      b.buttons = {{IDOK, "OK"}, {IDCANCEL, "Cancel"}};
-      b.escapeId = IDCANCEL;
-      break;
+    case MB_OKCANCEL: b.buttons = {{IDOK, "OK"}, {IDCANCEL, "Cancel"}}; b.escapeId = IDCANCEL; break;
     case MB_ABORTRETRYIGNORE:
       b.buttons = {{IDABORT, "&Abort"}, {IDRETRY, "&Retry"}, {IDIGNORE, "&Ignore"}};
       break;
@@ -47,14 +44,8 @@ BoxLayout LayoutFor(UINT style) {
       b.escapeId = IDCANCEL;
       break;
     case MB_YESNO: b.buttons = {{IDYES, "&Yes"}, {IDNO, "&No"}}; break;
-    case MB_RETRYCANCEL:
-      b.buttons = {{IDRETRY, "&Retry"}, {IDCANCEL, "Cancel"}};
-      b.escapeId = IDCANCEL;
-      break;
-    default:
-      b.buttons = {{IDOK, "OK"}};
-      b.escapeId = IDOK;
-      break;
+    case MB_RETRYCANCEL: b.buttons = {{IDRETRY, "&Retry"}, {IDCANCEL, "Cancel"}}; b.escapeId = IDCANCEL; break;
+    default: b.buttons = {{IDOK, "OK"}}; b.escapeId = IDOK; break;
   }
   int def = (style & 0x0F00) >> 8;
   b.defaultIndex = def < static_cast<int>(b.buttons.size()) ? def : 0;
@@ -129,9 +120,8 @@ void Arrange(HWND box, const BoxRun& run) {
   if (!run.hasIcon) textX = (clientW - textW) / 2;
   int textY = top + (bodyH - textH) / 2;
   MoveWindow(GetDlgItem(box, kTextId), textX, textY, textW, textH, FALSE);
-  if (run.hasIcon)
-    MoveWindow(GetDlgItem(box, kIconId), margin, top + (bodyH - iconSize) / 2, iconSize, iconSize,
-               FALSE);
+  if (run.hasIcon) MoveWindow(GetDlgItem(box, kIconId), margin, top + (bodyH - iconSize) / 2,
+                              iconSize, iconSize, FALSE);
   int x = (clientW - rowW) / 2;
   for (const ButtonSpec& b : run.layout.buttons) {
     MoveWindow(GetDlgItem(box, b.id), x, rowY, buttonW, buttonH, FALSE);
@@ -150,20 +140,16 @@ bool IsButtonOf(const BoxLayout& layout, int id) {
 }
 
 // The box's record, kept in its DWL_USER from WM_INITDIALOG on.
-BoxRun* RunOf(HWND box) {
-  return reinterpret_cast<BoxRun*>(GetWindowLong(box, DWL_USER));
-}
+BoxRun* RunOf(HWND box) { return reinterpret_cast<BoxRun*>(GetWindowLong(box, DWL_USER)); }
 
 BOOL MessageBoxProc(HWND box, UINT msg, WPARAM wp, LPARAM lp) {
-  if (msg == WM_INITDIALOG)
-    SetWindowLong(box, DWL_USER, reinterpret_cast<LONG_PTR>(LParamToPtr(lp)));
+  if (msg == WM_INITDIALOG) SetWindowLong(box, DWL_USER, reinterpret_cast<LONG_PTR>(LParamToPtr(lp)));
   BoxRun* run = RunOf(box);
   if (run == nullptr) return FALSE;
   switch (msg) {
     case WM_INITDIALOG: {
       Arrange(box, *run);
-      HWND def = GetDlgItem(
-          box, run->layout.buttons[static_cast<std::size_t>(run->layout.defaultIndex)].id);
+      HWND def = GetDlgItem(box, run->layout.buttons[static_cast<std::size_t>(run->layout.defaultIndex)].id);
       SendMessage(box, DM_SETDEFID, static_cast<WPARAM>(GetDlgCtrlID(def)), 0);
       SetFocus(def);
       return FALSE;
@@ -197,12 +183,12 @@ int RunMessageBox(HWND owner, const std::string& text, const std::string& captio
   // The template: placed and sized by the procedure, in the system font.
   std::vector<res::DialogControl> controls;
   constexpr DWORD kChild = WS_CHILD | WS_VISIBLE;
-  controls.push_back(
-      res::DialogControl{"static", text.c_str(), kTextId, 0, 0, 1, 1,
-                         kChild | SS_LEFT | SS_NOPREFIX | (run.hasIcon ? 0 : SS_CENTER)});
+  controls.push_back(res::DialogControl{"static", text.c_str(), kTextId, 0, 0, 1, 1,
+                                        kChild | SS_LEFT | SS_NOPREFIX |
+                                            (run.hasIcon ? 0 : SS_CENTER)});
   if (run.hasIcon)
-    controls.push_back(
-        res::DialogControl{"static", iconName.c_str(), kIconId, 0, 0, 1, 1, kChild | SS_ICON});
+    controls.push_back(res::DialogControl{"static", iconName.c_str(), kIconId, 0, 0, 1, 1,
+                                          kChild | SS_ICON});
   for (std::size_t i = 0; i < run.layout.buttons.size() && i < kMaxButtons; ++i) {
     const ButtonSpec& b = run.layout.buttons[i];
     DWORD kind = static_cast<int>(i) == run.layout.defaultIndex ? BS_DEFPUSHBUTTON : BS_PUSHBUTTON;

@@ -33,13 +33,13 @@ TEST(SdlProgram, TheMainWindowOnTheScreenIsWhatThePlatformDrew) {
   // script closes it.
   std::FILE* f = std::fopen(dir.File("script.txt").c_str(), "w");
   ASSERT_NE(f, nullptr);
-  std::fprintf(f, "wait 300\nkey RETURN\nwait 1500\nsnap main %s\nsnap main %s\nsleep 3000\n",
-               snap.c_str(), ready.c_str());
+  std::fprintf(f, "wait 300\nkey RETURN\nwait 1500\nsnap main %s\nsnap main %s\nsleep 3000\n", snap.c_str(),
+               ready.c_str());
   std::fclose(f);
   pid_t pid = sdltest::StartViewer(server.Display(), dir.path(),
-                                   {"--backend=sdl", "--windir=" + dir.path(),
-                                    "--drive=C=" + dir.path(), "--script=" + dir.File("script.txt"),
-                                    "--trace=" + dir.File("trace.jsonl"), dir.File("sample.gif")});
+                          {"--backend=sdl", "--windir=" + dir.path(), "--drive=C=" + dir.path(),
+                           "--script=" + dir.File("script.txt"),
+                           "--trace=" + dir.File("trace.jsonl"), dir.File("sample.gif")});
   ASSERT_GT(pid, 0);
   // The second snapshot's file appears once the first is complete (a hang guard of a
   // minute, not a timing).

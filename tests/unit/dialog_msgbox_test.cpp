@@ -56,9 +56,9 @@ TEST_F(MessageBoxTest, OwnerIsDisabledWhileTheBoxRunsAndTheTraceRecordsIt) {
   UseScript("key RETURN\nwait 3600000\n");
   HWND main = MakeMain();
   ShowWindow(main, SW_SHOW);
-  EXPECT_EQ(
-      MessageBox(main, "Directory does not exist!\nc:\\x", "Viewer", MB_OK | MB_ICONEXCLAMATION),
-      IDOK);
+  EXPECT_EQ(MessageBox(main, "Directory does not exist!\nc:\\x", "Viewer",
+                       MB_OK | MB_ICONEXCLAMATION),
+            IDOK);
   EXPECT_TRUE(IsWindowEnabled(main));
   EXPECT_EQ(GetActiveWindow(), main);
   auto enables = usertest::Of(main, WM_ENABLE);
@@ -95,8 +95,7 @@ TEST_F(MessageBoxTest, BoxIsCentredOnTheScreenAndFitsItsTextAndButtons) {
     return false;
   };
   std::string line = "A line of text long enough to need a wide box";
-  MessageBox(main, (line + "\n" + line + "\n" + line).c_str(), "Viewer",
-             MB_YESNO | MB_ICONQUESTION);
+  MessageBox(main, (line + "\n" + line + "\n" + line).c_str(), "Viewer", MB_YESNO | MB_ICONQUESTION);
   int sw = GetSystemMetrics(SM_CXSCREEN), sh = GetSystemMetrics(SM_CYSCREEN);
   ASSERT_GT(boxRect.right, boxRect.left);
   EXPECT_LE(std::abs((boxRect.left + boxRect.right) - sw), 1);
