@@ -21,7 +21,7 @@ while [ $# -gt 0 ]; do
   esac
 done
 
-bash scripts/setup.sh
+bash scripts/setup.sh bench
 dir=build-bench
 cmake -S . -B "$dir" -DCMAKE_BUILD_TYPE=Release -DQW_WERROR=ON -DQW_TESTS=OFF -DQW_BENCH=ON \
   > "$dir.configure.log" 2>&1 || { cat "$dir.configure.log"; exit 1; }

@@ -21,7 +21,7 @@ done
 dir=$1; shift
 options=(-DCMAKE_BUILD_TYPE=RelWithDebInfo -DQW_WERROR=ON)
 if [ "$sanitize" -eq 1 ]; then
-  command -v clang++ >/dev/null || { echo "build.sh: clang++ is missing (scripts/setup.sh)"; exit 1; }
+  command -v clang++ >/dev/null || { echo "build.sh: clang++ is missing (scripts/setup.sh test)"; exit 1; }
   options+=(-DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ -DQW_SANITIZE=ON -DQW_TESTS=ON
             -DQW_FUZZ=ON)
   # CMake keeps the compiler a tree was first configured with, and objects of another

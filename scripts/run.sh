@@ -5,7 +5,7 @@
 # and closes it.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-bash scripts/setup.sh
+bash scripts/setup.sh run
 bash scripts/build.sh build -DQW_TESTS=OFF
 sample=samples/sample.gif
 if [ -n "${DISPLAY:-}${WAYLAND_DISPLAY:-}" ] && ./build/qwviewer --help 2>/dev/null | grep -q -- '--backend=sdl'; then

@@ -1,16 +1,24 @@
 #!/usr/bin/env bash
-# Installs every Debian package the project needs to build, run, test, package and
-# benchmark: only the missing ones, so once they are all there it needs no root and changes
-# nothing. The one place of the project that calls apt-get.
+# Installs the Debian packages a task of the project needs: only the missing ones, so once
+# they are all there it needs no root and changes nothing. The one place of the project that
+# calls apt-get.
+#   scripts/setup.sh run     build and run the viewer (scripts/run.sh)
+#   scripts/setup.sh test    that, and every test, the sanitizer build and the fuzzing
+#                            (scripts/test.sh, scripts/fuzz.sh)
+#   scripts/setup.sh bench   that of run, and the benchmarks (scripts/bench.sh)
+#   scripts/setup.sh [all]   every group
 set -euo pipefail
 
-packages=(
-  # build, and the include check of the tests (scripts/check_includes.py)
-  g++ cmake make pkg-config binutils python3
-  # run: display backend and desktop clipboard, text rendering (both kinds of font, the gzipped
-  # strikes inflated by zlib), screenshots
-  libsdl2-dev libx11-dev libfreetype-dev zlib1g-dev libpng-dev fonts-dejavu-core xfonts-75dpi
-  # tests: reference decoder, encoders that make fixtures, desktop tests
+# build: the compiler and CMake, and the libraries the program links: display backend and
+# desktop clipboard, text rendering (the gzipped strikes inflated by zlib), screenshots
+build=(g++ cmake make pkg-config binutils
+       libsdl2-dev libx11-dev libfreetype-dev zlib1g-dev libpng-dev)
+# run: the fonts text is drawn with (both kinds)
+run=(fonts-dejavu-core xfonts-75dpi)
+test=(
+  # the include check (scripts/check_includes.py)
+  python3
+  # reference decoder, encoders that make fixtures, desktop tests
   googletest libgtest-dev libgif-dev imagemagick gifsicle xvfb xclip x11-apps
   # desktop tests: a window manager, and tools that read windows and press keys
   openbox x11-utils xdotool wmctrl
@@ -18,14 +26,26 @@ packages=(
   desktop-file-utils man-db
   # sanitizers and fuzzing
   clang libclang-rt-14-dev
-  # benchmarks: peers, instruction profiles, system-call times
-  libbenchmark-dev libstb-dev valgrind strace
 )
+# benchmarks: peers, images made with ImageMagick, the idle cost under Xvfb, the stage table
+# (python3), instruction profiles, system-call times
+bench=(libgif-dev libstb-dev imagemagick xvfb python3 valgrind strace libbenchmark-dev)
+
+packages=("${build[@]}" "${run[@]}")
+case "${1:-all}" in
+  run) ;;
+  test) packages+=("${test[@]}") ;;
+  bench) packages+=("${bench[@]}") ;;
+  all) packages+=("${test[@]}" "${bench[@]}") ;;
+  *) echo "usage: scripts/setup.sh [run|test|bench|all]" >&2; exit 2 ;;
+esac
 
 missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")
 done
+# A package named by two groups is installed once.
+mapfile -t missing < <(printf '%s\n' "${missing[@]}" | awk 'NF && !seen[$0]++')
 if [ ${#missing[@]} -gt 0 ]; then
   if [ "$(id -u)" -ne 0 ]; then
     echo "setup.sh: missing packages, run as root to install: ${missing[*]}" >&2

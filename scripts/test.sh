@@ -4,7 +4,7 @@
 # both, then fuzzes the sanitizer build for two minutes (scripts/fuzz.sh ci).
 set -euo pipefail
 cd "$(dirname "$0")/.."
-bash scripts/setup.sh
+bash scripts/setup.sh test
 jobs=${QW_JOBS:-8}
 status=0
 # The layers first: it reads only the includes and takes a fraction of a second.

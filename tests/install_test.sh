@@ -33,8 +33,14 @@ grep -qx 'MimeType=image/gif;' "$root/share/applications/qwviewer.desktop" ||
 # The page renders without a warning from the formatter, with its sections.
 page=$(MANWIDTH=80 man -l "$root/share/man/man1/qwviewer.1" 2> "$dest/man.err")
 [ ! -s "$dest/man.err" ] || fail "man -l warns: $(cat "$dest/man.err")"
-for section in NAME SYNOPSIS OPTIONS "BATCH MODE" "EXIT STATUS" ENVIRONMENT FILES; do
+for section in NAME SYNOPSIS OPTIONS KEYS "BATCH MODE" "EXIT STATUS" ENVIRONMENT FILES; do
   grep -q "^$section" <<< "$page" || fail "the manual page has no $section section"
+done
+# The window's keys, each named in the KEYS section.
+keys=$(sed -n '/^KEYS/,/^EXIT STATUS/p' <<< "$page")
+for key in Left Right Up Down "Page Up" "Page Down" Home End "Mouse wheel" F9 Enter Escape \
+    Ctrl+Ins; do
+  grep -q "$key" <<< "$keys" || fail "the manual page's KEYS do not name $key"
 done
 
 # The icons are PNG pictures of their sizes, transparent outside the icon's drawing (its

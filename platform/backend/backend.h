@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -24,7 +25,7 @@ enum class EventKind : std::uint8_t {
   KeyDown,     // vk, modifiers
   KeyUp,       // vk, modifiers
   Char,        // ch
-  MouseDown,   // button, x, y, modifiers, doubleClick
+  MouseDown,   // button, x, y, modifiers (USER decides which presses make double clicks)
   MouseUp,     // button, x, y, modifiers
   MouseMove,   // x, y, modifiers
   SysCommand,  // sysCommand (SC_CLOSE, SC_MINIMIZE, SC_MAXIMIZE, SC_RESTORE)
@@ -68,7 +69,9 @@ struct Event {
   int x = 0;
   int y = 0;
   MouseButton button = MouseButton::Left;
-  bool doubleClick = false;
+  // MouseDown: when the host saw the press, on the backend's clock (Ticks), so that presses
+  // read late in one batch keep their time apart; none: the time it is handled.
+  std::optional<DWORD> time;
   WPARAM sysCommand = 0;
   int id = 0;               // Command, Menu
   std::string path;         // Snap, Clipboard

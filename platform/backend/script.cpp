@@ -333,9 +333,8 @@ void Script::Deliver(std::vector<Event>& out) {
       out.push_back(MouseEvent(cmd, EventKind::MouseDown, cmd.x1, cmd.y1));
       out.push_back(MouseEvent(cmd, EventKind::MouseUp, cmd.x1, cmd.y1));
       if (cmd.doubleClick) {
-        Event second = MouseEvent(cmd, EventKind::MouseDown, cmd.x1, cmd.y1);
-        second.doubleClick = true;
-        out.push_back(second);
+        // The second press at once and at the same point: USER makes it a double click.
+        out.push_back(MouseEvent(cmd, EventKind::MouseDown, cmd.x1, cmd.y1));
         out.push_back(MouseEvent(cmd, EventKind::MouseUp, cmd.x1, cmd.y1));
       }
       break;

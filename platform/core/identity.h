@@ -13,6 +13,9 @@ struct ProgramIdentity {
   std::string name = "program";  // the command: "NAME: " before messages, file names
   std::string version;           // --version shows "NAME VERSION"
   std::string summary;           // --help's lines between the usage line and the options
+  // The string of the program's resources that captions its message boxes (a start that
+  // cannot be used is told in one); 0: the name.
+  unsigned titleString = 0;
 };
 
 void SetIdentity(ProgramIdentity identity);

@@ -3,9 +3,13 @@
 #include "platform/core/identity.h"
 #include "platform/host/host.h"
 
+// The long title of the program's string table, the caption of its message boxes.
+constexpr unsigned kLongTitleString = 1510;
+
 int main(int argc, char** argv) {
   plat::SetIdentity({"qwviewer", QW_VERSION,
                      "View GIF files: one picture, or several files of one directory as a slide "
-                     "show.\n"});
+                     "show.\n",
+                     kLongTitleString});
   return plat::host::Run(argc, argv, WinMain);
 }

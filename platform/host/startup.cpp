@@ -22,16 +22,52 @@ namespace plat::host {
 
 namespace {
 
-
 constexpr char kNoDisplay[] =
     "no display (neither DISPLAY nor WAYLAND_DISPLAY is set): convert a picture with "
     "--to-bmp=OUT.bmp, or run without a display with --backend=headless";
 constexpr char kNoDisplayHint[] =
     "to run without a display, convert with --to-bmp=OUT.bmp or use --backend=headless";
 
-int UsageError(const std::string& message) {
+std::string Absolute(const std::string& path, const std::string& cwd);
+
+// A start that cannot be used is told on standard error and, when the run would have shown
+// its windows on a display, in a message box there too: a viewer started by a file manager's
+// "Open with" has no terminal to show the line on. The box runs on a platform set up for it
+// alone (no instance lock, no Windows directory), with the script and trace of the options
+// when they are usable, so that a script can answer it and the trace records it.
+void ShowStartError(const Options& o, const std::string& message) {
+  if (!o.toBmp.empty() || !DisplayNamed()) return;
+  if (o.backendGiven && o.config.backend != BackendKind::Sdl) return;
+  Config config;
+  config.backend = BackendKind::Sdl;
+  config.depth = o.config.depth;
+  config.moduleDir = o.config.moduleDir;
+  config.takeInstanceLock = false;
+  std::string cwd = CurrentDirectory();
+  if (!cwd.empty()) {
+    std::string script = Absolute(o.config.scriptPath, cwd);
+    if (!script.empty() && HostPathTooLong(script).empty() && HostFileReadable(script))
+      config.scriptPath = script;
+    std::string trace = Absolute(o.config.tracePath, cwd);
+    if (!trace.empty() && HostPathTooLong(trace).empty()) config.tracePath = trace;
+  }
+  if (!plat::Initialize(config)) {
+    plat::Shutdown();  // the backend has said why: the line above stays the only report
+    return;
+  }
+  char caption[256] = {};
+  if (Identity().titleString == 0 ||
+      LoadString(kModuleInstance, Identity().titleString, caption, sizeof caption) <= 0)
+    std::snprintf(caption, sizeof caption, "%s", Identity().name.c_str());
+  // Left to us: the box says the reason only; the hint to --help is for the terminal.
+  MessageBox(0, message.c_str(), caption, MB_OK | MB_ICONSTOP);
+  plat::Finish(2);
+}
+
+int UsageError(const Options& o, const std::string& message) {
   ReportError(message);
   std::fprintf(stderr, "Try '%s --help' for more information.\n", Identity().name.c_str());
+  ShowStartError(o, message);
   return 2;
 }
 
@@ -97,7 +133,7 @@ void ExplainFailedConversion(const std::string& input, const std::string& output
 int Run(int argc, char** argv, WinMainProc winMain) {
   std::vector<std::string> arguments(argv + (argc > 0 ? 1 : 0), argv + argc);
   ParsedOptions parsed = ParseOptions(arguments);
-  if (!parsed.ok) return UsageError(parsed.error);
+  if (!parsed.ok) return UsageError(parsed.options, parsed.error);
   Options& o = parsed.options;
   if (o.help) {
     std::fputs(UsageText().c_str(), stdout);
@@ -112,32 +148,32 @@ int Run(int argc, char** argv, WinMainProc winMain) {
   bool batch = !o.toBmp.empty();
   if (batch) {
     if (o.backendGiven && o.config.backend != BackendKind::Headless)
-      return UsageError("--to-bmp runs on the headless backend only");
-    if (!o.config.scriptPath.empty()) return UsageError("--to-bmp takes no --script");
-    if (o.args.size() != 1) return UsageError("--to-bmp converts exactly one GIF file");
+      return UsageError(o, "--to-bmp runs on the headless backend only");
+    if (!o.config.scriptPath.empty()) return UsageError(o, "--to-bmp takes no --script");
+    if (o.args.size() != 1) return UsageError(o, "--to-bmp converts exactly one GIF file");
     // Checked before anything is opened: writing the BMP over its own input would lose the
     // GIF, all the more when the input turns out to be damaged.
     if (SameHostFile(AbsolutePath(o.toBmp, CurrentDirectory()),
                      AbsolutePath(o.args[0], CurrentDirectory())))
-      return UsageError("--to-bmp: " + o.toBmp + " is the input file " + o.args[0]);
+      return UsageError(o, "--to-bmp: " + o.toBmp + " is the input file " + o.args[0]);
     o.config.backend = BackendKind::Headless;
     o.backendGiven = true;
   }
   std::string error;
-  if (!ChooseBackend(o, error)) return UsageError(error);
+  if (!ChooseBackend(o, error)) return UsageError(o, error);
 
   std::string cwd = CurrentDirectory();
-  if (cwd.empty()) return UsageError("cannot read the working directory");
+  if (cwd.empty()) return UsageError(o, "cannot read the working directory");
   o.config.scriptPath = Absolute(o.config.scriptPath, cwd);
   o.config.tracePath = Absolute(o.config.tracePath, cwd);
   for (const auto& [option, path] :
        {std::pair<const char*, const std::string&>{"--script", o.config.scriptPath},
         {"--trace", o.config.tracePath}}) {
     if (std::string why = path.empty() ? "" : HostPathTooLong(path); !why.empty())
-      return UsageError(std::string(option) + ": the path " + why);
+      return UsageError(o, std::string(option) + ": the path " + why);
   }
   if (!o.config.scriptPath.empty() && !HostFileReadable(o.config.scriptPath))
-    return UsageError("cannot read the script " + o.config.scriptPath);
+    return UsageError(o, "cannot read the script " + o.config.scriptPath);
 
   // The ARGs become the Windows command line through the drive table of this run.
   dosfs::SetDrives(o.config.drives);
@@ -155,14 +191,14 @@ int Run(int argc, char** argv, WinMainProc winMain) {
     return dos;
   };
   CommandLine commandLine = ConvertArguments(o.args, cwd, argumentToDos);
-  if (!commandLine.ok) return UsageError(commandLine.error);
+  if (!commandLine.ok) return UsageError(o, commandLine.error);
   if (batch) {
     // The BMP is written at exactly the host path given: its name is kept as it is, so the
     // DOS path made for it resolves back to it whether or not the file exists yet.
     o.config.batchOutputHost = ResolveOutputPath(o.toBmp, cwd);
     dosfs::KeepHostName(o.config.batchOutputHost);
     auto out = ConvertOutputPath(o.toBmp, cwd, toDos, error);
-    if (!out) return UsageError("--to-bmp: " + error);
+    if (!out) return UsageError(o, "--to-bmp: " + error);
     o.config.batchOutput = *out;
     o.config.batchOutputName = o.toBmp;
     o.config.takeInstanceLock = false;

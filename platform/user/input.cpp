@@ -24,6 +24,35 @@ namespace {
 
 POINT g_cursor{0, 0};  // screen coordinates of the last mouse event
 
+// The press a second one may make a double click with: the window it went to, its button,
+// its time and where it was on the screen. USER decides double clicks itself, as Windows
+// does, whatever the host counts as one.
+struct LastPress {
+  bool valid = false;
+  HWND hwnd = 0;
+  bool right = false;
+  DWORD time = 0;
+  POINT at{0, 0};
+};
+LastPress g_lastPress;
+
+// A press is the second of a double click when it comes to the same window with the same
+// button within the double-click time of the first, inside the SM_CXDOUBLECLK by
+// SM_CYDOUBLECLK rectangle centred on the first press. The press after a double click starts
+// over, so a third press is a single one again.
+// Left to us: "inside" takes in the rectangle's edges, half its width (2 pixels) either side.
+bool IsSecondPress(HWND hwnd, bool right, POINT at, DWORD now) {
+  const LastPress& p = g_lastPress;
+  bool second = p.valid && p.hwnd == hwnd && p.right == right &&
+                now - p.time <= GetDoubleClickTime() &&
+                std::abs(at.x - p.at.x) <= GetSystemMetrics(SM_CXDOUBLECLK) / 2 &&
+                std::abs(at.y - p.at.y) <= GetSystemMetrics(SM_CYDOUBLECLK) / 2;
+  if (second)
+    g_lastPress = LastPress{};
+  else
+    g_lastPress = LastPress{true, hwnd, right, now, at};
+  return second;
+}
 
 HWND FindControl(HWND parent, int id) {
   Window* w = Find(parent);
@@ -172,6 +201,7 @@ void MouseEvent(const backend::Event& e) {
     else
       message = down ? (right ? WM_NCRBUTTONDOWN : WM_NCLBUTTONDOWN)
                      : (right ? WM_NCRBUTTONUP : WM_NCLBUTTONUP);
+    if (down) g_lastPress = LastPress{};  // a press on the frame comes between two clicks
     PostInput(
         MSG{hit, static_cast<UINT>(message), NonClientHit(hit, sp),
             MAKELPARAM(static_cast<WORD>(g_cursor.x), static_cast<WORD>(g_cursor.y)), 0, g_cursor},
@@ -181,7 +211,8 @@ void MouseEvent(const backend::Event& e) {
   switch (e.kind) {
     case backend::EventKind::MouseMove: message = WM_MOUSEMOVE; break;
     case backend::EventKind::MouseDown: {
-      bool dbl = e.doubleClick && hw->cls && (hw->cls->style & CS_DBLCLKS) != 0;
+      bool dbl = IsSecondPress(hit, right, g_cursor, e.time.value_or(GetTickCount())) && hw->cls &&
+                 (hw->cls->style & CS_DBLCLKS) != 0;
       message = right ? (dbl ? WM_RBUTTONDBLCLK : WM_RBUTTONDOWN)
                       : (dbl ? WM_LBUTTONDBLCLK : WM_LBUTTONDOWN);
       break;
@@ -233,6 +264,10 @@ void SysCommandEvent(const backend::Event& e) {
 
 }  // namespace
 
+void ResetInput() {
+  g_lastPress = LastPress{};
+}
+
 void HandleBackendEvent(const backend::Event& e) {
   switch (e.kind) {
     case backend::EventKind::KeyDown:
@@ -259,8 +294,7 @@ void HandleBackendEvent(const backend::Event& e) {
     }
     case backend::EventKind::Snap: {
       if (e.target == backend::TargetKind::Screen) {
-        if (!SnapScreen(e.path))
-          plat::ReportError("script: cannot write the snapshot " + e.path);
+        if (!SnapScreen(e.path)) plat::ReportError("script: cannot write the snapshot " + e.path);
         break;
       }
       HWND target = ResolveTarget(e);

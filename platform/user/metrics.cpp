@@ -21,6 +21,7 @@ constexpr Metric kMetrics[] = {
     {SM_CYCURSOR, 32},  {SM_CYMENU, 18},    {SM_CYVSCROLL, 17},   {SM_CXHSCROLL, 17},
     {SM_CXMIN, 100},    {SM_CYMIN, 28},     {SM_CXSIZE, 18},      {SM_CYSIZE, 18},
     {SM_CXFRAME, 4},    {SM_CYFRAME, 4},    {SM_CXMINTRACK, 100}, {SM_CYMINTRACK, 28},
+    {SM_CXDOUBLECLK, 4}, {SM_CYDOUBLECLK, 4},
 };
 
 // The fixed metrics by index, so a query is one load: frame and client sizes are worked out
@@ -82,4 +83,9 @@ int GetSystemMetrics(int index) {
 
 DWORD GetSysColor(int index) {
   return plat::user::SysColor(index);
+}
+
+// The Windows default: half a second between the presses of a double click.
+UINT GetDoubleClickTime() {
+  return 500;
 }

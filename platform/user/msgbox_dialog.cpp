@@ -91,6 +91,11 @@ void Arrange(HWND box, const BoxRun& run) {
     shown.erase(std::remove(shown.begin(), shown.end(), '&'), shown.end());
     buttonW = std::max(buttonW, Width(dc, shown) + u.cx * 2);
   }
+  // The caption is drawn in the system font beside the system menu box with 2 pixels either
+  // side (see the non-client drawing); the box is made wide enough to show it whole.
+  char caption[256] = {};
+  GetWindowText(box, caption, static_cast<int>(sizeof caption));
+  int captionRoom = caption[0] != '\0' ? Width(dc, caption) + GetSystemMetrics(SM_CXSIZE) + 5 : 0;
   SelectObject(dc, oldFont);
   DeleteDC(dc);
   int buttonH = u.cy * 14 / 8;  // 14 dialog units
@@ -103,6 +108,12 @@ void Arrange(HWND box, const BoxRun& run) {
   int top = u.cy;
   int bodyH = std::max(textH, run.hasIcon ? iconSize : 0);
   int clientW = std::max(textX + textW + margin, rowW + 2 * margin);
+  if (captionRoom > clientW) {
+    // Never wider than the screen: a caption longer than that is cut as any other.
+    RECT frame{0, 0, 0, 0};
+    AdjustWindowRect(&frame, static_cast<DWORD>(GetWindowLong(box, GWL_STYLE)), FALSE);
+    clientW = std::max(clientW, std::min(captionRoom, screenW - (frame.right - frame.left)));
+  }
   int rowY = top + bodyH + u.cy;
   int clientH = rowY + buttonH + u.cy * 3 / 4;
   // Without an icon the text is centred in the box, with one it stands beside the icon.

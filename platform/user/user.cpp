@@ -31,6 +31,7 @@ void Initialize(const Config& config) {
   ClearQueue();
   ClearKeyState();
   ClearFocusState();
+  ResetInput();
   ClearClasses();
   ConfigureClassSharing(config);
   ResetClipboard();

@@ -231,6 +231,8 @@ void PostFocusLost();
 bool MenuKeyReleasedAlone();
 // Turns backend events into queued input or carries out script actions.
 void HandleBackendEvent(const backend::Event& event);
+// Forgets the last press (a double click never spans two set-ups of the platform).
+void ResetInput();
 void UpdateKeyState(const MSG& msg, std::uint8_t modifiers);
 void ClearKeyState();
 // Sends a message to the window procedure, or returns 0 for a dead window.

@@ -367,9 +367,11 @@ TEST_F(SdlDesktop, MessageBeepRingsTheXBell) {
 }
 
 // No display named, or one that cannot be reached: a one-line word naming the ways to run
-// without one, and status 1.
+// without one, and status 1. The program's lines are the only ones: no desktop library
+// probed on the way (Wayland's, without a runtime directory) adds its own.
 TEST(SdlNoDisplay, TheProgramSaysSoAndEndsWithStatus1) {
   qwtest::TempDir dir;
+  unsetenv("XDG_RUNTIME_DIR");  // this test's process only: the child inherits its lack
   // A display number no server listens on.
   int unused = 900;
   while (fs::exists("/tmp/.X11-unix/X" + std::to_string(unused))) ++unused;
@@ -380,8 +382,12 @@ TEST(SdlNoDisplay, TheProgramSaysSoAndEndsWithStatus1) {
         QW_BINARY, {dir.File("pic.gif")}, {.workDir = dir.path(), .timeoutSeconds = 60}, display);
     ASSERT_TRUE(r.Exited()) << r.Describe();
     EXPECT_EQ(r.exitCode, 1) << r.Describe();
-    // (The desktop libraries may say more of their own.)
-    EXPECT_NE(("\n" + r.err).find("\nqwviewer: no display"), std::string::npos) << r.err;
+    EXPECT_EQ(r.err.rfind("qwviewer: no display", 0), 0u) << r.err;
+    std::istringstream lines(r.err);
+    // A sanitizer build's leak checker adds the table of its suppressions after a line of
+    // dashes at exit; it is not the program's.
+    for (std::string line; std::getline(lines, line) && line.rfind("-----", 0) != 0;)
+      EXPECT_EQ(line.rfind("qwviewer: ", 0), 0u) << line;
     EXPECT_NE(r.err.find("--to-bmp"), std::string::npos) << r.err;
     EXPECT_NE(r.err.find("--backend=headless"), std::string::npos) << r.err;
   }

@@ -85,4 +85,55 @@ TEST(SdlProgram, TheMainWindowOnTheScreenIsWhatThePlatformDrew) {
   EXPECT_EQ(mismatches, 0);
 }
 
+// A start that cannot be used tells its reason in a message box on the display, captioned
+// with the program's long title; the script answers it and the status stays 2. A run asked
+// for on the headless backend shows none.
+TEST(SdlProgram, AStartThatCannotBeUsedShowsItsReasonInAMessageBox) {
+  if (!sdltest::Installed(sdltest::kXvfb))
+    GTEST_SKIP() << "Xvfb is needed for the SDL backend's tests";
+  sdltest::Xvfb server;
+  ASSERT_TRUE(server.Start(kScreenW, kScreenH));
+  qwtest::TempDir dir;
+  fs::create_directories(dir.File("a"));
+  fs::create_directories(dir.File("b"));
+  fs::copy_file(fs::path(QW_SOURCE_DIR) / "samples" / "sample.gif", dir.File("a/x.gif"));
+  fs::copy_file(fs::path(QW_SOURCE_DIR) / "samples" / "sample.gif", dir.File("b/y.gif"));
+  std::FILE* f = std::fopen(dir.File("script.txt").c_str(), "w");
+  ASSERT_NE(f, nullptr);
+  std::fputs("wait 300\nkey RETURN\n", f);
+  std::fclose(f);
+  struct Case {
+    const char* name;
+    std::vector<std::string> args;
+    const char* reason;  // empty: no box
+  } cases[] = {
+      {"files of two folders", {"a/x.gif", "b/y.gif"}, "several files must lie in one directory"},
+      {"a bad option value", {"--depth=7"}, "--depth takes 8, 16 or 24, not '7'"},
+      {"the headless backend", {"--backend=headless", "a/x.gif", "b/y.gif"}, ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string trace = dir.File(std::string(c.name) + ".jsonl");
+    std::vector<std::string> args = {"--windir=" + dir.path(), "--script=" + dir.File("script.txt"),
+                                     "--trace=" + trace};
+    args.insert(args.end(), c.args.begin(), c.args.end());
+    pid_t pid = sdltest::StartViewer(server.Display(), dir.path(), args);
+    ASSERT_GT(pid, 0);
+    EXPECT_EQ(sdltest::WaitExit(pid, 60), 2);  // a hang guard, not a timing
+    std::vector<qwtest::TraceEvent> boxes;
+    if (fs::exists(trace))
+      for (const auto& e : qwtest::ReadTrace(trace))
+        if (e.Ev() == "msgbox") boxes.push_back(e);
+    if (*c.reason == '\0') {
+      EXPECT_TRUE(boxes.empty());
+      continue;
+    }
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0].Str("caption"), "QUENTARO for Windows GIF Viewer ");
+    EXPECT_EQ(boxes[0].Str("text"), c.reason);
+    EXPECT_EQ(boxes[0].Int("style"), MB_OK | MB_ICONSTOP);
+    EXPECT_EQ(boxes[0].Int("result"), IDOK);
+  }
+}
+
 }  // namespace

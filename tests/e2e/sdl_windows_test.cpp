@@ -358,4 +358,33 @@ TEST(SdlWindows, TheWheelScrollsThePictureByThreeLinesANotch) {
   EXPECT_NE(after->At(50, 0), before->At(50, 0));
 }
 
+// Two clicks 0.2 s apart on items of the Open dialog's file list 24 pixels apart are two
+// single clicks, however near SDL counts them; two quick clicks on one item are a double
+// click and open that file. With and without a window manager.
+TEST(SdlWindows, OnlyTwoQuickClicksOnOneSpotOfTheFileListOpenAFile) {
+  for (bool managed : {false, true}) {
+    SCOPED_TRACE(managed ? "with openbox" : "without a manager");
+    Desktop desktop;
+    START_DESKTOP(desktop, managed);
+    ViewerSession s;
+    for (const char* name : {"a.gif", "b.gif", "c.gif", "d.gif"})
+      s.WriteGif(name, BandedGif(32, 32));
+    s.WriteIni("[Viewer]\nGIF Default Path=c:\\\n");  // the Open dialog starts in the root
+    desktop.Launch(s, std::string(kNotice) + "wait 500\nsnap active open.png\nwait 5000\n", {});
+    ASSERT_TRUE(desktop.Reached("open.png"));
+    auto dialogs = desktop.Windows("Open GIF File");
+    ASSERT_EQ(dialogs.size(), 1u);
+    const std::string at = "mousemove --window " + std::to_string(dialogs[0]);
+    // The list's items are 12 pixels high from y 38 of the client area: a.gif's middle at
+    // 44, b.gif's at 56, c.gif's at 68.
+    desktop.X("xdotool " + at + " 40 44 click 1 sleep 0.2 " + at + " 40 68 click 1 sleep 0.8 " +
+              at + " 40 56 click --repeat 2 --delay 100 1");
+    EXPECT_EQ(desktop.Finish(), 0);
+    std::vector<std::string> opened;
+    for (const auto& e : qwtest::ReadTrace(s.Dir() + "/trace.jsonl"))
+      if (e.Ev() == "file" && e.Str("mode") == "read") opened.push_back(e.Str("path"));
+    EXPECT_EQ(opened, std::vector<std::string>{"c:\\b.gif"});
+  }
+}
+
 }  // namespace

@@ -110,6 +110,42 @@ TEST_F(MessageBoxTest, BoxIsCentredOnTheScreenAndFitsItsTextAndButtons) {
   EXPECT_LT(no.right, boxRect.right);
 }
 
+// The caption is drawn beside the system menu box with 2 pixels either side: a box with a
+// short text is widened until its caption shows whole, but never beyond the screen.
+TEST_F(MessageBoxTest, BoxIsAtLeastAsWideAsItsCaptionUpToTheScreen) {
+  const std::string longest(200, 'W');
+  for (const std::string& caption :
+       {std::string("A program's long title, as the string table has it"), longest}) {
+    SCOPED_TRACE(caption);
+    UseScript("wait 10\nkey RETURN\nwait 3600000\n");
+    HWND main = MakeMain();
+    ShowWindow(main, SW_SHOW);
+    RECT boxRect{}, client{};
+    usertest::CurrentHandler() = [&](HWND hwnd, UINT msg, WPARAM, LPARAM, LRESULT&) {
+      if (msg == WM_NCACTIVATE && hwnd == main && GetActiveWindow() != main) {
+        GetWindowRect(GetActiveWindow(), &boxRect);
+        GetClientRect(GetActiveWindow(), &client);
+      }
+      return false;
+    };
+    MessageBox(main, "Overwrite?", caption.c_str(), MB_YESNO | MB_ICONQUESTION);
+    usertest::CurrentHandler() = nullptr;
+    HDC dc = CreateCompatibleDC(0);
+    SelectObject(dc, GetStockObject(SYSTEM_FONT));
+    int extent = LOWORD(GetTextExtent(dc, caption.c_str(), static_cast<int>(caption.size())));
+    DeleteDC(dc);
+    int sw = GetSystemMetrics(SM_CXSCREEN);
+    ASSERT_GT(boxRect.right, boxRect.left);
+    if (caption == longest) {
+      EXPECT_EQ(boxRect.right - boxRect.left, sw);
+    } else {
+      ASSERT_LT(extent + 100, sw);
+      EXPECT_GE(client.right - GetSystemMetrics(SM_CXSIZE) - 1 - 4, extent);
+    }
+    DestroyWindow(main);
+  }
+}
+
 TEST_F(MessageBoxTest, BoxWithoutAnOwnerStillRuns) {
   UseScript("key RETURN\nwait 3600000\n");
   EXPECT_EQ(MessageBox(0, "No owner", "Viewer", MB_OKCANCEL), IDOK);

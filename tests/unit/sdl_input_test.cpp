@@ -187,7 +187,6 @@ TEST_F(Translation, MouseInputIsInTheWindowsOuterRectangle) {
   EXPECT_EQ(out[0].window, kHwnd);
   EXPECT_EQ(out[0].x, 14);
   EXPECT_EQ(out[0].y, 60);
-  EXPECT_TRUE(out[0].doubleClick);
   EXPECT_EQ(out[0].modifiers, plat::backend::kShift);
 
   e.type = SDL_MOUSEBUTTONUP;
@@ -196,7 +195,6 @@ TEST_F(Translation, MouseInputIsInTheWindowsOuterRectangle) {
   ASSERT_EQ(out.size(), 1u);
   EXPECT_EQ(out[0].kind, EventKind::MouseUp);
   EXPECT_EQ(out[0].button, plat::backend::MouseButton::Right);
-  EXPECT_FALSE(out[0].doubleClick);
 
   e.button.button = SDL_BUTTON_MIDDLE;
   EXPECT_TRUE(Run(e).empty());

@@ -1,5 +1,6 @@
-// Input rules of USER over any backend: the mouse wheel as scroll-bar line steps, and the
-// bare Alt that enters the menu only when nothing came between its press and its release.
+// Input rules of USER over any backend: the mouse wheel as scroll-bar line steps, the bare
+// Alt that enters the menu only when nothing came between its press and its release, and
+// double clicks decided from the presses' times, places and windows.
 
 #include "backend/script.h"
 #include "user/menu_internal.h"
@@ -29,7 +30,7 @@ std::vector<Scroll> Scrolls() {
   return out;
 }
 
-// The wheel's events as the script makes them, delivered to USER.
+// A script line's events (the wheel's, a click's), delivered to USER.
 void Wheel(const std::string& line) {
   std::string error;
   auto script = plat::backend::Script::Parse(line + "\n", &error);
@@ -155,6 +156,119 @@ TEST_F(BareAltTest, LosingTheFocusLeavesNoKeyDown) {
   Drain();
   EXPECT_GE(GetKeyState(VK_SHIFT), 0);
   EXPECT_GE(GetKeyState(VK_MENU), 0);
+}
+
+// Pairs of script clicks at distances and times on the virtual clock, one case after
+// another, each case closed by a WM_COMMAND carrying its number. The main window's client
+// area holds two children side by side that take double clicks.
+struct ClickCase {
+  const char* name;
+  const char* clicks;  // script lines
+  std::vector<UINT> presses;
+};
+const ClickCase kClickCases[] = {
+    {"at once at one point",
+     "click main 20 20\nclick main 20 20\n",
+     {WM_LBUTTONDOWN, WM_LBUTTONDBLCLK}},
+    {"the script's double", "click main 20 20 double\n", {WM_LBUTTONDOWN, WM_LBUTTONDBLCLK}},
+    {"2 pixels off both ways, 200 ms later",
+     "click main 20 20\nwait 200\nclick main 22 18\n",
+     {WM_LBUTTONDOWN, WM_LBUTTONDBLCLK}},
+    {"3 pixels to the right",
+     "click main 20 20\nwait 200\nclick main 23 20\n",
+     {WM_LBUTTONDOWN, WM_LBUTTONDOWN}},
+    {"3 pixels up",
+     "click main 20 20\nwait 200\nclick main 20 17\n",
+     {WM_LBUTTONDOWN, WM_LBUTTONDOWN}},
+    // Two items of a list 24 pixels apart: far more than Windows' rectangle, with or
+    // without Ctrl and Shift.
+    {"24 pixels apart",
+     "click main 20 20\nwait 200\nclick main 20 44\n",
+     {WM_LBUTTONDOWN, WM_LBUTTONDOWN}},
+    {"24 pixels apart with ctrl",
+     "click main 20 20 ctrl\nwait 200\nclick main 20 44 ctrl\n",
+     {WM_LBUTTONDOWN, WM_LBUTTONDOWN}},
+    {"24 pixels apart with shift",
+     "click main 20 20 shift\nwait 200\nclick main 20 44 shift\n",
+     {WM_LBUTTONDOWN, WM_LBUTTONDOWN}},
+    {"500 ms later",
+     "click main 20 20\nwait 500\nclick main 20 20\n",
+     {WM_LBUTTONDOWN, WM_LBUTTONDBLCLK}},
+    {"501 ms later",
+     "click main 20 20\nwait 501\nclick main 20 20\n",
+     {WM_LBUTTONDOWN, WM_LBUTTONDOWN}},
+    {"a third press starts over",
+     "click main 20 20\nclick main 20 20\nclick main 20 20\n",
+     {WM_LBUTTONDOWN, WM_LBUTTONDBLCLK, WM_LBUTTONDOWN}},
+    {"the right button",
+     "click main 20 20 right\nclick main 20 20 right\n",
+     {WM_RBUTTONDOWN, WM_RBUTTONDBLCLK}},
+    {"left then right",
+     "click main 20 20\nclick main 20 20 right\n",
+     {WM_LBUTTONDOWN, WM_RBUTTONDOWN}},
+    // 2 pixels apart across the border of the two children.
+    {"another window", "click main 99 20\nclick main 101 20\n", {WM_LBUTTONDOWN, WM_LBUTTONDOWN}},
+};
+
+class DoubleClickTest : public UserTest {
+ protected:
+  void Configure(plat::Config& config) override {
+    std::string text;
+    for (std::size_t i = 0; i < std::size(kClickCases); ++i)
+      text += std::string(kClickCases[i].clicks) + "wait 1000\ncommand " +
+              std::to_string(9000 + i) + "\nwait 1000\n";
+    config.scriptPath = WriteScript(text);
+  }
+};
+
+TEST_F(DoubleClickTest, ASecondPressIsADoubleClickOnlyCloseInTimeAndPlaceOnTheSameWindow) {
+  WNDCLASS wc{};
+  wc.style = CS_DBLCLKS;
+  wc.lpfnWndProc = RecordingProc;
+  wc.lpszClassName = "dblwin";
+  ASSERT_NE(RegisterClass(&wc), 0);
+  HWND main = MakeMain();
+  HWND left =
+      CreateWindow("dblwin", "", WS_CHILD | WS_VISIBLE, 0, 0, 100, 100, main, 0, 0, nullptr);
+  HWND right = CreateWindow("dblwin", "", WS_CHILD | WS_VISIBLE, 100, 0, 100, 100, main,
+                            static_cast<HMENU>(2), 0, nullptr);
+  ASSERT_NE(left, 0);
+  ASSERT_NE(right, 0);
+  ShowWindow(main, SW_SHOW);
+  CurrentHandler() = [&](HWND hwnd, UINT msg, WPARAM wp, LPARAM, LRESULT& result) {
+    if (hwnd == main && msg == WM_COMMAND && wp == 9000 + std::size(kClickCases) - 1)
+      PostQuitMessage(0);
+    if (hwnd == main && msg == WM_SYSCOMMAND) return result = 0, true;  // the script's end
+    return false;
+  };
+  MSG m;
+  while (GetMessage(&m, 0, 0, 0)) {
+    TranslateMessage(&m);
+    DispatchMessage(&m);
+  }
+  std::vector<std::vector<UINT>> presses(1);
+  for (const auto& r : Log()) {
+    if (r.hwnd == main && r.msg == WM_COMMAND && r.wp >= 9000) presses.emplace_back();
+    if ((r.hwnd == left || r.hwnd == right) &&
+        (r.msg == WM_LBUTTONDOWN || r.msg == WM_LBUTTONDBLCLK || r.msg == WM_RBUTTONDOWN ||
+         r.msg == WM_RBUTTONDBLCLK))
+      presses.back().push_back(r.msg);
+  }
+  ASSERT_EQ(presses.size(), std::size(kClickCases) + 1);
+  for (std::size_t i = 0; i < std::size(kClickCases); ++i)
+    EXPECT_EQ(presses[i], kClickCases[i].presses) << kClickCases[i].name;
+}
+
+// A window whose class lacks CS_DBLCLKS gets two plain presses.
+TEST_F(InputTest, AWindowWithoutDoubleClicksGetsTwoPresses) {
+  HWND main = MakeMain();
+  ShowWindow(main, SW_SHOW);
+  Drain();
+  Log().clear();
+  Wheel("click main 20 20 double");
+  Drain();
+  EXPECT_EQ(Of(main, WM_LBUTTONDOWN).size(), 2u);
+  EXPECT_TRUE(Of(main, WM_LBUTTONDBLCLK).empty());
 }
 
 }  // namespace

@@ -152,8 +152,21 @@ class SdlBackend final : public Backend {
     // Window surfaces go to the screen directly (shared memory on X11), not through a GL
     // renderer: the pixels are shown one to one, and no GL driver is loaded for it.
     SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+    // On X alone (DISPLAY named, no WAYLAND_DISPLAY) only the X11 driver is tried: when the
+    // X server cannot be reached, SDL would probe Wayland next, and the Wayland library
+    // writes its own complaint about XDG_RUNTIME_DIR to standard error before the program
+    // can say what went wrong. SDL_VIDEODRIVER, when set, still chooses.
+    auto named = [](const char* variable) {
+      const char* value = std::getenv(variable);
+      return value != nullptr && *value != '\0';
+    };
+    bool xOnly = !named("SDL_VIDEODRIVER") && named("DISPLAY") && !named("WAYLAND_DISPLAY");
+    if (xOnly) SDL_SetHint(SDL_HINT_VIDEODRIVER, "x11");
     if (SDL_Init(SDL_INIT_VIDEO) != 0) {
-      if (error != nullptr) *error = std::string("no display: ") + SDL_GetError();
+      if (error != nullptr)
+        *error = xOnly ? std::string("no display: the X display ") + std::getenv("DISPLAY") +
+                             " cannot be opened"
+                       : std::string("no display: ") + SDL_GetError();
       return false;
     }
     // Without a reachable display SDL falls back to drivers that show nothing (offscreen,
@@ -222,9 +235,17 @@ class SdlBackend final : public Backend {
     SDL_Event event;
     while (SDL_PeepEvents(&event, 1, SDL_GETEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT) > 0) {
       if (event.type == SDL_WINDOWEVENT) HostWindowEvent(event.window);
+      std::size_t before = out.size();
       input_.Translate(
           event, [this](Uint32 id) { return InfoOf(id); }, static_cast<Uint16>(SDL_GetModState()),
           out);
+      if (event.type == SDL_MOUSEBUTTONDOWN) {
+        // The press's age on SDL's clock moved to ours; an age past a minute is taken as a
+        // clock that went wrong, and the press as new.
+        Uint32 age = SDL_GetTicks() - event.button.timestamp;
+        if (age > 60000) age = 0;
+        for (std::size_t i = before; i < out.size(); ++i) out[i].time = Ticks() - age;
+      }
     }
     input_.Flush(out);
     for (auto& [hwnd, host] : windows_) MaybePlace(hwnd, host, out);

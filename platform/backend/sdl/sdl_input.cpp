@@ -289,7 +289,8 @@ void InputTranslator::Translate(const SDL_Event& event, const Lookup& lookup, Ui
           return;  // the platform knows two buttons
         bool down = event.type == SDL_MOUSEBUTTONDOWN;
         e.kind = down ? EventKind::MouseDown : EventKind::MouseUp;
-        e.doubleClick = down && event.button.clicks >= 2;
+        // SDL's click count is left aside: its double-click radius is far wider than
+        // Windows' rectangle, and USER decides double clicks from the presses.
         e.x = event.button.x + info->offset.x;
         e.y = event.button.y + info->offset.y;
       }
