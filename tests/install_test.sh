@@ -36,6 +36,13 @@ page=$(MANWIDTH=80 man -l "$root/share/man/man1/qwviewer.1" 2> "$dest/man.err")
 for section in NAME SYNOPSIS OPTIONS "BATCH MODE" "EXIT STATUS" ENVIRONMENT FILES; do
   grep -q "^$section" <<< "$page" || fail "the manual page has no $section section"
 done
+# No line of text follows itself in the page or the README (what a bad merge leaves): a
+# repeated line reads as a doubled sentence.
+for doc in packaging/qwviewer.1.in README.md; do
+  doubled=$(awk 'NF && $0 !~ /^\./ && $0 == prev { print FILENAME ":" NR ": " $0 } { prev = $0 }' \
+            "$source/$doc")
+  [ -z "$doubled" ] || fail "a line is doubled: $doubled"
+done
 
 # The icons are PNG pictures of their sizes, transparent outside the icon's drawing (its
 # corner) and opaque inside (its middle).
