@@ -210,6 +210,38 @@ TEST_F(DlgDirTest, UnreadableDirectoryListsWhatItCanSilently) {
   EXPECT_EQ(failed, 0) << "1: the items listed, 2: the result, 3: the label";
 }
 
+// A directory this user may not search cannot be entered (chdir would refuse it): listing
+// it, or a pattern in it, fails and leaves the current directory, the list and the label as
+// they were, as for one that does not exist. As root, as nobody with the directory root's.
+TEST_F(DlgDirTest, DirectoryThatCannotBeSearchedIsNotEntered) {
+  const std::string other = temp_.path() + "/other";
+  kerneltest::WriteHostFile(other + "/in.gif", "x");
+  const auto listing = [&] {
+    List("c:\\gifs\\*.gif", DDL_READWRITE);
+    const Items before = Shown();
+    for (const char* path : {"c:\\other", "c:\\other\\*.gif", "..\\other\\*.gif"}) {
+      int result = TRUE;
+      if (List(path, DDL_READWRITE, &result) != before) return 1;
+      if (result != FALSE) return 2;
+      if (Label() != "c:\\gifs") return 3;
+    }
+    return 0;
+  };
+  int failed = 0;
+  if (::geteuid() == 0) {
+    ASSERT_EQ(::chmod(temp_.path().c_str(), 0755), 0);
+    ASSERT_EQ(::chmod(other.c_str(), 0744), 0);  // others may read it, not search it
+    const int status = qwtest::RunInChild(listing, true);
+    ASSERT_TRUE(WIFEXITED(status));
+    failed = WEXITSTATUS(status);
+  } else {
+    ASSERT_EQ(::chmod(other.c_str(), S_IRUSR), 0);
+    failed = listing();
+    ::chmod(other.c_str(), S_IRWXU);
+  }
+  EXPECT_EQ(failed, 0) << "1: the list changed, 2: the result, 3: the label";
+}
+
 TEST_F(DlgDirTest, SelectGivesDrivesDirectoriesAndFilesBack) {
   List("c:\\gifs\\*.*", DDL_DIRECTORY | DDL_DRIVES);
   const struct {
