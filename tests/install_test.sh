@@ -42,6 +42,13 @@ for key in Left Right Up Down "Page Up" "Page Down" Home End "Mouse wheel" F9 En
     Ctrl+Ins; do
   grep -q "$key" <<< "$keys" || fail "the manual page's KEYS do not name $key"
 done
+# No line of text follows itself in the page or the README (what a bad merge leaves): a
+# repeated line reads as a doubled sentence.
+for doc in packaging/qwviewer.1.in README.md; do
+  doubled=$(awk 'NF && $0 !~ /^\./ && $0 == prev { print FILENAME ":" NR ": " $0 } { prev = $0 }' \
+            "$source/$doc")
+  [ -z "$doubled" ] || fail "a line is doubled: $doubled"
+done
 
 # The icons are PNG pictures of their sizes, transparent outside the icon's drawing (its
 # corner) and opaque inside (its middle).

@@ -18,6 +18,7 @@
 #include "kernel/dosfs.h"
 
 #include <dirent.h>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -502,6 +503,9 @@ bool ChangeDirectory(std::string_view dosPath) {
   if (dosPath.empty()) return false;
   auto resolved = Resolve(dosPath, false);
   if (!resolved || !HostIsDirectory(resolved->host)) return false;
+  // A directory this user may not search cannot be entered, as chdir(2) refuses it: nothing
+  // in it could be opened or created, and a save aimed there must fail, not go elsewhere.
+  if (::faccessat(AT_FDCWD, resolved->host.c_str(), X_OK, AT_EACCESS) != 0) return false;
   g_drives[resolved->drive].cwd = resolved->dos;
   return true;
 }

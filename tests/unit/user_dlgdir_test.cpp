@@ -11,6 +11,7 @@
 
 #include "kernel/dosfs.h"
 #include "kernel_fixture.h"
+#include "support/child.h"
 #include "user_fixture.h"
 
 namespace {
@@ -182,13 +183,63 @@ TEST_F(DlgDirTest, ListedPathBecomesCurrentAndKeepsOnlyItsPattern) {
   EXPECT_EQ(Label(), "c:\\gifs");
 }
 
+// A directory this user may enter but not read. The superuser reads every directory, so as
+// root the listing runs as nobody in a child, with the directory root's and open to others
+// only for entering.
 TEST_F(DlgDirTest, UnreadableDirectoryListsWhatItCanSilently) {
-  if (::geteuid() == 0) GTEST_SKIP() << "the superuser reads every directory";
-  ::chmod((temp_.path() + "/other").c_str(), S_IXUSR);
-  int result = 0;
-  EXPECT_EQ(List("c:\\other", DDL_DIRECTORY, &result), Items{"[..]"});
-  EXPECT_EQ(result, TRUE);
-  EXPECT_EQ(Label(), "c:\\other");
+  const std::string other = temp_.path() + "/other";
+  std::filesystem::create_directory(other + "/inner");  // what a readable one would list
+  const auto listing = [&] {
+    int result = 0;
+    if (List("c:\\other", DDL_DIRECTORY, &result) != Items{"[..]"}) return 1;
+    if (result != TRUE) return 2;
+    if (Label() != "c:\\other") return 3;
+    return 0;
+  };
+  int failed = 0;
+  if (::geteuid() == 0) {
+    ASSERT_EQ(::chmod(temp_.path().c_str(), 0755), 0);
+    ASSERT_EQ(::chmod(other.c_str(), 0711), 0);
+    const int status = qwtest::RunInChild(listing, true);
+    ASSERT_TRUE(WIFEXITED(status));
+    failed = WEXITSTATUS(status);
+  } else {
+    ASSERT_EQ(::chmod(other.c_str(), S_IXUSR), 0);
+    failed = listing();
+  }
+  EXPECT_EQ(failed, 0) << "1: the items listed, 2: the result, 3: the label";
+}
+
+// A directory this user may not search cannot be entered (chdir would refuse it): listing
+// it, or a pattern in it, fails and leaves the current directory, the list and the label as
+// they were, as for one that does not exist. As root, as nobody with the directory root's.
+TEST_F(DlgDirTest, DirectoryThatCannotBeSearchedIsNotEntered) {
+  const std::string other = temp_.path() + "/other";
+  kerneltest::WriteHostFile(other + "/in.gif", "x");
+  const auto listing = [&] {
+    List("c:\\gifs\\*.gif", DDL_READWRITE);
+    const Items before = Shown();
+    for (const char* path : {"c:\\other", "c:\\other\\*.gif", "..\\other\\*.gif"}) {
+      int result = TRUE;
+      if (List(path, DDL_READWRITE, &result) != before) return 1;
+      if (result != FALSE) return 2;
+      if (Label() != "c:\\gifs") return 3;
+    }
+    return 0;
+  };
+  int failed = 0;
+  if (::geteuid() == 0) {
+    ASSERT_EQ(::chmod(temp_.path().c_str(), 0755), 0);
+    ASSERT_EQ(::chmod(other.c_str(), 0744), 0);  // others may read it, not search it
+    const int status = qwtest::RunInChild(listing, true);
+    ASSERT_TRUE(WIFEXITED(status));
+    failed = WEXITSTATUS(status);
+  } else {
+    ASSERT_EQ(::chmod(other.c_str(), S_IRUSR), 0);
+    failed = listing();
+    ::chmod(other.c_str(), S_IRWXU);
+  }
+  EXPECT_EQ(failed, 0) << "1: the list changed, 2: the result, 3: the label";
 }
 
 TEST_F(DlgDirTest, SelectGivesDrivesDirectoriesAndFilesBack) {
