@@ -49,7 +49,7 @@ bool Initialize(const Config& config) {
   if (config.backend == BackendKind::Sdl) {
     std::string error;
     Instance().reset();  // one SDL session at a time
-    auto sdl = OpenSdlModule(config.moduleDir, std::move(options.script), &error);
+    auto sdl = OpenSdlModule(config.moduleDir, config.scale, std::move(options.script), &error);
     if (!sdl) {
       ReportError(error);
       return false;

@@ -109,8 +109,8 @@ std::vector<std::string> SdlModuleCandidates(const std::string& directory) {
   return {dir + "/" + kSdlModuleFile, dir + "/" QW_MODULE_RELDIR "/" + kSdlModuleFile};
 }
 
-std::unique_ptr<Backend> OpenSdlModule(const std::string& directory, std::optional<Script> script,
-                                       std::string* error) {
+std::unique_ptr<Backend> OpenSdlModule(const std::string& directory, int scale,
+                                       std::optional<Script> script, std::string* error) {
   SdlModuleEntry entry = LoadEntry(directory, error);
   if (entry == nullptr) return nullptr;
   SdlOptions options;
@@ -118,6 +118,7 @@ std::unique_ptr<Backend> OpenSdlModule(const std::string& directory, std::option
   options.drawCount = &gdi::DrawCount;
   options.sizingFrame = GetSystemMetrics(SM_CXFRAME);
   options.captionHeight = GetSystemMetrics(SM_CYCAPTION);
+  options.scale = scale;
   std::unique_ptr<Backend> host(entry(options, error));
   if (!host) return nullptr;
   return std::make_unique<ModuleBackend>(std::move(host), std::move(script));

@@ -18,7 +18,8 @@ std::vector<std::string> SdlModuleCandidates(const std::string& directory);
 
 // Opens the module and its display; nullptr with `error` set (a missing or broken module,
 // no display).
-std::unique_ptr<Backend> OpenSdlModule(const std::string& directory, std::optional<Script> script,
-                                       std::string* error);
+// `scale` as SdlOptions::scale.
+std::unique_ptr<Backend> OpenSdlModule(const std::string& directory, int scale,
+                                       std::optional<Script> script, std::string* error);
 
 }  // namespace plat::backend

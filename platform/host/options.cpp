@@ -29,6 +29,7 @@ enum class Opt {
   Drive,
   Windir,
   MemoryBudget,
+  Scale,
   ToBmp,
   FailWritesFrom,
   Help,
@@ -45,6 +46,7 @@ constexpr OptionName kOptions[] = {
     {"depth", Opt::Depth, true},      {"drive", Opt::Drive, true},
     {"windir", Opt::Windir, true},    {"memory-budget", Opt::MemoryBudget, true},
     {"to-bmp", Opt::ToBmp, true},     {"help", Opt::Help, false},
+    {"scale", Opt::Scale, true},
     {"fail-writes-from", Opt::FailWritesFrom, true},
     {"version", Opt::Version, false},
 };
@@ -120,6 +122,13 @@ bool ApplyOption(Opt opt, const std::string& value, Options& o, std::string& err
         return error = "--memory-budget takes a number of MiB (1 to 1048576), not '" + value + "'",
                false;
       o.config.memoryBudget = static_cast<std::size_t>(mib) << 20;
+      return true;
+    }
+    case Opt::Scale: {
+      long n = 0;
+      if (!ParseCount(value, n) || n < 1 || n > 8)
+        return error = "--scale takes a whole number from 1 to 8, not '" + value + "'", false;
+      o.config.scale = static_cast<int>(n);
       return true;
     }
     case Opt::ToBmp:
@@ -281,6 +290,9 @@ std::string UsageText() {
          "                          of the machine's memory, at least 512, and at most a\n"
          "                          quarter of the process's address-space, data or cgroup\n"
          "                          memory limit)\n"
+         "  --scale=N               show every pixel as an NxN block on the desktop (1 to 8;\n"
+         "                          default GDK_SCALE when set, else the X resource Xft.dpi\n"
+         "                          divided by 96 and rounded, else 1; headless: always 1)\n"
          "  --to-bmp=OUT            convert the one GIF ARG to the BMP file OUT and exit\n"
          "  --help                  show this text\n"
          "  --version               show the version\n"

@@ -31,10 +31,11 @@ TEST(HostOptions, BothFormsAndEveryOption) {
   std::string d = tmp.MakeDir("d");
   const std::vector<std::vector<std::string>> forms = {
       {"--backend=headless", "--script=s.txt", "--trace=t.json", "--screen=800x600", "--depth=8",
-       "--drive=d=" + d, "--windir=w", "--memory-budget=64", "--to-bmp=o.bmp", "a.gif"},
+       "--drive=d=" + d, "--windir=w", "--memory-budget=64", "--to-bmp=o.bmp", "--scale=8",
+       "a.gif"},
       {"--backend", "headless", "--script", "s.txt", "--trace", "t.json", "--screen", "800x600",
        "--depth", "8", "--drive", "d=" + d, "--windir", "w", "--memory-budget", "64", "--to-bmp",
-       "o.bmp", "a.gif"},
+       "o.bmp", "--scale", "8", "a.gif"},
   };
   for (const auto& argv : forms) {
     auto r = ParseOptions(argv);
@@ -52,6 +53,7 @@ TEST(HostOptions, BothFormsAndEveryOption) {
     EXPECT_EQ(o.windowsDir, "w");
     EXPECT_EQ(o.config.memoryBudget, std::size_t{64} << 20);
     EXPECT_EQ(o.toBmp, "o.bmp");
+    EXPECT_EQ(o.config.scale, 8);
     EXPECT_EQ(o.args, std::vector<std::string>{"a.gif"});
   }
 }
@@ -92,7 +94,8 @@ TEST(HostOptions, HelpAndVersion) {
   EXPECT_NE(usage.find("$XDG_CONFIG_HOME/picshow or ~/.config/picshow"), std::string::npos);
   EXPECT_EQ(usage.find("qwviewer"), std::string::npos);
   for (const char* opt : {"--backend", "--script", "--trace", "--screen", "--depth", "--drive",
-                          "--windir", "--memory-budget", "--to-bmp", "--help", "--version"})
+                          "--windir", "--memory-budget", "--to-bmp", "--help", "--version",
+                          "--scale", "GDK_SCALE", "Xft.dpi"})
     EXPECT_NE(usage.find(opt), std::string::npos) << opt;
 }
 
@@ -118,6 +121,10 @@ TEST(HostOptions, BadOptionsAndValuesAreRefused) {
       {"--help=yes"},
       {"--windir="},
       {"--to-bmp"},
+      {"--scale=0"},
+      {"--scale=9"},
+      {"--scale=1.5"},
+      {"--scale="},
   };
   for (const auto& argv : bad) {
     SCOPED_TRACE(argv[0]);

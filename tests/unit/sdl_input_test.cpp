@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <optional>
 
 #include "backend/sdl/sdl_backend.h"
 #include "backend/sdl/sdl_module.h"
@@ -212,6 +213,47 @@ TEST_F(Translation, MouseInputIsInTheWindowsOuterRectangle) {
   EXPECT_EQ(out[0].kind, EventKind::MouseMove);
   EXPECT_EQ(out[0].x, 4);
   EXPECT_EQ(out[0].y, 40);
+}
+
+// At scale 3 every platform pixel is a 3x3 block of the host window: a host position is the
+// platform pixel it lies in, for the buttons, the pointer and the wheel; one left of or above
+// the host window (while a button is held) stays outside the platform window.
+TEST_F(Translation, MousePositionsAreDividedByTheScale) {
+  info.scale = 3;
+  struct Case {
+    Uint32 type;
+    int hostX, hostY;
+    int x, y;
+  } cases[] = {
+      {SDL_MOUSEBUTTONDOWN, 0, 0, 4, 40},   {SDL_MOUSEBUTTONDOWN, 2, 5, 4, 41},
+      {SDL_MOUSEBUTTONUP, 3, 6, 5, 42},     {SDL_MOUSEMOTION, 299, 152, 103, 90},
+      {SDL_MOUSEMOTION, -1, -3, 3, 39},     {SDL_MOUSEMOTION, -4, -7, 2, 37},
+      {SDL_MOUSEWHEEL, 31, 62, 14, 60},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.hostX) + "," + std::to_string(c.hostY));
+    SDL_Event e{};
+    e.type = c.type;
+    if (c.type == SDL_MOUSEMOTION) {
+      e.motion.windowID = kWindowId;
+      e.motion.x = c.hostX;
+      e.motion.y = c.hostY;
+    } else if (c.type == SDL_MOUSEWHEEL) {
+      e.wheel.windowID = kWindowId;
+      e.wheel.y = 1;
+      e.wheel.mouseX = c.hostX;
+      e.wheel.mouseY = c.hostY;
+    } else {
+      e.button.windowID = kWindowId;
+      e.button.button = SDL_BUTTON_LEFT;
+      e.button.x = c.hostX;
+      e.button.y = c.hostY;
+    }
+    auto out = Run(e);
+    ASSERT_EQ(out.size(), 1u);
+    EXPECT_EQ(out[0].x, c.x);
+    EXPECT_EQ(out[0].y, c.y);
+  }
 }
 
 TEST_F(Translation, HostWindowCommandsBecomeSystemCommandsOnce) {
@@ -434,6 +476,62 @@ TEST(SdlView, AWindowFittedToTheProgramsScreenFitsWithTheManagersFrame) {
     EXPECT_GE(at.y - top, origin.y) << c.name;
     EXPECT_LE(at.x + (view.area.right - view.area.left) + right, origin.x + usable.cx) << c.name;
     EXPECT_LE(at.y + (view.area.bottom - view.area.top) + bottom, origin.y + usable.cy) << c.name;
+  }
+}
+
+// At scale 2 a window filling the program's screen (the usable area less the frame's extra,
+// halved) fills the desktop's usable area with the manager's frame around it.
+TEST(SdlView, AScaledWindowFittedToTheProgramsScreenFitsOnTheDesktop) {
+  const SIZE usable{2560, 2000};
+  const POINT origin{0, 48};
+  const int n = 2;
+  for (const sdl::DesktopFrame& frame :
+       {sdl::DesktopFrame{false, {}}, sdl::DesktopFrame{true, {12, 60, 12, 20}}}) {
+    SCOPED_TRACE(frame.managed ? "managed" : "no manager");
+    SIZE host = sdl::ProgramScreen(usable, frame, 4 * n, 20 * n);
+    SIZE screen{host.cx / n, host.cy / n};
+    RECT outer{0, 0, screen.cx, screen.cy};
+    RECT client{4, 42, screen.cx - 4, screen.cy - 4};
+    sdl::HostView view = sdl::ComputeHostView(outer, client, 18, true, SIZE{10000, 10000});
+    POINT at = sdl::HostClientPos(view, outer, origin, frame, n);
+    int left = frame.managed ? frame.extents.left : 4 * n;
+    int top = frame.managed ? frame.extents.top : 24 * n;
+    int right = frame.managed ? frame.extents.right : 4 * n;
+    int bottom = frame.managed ? frame.extents.bottom : 4 * n;
+    EXPECT_EQ(at.x - left, origin.x);
+    EXPECT_EQ(at.y - top, origin.y);
+    EXPECT_LE(at.x + (view.area.right - view.area.left) * n + right, origin.x + usable.cx);
+    EXPECT_LE(at.y + (view.area.bottom - view.area.top) * n + bottom, origin.y + usable.cy);
+    // Not much smaller either: the program's screen is the desktop's, halved.
+    EXPECT_GT(at.x + (view.area.right - view.area.left) * n + right, origin.x + usable.cx - 2 * n);
+  }
+  // A window of the program at (100, 50) is at twice that on the desktop, past the panel.
+  sdl::HostView plain = sdl::ComputeHostView(RECT{100, 50, 200, 90}, RECT{100, 50, 200, 90}, 0,
+                                             false, SIZE{1280, 976});
+  POINT at = sdl::HostClientPos(plain, RECT{100, 50, 200, 90}, origin, {}, n);
+  EXPECT_EQ(at.x, 200);
+  EXPECT_EQ(at.y, 148);
+}
+
+// The scale from --scale, else GDK_SCALE, else Xft.dpi / 96 rounded, else 1.
+TEST(SdlView, TheScaleComesFromTheOptionThenGdkScaleThenXftDpi) {
+  struct Case {
+    int asked;
+    const char* gdk;
+    std::optional<double> dpi;
+    int scale;
+  } cases[] = {
+      {3, "2", 192.0, 3},      {8, nullptr, std::nullopt, 8},  {0, "2", 288.0, 2},
+      {0, "3", std::nullopt, 3}, {0, "", 192.0, 2},            {0, "0", 192.0, 2},
+      {0, "two", 288.0, 3},    {0, "2x", std::nullopt, 1},     {0, "40", std::nullopt, 8},
+      {0, nullptr, 96.0, 1},   {0, nullptr, 120.0, 1},         {0, nullptr, 144.0, 2},
+      {0, nullptr, 192.0, 2},  {0, nullptr, 72.0, 1},          {0, nullptr, 3000.0, 8},
+      {0, nullptr, std::nullopt, 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.asked) + " " + (c.gdk ? c.gdk : "unset") + " " +
+                 (c.dpi ? std::to_string(*c.dpi) : "unset"));
+    EXPECT_EQ(sdl::ChooseScale(c.asked, c.gdk, c.dpi), c.scale);
   }
 }
 

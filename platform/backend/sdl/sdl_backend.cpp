@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <map>
@@ -82,11 +83,28 @@ SIZE ProgramScreen(SIZE usable, const DesktopFrame& frame, int sizingFrame, int 
 }
 
 POINT HostClientPos(const HostView& view, const RECT& outer, POINT origin,
-                    const DesktopFrame& frame) {
+                    const DesktopFrame& frame, int scale) {
   if (view.decorated && frame.managed)
-    return POINT{origin.x + outer.left + frame.extents.left,
-                 origin.y + outer.top + frame.extents.top};
-  return POINT{origin.x + outer.left + view.area.left, origin.y + outer.top + view.area.top};
+    return POINT{origin.x + outer.left * scale + frame.extents.left,
+                 origin.y + outer.top * scale + frame.extents.top};
+  return POINT{origin.x + (outer.left + view.area.left) * scale,
+               origin.y + (outer.top + view.area.top) * scale};
+}
+
+int ChooseScale(int asked, const char* gdkScale, std::optional<double> xftDpi) {
+  if (asked > 0) return std::min(asked, kMaxScale);
+  if (gdkScale != nullptr && *gdkScale != '\0') {
+    char* end = nullptr;
+    long value = std::strtol(gdkScale, &end, 10);
+    // A value that is no whole number from 1 on is passed over, as GTK does.
+    if (*end == '\0' && value >= 1) return static_cast<int>(std::min<long>(value, kMaxScale));
+  }
+  if (xftDpi && *xftDpi > 0) {
+    // Rounded to the nearest: 144 dpi (1.5) is 2, 120 dpi (1.25) stays 1.
+    double n = std::floor(*xftDpi / 96.0 + 0.5);
+    return static_cast<int>(std::clamp(n, 1.0, static_cast<double>(kMaxScale)));
+  }
+  return 1;
 }
 
 }  // namespace sdl
@@ -193,7 +211,14 @@ class SdlBackend final : public Backend {
       usable = SIZE{mode.w, mode.h};
     }
     LearnDesktopFrame();
-    screen_ = sdl::ProgramScreen(usable, desktop_, options_.sizingFrame, options_.captionHeight);
+    scale_ = sdl::ChooseScale(options_.scale, std::getenv("GDK_SCALE"),
+                              x11Display_ != nullptr ? sdl::XftDpi(x11Display_) : std::nullopt);
+    // At scale N the program's screen is the usable area divided by N: its frame and caption
+    // take N times their size on the desktop, the manager's frame its own.
+    SIZE host = sdl::ProgramScreen(usable, desktop_, options_.sizingFrame * scale_,
+                                   options_.captionHeight * scale_);
+    screen_ = SIZE{std::max(1, static_cast<int>(host.cx) / scale_),
+                   std::max(1, static_cast<int>(host.cy) / scale_)};
     // The desktop clipboard and the bell need an X display; without one (Wayland alone)
     // the clipboard stays the program's own and the beep is silent.
     x11_ = desktopClipboard_.Open();
@@ -372,9 +397,11 @@ class SdlBackend final : public Backend {
   }
 
   POINT HostPosOf(const HostView& view, const RECT& rect) const {
-    return sdl::HostClientPos(view, rect, origin_, desktop_);
+    return sdl::HostClientPos(view, rect, origin_, desktop_, scale_);
   }
-  static SIZE HostSizeOf(const HostView& view) { return SIZE{Width(view.area), Height(view.area)}; }
+  SIZE HostSizeOf(const HostView& view) const {
+    return SIZE{Width(view.area) * scale_, Height(view.area) * scale_};
+  }
 
   // A top-level window with an owner and no caption (a menu popup, a drop-down list) is a
   // host popup that the manager never decorates nor focuses; one with an owner and a
@@ -521,10 +548,11 @@ class SdlBackend final : public Backend {
     host.palette = std::move(palette);
     host.dirty = false;
     const RECT& a = host.view.area;
-    int width = std::min({Width(a), target->w, surface.width - static_cast<int>(a.left)});
-    int height = std::min({Height(a), target->h, surface.height - static_cast<int>(a.top)});
+    const int n = scale_;
+    int width = std::min({Width(a), target->w / n, surface.width - static_cast<int>(a.left)});
+    int height = std::min({Height(a), target->h / n, surface.height - static_cast<int>(a.top)});
     // A host window larger than the platform's (the desktop sized it) is black beyond it.
-    if (width < target->w || height < target->h) SDL_FillRect(target, nullptr, 0);
+    if (width * n < target->w || height * n < target->h) SDL_FillRect(target, nullptr, 0);
     if (width <= 0 || height <= 0) {
       SDL_UpdateWindowSurface(host.window);
       return;
@@ -536,12 +564,34 @@ class SdlBackend final : public Backend {
           static_cast<std::size_t>(a.top + y) * static_cast<std::size_t>(surface.width) +
           static_cast<std::size_t>(a.left);
       auto* dst = static_cast<std::uint8_t*>(target->pixels) +
-                  static_cast<std::ptrdiff_t>(y) * target->pitch;
-      SDL_ConvertPixels(width, 1, SDL_PIXELFORMAT_RGB888, src, width * 4, target->format->format,
-                        dst, target->pitch);
+                  static_cast<std::ptrdiff_t>(y) * n * target->pitch;
+      if (n == 1) {
+        SDL_ConvertPixels(width, 1, SDL_PIXELFORMAT_RGB888, src, width * 4,
+                          target->format->format, dst, target->pitch);
+        continue;
+      }
+      ScaleLine(src, width, n, *target, dst);
     }
     if (SDL_MUSTLOCK(target)) SDL_UnlockSurface(target);
     SDL_UpdateWindowSurface(host.window);
+  }
+
+  // One line of `width` platform pixels as `n` lines of n x n blocks (nearest neighbour) at
+  // `dst`, in the target's format; the caller keeps width * n and the n lines within it.
+  void ScaleLine(const std::uint32_t* src, int width, int n, const SDL_Surface& target,
+                 std::uint8_t* dst) {
+    const std::size_t bytes = target.format->BytesPerPixel;
+    line_.resize(static_cast<std::size_t>(width) * bytes);
+    SDL_ConvertPixels(width, 1, SDL_PIXELFORMAT_RGB888, src, width * 4, target.format->format,
+                      line_.data(), static_cast<int>(line_.size()));
+    std::uint8_t* out = dst;
+    for (int x = 0; x < width; ++x) {
+      const std::uint8_t* pixel = line_.data() + static_cast<std::size_t>(x) * bytes;
+      for (int k = 0; k < n; ++k, out += bytes) std::memcpy(out, pixel, bytes);
+    }
+    const std::size_t rowBytes = static_cast<std::size_t>(width) * n * bytes;
+    for (int k = 1; k < n; ++k)
+      std::memcpy(dst + static_cast<std::ptrdiff_t>(k) * target.pitch, dst, rowBytes);
   }
 
   // The colours of the 256 system palette entries, to notice a realisation that changed
@@ -572,6 +622,7 @@ class SdlBackend final : public Backend {
     sdl::HostWindowInfo info;
     info.hwnd = hwnd;
     info.offset = POINT{host.view.area.left, host.view.area.top};
+    info.scale = scale_;
     info.iconic = host.state.iconic;
     info.zoomed = host.state.zoomed;
     info.enabled = host.state.enabled;
@@ -634,10 +685,11 @@ class SdlBackend final : public Backend {
     e.target = TargetKind::Window;
     e.window = hwnd;
     // The inverse of HostPosOf: the platform window's outer corner for the host's place.
-    e.x = host.rect.left + (host.hostPos.x - pos.x);
-    e.y = host.rect.top + (host.hostPos.y - pos.y);
-    e.width = Width(host.rect) + (host.hostSize.cx - size.cx);
-    e.height = Height(host.rect) + (host.hostSize.cy - size.cy);
+    // (At a scale above 1, a host change of less than a platform pixel moves nothing.)
+    e.x = host.rect.left + (host.hostPos.x - pos.x) / scale_;
+    e.y = host.rect.top + (host.hostPos.y - pos.y) / scale_;
+    e.width = Width(host.rect) + (host.hostSize.cx - size.cx) / scale_;
+    e.height = Height(host.rect) + (host.hostSize.cy - size.cy) / scale_;
     out.push_back(e);
   }
 
@@ -653,6 +705,8 @@ class SdlBackend final : public Backend {
   std::vector<std::uint32_t> rgb_;
   Display* x11Display_ = nullptr;  // the X connection under SDL
   POINT origin_{0, 0};             // the program's screen's corner on the desktop
+  int scale_ = 1;                  // desktop pixels for one platform pixel, each way
+  std::vector<std::uint8_t> line_;  // one scaled line in the host window's pixel format
   sdl::DesktopFrame desktop_;
   bool focusOwed_ = false;  // the host focus goes to the active window at its presentation
   bool presentedOnce_ = false;

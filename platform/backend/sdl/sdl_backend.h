@@ -8,6 +8,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "backend/backend.h"
@@ -74,8 +75,18 @@ SIZE ProgramScreen(SIZE usable, const DesktopFrame& frame, int sizingFrame, int 
 // Decorated under a manager, the manager's frame takes the place of the platform's own:
 // its outer corner lies where the platform window's does. Otherwise the host window shows
 // the view's part where the platform drew it.
+// At `scale`, every platform pixel is a scale x scale block on the desktop: the platform's
+// coordinates are multiplied by it, the manager's frame is the desktop's own size.
 POINT HostClientPos(const HostView& view, const RECT& outer, POINT origin,
-                    const DesktopFrame& frame);
+                    const DesktopFrame& frame, int scale = 1);
+
+// The most a window is scaled by.
+constexpr int kMaxScale = 8;
+
+// The scale windows are shown at: `asked` (--scale) when it is not 0; else GDK_SCALE's value
+// `gdkScale` when that is a whole number from 1 on; else the X resource Xft.dpi divided by
+// 96, rounded, when it is set; else 1. Never below 1 nor above kMaxScale.
+int ChooseScale(int asked, const char* gdkScale, std::optional<double> xftDpi);
 
 }  // namespace sdl
 }  // namespace plat::backend

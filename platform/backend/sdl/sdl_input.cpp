@@ -55,6 +55,13 @@ int PunctuationKey(SDL_Keycode key) {
   }
 }
 
+// A host position in platform pixels (rounded down: a position left of or above the host
+// window, while a button is held, stays outside the platform window too).
+int Unscaled(int host, int scale) {
+  if (scale <= 1) return host;
+  return host >= 0 ? host / scale : -((-host + scale - 1) / scale);
+}
+
 Event SysCommand(HWND hwnd, WPARAM command) {
   Event e;
   e.kind = EventKind::SysCommand;
@@ -278,8 +285,8 @@ void InputTranslator::Translate(const SDL_Event& event, const Lookup& lookup, Ui
       e.modifiers = Modifiers(mod);
       if (motion) {
         e.kind = EventKind::MouseMove;
-        e.x = event.motion.x + info->offset.x;
-        e.y = event.motion.y + info->offset.y;
+        e.x = Unscaled(event.motion.x, info->scale) + info->offset.x;
+        e.y = Unscaled(event.motion.y, info->scale) + info->offset.y;
       } else {
         if (event.button.button == SDL_BUTTON_LEFT)
           e.button = MouseButton::Left;
@@ -291,8 +298,8 @@ void InputTranslator::Translate(const SDL_Event& event, const Lookup& lookup, Ui
         e.kind = down ? EventKind::MouseDown : EventKind::MouseUp;
         // SDL's click count is left aside: its double-click radius is far wider than
         // Windows' rectangle, and USER decides double clicks from the presses.
-        e.x = event.button.x + info->offset.x;
-        e.y = event.button.y + info->offset.y;
+        e.x = Unscaled(event.button.x, info->scale) + info->offset.x;
+        e.y = Unscaled(event.button.y, info->scale) + info->offset.y;
       }
       out.push_back(e);
       return;
@@ -307,8 +314,8 @@ void InputTranslator::Translate(const SDL_Event& event, const Lookup& lookup, Ui
       e.kind = EventKind::Wheel;
       e.target = TargetKind::Window;
       e.window = info->hwnd;
-      e.x = event.wheel.mouseX + info->offset.x;
-      e.y = event.wheel.mouseY + info->offset.y;
+      e.x = Unscaled(event.wheel.mouseX, info->scale) + info->offset.x;
+      e.y = Unscaled(event.wheel.mouseY, info->scale) + info->offset.y;
       e.modifiers = Modifiers(mod);
       if (event.wheel.y != 0) {
         e.notches = -sign * event.wheel.y;

@@ -38,6 +38,7 @@ struct HostWindowInfo {
   bool zoomed = false;
   bool enabled = true;
   bool fullScreen = false;  // shown full screen by the host
+  int scale = 1;            // host pixels for one platform pixel, each way
 };
 
 class InputTranslator {

@@ -18,7 +18,7 @@ namespace plat::backend {
 class Backend;
 
 // Raised whenever this header, backend.h's Backend or Event, or gdi::Surface change shape.
-constexpr int kSdlModuleVersion = 2;
+constexpr int kSdlModuleVersion = 3;
 constexpr char kSdlModuleEntry[] = "qw_sdl_backend_open";
 constexpr char kSdlModuleFile[] = "backend-sdl.so";
 
@@ -33,6 +33,9 @@ struct SdlOptions {
   // SM_CYCAPTION), which a manager's frame takes the place of on the desktop.
   int sizingFrame = 4;
   int captionHeight = 20;
+  // Every platform pixel is shown as a scale x scale block (1 to 8); 0: the desktop's
+  // density chooses (GDK_SCALE, else the X resource Xft.dpi).
+  int scale = 0;
 };
 
 // Opens the display and returns the backend (the caller owns it), or nullptr with `error`

@@ -5,6 +5,7 @@
 #include <poll.h>
 
 #include <chrono>
+#include <cstdlib>
 
 namespace plat::backend::sdl {
 
@@ -111,6 +112,15 @@ void SetWindowDecor(_XDisplay* display, unsigned long window, const WindowDecor&
   XChangeProperty(display, window, motif, motif, 32, PropModeReplace,
                   reinterpret_cast<unsigned char*>(hints), 5);
   XFlush(display);
+}
+
+std::optional<double> XftDpi(_XDisplay* display) {
+  const char* text = XGetDefault(display, "Xft", "dpi");
+  if (text == nullptr) return std::nullopt;
+  char* end = nullptr;
+  double dpi = std::strtod(text, &end);
+  if (end == text || !(dpi > 0)) return std::nullopt;
+  return dpi;
 }
 
 }  // namespace plat::backend::sdl

@@ -37,4 +37,8 @@ struct WindowDecor {
 };
 void SetWindowDecor(_XDisplay* display, unsigned long window, const WindowDecor& decor);
 
+// The desktop's font resolution, the X resource Xft.dpi (as the server's resource database
+// held it when the display was opened); nothing when it is not set or not a number.
+std::optional<double> XftDpi(_XDisplay* display);
+
 }  // namespace plat::backend::sdl

@@ -35,6 +35,7 @@ struct Config {
   bool takeInstanceLock = true;        // false in batch conversion
   bool previousInstance = false;       // another instance held the instance lock at start
   std::string moduleDir;   // where the SDL backend module lies; empty: found from the program
+  int scale = 0;           // SDL only: pixels shown N x N (1 to 8), 0: from the desktop
   int failWritesFrom = 0;  // tests: every _lwrite from the nth on writes nothing (a full disk)
 };
 
