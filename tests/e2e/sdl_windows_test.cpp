@@ -3,7 +3,9 @@
 // a message box titled and transient for the main window, the host focus back on the main
 // window after a menu and a dialog, maximising from the manager, the wake-ups of an idle
 // viewer and of a slide-show pause, and the wheel. The script drives the program; at each
-// snapshot it takes, the program sleeps while the test looks at the X server.
+// snapshot it takes, the program sleeps while the test looks at the X server. At scale 2
+// (asked for, or from the desktop's Xft.dpi) every pixel is a 2x2 block, clicks find their
+// controls and full screen covers the screen.
 #include <gtest/gtest.h>
 
 #include <fstream>
@@ -33,16 +35,17 @@ class Desktop {
     return !managed || manager_.Start(server_.Display());
   }
   // Starts the viewer with the script and the files of `session` (DOS arguments).
+  // `options` go before the others.
   void Launch(const ViewerSession& session, const std::string& script,
-              const std::vector<std::string>& args) {
+              const std::vector<std::string>& args, const std::vector<std::string>& options = {}) {
     session_ = &session;
     std::ofstream(session.Dir() + "/script.txt") << script;
-    std::vector<std::string> all = {"--backend=sdl",
-                                    "--windir=" + session.WinDir(),
-                                    "--drive=C=" + session.Drive(),
-                                    "--script=" + session.Dir() + "/script.txt",
-                                    "--trace=" + session.Dir() + "/trace.jsonl",
-                                    "--"};
+    std::vector<std::string> all = options;
+    for (const std::string& option :
+         {std::string("--backend=sdl"), "--windir=" + session.WinDir(),
+          "--drive=C=" + session.Drive(), "--script=" + session.Dir() + "/script.txt",
+          "--trace=" + session.Dir() + "/trace.jsonl", std::string("--")})
+      all.push_back(option);
     all.insert(all.end(), args.begin(), args.end());
     pid_ = sdltest::StartViewer(server_.Display(), session.Dir(), all);
   }
@@ -384,6 +387,95 @@ TEST(SdlWindows, OnlyTwoQuickClicksOnOneSpotOfTheFileListOpenAFile) {
     for (const auto& e : qwtest::ReadTrace(s.Dir() + "/trace.jsonl"))
       if (e.Ev() == "file" && e.Str("mode") == "read") opened.push_back(e.Str("path"));
     EXPECT_EQ(opened, std::vector<std::string>{"c:\\b.gif"});
+  }
+}
+
+// At scale 2, from --scale or from the X resource Xft.dpi of 192, with and without a
+// manager: the host window shows the platform's window inside its frame and below its
+// caption with every pixel doubled, a click on the doubled down arrow of the scroll bar
+// scrolls, and full screen shows the doubled client area from the screen's corner (all of
+// the screen without a manager, where the program's screen is exactly half the desktop's).
+TEST(SdlWindows, AtScaleTwoEveryPixelIsATwoByTwoBlock) {
+  struct Case {
+    const char* name;
+    bool managed;
+    bool fromResource;
+  } cases[] = {{"--scale=2 without a manager", false, false},
+               {"Xft.dpi 192 under openbox", true, true}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Desktop desktop;
+    START_DESKTOP(desktop, c.managed);
+    if (c.fromResource)
+      desktop.X("xprop -root -f RESOURCE_MANAGER 8s -set RESOURCE_MANAGER 'Xft.dpi:\t192\n'");
+    ViewerSession s;
+    s.WriteGif("big.gif", BandedGif(800, 2000, 256));
+    desktop.Launch(s,
+                   std::string(kNotice) +
+                       "wait 1500\nsnapclient main before.png\nsnap main ready.png\nsleep 2000\n"
+                       "wait 3000\nsnapclient main after.png\nkey F9\nwait 3800\n"
+                       "snapclient main full.png\nsleep 2000\nkey F9\nwait 4200\n",
+                   {"C:\\big.gif"},
+                   c.fromResource ? std::vector<std::string>{} : std::vector<std::string>{"--scale=2"});
+    ASSERT_TRUE(desktop.Reached("ready.png"));
+    auto mains = desktop.Windows("(big.gif");
+    ASSERT_EQ(mains.size(), 1u);
+    Desktop::Geometry g = desktop.GeometryOf(mains[0]);
+    sdltest::Screen screen;
+    std::string problem;
+    ASSERT_TRUE(sdltest::ReadScreen(desktop.Display(), screen, &problem)) << problem;
+    auto drawn = desktop.Snap("ready.png");
+    ASSERT_TRUE(drawn.has_value());
+    const int border = GetSystemMetrics(SM_CXFRAME);
+    const int top = border + GetSystemMetrics(SM_CYCAPTION);
+    const int width = g.client.right - g.client.left, height = g.client.bottom - g.client.top;
+    ASSERT_EQ(width, 2 * (drawn->width - 2 * border));
+    ASSERT_EQ(height, 2 * (drawn->height - top - border));
+    int mismatches = 0;
+    for (int y = 0; y < height; ++y)
+      for (int x = 0; x < width; ++x)
+        if (screen.At(g.client.left + x, g.client.top + y) != drawn->At(x / 2 + border, y / 2 + top))
+          ++mismatches;
+    EXPECT_EQ(mismatches, 0);
+
+    // The down arrow of the vertical scroll bar, above the horizontal bar, in host pixels.
+    const int arrowX = width - GetSystemMetrics(SM_CXVSCROLL);
+    const int arrowY = height - 2 * GetSystemMetrics(SM_CYHSCROLL) - GetSystemMetrics(SM_CYVSCROLL);
+    desktop.X("xdotool mousemove --window " + std::to_string(mains[0]) + " " +
+              std::to_string(arrowX) + " " + std::to_string(arrowY) + " click 1");
+
+    ASSERT_TRUE(desktop.Reached("full.png"));
+    g = desktop.GeometryOf(mains[0]);
+    ASSERT_TRUE(sdltest::ReadScreen(desktop.Display(), screen, &problem)) << problem;
+    EXPECT_EQ(desktop.Finish(), 0);
+    EXPECT_EQ(g.client.left, 0);
+    EXPECT_EQ(g.client.top, 0);
+    EXPECT_EQ(g.client.right, kScreenW);
+    EXPECT_EQ(g.client.bottom, kScreenH);
+    auto full = desktop.Snap("full.png");
+    ASSERT_TRUE(full.has_value());
+    if (!c.managed) {
+      EXPECT_EQ(2 * full->width, kScreenW);
+      EXPECT_EQ(2 * full->height, kScreenH);
+    }
+    mismatches = 0;
+    for (int y = 0; y < std::min(2 * full->height, kScreenH); ++y)
+      for (int x = 0; x < std::min(2 * full->width, kScreenW); ++x)
+        if (screen.At(x, y) != full->At(x / 2, y / 2)) ++mismatches;
+    EXPECT_EQ(mismatches, 0);
+
+    // The click scrolled the picture down by some lines.
+    auto before = desktop.Snap("before.png");
+    auto after = desktop.Snap("after.png");
+    ASSERT_TRUE(before && after);
+    EXPECT_NE(after->At(50, 0), before->At(50, 0));
+    int shift = 0;
+    for (int d = 1; d < 200 && shift == 0; ++d) {
+      bool same = true;
+      for (int y = 0; y < 100 && same; ++y) same = after->At(50, y) == before->At(50, y + d);
+      if (same) shift = d;
+    }
+    EXPECT_GT(shift, 0) << "the picture scrolled down";
   }
 }
 
