@@ -269,5 +269,25 @@ TEST(ViewerWindow, SecondInstanceIsPlacedFurtherRight) {
   EXPECT_EQ(shown->Int("w"), 590);
 }
 
+// The headless backend's pixels are the platform's: a scale asked for changes nothing of
+// the screen, the window or its drawing.
+TEST(ViewerWindow, TheHeadlessBackendDrawsAtScaleOne) {
+  ViewerSession s;
+  s.WriteGif("pic.gif", BandedGif(320, 200));
+  const std::string script = std::string(kCloseNotice) + "wait 500\nsnap main shown.png\n";
+  const ViewerRun plain = s.Run(script, {"C:\\PIC.GIF"}, "640x480", "plain");
+  ExpectCleanExit(plain);
+  const auto expected = plain.Snap("shown.png");
+  ASSERT_TRUE(expected.has_value());
+  s.extraOptions = {"--scale=3"};
+  const ViewerRun scaled = s.Run(script, {"C:\\PIC.GIF"}, "640x480", "scaled");
+  ExpectCleanExit(scaled);
+  const auto snap = scaled.Snap("shown.png");
+  ASSERT_TRUE(snap.has_value());
+  EXPECT_EQ(snap->width, expected->width);
+  EXPECT_EQ(snap->height, expected->height);
+  EXPECT_EQ(snap->pixels, expected->pixels);
+}
+
 }  // namespace
 }  // namespace qwtest
