@@ -496,15 +496,18 @@ class SdlBackend final : public Backend {
     if (changed) host.dirty = true;
     if (view.fullScreen != host.fullScreen) {
       host.fullScreen = view.fullScreen;
+      SDL_SetWindowFullscreen(host.window, view.fullScreen ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0);
+      // Without a manager nobody acts on SDL's request for full screen (_NET_WM_STATE): the
+      // X window covers the display itself, and returns to its place when it ends (below,
+      // as the platform window's place differs from the display's).
       SDL_Rect bounds;
-      if (desktop_.managed || SDL_GetDisplayBounds(0, &bounds) != 0) {
-        SDL_SetWindowFullscreen(host.window, view.fullScreen ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0);
-      } else if (view.fullScreen) {
-        // Without a manager nobody acts on SDL's request for full screen (_NET_WM_STATE):
-        // the window covers the display itself, and returns to its place when it ends.
-        SDL_SetWindowPosition(host.window, bounds.x, bounds.y);
-        SDL_SetWindowSize(host.window, bounds.w, bounds.h);
-        SDL_RaiseWindow(host.window);
+      SDL_SysWMinfo info;
+      SDL_VERSION(&info.version);
+      if (view.fullScreen && !desktop_.managed && SDL_GetDisplayBounds(0, &bounds) == 0 &&
+          SDL_GetWindowWMInfo(host.window, &info) == SDL_TRUE &&
+          info.subsystem == SDL_SYSWM_X11) {
+        sdl::CoverArea(info.info.x11.display, info.info.x11.window, bounds.x, bounds.y, bounds.w,
+                       bounds.h);
         host.hostPos = POINT{bounds.x, bounds.y};
         host.hostSize = SIZE{bounds.w, bounds.h};
       }

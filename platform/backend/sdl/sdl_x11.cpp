@@ -4,6 +4,7 @@
 #include <X11/Xlib.h>
 #include <poll.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 
@@ -111,6 +112,13 @@ void SetWindowDecor(_XDisplay* display, unsigned long window, const WindowDecor&
   Atom motif = XInternAtom(display, "_MOTIF_WM_HINTS", False);
   XChangeProperty(display, window, motif, motif, 32, PropModeReplace,
                   reinterpret_cast<unsigned char*>(hints), 5);
+  XFlush(display);
+}
+
+void CoverArea(_XDisplay* display, unsigned long window, int x, int y, int width, int height) {
+  XMoveResizeWindow(display, window, x, y, static_cast<unsigned>(std::max(width, 1)),
+                    static_cast<unsigned>(std::max(height, 1)));
+  XRaiseWindow(display, window);
   XFlush(display);
 }
 

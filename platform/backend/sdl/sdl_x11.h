@@ -37,6 +37,10 @@ struct WindowDecor {
 };
 void SetWindowDecor(_XDisplay* display, unsigned long window, const WindowDecor& decor);
 
+// Moves and sizes `window` to the area given and raises it (full screen where no manager
+// runs to do it).
+void CoverArea(_XDisplay* display, unsigned long window, int x, int y, int width, int height);
+
 // The desktop's font resolution, the X resource Xft.dpi (as the server's resource database
 // held it when the display was opened); nothing when it is not set or not a number.
 std::optional<double> XftDpi(_XDisplay* display);
