@@ -410,13 +410,14 @@ TEST(SdlWindows, AtScaleTwoEveryPixelIsATwoByTwoBlock) {
       desktop.X("xprop -root -f RESOURCE_MANAGER 8s -set RESOURCE_MANAGER 'Xft.dpi:\t192\n'");
     ViewerSession s;
     s.WriteGif("big.gif", BandedGif(800, 2000, 256));
-    desktop.Launch(s,
-                   std::string(kNotice) +
-                       "wait 1500\nsnapclient main before.png\nsnap main ready.png\nsleep 2000\n"
-                       "wait 3000\nsnapclient main after.png\nkey F9\nwait 3800\n"
-                       "snapclient main full.png\nsleep 2000\nkey F9\nwait 4200\n",
-                   {"C:\\big.gif"},
-                   c.fromResource ? std::vector<std::string>{} : std::vector<std::string>{"--scale=2"});
+    desktop.Launch(
+        s,
+        std::string(kNotice) +
+            "wait 1500\nsnapclient main before.png\nsnap main ready.png\nsleep 2000\n"
+            "wait 3000\nsnapclient main after.png\nkey F9\nwait 3800\n"
+            "snapclient main full.png\nsleep 2000\nkey F9\nwait 4200\n",
+        {"C:\\big.gif"},
+        c.fromResource ? std::vector<std::string>{} : std::vector<std::string>{"--scale=2"});
     ASSERT_TRUE(desktop.Reached("ready.png"));
     auto mains = desktop.Windows("(big.gif");
     ASSERT_EQ(mains.size(), 1u);
@@ -434,7 +435,8 @@ TEST(SdlWindows, AtScaleTwoEveryPixelIsATwoByTwoBlock) {
     int mismatches = 0;
     for (int y = 0; y < height; ++y)
       for (int x = 0; x < width; ++x)
-        if (screen.At(g.client.left + x, g.client.top + y) != drawn->At(x / 2 + border, y / 2 + top))
+        if (screen.At(g.client.left + x, g.client.top + y) !=
+            drawn->At(x / 2 + border, y / 2 + top))
           ++mismatches;
     EXPECT_EQ(mismatches, 0);
 

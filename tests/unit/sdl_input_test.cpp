@@ -225,9 +225,9 @@ TEST_F(Translation, MousePositionsAreDividedByTheScale) {
     int hostX, hostY;
     int x, y;
   } cases[] = {
-      {SDL_MOUSEBUTTONDOWN, 0, 0, 4, 40},   {SDL_MOUSEBUTTONDOWN, 2, 5, 4, 41},
-      {SDL_MOUSEBUTTONUP, 3, 6, 5, 42},     {SDL_MOUSEMOTION, 299, 152, 103, 90},
-      {SDL_MOUSEMOTION, -1, -3, 3, 39},     {SDL_MOUSEMOTION, -4, -7, 2, 37},
+      {SDL_MOUSEBUTTONDOWN, 0, 0, 4, 40}, {SDL_MOUSEBUTTONDOWN, 2, 5, 4, 41},
+      {SDL_MOUSEBUTTONUP, 3, 6, 5, 42},   {SDL_MOUSEMOTION, 299, 152, 103, 90},
+      {SDL_MOUSEMOTION, -1, -3, 3, 39},   {SDL_MOUSEMOTION, -4, -7, 2, 37},
       {SDL_MOUSEWHEEL, 31, 62, 14, 60},
   };
   for (const Case& c : cases) {
@@ -521,12 +521,14 @@ TEST(SdlView, TheScaleComesFromTheOptionThenGdkScaleThenXftDpi) {
     std::optional<double> dpi;
     int scale;
   } cases[] = {
-      {3, "2", 192.0, 3},      {8, nullptr, std::nullopt, 8},  {0, "2", 288.0, 2},
-      {0, "3", std::nullopt, 3}, {0, "", 192.0, 2},            {0, "0", 192.0, 2},
-      {0, "two", 288.0, 3},    {0, "2x", std::nullopt, 1},     {0, "40", std::nullopt, 8},
-      {0, nullptr, 96.0, 1},   {0, nullptr, 120.0, 1},         {0, nullptr, 144.0, 2},
-      {0, nullptr, 192.0, 2},  {0, nullptr, 72.0, 1},          {0, nullptr, 3000.0, 8},
-      {0, nullptr, std::nullopt, 1},
+      {3, "2", 192.0, 3},         {8, nullptr, std::nullopt, 8},
+      {0, "2", 288.0, 2},         {0, "3", std::nullopt, 3},
+      {0, "", 192.0, 2},          {0, "0", 192.0, 2},
+      {0, "two", 288.0, 3},       {0, "2x", std::nullopt, 1},
+      {0, "40", std::nullopt, 8}, {0, nullptr, 96.0, 1},
+      {0, nullptr, 120.0, 1},     {0, nullptr, 144.0, 2},
+      {0, nullptr, 192.0, 2},     {0, nullptr, 72.0, 1},
+      {0, nullptr, 3000.0, 8},    {0, nullptr, std::nullopt, 1},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::to_string(c.asked) + " " + (c.gdk ? c.gdk : "unset") + " " +

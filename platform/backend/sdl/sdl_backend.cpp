@@ -504,8 +504,7 @@ class SdlBackend final : public Backend {
       SDL_SysWMinfo info;
       SDL_VERSION(&info.version);
       if (view.fullScreen && !desktop_.managed && SDL_GetDisplayBounds(0, &bounds) == 0 &&
-          SDL_GetWindowWMInfo(host.window, &info) == SDL_TRUE &&
-          info.subsystem == SDL_SYSWM_X11) {
+          SDL_GetWindowWMInfo(host.window, &info) == SDL_TRUE && info.subsystem == SDL_SYSWM_X11) {
         sdl::CoverArea(info.info.x11.display, info.info.x11.window, bounds.x, bounds.y, bounds.w,
                        bounds.h);
         host.hostPos = POINT{bounds.x, bounds.y};
@@ -580,8 +579,8 @@ class SdlBackend final : public Backend {
       auto* dst = static_cast<std::uint8_t*>(target->pixels) +
                   static_cast<std::ptrdiff_t>(y) * n * target->pitch;
       if (n == 1) {
-        SDL_ConvertPixels(width, 1, SDL_PIXELFORMAT_RGB888, src, width * 4,
-                          target->format->format, dst, target->pitch);
+        SDL_ConvertPixels(width, 1, SDL_PIXELFORMAT_RGB888, src, width * 4, target->format->format,
+                          dst, target->pitch);
         continue;
       }
       ScaleLine(src, width, n, *target, dst);
@@ -717,9 +716,9 @@ class SdlBackend final : public Backend {
   bool x11_ = false;
   sdl::IdleRest idle_;
   std::vector<std::uint32_t> rgb_;
-  Display* x11Display_ = nullptr;  // the X connection under SDL
-  POINT origin_{0, 0};             // the program's screen's corner on the desktop
-  int scale_ = 1;                  // desktop pixels for one platform pixel, each way
+  Display* x11Display_ = nullptr;   // the X connection under SDL
+  POINT origin_{0, 0};              // the program's screen's corner on the desktop
+  int scale_ = 1;                   // desktop pixels for one platform pixel, each way
   std::vector<std::uint8_t> line_;  // one scaled line in the host window's pixel format
   sdl::DesktopFrame desktop_;
   bool focusOwed_ = false;  // the host focus goes to the active window at its presentation
