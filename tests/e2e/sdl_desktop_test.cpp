@@ -22,6 +22,7 @@
 
 // Last: Xlib's macros (None, Bool, Status) would clash with the headers above.
 #include <X11/XKBlib.h>
+#include <X11/Xatom.h>
 #include <X11/Xlib.h>
 
 namespace {
@@ -268,6 +269,45 @@ TEST_F(SdlDesktop, CopyOffersThePictureAsPngAndAsTheDibInABmpFile) {
   EXPECT_EQ(pairs[0], client.Intern("TIMESTAMP"));
   EXPECT_EQ(pairs[3], static_cast<Atom>(None));
   EXPECT_EQ(stamp.size(), sizeof(long));  // one 32-bit item, as Xlib hands it over
+  EXPECT_EQ(sdltest::WaitExit(pid, 60), 0);
+}
+
+// One MULTIPLE request cannot make the owner send without end: each target is converted
+// once, the pairs beyond the first 256 are refused, and another program is still answered.
+TEST_F(SdlDesktop, AMultipleRequestConvertsEachTargetOnceAndNoMoreThan256Pairs) {
+  fs::copy_file(fs::path(QW_SOURCE_DIR) / "samples" / "sample.gif", dir_.File("sample.gif"));
+  pid_t pid = Start("sample.gif", "wait 300\nkey RETURN\nwait 1500\nmenu " + std::to_string(kCopy) +
+                                      "\nwait 6000\n");
+  ASSERT_GT(pid, 0);
+  ASSERT_TRUE(WaitForPicture());
+  Client client(server_->Display());
+  ASSERT_TRUE(client.Ok());
+  // image/bmp (sent in INCR steps) twice, TARGETS, then TIMESTAMP again and again up to 300
+  // pairs.
+  const Atom bmp = client.Intern("image/bmp"), targets = client.Intern("TARGETS");
+  std::vector<Atom> asked = {bmp, bmp, targets};
+  asked.resize(300, client.Intern("TIMESTAMP"));
+  asked[280] = client.Intern("image/png");  // offered, but beyond the first 256 pairs
+  std::vector<Atom> pairs;
+  std::vector<unsigned char> first;
+  ASSERT_TRUE(client.Multiple(asked, pairs, first));
+  ASSERT_EQ(pairs.size(), 2 * asked.size());
+  std::vector<bool> converted;
+  for (std::size_t i = 0; i < asked.size(); ++i) {
+    EXPECT_EQ(pairs[2 * i], asked[i]) << "pair " << i;
+    converted.push_back(pairs[2 * i + 1] != None);
+  }
+  std::vector<bool> expected(asked.size(), false);
+  expected[0] = expected[2] = expected[3] = true;  // bmp, TARGETS, the first TIMESTAMP
+  EXPECT_EQ(converted, expected);
+  EXPECT_EQ(first.size(), sizeof(long));  // the INCR header: the size that is to come
+
+  // Another program asking while that transfer is open is answered (a hang guard).
+  Client other(server_->Display());
+  ASSERT_TRUE(other.Ok());
+  Client::Reply reply = other.Read("TARGETS");
+  EXPECT_TRUE(reply.ok);
+  EXPECT_EQ(reply.type, static_cast<Atom>(XA_ATOM));
   EXPECT_EQ(sdltest::WaitExit(pid, 60), 0);
 }
 

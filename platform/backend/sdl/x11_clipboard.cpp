@@ -20,6 +20,12 @@ namespace {
 constexpr auto kStalledTransfer = std::chrono::seconds(10);
 // Room for the ChangeProperty request's own header within the server's request size.
 constexpr std::size_t kRequestHeader = 64;
+// The pairs one MULTIPLE request may ask for; those beyond are refused (property None), as
+// owners built on Xlib do. The choice of 256 is ours: far more than the targets we offer,
+// few enough that one request cannot keep the event loop busy.
+constexpr std::size_t kMaxPairs = 256;
+// How often stalled transfers are looked for: each Pump would be a scan of all of them.
+constexpr auto kSweepEvery = std::chrono::seconds(1);
 
 // Requestors may vanish while we answer them (BadWindow): errors on our own connection are
 // expected and ignored; every other connection's errors go to the handler that was there
@@ -116,7 +122,16 @@ void X11Clipboard::Pump() {
     Handle(event);
   }
   auto now = std::chrono::steady_clock::now();
-  std::erase_if(transfers_, [&](const Transfer& t) { return now - t.lastStep > kStalledTransfer; });
+  if (now - lastSweep_ < kSweepEvery) return;
+  lastSweep_ = now;
+  for (auto it = transfers_.begin(); it != transfers_.end();) {
+    if (now - it->second.lastStep > kStalledTransfer) {
+      EndTransfer(it->first.requestor);
+      it = transfers_.erase(it);
+    } else {
+      ++it;
+    }
+  }
 }
 
 void X11Clipboard::Bell() {
@@ -191,7 +206,10 @@ bool X11Clipboard::Convert(Window requestor, Atom target, Atom property) {
 }
 
 // MULTIPLE: the requestor's property lists (target, property) pairs; each is converted in
-// turn, and a pair that cannot be has its property replaced by None.
+// turn, and a pair that cannot be has its property replaced by None. So that one request
+// cannot make us send the same data again and again, each target is converted once per
+// request: a later pair naming it again is refused (our choice; a requestor wanting one
+// target in two properties asks twice), and so are the pairs beyond kMaxPairs.
 bool X11Clipboard::ConvertMultiple(Window requestor, Atom property) {
   Atom type = None;
   int format = 0;
@@ -208,9 +226,17 @@ bool X11Clipboard::ConvertMultiple(Window requestor, Atom property) {
   }
   XFree(raw);
   if (pairs.empty()) return false;
-  for (std::size_t i = 0; i + 1 < pairs.size(); i += 2)
-    if (pairs[i] == atoms_.multiple || !Convert(requestor, pairs[i], pairs[i + 1]))
+  std::vector<Atom> done;
+  for (std::size_t i = 0; i + 1 < pairs.size(); i += 2) {
+    Atom target = pairs[i];
+    if (i / 2 >= kMaxPairs || target == atoms_.multiple ||
+        std::find(done.begin(), done.end(), target) != done.end()) {
       pairs[i + 1] = None;
+      continue;
+    }
+    done.push_back(target);
+    if (!Convert(requestor, target, pairs[i + 1])) pairs[i + 1] = None;
+  }
   XChangeProperty(display_, requestor, property, atoms_.atomPair, 32, PropModeReplace,
                   reinterpret_cast<const unsigned char*>(pairs.data()),
                   static_cast<int>(pairs.size()));
@@ -225,39 +251,42 @@ void X11Clipboard::Send(Window requestor, Atom property, Atom target, const Byte
   }
   // INCR: the property first says how much comes; each step follows the requestor's
   // deletion of the one before, and an empty step ends it.
-  XSelectInput(display_, requestor, PropertyChangeMask);
+  auto [it, fresh] = transfers_.try_emplace(TransferKey{requestor, property});
+  if (fresh && watched_[requestor]++ == 0) XSelectInput(display_, requestor, PropertyChangeMask);
+  // A new request into the property of an open transfer replaces it.
+  it->second = Transfer{target, data, 0, std::chrono::steady_clock::now()};
   const long size = static_cast<long>(data->size());
   XChangeProperty(display_, requestor, property, atoms_.incr, 32, PropModeReplace,
                   reinterpret_cast<const unsigned char*>(&size), 1);
-  std::erase_if(transfers_, [&](const Transfer& t) {
-    return t.requestor == requestor && t.property == property;
-  });
-  transfers_.push_back(
-      Transfer{requestor, property, target, data, 0, std::chrono::steady_clock::now()});
 }
 
 void X11Clipboard::PropertyDeleted(const XPropertyEvent& event) {
-  for (std::size_t i = 0; i < transfers_.size(); ++i) {
-    Transfer& t = transfers_[i];
-    if (t.requestor != event.window || t.property != event.atom) continue;
-    Step(t);
-    if (t.data == nullptr) transfers_.erase(transfers_.begin() + static_cast<std::ptrdiff_t>(i));
-    return;
+  auto it = transfers_.find(TransferKey{event.window, event.atom});
+  if (it == transfers_.end()) return;
+  if (Step(it->first, it->second)) {
+    EndTransfer(event.window);
+    transfers_.erase(it);
   }
 }
 
-void X11Clipboard::Step(Transfer& t) {
+bool X11Clipboard::Step(const TransferKey& key, Transfer& t) {
   std::size_t n = std::min(maxStep_, t.data->size() - t.offset);
-  XChangeProperty(display_, t.requestor, t.property, t.target, 8, PropModeReplace,
+  XChangeProperty(display_, key.requestor, key.property, t.target, 8, PropModeReplace,
                   t.data->data() + t.offset, static_cast<int>(n));
   t.offset += n;
   t.lastStep = std::chrono::steady_clock::now();
-  if (n == 0) {
-    // The empty step was the last; the requestor's window is left as it was.
-    XSelectInput(display_, t.requestor, NoEventMask);
-    t.data = nullptr;
-  }
   XFlush(display_);
+  return n == 0;  // the empty step is the last
+}
+
+void X11Clipboard::EndTransfer(Window requestor) {
+  // The requestor's window is left as it was once its last transfer is over.
+  auto it = watched_.find(requestor);
+  if (it == watched_.end()) return;
+  if (--it->second == 0) {
+    XSelectInput(display_, requestor, NoEventMask);
+    watched_.erase(it);
+  }
 }
 
 X11Clipboard::Bytes X11Clipboard::DataOf(Atom target) {

@@ -12,6 +12,7 @@
 #include <chrono>
 #include <cstdint>
 #include <memory>
+#include <unordered_map>
 #include <vector>
 
 #include "backend/backend.h"
@@ -45,12 +46,23 @@ class X11Clipboard {
   using Bytes = std::shared_ptr<const std::vector<std::uint8_t>>;
   // A transfer in INCR steps: the next step goes when the requestor deletes the property.
   struct Transfer {
-    Window requestor = 0;
-    Atom property = 0;
     Atom target = 0;
     Bytes data;
     std::size_t offset = 0;
     std::chrono::steady_clock::time_point lastStep;
+  };
+
+  // Open transfers are found by requestor window and property in constant time, however
+  // many there are.
+  struct TransferKey {
+    Window requestor;
+    Atom property;
+    bool operator==(const TransferKey&) const = default;
+  };
+  struct TransferHash {
+    std::size_t operator()(const TransferKey& k) const {
+      return std::hash<unsigned long>()(k.requestor) * 31 + std::hash<unsigned long>()(k.property);
+    }
   };
 
   void Handle(XEvent& event);
@@ -58,7 +70,9 @@ class X11Clipboard {
   bool Convert(Window requestor, Atom target, Atom property);
   bool ConvertMultiple(Window requestor, Atom property);
   void Send(Window requestor, Atom property, Atom target, const Bytes& data);
-  void Step(Transfer& transfer);
+  // Sends the next step; true when that was the last.
+  bool Step(const TransferKey& key, Transfer& transfer);
+  void EndTransfer(Window requestor);
   void PropertyDeleted(const XPropertyEvent& event);
   Bytes DataOf(Atom target);
   Time ServerTime();
@@ -77,7 +91,10 @@ class X11Clipboard {
   int width_ = 0;
   int height_ = 0;
   std::shared_ptr<const std::vector<std::uint32_t>> rgb_;
-  std::vector<Transfer> transfers_;
+  std::unordered_map<TransferKey, Transfer, TransferHash> transfers_;
+  // Open transfers per requestor: its PropertyChange events are selected while it has any.
+  std::unordered_map<Window, std::size_t> watched_;
+  std::chrono::steady_clock::time_point lastSweep_;
 };
 
 }  // namespace plat::backend::sdl
