@@ -3,11 +3,14 @@
 #include <X11/Xatom.h>
 #include <X11/Xutil.h>
 #include <poll.h>
+#include <sys/eventfd.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <climits>
 #include <exception>
 #include <iterator>
+#include <system_error>
 
 #include "backend/png.h"
 
@@ -26,6 +29,9 @@ constexpr std::size_t kRequestHeader = 64;
 constexpr std::size_t kMaxPairs = 256;
 // How often stalled transfers are looked for: each Pump would be a scan of all of them.
 constexpr auto kSweepEvery = std::chrono::seconds(1);
+// Requests held while the PNG is encoded; those beyond are refused at once. Our choice:
+// far more than the programs that paste at one time.
+constexpr std::size_t kMaxHeld = 256;
 
 // Requestors may vanish while we answer them (BadWindow): errors on our own connection are
 // expected and ignored; every other connection's errors go to the handler that was there
@@ -41,6 +47,11 @@ int IgnoreOurErrors(Display* display, XErrorEvent* error) {
 }  // namespace
 
 X11Clipboard::~X11Clipboard() {
+  // Workers finish their encoding; none outlives the clipboard or its descriptor.
+  if (encoding_) retired_.push_back(std::move(encoding_));
+  for (auto& e : retired_)
+    if (e->worker.joinable()) e->worker.join();
+  if (readyFd_ >= 0) close(readyFd_);
   if (display_ == nullptr) return;
   XDestroyWindow(display_, window_);
   XCloseDisplay(display_);
@@ -54,6 +65,7 @@ bool X11Clipboard::Open() {
   display_ = XOpenDisplay(nullptr);
   if (display_ == nullptr) return false;
   g_ours = display_;
+  readyFd_ = eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
   g_previous = XSetErrorHandler(IgnoreOurErrors);
   window_ = XCreateSimpleWindow(display_, DefaultRootWindow(display_), 0, 0, 1, 1, 0, 0, 0);
   XSelectInput(display_, window_, PropertyChangeMask);
@@ -89,38 +101,94 @@ void X11Clipboard::Offer(const ClipboardImage& image) {
   if (display_ == nullptr) return;
   Time now = ServerTime();
   png_.reset();
+  if (encoding_) retired_.push_back(std::move(encoding_));
   bool copied = !image.bmp.empty() && !image.rgb.empty();
   if (copied) {
     try {
       bmp_ = std::make_shared<const std::vector<std::uint8_t>>(image.bmp);
-      rgb_ = std::make_shared<const std::vector<std::uint32_t>>(image.rgb);
+      StartEncoding(image.width, image.height, image.rgb);
     } catch (const std::exception&) {
       copied = false;  // no memory for the desktop's copy: the desktop is offered nothing
+      if (encoding_) retired_.push_back(std::move(encoding_));
     }
   }
   if (!copied) {
     bmp_.reset();
-    rgb_.reset();
     if (owned_) XSetSelectionOwner(display_, atoms_.clipboard, None, now);
     owned_ = false;
     XFlush(display_);
     return;
   }
-  width_ = image.width;
-  height_ = image.height;
   XSetSelectionOwner(display_, atoms_.clipboard, window_, now);
   owned_ = XGetSelectionOwner(display_, atoms_.clipboard) == window_;
   acquired_ = now;
   XFlush(display_);
 }
 
+// The worker owns its copy of the pixels and frees it as soon as the PNG is made: once
+// it is done, the clipboard holds only the BMP and the PNG.
+void X11Clipboard::StartEncoding(int width, int height, std::vector<std::uint32_t> rgb) {
+  auto job = std::make_shared<Encoding>();
+  Encoding* shared = job.get();  // lives until joined: encoding_ or retired_ holds it
+  auto work = [shared, width, height, fd = readyFd_](std::vector<std::uint32_t> pixels) {
+    Bytes png;
+    try {
+      auto out = std::make_shared<std::vector<std::uint8_t>>();
+      if (backend::EncodePng(width, height, pixels, *out)) png = std::move(out);
+    } catch (const std::exception&) {
+      // No memory for the PNG: image/png is refused, image/bmp still given.
+    }
+    std::vector<std::uint32_t>().swap(pixels);
+    {
+      std::lock_guard<std::mutex> hold(shared->lock);
+      shared->png = std::move(png);
+      shared->done = true;
+    }
+    const std::uint64_t one = 1;
+    if (fd >= 0) (void)!write(fd, &one, sizeof one);
+  };
+  try {
+    job->worker = std::thread(work, std::move(rgb));
+  } catch (const std::system_error&) {
+    work(std::move(rgb));  // no thread to be had: encoded here, as a last resort
+  }
+  encoding_ = std::move(job);
+}
+
+void X11Clipboard::CollectEncodings() {
+  if (readyFd_ >= 0) {
+    std::uint64_t count = 0;
+    while (read(readyFd_, &count, sizeof count) > 0) {
+    }
+  }
+  auto finished = [](Encoding& e) {
+    {
+      std::lock_guard<std::mutex> hold(e.lock);
+      if (!e.done) return false;
+    }
+    if (e.worker.joinable()) e.worker.join();
+    return true;
+  };
+  if (encoding_ && finished(*encoding_)) {
+    png_ = encoding_->png;
+    encoding_.reset();
+  }
+  std::erase_if(retired_, [&](const std::shared_ptr<Encoding>& e) { return finished(*e); });
+  if (encoding_ || held_.empty()) return;
+  std::vector<XSelectionRequestEvent> held;
+  held.swap(held_);
+  for (const auto& request : held) Answer(request);
+}
+
 void X11Clipboard::Pump() {
   if (display_ == nullptr) return;
+  CollectEncodings();
   while (XPending(display_) > 0) {
     XEvent event;
     XNextEvent(display_, &event);
     Handle(event);
   }
+  CollectEncodings();
   auto now = std::chrono::steady_clock::now();
   if (now - lastSweep_ < kSweepEvery) return;
   lastSweep_ = now;
@@ -150,7 +218,7 @@ void X11Clipboard::Handle(XEvent& event) {
         owned_ = false;
         bmp_.reset();
         png_.reset();
-        rgb_.reset();
+        if (encoding_) retired_.push_back(std::move(encoding_));
       }
       break;
     case PropertyNotify:
@@ -174,6 +242,16 @@ void X11Clipboard::Answer(const XSelectionRequestEvent& request) {
   // A request from before we took the selection is for an earlier owner.
   bool ours = owned_ && request.selection == atoms_.clipboard &&
               (request.time == CurrentTime || request.time >= acquired_);
+  // A request that may need the PNG while it is being encoded waits for it, without
+  // holding up the event loop: image/png alone, and MULTIPLE whatever it lists (our choice:
+  // its pairs are read when it is answered, and the wait is short).
+  if (ours && PngPending() && (request.target == atoms_.png || request.target == atoms_.multiple)) {
+    if (held_.size() < kMaxHeld) {
+      held_.push_back(request);
+      return;
+    }
+    ours = false;  // too many waiting: refused
+  }
   bool ok = false;
   if (ours) {
     ok = request.target == atoms_.multiple
@@ -292,10 +370,6 @@ void X11Clipboard::EndTransfer(Window requestor) {
 X11Clipboard::Bytes X11Clipboard::DataOf(Atom target) {
   if (target == atoms_.bmp) return bmp_;
   if (target != atoms_.png) return nullptr;
-  if (!png_ && rgb_) {
-    auto png = std::make_shared<std::vector<std::uint8_t>>();
-    if (backend::EncodePng(width_, height_, *rgb_, *png)) png_ = std::move(png);
-  }
   return png_;
 }
 
@@ -320,8 +394,9 @@ void X11Clipboard::HandOver(std::chrono::milliseconds timeout) {
     auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
         deadline - std::chrono::steady_clock::now());
     if (left.count() <= 0) return;
-    pollfd fd{ConnectionNumber(display_), POLLIN, 0};
-    poll(&fd, 1, static_cast<int>(left.count()));
+    pollfd fds[2] = {{ConnectionNumber(display_), POLLIN, 0}, {readyFd_, POLLIN, 0}};
+    poll(fds, readyFd_ >= 0 ? 2 : 1, static_cast<int>(left.count()));
+    CollectEncodings();
   }
 }
 
