@@ -311,6 +311,50 @@ TEST_F(SdlDesktop, AMultipleRequestConvertsEachTargetOnceAndNoMoreThan256Pairs) 
   EXPECT_EQ(sdltest::WaitExit(pid, 60), 0);
 }
 
+// The PNG of a large picture is made in the background: a request for it waits for it
+// while the window goes on answering, here another request sent after it, and is then
+// answered with the picture.
+TEST_F(SdlDesktop, WhileThePngIsMadeOtherRequestsAreAnsweredAndThePngFollows) {
+  const std::string gif = dir_.File("noise.gif");
+  ASSERT_TRUE(qwtest::NoiseGif(2400, 1800).WriteFile(gif));
+  pid_t pid = Start("noise.gif", "wait 300\nkey RETURN\nwait 3000\nmenu " + std::to_string(kCopy) +
+                                     "\nwait 8000\n");
+  ASSERT_GT(pid, 0);
+  ASSERT_TRUE(WaitForPicture());
+  Client client(server_->Display());
+  ASSERT_TRUE(client.Ok());
+  // Sent together, image/png first: on the first image/png request the picture is still
+  // being encoded (a noisy 2400x1800 picture takes a good part of a second).
+  Atom clipboard = client.Intern("CLIPBOARD"), png = client.Intern("image/png");
+  Atom targets = client.Intern("TARGETS");
+  XConvertSelection(client.Dpy(), clipboard, png, client.Intern("QWTEST_PNG"), client.Win(),
+                    CurrentTime);
+  XConvertSelection(client.Dpy(), clipboard, targets, client.Intern("QWTEST_TARGETS"), client.Win(),
+                    CurrentTime);
+  XFlush(client.Dpy());
+  std::vector<Atom> order;
+  for (int i = 0; i < 2; ++i) {
+    XEvent e;
+    ASSERT_TRUE(
+        client.WaitFor([](const XEvent& x) { return x.type == SelectionNotify; }, e, 30000));
+    EXPECT_NE(e.xselection.property, static_cast<Atom>(None));
+    order.push_back(e.xselection.target);
+  }
+  EXPECT_EQ(order, (std::vector<Atom>{targets, png}));
+  // Asked again, the PNG (in INCR steps) is the picture.
+  Client::Reply reply = client.Read("image/png");
+  ASSERT_TRUE(reply.ok);
+  EXPECT_TRUE(reply.incr);
+  const std::string file = dir_.File("clip.png");
+  std::ofstream(file, std::ios::binary)
+      .write(reinterpret_cast<const char*>(reply.data.data()),
+             static_cast<std::streamsize>(reply.data.size()));
+  std::optional<qwtest::Picture> pasted = qwtest::ReadPng(file);
+  ASSERT_TRUE(pasted.has_value());
+  EXPECT_EQ(qwtest::DescribeDifference(qwtest::ComposeWithGiflib(gif).picture, *pasted), "");
+  EXPECT_EQ(sdltest::WaitExit(pid, 60), 0);
+}
+
 TEST_F(SdlDesktop, ASelectionTakenByAnotherProgramIsTakenBackByTheNextCopy) {
   const std::string gif = dir_.File("banded.gif");
   ASSERT_TRUE(qwtest::BandedGif(64, 48).WriteFile(gif));
