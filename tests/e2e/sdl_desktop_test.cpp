@@ -121,17 +121,22 @@ class Client {
   }
 
   // Asks the CLIPBOARD owner for `target` as a requestor does, following INCR.
-  Reply Read(const char* target) {
-    Reply r;
-    Atom clipboard = XInternAtom(display_, "CLIPBOARD", False);
-    Atom wanted = XInternAtom(display_, target, False);
-    Atom property = XInternAtom(display_, "QWTEST_SELECTION", False);
-    Atom incr = XInternAtom(display_, "INCR", False);
-    XConvertSelection(display_, clipboard, wanted, property, window_, CurrentTime);
+  Reply Read(const char* target, const char* propertyName = "QWTEST_SELECTION") {
+    Atom property = XInternAtom(display_, propertyName, False);
+    XConvertSelection(display_, XInternAtom(display_, "CLIPBOARD", False),
+                      XInternAtom(display_, target, False), property, window_, CurrentTime);
     XFlush(display_);
     XEvent e;
-    if (!WaitFor([](const XEvent& x) { return x.type == SelectionNotify; }, e, 10000)) return r;
-    if (e.xselection.property == None) return r;
+    if (!WaitFor([](const XEvent& x) { return x.type == SelectionNotify; }, e, 10000)) return {};
+    if (e.xselection.property == None) return {};
+    return Receive(property);
+  }
+
+  // The value the owner put in `property` of our window, following INCR.
+  Reply Receive(Atom property) {
+    Reply r;
+    Atom incr = XInternAtom(display_, "INCR", False);
+    XEvent e;
     if (!Take(property, r.type, r.data)) return r;
     if (r.type == incr) {
       // Each step arrives as a new value of the property, taken and deleted; an empty one
@@ -352,6 +357,37 @@ TEST_F(SdlDesktop, WhileThePngIsMadeOtherRequestsAreAnsweredAndThePngFollows) {
   std::optional<qwtest::Picture> pasted = qwtest::ReadPng(file);
   ASSERT_TRUE(pasted.has_value());
   EXPECT_EQ(qwtest::DescribeDifference(qwtest::ComposeWithGiflib(gif).picture, *pasted), "");
+  EXPECT_EQ(sdltest::WaitExit(pid, 60), 0);
+}
+
+// Two INCR transfers to one requestor at once: the end of the one leaves the other going.
+TEST_F(SdlDesktop, TwoTransfersToOneRequestorBothComplete) {
+  fs::copy_file(fs::path(QW_SOURCE_DIR) / "samples" / "sample.gif", dir_.File("sample.gif"));
+  pid_t pid = Start("sample.gif", "wait 300\nkey RETURN\nwait 1500\nmenu " + std::to_string(kCopy) +
+                                      "\nwait 6000\n");
+  ASSERT_GT(pid, 0);
+  ASSERT_TRUE(WaitForPicture());
+  Client client(server_->Display());
+  ASSERT_TRUE(client.Ok());
+  Atom clipboard = client.Intern("CLIPBOARD"), bmp = client.Intern("image/bmp");
+  Atom first = client.Intern("QWTEST_FIRST"), second = client.Intern("QWTEST_SECOND");
+  XConvertSelection(client.Dpy(), clipboard, bmp, first, client.Win(), CurrentTime);
+  XConvertSelection(client.Dpy(), clipboard, bmp, second, client.Win(), CurrentTime);
+  XFlush(client.Dpy());
+  for (int i = 0; i < 2; ++i) {
+    XEvent e;
+    ASSERT_TRUE(
+        client.WaitFor([](const XEvent& x) { return x.type == SelectionNotify; }, e, 10000));
+    ASSERT_NE(e.xselection.property, static_cast<Atom>(None));
+  }
+  // The first is taken to its end, then the second.
+  Client::Reply a = client.Receive(first);
+  Client::Reply b = client.Receive(second);
+  ASSERT_TRUE(a.ok);
+  ASSERT_TRUE(b.ok);
+  EXPECT_TRUE(a.incr);
+  EXPECT_GT(a.data.size(), 262140u);
+  EXPECT_TRUE(a.data == b.data);
   EXPECT_EQ(sdltest::WaitExit(pid, 60), 0);
 }
 
