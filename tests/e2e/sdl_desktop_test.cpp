@@ -22,6 +22,7 @@
 
 // Last: Xlib's macros (None, Bool, Status) would clash with the headers above.
 #include <X11/XKBlib.h>
+#include <X11/Xatom.h>
 #include <X11/Xlib.h>
 
 namespace {
@@ -120,17 +121,22 @@ class Client {
   }
 
   // Asks the CLIPBOARD owner for `target` as a requestor does, following INCR.
-  Reply Read(const char* target) {
-    Reply r;
-    Atom clipboard = XInternAtom(display_, "CLIPBOARD", False);
-    Atom wanted = XInternAtom(display_, target, False);
-    Atom property = XInternAtom(display_, "QWTEST_SELECTION", False);
-    Atom incr = XInternAtom(display_, "INCR", False);
-    XConvertSelection(display_, clipboard, wanted, property, window_, CurrentTime);
+  Reply Read(const char* target, const char* propertyName = "QWTEST_SELECTION") {
+    Atom property = XInternAtom(display_, propertyName, False);
+    XConvertSelection(display_, XInternAtom(display_, "CLIPBOARD", False),
+                      XInternAtom(display_, target, False), property, window_, CurrentTime);
     XFlush(display_);
     XEvent e;
-    if (!WaitFor([](const XEvent& x) { return x.type == SelectionNotify; }, e, 10000)) return r;
-    if (e.xselection.property == None) return r;
+    if (!WaitFor([](const XEvent& x) { return x.type == SelectionNotify; }, e, 10000)) return {};
+    if (e.xselection.property == None) return {};
+    return Receive(property);
+  }
+
+  // The value the owner put in `property` of our window, following INCR.
+  Reply Receive(Atom property) {
+    Reply r;
+    Atom incr = XInternAtom(display_, "INCR", False);
+    XEvent e;
     if (!Take(property, r.type, r.data)) return r;
     if (r.type == incr) {
       // Each step arrives as a new value of the property, taken and deleted; an empty one
@@ -268,6 +274,120 @@ TEST_F(SdlDesktop, CopyOffersThePictureAsPngAndAsTheDibInABmpFile) {
   EXPECT_EQ(pairs[0], client.Intern("TIMESTAMP"));
   EXPECT_EQ(pairs[3], static_cast<Atom>(None));
   EXPECT_EQ(stamp.size(), sizeof(long));  // one 32-bit item, as Xlib hands it over
+  EXPECT_EQ(sdltest::WaitExit(pid, 60), 0);
+}
+
+// One MULTIPLE request cannot make the owner send without end: each target is converted
+// once, the pairs beyond the first 256 are refused, and another program is still answered.
+TEST_F(SdlDesktop, AMultipleRequestConvertsEachTargetOnceAndNoMoreThan256Pairs) {
+  fs::copy_file(fs::path(QW_SOURCE_DIR) / "samples" / "sample.gif", dir_.File("sample.gif"));
+  pid_t pid = Start("sample.gif", "wait 300\nkey RETURN\nwait 1500\nmenu " + std::to_string(kCopy) +
+                                      "\nwait 6000\n");
+  ASSERT_GT(pid, 0);
+  ASSERT_TRUE(WaitForPicture());
+  Client client(server_->Display());
+  ASSERT_TRUE(client.Ok());
+  // image/bmp (sent in INCR steps) twice, TARGETS, then TIMESTAMP again and again up to 300
+  // pairs.
+  const Atom bmp = client.Intern("image/bmp"), targets = client.Intern("TARGETS");
+  std::vector<Atom> asked = {bmp, bmp, targets};
+  asked.resize(300, client.Intern("TIMESTAMP"));
+  asked[280] = client.Intern("image/png");  // offered, but beyond the first 256 pairs
+  std::vector<Atom> pairs;
+  std::vector<unsigned char> first;
+  ASSERT_TRUE(client.Multiple(asked, pairs, first));
+  ASSERT_EQ(pairs.size(), 2 * asked.size());
+  std::vector<bool> converted;
+  for (std::size_t i = 0; i < asked.size(); ++i) {
+    EXPECT_EQ(pairs[2 * i], asked[i]) << "pair " << i;
+    converted.push_back(pairs[2 * i + 1] != None);
+  }
+  std::vector<bool> expected(asked.size(), false);
+  expected[0] = expected[2] = expected[3] = true;  // bmp, TARGETS, the first TIMESTAMP
+  EXPECT_EQ(converted, expected);
+  EXPECT_EQ(first.size(), sizeof(long));  // the INCR header: the size that is to come
+
+  // Another program asking while that transfer is open is answered (a hang guard).
+  Client other(server_->Display());
+  ASSERT_TRUE(other.Ok());
+  Client::Reply reply = other.Read("TARGETS");
+  EXPECT_TRUE(reply.ok);
+  EXPECT_EQ(reply.type, static_cast<Atom>(XA_ATOM));
+  EXPECT_EQ(sdltest::WaitExit(pid, 60), 0);
+}
+
+// The PNG of a large picture is made in the background: a request for it waits for it
+// while the window goes on answering, here another request sent after it, and is then
+// answered with the picture.
+TEST_F(SdlDesktop, WhileThePngIsMadeOtherRequestsAreAnsweredAndThePngFollows) {
+  const std::string gif = dir_.File("noise.gif");
+  ASSERT_TRUE(qwtest::NoiseGif(2400, 1800).WriteFile(gif));
+  pid_t pid = Start("noise.gif", "wait 300\nkey RETURN\nwait 3000\nmenu " + std::to_string(kCopy) +
+                                     "\nwait 8000\n");
+  ASSERT_GT(pid, 0);
+  ASSERT_TRUE(WaitForPicture());
+  Client client(server_->Display());
+  ASSERT_TRUE(client.Ok());
+  // Sent together, image/png first: on the first image/png request the picture is still
+  // being encoded (a noisy 2400x1800 picture takes a good part of a second).
+  Atom clipboard = client.Intern("CLIPBOARD"), png = client.Intern("image/png");
+  Atom targets = client.Intern("TARGETS");
+  XConvertSelection(client.Dpy(), clipboard, png, client.Intern("QWTEST_PNG"), client.Win(),
+                    CurrentTime);
+  XConvertSelection(client.Dpy(), clipboard, targets, client.Intern("QWTEST_TARGETS"), client.Win(),
+                    CurrentTime);
+  XFlush(client.Dpy());
+  std::vector<Atom> order;
+  for (int i = 0; i < 2; ++i) {
+    XEvent e;
+    ASSERT_TRUE(
+        client.WaitFor([](const XEvent& x) { return x.type == SelectionNotify; }, e, 30000));
+    EXPECT_NE(e.xselection.property, static_cast<Atom>(None));
+    order.push_back(e.xselection.target);
+  }
+  EXPECT_EQ(order, (std::vector<Atom>{targets, png}));
+  // Asked again, the PNG (in INCR steps) is the picture.
+  Client::Reply reply = client.Read("image/png");
+  ASSERT_TRUE(reply.ok);
+  EXPECT_TRUE(reply.incr);
+  const std::string file = dir_.File("clip.png");
+  std::ofstream(file, std::ios::binary)
+      .write(reinterpret_cast<const char*>(reply.data.data()),
+             static_cast<std::streamsize>(reply.data.size()));
+  std::optional<qwtest::Picture> pasted = qwtest::ReadPng(file);
+  ASSERT_TRUE(pasted.has_value());
+  EXPECT_EQ(qwtest::DescribeDifference(qwtest::ComposeWithGiflib(gif).picture, *pasted), "");
+  EXPECT_EQ(sdltest::WaitExit(pid, 60), 0);
+}
+
+// Two INCR transfers to one requestor at once: the end of the one leaves the other going.
+TEST_F(SdlDesktop, TwoTransfersToOneRequestorBothComplete) {
+  fs::copy_file(fs::path(QW_SOURCE_DIR) / "samples" / "sample.gif", dir_.File("sample.gif"));
+  pid_t pid = Start("sample.gif", "wait 300\nkey RETURN\nwait 1500\nmenu " + std::to_string(kCopy) +
+                                      "\nwait 6000\n");
+  ASSERT_GT(pid, 0);
+  ASSERT_TRUE(WaitForPicture());
+  Client client(server_->Display());
+  ASSERT_TRUE(client.Ok());
+  Atom clipboard = client.Intern("CLIPBOARD"), bmp = client.Intern("image/bmp");
+  Atom first = client.Intern("QWTEST_FIRST"), second = client.Intern("QWTEST_SECOND");
+  XConvertSelection(client.Dpy(), clipboard, bmp, first, client.Win(), CurrentTime);
+  XConvertSelection(client.Dpy(), clipboard, bmp, second, client.Win(), CurrentTime);
+  XFlush(client.Dpy());
+  for (int i = 0; i < 2; ++i) {
+    XEvent e;
+    ASSERT_TRUE(
+        client.WaitFor([](const XEvent& x) { return x.type == SelectionNotify; }, e, 10000));
+    ASSERT_NE(e.xselection.property, static_cast<Atom>(None));
+  }
+  // The first is taken to its end, then the second.
+  Client::Reply a = client.Receive(first);
+  Client::Reply b = client.Receive(second);
+  ASSERT_TRUE(a.ok);
+  ASSERT_TRUE(b.ok);
+  EXPECT_TRUE(a.incr);
+  EXPECT_GT(a.data.size(), 262140u);
+  EXPECT_TRUE(a.data == b.data);
   EXPECT_EQ(sdltest::WaitExit(pid, 60), 0);
 }
 

@@ -288,9 +288,12 @@ class SdlBackend final : public Backend {
     if (QLength(x11Display_) > 0 || SDL_HasEvents(SDL_FIRSTEVENT, SDL_LASTEVENT) ||
         desktopClipboard_.HasQueued())
       return false;
-    pollfd fds[2] = {{ConnectionNumber(x11Display_), POLLIN, 0},
-                     {desktopClipboard_.ConnectionFd(), POLLIN, 0}};
-    return poll(fds, fds[1].fd >= 0 ? 2 : 1, ms) == 0;
+    // The clipboard's PNG worker saying it is done wakes it too (a descriptor of -1 is
+    // left out of the poll).
+    pollfd fds[3] = {{ConnectionNumber(x11Display_), POLLIN, 0},
+                     {desktopClipboard_.ConnectionFd(), POLLIN, 0},
+                     {desktopClipboard_.ReadyFd(), POLLIN, 0}};
+    return poll(fds, 3, ms) == 0;
   }
 
   // Blocks in the host's event wait until input comes, with no periodic wake-up. Only the

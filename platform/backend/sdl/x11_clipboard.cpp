@@ -3,11 +3,14 @@
 #include <X11/Xatom.h>
 #include <X11/Xutil.h>
 #include <poll.h>
+#include <sys/eventfd.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <climits>
 #include <exception>
 #include <iterator>
+#include <system_error>
 
 #include "backend/png.h"
 
@@ -20,6 +23,15 @@ namespace {
 constexpr auto kStalledTransfer = std::chrono::seconds(10);
 // Room for the ChangeProperty request's own header within the server's request size.
 constexpr std::size_t kRequestHeader = 64;
+// The pairs one MULTIPLE request may ask for; those beyond are refused (property None), as
+// owners built on Xlib do. The choice of 256 is ours: far more than the targets we offer,
+// few enough that one request cannot keep the event loop busy.
+constexpr std::size_t kMaxPairs = 256;
+// How often stalled transfers are looked for: each Pump would be a scan of all of them.
+constexpr auto kSweepEvery = std::chrono::seconds(1);
+// Requests held while the PNG is encoded; those beyond are refused at once. Our choice:
+// far more than the programs that paste at one time.
+constexpr std::size_t kMaxHeld = 256;
 
 // Requestors may vanish while we answer them (BadWindow): errors on our own connection are
 // expected and ignored; every other connection's errors go to the handler that was there
@@ -35,6 +47,11 @@ int IgnoreOurErrors(Display* display, XErrorEvent* error) {
 }  // namespace
 
 X11Clipboard::~X11Clipboard() {
+  // Workers finish their encoding; none outlives the clipboard or its descriptor.
+  if (encoding_) retired_.push_back(std::move(encoding_));
+  for (auto& e : retired_)
+    if (e->worker.joinable()) e->worker.join();
+  if (readyFd_ >= 0) close(readyFd_);
   if (display_ == nullptr) return;
   XDestroyWindow(display_, window_);
   XCloseDisplay(display_);
@@ -48,6 +65,7 @@ bool X11Clipboard::Open() {
   display_ = XOpenDisplay(nullptr);
   if (display_ == nullptr) return false;
   g_ours = display_;
+  readyFd_ = eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
   g_previous = XSetErrorHandler(IgnoreOurErrors);
   window_ = XCreateSimpleWindow(display_, DefaultRootWindow(display_), 0, 0, 1, 1, 0, 0, 0);
   XSelectInput(display_, window_, PropertyChangeMask);
@@ -83,40 +101,105 @@ void X11Clipboard::Offer(const ClipboardImage& image) {
   if (display_ == nullptr) return;
   Time now = ServerTime();
   png_.reset();
+  if (encoding_) retired_.push_back(std::move(encoding_));
   bool copied = !image.bmp.empty() && !image.rgb.empty();
   if (copied) {
     try {
       bmp_ = std::make_shared<const std::vector<std::uint8_t>>(image.bmp);
-      rgb_ = std::make_shared<const std::vector<std::uint32_t>>(image.rgb);
+      StartEncoding(image.width, image.height, image.rgb);
     } catch (const std::exception&) {
       copied = false;  // no memory for the desktop's copy: the desktop is offered nothing
+      if (encoding_) retired_.push_back(std::move(encoding_));
     }
   }
   if (!copied) {
     bmp_.reset();
-    rgb_.reset();
     if (owned_) XSetSelectionOwner(display_, atoms_.clipboard, None, now);
     owned_ = false;
     XFlush(display_);
     return;
   }
-  width_ = image.width;
-  height_ = image.height;
   XSetSelectionOwner(display_, atoms_.clipboard, window_, now);
   owned_ = XGetSelectionOwner(display_, atoms_.clipboard) == window_;
   acquired_ = now;
   XFlush(display_);
 }
 
+// The worker owns its copy of the pixels and frees it as soon as the PNG is made: once
+// it is done, the clipboard holds only the BMP and the PNG.
+void X11Clipboard::StartEncoding(int width, int height, std::vector<std::uint32_t> rgb) {
+  auto job = std::make_shared<Encoding>();
+  Encoding* shared = job.get();  // lives until joined: encoding_ or retired_ holds it
+  auto work = [shared, width, height, fd = readyFd_](std::vector<std::uint32_t> pixels) {
+    Bytes png;
+    try {
+      auto out = std::make_shared<std::vector<std::uint8_t>>();
+      if (backend::EncodePng(width, height, pixels, *out)) png = std::move(out);
+    } catch (const std::exception&) {
+      // No memory for the PNG: image/png is refused, image/bmp still given.
+    }
+    std::vector<std::uint32_t>().swap(pixels);
+    {
+      std::lock_guard<std::mutex> hold(shared->lock);
+      shared->png = std::move(png);
+      shared->done = true;
+    }
+    const std::uint64_t one = 1;
+    if (fd >= 0) (void)!write(fd, &one, sizeof one);
+  };
+  try {
+    job->worker = std::thread(work, std::move(rgb));
+  } catch (const std::system_error&) {
+    work(std::move(rgb));  // no thread to be had: encoded here, as a last resort
+  }
+  encoding_ = std::move(job);
+}
+
+void X11Clipboard::CollectEncodings() {
+  if (readyFd_ >= 0) {
+    std::uint64_t count = 0;
+    while (read(readyFd_, &count, sizeof count) > 0) {
+    }
+  }
+  auto finished = [](Encoding& e) {
+    {
+      std::lock_guard<std::mutex> hold(e.lock);
+      if (!e.done) return false;
+    }
+    if (e.worker.joinable()) e.worker.join();
+    return true;
+  };
+  if (encoding_ && finished(*encoding_)) {
+    png_ = encoding_->png;
+    encoding_.reset();
+  }
+  std::erase_if(retired_, [&](const std::shared_ptr<Encoding>& e) { return finished(*e); });
+  if (encoding_ || held_.empty()) return;
+  std::vector<XSelectionRequestEvent> held;
+  held.swap(held_);
+  for (const auto& request : held) Answer(request);
+}
+
 void X11Clipboard::Pump() {
   if (display_ == nullptr) return;
+  CollectEncodings();
   while (XPending(display_) > 0) {
     XEvent event;
     XNextEvent(display_, &event);
     Handle(event);
   }
+  CollectEncodings();
   auto now = std::chrono::steady_clock::now();
-  std::erase_if(transfers_, [&](const Transfer& t) { return now - t.lastStep > kStalledTransfer; });
+  if (now - lastSweep_ < kSweepEvery) return;
+  lastSweep_ = now;
+  for (auto it = transfers_.begin(); it != transfers_.end();) {
+    if (now - it->second.lastStep > kStalledTransfer) {
+      EndTransfer(it->first.requestor);
+      it = transfers_.erase(it);
+    } else {
+      ++it;
+    }
+  }
 }
 
 void X11Clipboard::Bell() {
@@ -135,7 +218,7 @@ void X11Clipboard::Handle(XEvent& event) {
         owned_ = false;
         bmp_.reset();
         png_.reset();
-        rgb_.reset();
+        if (encoding_) retired_.push_back(std::move(encoding_));
       }
       break;
     case PropertyNotify:
@@ -159,6 +242,16 @@ void X11Clipboard::Answer(const XSelectionRequestEvent& request) {
   // A request from before we took the selection is for an earlier owner.
   bool ours = owned_ && request.selection == atoms_.clipboard &&
               (request.time == CurrentTime || request.time >= acquired_);
+  // A request that may need the PNG while it is being encoded waits for it, without
+  // holding up the event loop: image/png alone, and MULTIPLE whatever it lists (our choice:
+  // its pairs are read when it is answered, and the wait is short).
+  if (ours && PngPending() && (request.target == atoms_.png || request.target == atoms_.multiple)) {
+    if (held_.size() < kMaxHeld) {
+      held_.push_back(request);
+      return;
+    }
+    ours = false;  // too many waiting: refused
+  }
   bool ok = false;
   if (ours) {
     ok = request.target == atoms_.multiple
@@ -191,7 +284,10 @@ bool X11Clipboard::Convert(Window requestor, Atom target, Atom property) {
 }
 
 // MULTIPLE: the requestor's property lists (target, property) pairs; each is converted in
-// turn, and a pair that cannot be has its property replaced by None.
+// turn, and a pair that cannot be has its property replaced by None. So that one request
+// cannot make us send the same data again and again, each target is converted once per
+// request: a later pair naming it again is refused (our choice; a requestor wanting one
+// target in two properties asks twice), and so are the pairs beyond kMaxPairs.
 bool X11Clipboard::ConvertMultiple(Window requestor, Atom property) {
   Atom type = None;
   int format = 0;
@@ -208,9 +304,17 @@ bool X11Clipboard::ConvertMultiple(Window requestor, Atom property) {
   }
   XFree(raw);
   if (pairs.empty()) return false;
-  for (std::size_t i = 0; i + 1 < pairs.size(); i += 2)
-    if (pairs[i] == atoms_.multiple || !Convert(requestor, pairs[i], pairs[i + 1]))
+  std::vector<Atom> done;
+  for (std::size_t i = 0; i + 1 < pairs.size(); i += 2) {
+    Atom target = pairs[i];
+    if (i / 2 >= kMaxPairs || target == atoms_.multiple ||
+        std::find(done.begin(), done.end(), target) != done.end()) {
       pairs[i + 1] = None;
+      continue;
+    }
+    done.push_back(target);
+    if (!Convert(requestor, target, pairs[i + 1])) pairs[i + 1] = None;
+  }
   XChangeProperty(display_, requestor, property, atoms_.atomPair, 32, PropModeReplace,
                   reinterpret_cast<const unsigned char*>(pairs.data()),
                   static_cast<int>(pairs.size()));
@@ -225,48 +329,47 @@ void X11Clipboard::Send(Window requestor, Atom property, Atom target, const Byte
   }
   // INCR: the property first says how much comes; each step follows the requestor's
   // deletion of the one before, and an empty step ends it.
-  XSelectInput(display_, requestor, PropertyChangeMask);
+  auto [it, fresh] = transfers_.try_emplace(TransferKey{requestor, property});
+  if (fresh && watched_[requestor]++ == 0) XSelectInput(display_, requestor, PropertyChangeMask);
+  // A new request into the property of an open transfer replaces it.
+  it->second = Transfer{target, data, 0, std::chrono::steady_clock::now()};
   const long size = static_cast<long>(data->size());
   XChangeProperty(display_, requestor, property, atoms_.incr, 32, PropModeReplace,
                   reinterpret_cast<const unsigned char*>(&size), 1);
-  std::erase_if(transfers_, [&](const Transfer& t) {
-    return t.requestor == requestor && t.property == property;
-  });
-  transfers_.push_back(
-      Transfer{requestor, property, target, data, 0, std::chrono::steady_clock::now()});
 }
 
 void X11Clipboard::PropertyDeleted(const XPropertyEvent& event) {
-  for (std::size_t i = 0; i < transfers_.size(); ++i) {
-    Transfer& t = transfers_[i];
-    if (t.requestor != event.window || t.property != event.atom) continue;
-    Step(t);
-    if (t.data == nullptr) transfers_.erase(transfers_.begin() + static_cast<std::ptrdiff_t>(i));
-    return;
+  auto it = transfers_.find(TransferKey{event.window, event.atom});
+  if (it == transfers_.end()) return;
+  if (Step(it->first, it->second)) {
+    EndTransfer(event.window);
+    transfers_.erase(it);
   }
 }
 
-void X11Clipboard::Step(Transfer& t) {
+bool X11Clipboard::Step(const TransferKey& key, Transfer& t) {
   std::size_t n = std::min(maxStep_, t.data->size() - t.offset);
-  XChangeProperty(display_, t.requestor, t.property, t.target, 8, PropModeReplace,
+  XChangeProperty(display_, key.requestor, key.property, t.target, 8, PropModeReplace,
                   t.data->data() + t.offset, static_cast<int>(n));
   t.offset += n;
   t.lastStep = std::chrono::steady_clock::now();
-  if (n == 0) {
-    // The empty step was the last; the requestor's window is left as it was.
-    XSelectInput(display_, t.requestor, NoEventMask);
-    t.data = nullptr;
-  }
   XFlush(display_);
+  return n == 0;  // the empty step is the last
+}
+
+void X11Clipboard::EndTransfer(Window requestor) {
+  // The requestor's window is left as it was once its last transfer is over.
+  auto it = watched_.find(requestor);
+  if (it == watched_.end()) return;
+  if (--it->second == 0) {
+    XSelectInput(display_, requestor, NoEventMask);
+    watched_.erase(it);
+  }
 }
 
 X11Clipboard::Bytes X11Clipboard::DataOf(Atom target) {
   if (target == atoms_.bmp) return bmp_;
   if (target != atoms_.png) return nullptr;
-  if (!png_ && rgb_) {
-    auto png = std::make_shared<std::vector<std::uint8_t>>();
-    if (backend::EncodePng(width_, height_, *rgb_, *png)) png_ = std::move(png);
-  }
   return png_;
 }
 
@@ -291,8 +394,9 @@ void X11Clipboard::HandOver(std::chrono::milliseconds timeout) {
     auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
         deadline - std::chrono::steady_clock::now());
     if (left.count() <= 0) return;
-    pollfd fd{ConnectionNumber(display_), POLLIN, 0};
-    poll(&fd, 1, static_cast<int>(left.count()));
+    pollfd fds[2] = {{ConnectionNumber(display_), POLLIN, 0}, {readyFd_, POLLIN, 0}};
+    poll(fds, readyFd_ >= 0 ? 2 : 1, static_cast<int>(left.count()));
+    CollectEncodings();
   }
 }
 

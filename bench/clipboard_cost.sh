@@ -1,0 +1,81 @@
+#!/usr/bin/env bash
+# The desktop clipboard's cost on the SDL backend under a private Xvfb, with the bench's
+# natural 4000x3000 picture (bench/make_images.sh) copied:
+#   - the first paste of image/png (seconds from the request to the last byte), and of
+#     image/bmp after it;
+#   - how the window answers during that first paste: the time a TARGETS request sent just
+#     after it takes (a key would be handled by the same loop);
+#   - the viewer's memory (resident, and its peak) once the paste is over;
+#   - one MULTIPLE request of many pairs and many INCR transfers at once, each followed by
+#     the time a TARGETS request then takes.
+#   bench/clipboard_cost.sh VIEWER [IMAGE-DIR] [PAIRS] [TRANSFERS]
+set -euo pipefail
+viewer=$(realpath "${1:?usage: bench/clipboard_cost.sh VIEWER [IMAGE-DIR] [PAIRS] [TRANSFERS]}")
+images=${2:-bench-images}
+pairs=${3:-300000}
+transfers=${4:-2000}
+here=$(dirname "${BASH_SOURCE[0]}")
+im=${QW_IMAGEMAGICK:-/usr/bin/convert-im6.q16}
+bash "$here/make_images.sh" "$images"
+work=$(mktemp -d)
+xvfb=
+pid=
+cleanup() {
+  [ -n "$pid" ] && kill "$pid" 2>/dev/null || true
+  [ -n "$xvfb" ] && kill "$xvfb" 2>/dev/null || true
+  rm -rf "$work"
+}
+trap cleanup EXIT
+cc -O2 -o "$work/clip_peer" "$here/clip_peer.c" -lX11
+
+Xvfb -displayfd 4 -screen 0 1280x1024x24 -nolisten tcp 4> "$work/display" 2>/dev/null &
+xvfb=$!
+for _ in $(seq 100); do [ -s "$work/display" ] && break; sleep 0.05; done
+export DISPLAY=":$(head -1 "$work/display")"
+export HOME="$work" XDG_CONFIG_HOME="$work"
+unset WAYLAND_DISPLAY
+peer="$work/clip_peer"
+
+# start GIF: the viewer shows it, copies it (Edit > Copy) and waits; returns once the
+# clipboard offers it.
+start() {
+  printf 'wait 300\nkey RETURN\nwait 6000\nmenu 202\nwait 600000\n' > "$work/script.txt"
+  "$viewer" --backend=sdl --windir="$work" --script="$work/script.txt" "$1" > /dev/null 2>&1 &
+  pid=$!
+  for _ in $(seq 600); do
+    xclip -selection clipboard -t TARGETS -o 2>/dev/null | grep -q image/png && return 0
+    sleep 0.1
+  done
+  echo "clipboard_cost.sh: the clipboard never offered the picture" >&2
+  exit 1
+}
+stop() {
+  kill "$pid" 2>/dev/null || true
+  wait "$pid" 2>/dev/null || true
+  pid=
+}
+memory() { awk '/^VmRSS|^VmHWM/ {printf "%s %d MB  ", $1, $2 / 1024}' "/proc/$pid/status"; }
+
+echo "viewer: $viewer, Xvfb $DISPLAY"
+start "$images/natural-4000x3000.gif"
+echo "after Copy:            $(memory)"
+"$peer" paste image/png "$work/clip.png" > "$work/png.time" &
+paste=$!
+sleep 0.05
+during=$("$peer" targets)
+wait "$paste"
+echo "first image/png paste: $(cat "$work/png.time") s ($(stat -c %s "$work/clip.png") bytes)"
+echo "TARGETS during it:     $during s"
+echo "image/bmp paste:       $("$peer" paste image/bmp "$work/clip.bmp") s"
+sleep 1
+echo "after the paste:       $(memory)"
+read -r took targets < <("$peer" multiple "$pairs")
+echo "MULTIPLE of $pairs pairs: $took s, then TARGETS $targets s"
+stop
+
+# Many transfers of a picture just above the size one request carries.
+"$im" -size 320x280 gradient:red-blue "$work/small.gif"
+start "$work/small.gif"
+read -r opened stepped targets < <("$peer" incr "$transfers")
+echo "$transfers INCR transfers: opened in $opened s, a step of each in $stepped s, then TARGETS $targets s"
+stop
