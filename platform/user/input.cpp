@@ -9,6 +9,7 @@
 #include "core/identity.h"
 #include "user/clipboard_internal.h"
 #include "user/dialog_internal.h"
+#include "user/drop_internal.h"
 #include "user/menu_internal.h"
 #include "user/wnd.h"
 
@@ -312,6 +313,7 @@ void HandleBackendEvent(const backend::Event& e) {
           SetWindowPos(e.window, 0, e.x, e.y, width, height, SWP_NOZORDER | SWP_NOACTIVATE);
       }
       break;
+    case backend::EventKind::DropFiles: DeliverDroppedFiles(ResolveTarget(e), e); break;
     case backend::EventKind::Clipboard:
       if (!WriteClipboardDib(e.path))
         ReportError("script: the clipboard holds no CF_DIB for " + e.path);
