@@ -33,36 +33,40 @@ class DragSource {
   bool Ok() const { return dpy_ != nullptr; }
   Atom A(const char* name) const { return XInternAtom(dpy_, name, False); }
 
-  // The top-level window that takes drops (XdndAware) and whose title holds `title`, waiting
-  // for it to appear.
+  // The window that takes drops (XdndAware) and whose title holds `title`, waiting for it
+  // to appear; under a window manager it lies inside the manager's frame.
   Window FindTarget(const std::string& title) {
     for (int i = 0; i < 600; ++i) {  // a hang guard of a minute, not a timing
-      Window root = 0, parent = 0, *children = nullptr;
-      unsigned int count = 0;
-      Window found = 0;
-      if (XQueryTree(dpy_, DefaultRootWindow(dpy_), &root, &parent, &children, &count) != 0) {
-        for (unsigned int c = 0; c < count && found == 0; ++c) {
-          Atom type = 0;
-          int format = 0;
-          unsigned long n = 0, after = 0;
-          unsigned char* data = nullptr;
-          if (XGetWindowProperty(dpy_, children[c], A("XdndAware"), 0, 1, False, XA_ATOM, &type,
-                                 &format, &n, &after, &data) == Success &&
-              n == 1) {
-            char* name = nullptr;
-            if (XFetchName(dpy_, children[c], &name) != 0 && name != nullptr) {
-              if (std::string(name).find(title) != std::string::npos) found = children[c];
-              XFree(name);
-            }
-          }
-          if (data != nullptr) XFree(data);
-        }
-        if (children != nullptr) XFree(children);
-      }
-      if (found != 0) return found;
+      if (Window found = Search(DefaultRootWindow(dpy_), title, 3); found != 0) return found;
       usleep(100000);
     }
     return 0;
+  }
+
+  Window Search(Window under, const std::string& title, int depth) {
+    Window root = 0, parent = 0, *children = nullptr;
+    unsigned int count = 0;
+    Window found = 0;
+    if (XQueryTree(dpy_, under, &root, &parent, &children, &count) == 0) return 0;
+    for (unsigned int c = 0; c < count && found == 0; ++c) {
+      Atom type = 0;
+      int format = 0;
+      unsigned long n = 0, after = 0;
+      unsigned char* data = nullptr;
+      if (XGetWindowProperty(dpy_, children[c], A("XdndAware"), 0, 1, False, XA_ATOM, &type,
+                             &format, &n, &after, &data) == Success &&
+          n == 1) {
+        char* name = nullptr;
+        if (XFetchName(dpy_, children[c], &name) != 0 && name != nullptr) {
+          if (std::string(name).find(title) != std::string::npos) found = children[c];
+          XFree(name);
+        }
+      }
+      if (data != nullptr) XFree(data);
+      if (found == 0 && depth > 1) found = Search(children[c], title, depth - 1);
+    }
+    if (children != nullptr) XFree(children);
+    return found;
   }
 
   void Send(Window target, const char* type, long l1, long l2, long l3, long l4) {
@@ -146,9 +150,12 @@ class DragSource {
   Window win_ = 0;
 };
 
-TEST(SdlDrop, FilesDraggedFromAnotherProgramAreViewed) {
+void DragAndDrop(bool withManager) {
   std::unique_ptr<sdltest::Xvfb> server = sdltest::StartServer(800, 600);
   if (server == nullptr) GTEST_SKIP() << "Xvfb is needed for the drop test";
+  sdltest::WindowManager manager;
+  if (withManager && (!sdltest::Installed(sdltest::kOpenbox) || !manager.Start(server->Display())))
+    GTEST_SKIP() << "openbox is needed for the drop under a window manager";
   qwtest::TempDir dir;
   std::filesystem::create_directories(dir.File("pics"));
   ASSERT_TRUE(qwtest::BandedGif(320, 48).WriteFile(dir.File("first.gif")));
@@ -183,6 +190,13 @@ TEST(SdlDrop, FilesDraggedFromAnotherProgramAreViewed) {
   // The two dropped files are a show in their folder, after the picture of the start.
   EXPECT_EQ(opened,
             (std::vector<std::string>{"C:\\first.gif", "C:\\pics\\one.gif", "C:\\pics\\two.gif"}));
+}
+
+TEST(SdlDrop, FilesDraggedFromAnotherProgramAreViewed) {
+  DragAndDrop(false);
+}
+TEST(SdlDrop, FilesDraggedFromAnotherProgramAreViewedUnderAWindowManager) {
+  DragAndDrop(true);
 }
 
 }  // namespace
