@@ -11,6 +11,7 @@
 #include "export/export.h"
 #include "filedlg/filedlg.h"
 #include "filedlg/pathlabel.h"
+#include "win16/shellapi.h"
 #include "viewer/viewer.h"
 #include "win16/platform.h"
 
@@ -195,6 +196,7 @@ int WinMain(HINSTANCE instance, HINSTANCE previous, LPSTR commandLine, int /*sho
   ViewerFlags.imageShown = 0;
   if (batch) return RunBatchConversion(commandLine);
 
+  DragAcceptFiles(hwndMain, TRUE);
   ShowStartupNotice();
   SetConstantDialogParams();
   PostMessage(hwndMain, WM_COMMAND, static_cast<WPARAM>(MakeFileList(commandLine)), 0);

@@ -10,6 +10,7 @@
 #include "export/export.h"
 #include "filedlg/filedlg.h"
 #include "viewer/viewer.h"
+#include "win16/shellapi.h"
 
 namespace {
 
@@ -108,7 +109,10 @@ LRESULT OnViewList(HWND hwnd) {
   // decode would take over the first one's surfaces.
   if (ViewerFlags.decoding != 0) return 0;
   ++viewRunDepth;
-  const DecodeStatus r = ViewFileList();
+  DecodeStatus r = ViewFileList();
+  // Files dropped during the run replaced its list: the new one is viewed in its place.
+  while (r != StatusAborted && ViewerFlags.quitRequested == 0 && TakeDroppedList())
+    r = ViewFileList();
   --viewRunDepth;
   // A close asked for during the run ends the program whatever the run's status, also
   // when a single file's decode finished normally after it (the wait after its last frame).
@@ -262,6 +266,7 @@ LRESULT CALLBACK GIFWINPROC(HWND hwnd, UINT message, WPARAM wParam, LPARAM lPara
     case WM_RBUTTONDOWN: return OnMouseDown();
     case WM_QUERYNEWPALETTE: return OnQueryNewPalette(hwnd);
     case WM_PALETTECHANGED: return OnPaletteChanged(hwnd, wParam);
+    case WM_DROPFILES: return ViewDroppedFiles(hwnd, wParam);
     default: return DefWindowProc(hwnd, message, wParam, lParam);
   }
 }

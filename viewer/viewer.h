@@ -19,3 +19,9 @@ DecodeStatus ViewFile();
 // Waits `seconds` between two pictures: 1 go on, 0 the show was stopped, StatusAborted
 // when the window was closed.
 DecodeStatus SlideShowPause(DWORD seconds);
+// WM_DROPFILES: the dropped files replace the FileList and are viewed; files of other
+// directories than the first one's are left out with a beep.
+LRESULT ViewDroppedFiles(HWND hwnd, WPARAM drop);
+// True once (and then false) when a drop replaced the list of the run that just ended: its
+// view command views the new list.
+bool TakeDroppedList();

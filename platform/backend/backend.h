@@ -37,6 +37,7 @@ enum class EventKind : std::uint8_t {
                // outer rectangle in screen coordinates
   Wheel,       // notches of the mouse wheel at x, y (as a mouse event), modifiers
   FocusLost,   // host: the keyboard focus went to another program
+  DropFiles,   // files dropped on the target at x, y (client coordinates): host `paths`
 };
 
 // Modifier bits of input events.
@@ -75,6 +76,7 @@ struct Event {
   WPARAM sysCommand = 0;
   int id = 0;               // Command, Menu
   std::string path;         // Snap, Clipboard
+  std::vector<std::string> paths;  // DropFiles: absolute host paths, in the drop's order
   bool clientOnly = false;  // Snap: the client area only
   int width = 0;            // Place
   int height = 0;

@@ -11,6 +11,8 @@
 //   snap TARGET FILE / snapclient TARGET FILE   the window (or its client area) as PNG
 //   clipboard FILE               the clipboard's CF_DIB as a BMP file
 //   sleep MS                     wall-clock time, while the program does nothing
+//   drop TARGET X Y FILE...      host files dragged from a file manager and dropped at the
+//                                point (a FILE cannot hold a blank)
 // TARGET is main, active or @ID (a control of the active window); X and Y are in its
 // client coordinates.
 #include "backend/script.h"
@@ -190,6 +192,14 @@ std::string ParseCommand(std::string_view line, const std::vector<std::string_vi
     if (!needs(2)) return "clipboard needs FILE";
     cmd.op = ScriptOp::Clipboard;
     cmd.text = std::string(w[1]);
+  } else if (op == "drop") {
+    if (w.size() < 5 || !ParseTarget(w[1], cmd)) return "drop needs TARGET X Y FILE...";
+    auto x = ParseInt(w[2]), y = ParseInt(w[3]);
+    if (!x || !y) return "drop needs numeric X Y";
+    cmd.op = ScriptOp::Drop;
+    cmd.x1 = *x;
+    cmd.y1 = *y;
+    for (std::size_t i = 4; i < w.size(); ++i) cmd.paths.emplace_back(w[i]);
   } else if (op == "sleep") {
     auto ms = needs(2) ? ParseInt(w[1]) : std::nullopt;
     if (!ms || *ms < 0) return "sleep needs milliseconds";
@@ -392,6 +402,12 @@ void Script::Deliver(std::vector<Event>& out) {
     case ScriptOp::Wheel: {
       Event e = MouseEvent(cmd, EventKind::Wheel, cmd.x1, cmd.y1);
       e.notches = cmd.notches;
+      out.push_back(e);
+      break;
+    }
+    case ScriptOp::Drop: {
+      Event e = MouseEvent(cmd, EventKind::DropFiles, cmd.x1, cmd.y1);
+      e.paths = cmd.paths;
       out.push_back(e);
       break;
     }

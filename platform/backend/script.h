@@ -28,7 +28,8 @@ enum class ScriptOp : std::uint8_t {
   SnapClient,
   Clipboard,
   Sleep,
-  Wheel
+  Wheel,
+  Drop
 };
 
 struct ScriptCommand {
@@ -38,6 +39,7 @@ struct ScriptCommand {
   int vk = 0;
   std::uint8_t modifiers = 0;
   std::string text;  // Type: the characters; Snap/Clipboard: the file
+  std::vector<std::string> paths;  // Drop: the host files
   TargetKind target = TargetKind::Main;
   int controlId = 0;
   int x1 = 0, y1 = 0, x2 = 0, y2 = 0;

@@ -9,6 +9,7 @@
 #include "core/identity.h"
 #include "user/clipboard_internal.h"
 #include "user/dialog_internal.h"
+#include "user/drop_internal.h"
 #include "user/menu_internal.h"
 #include "user/wnd.h"
 
@@ -312,6 +313,19 @@ void HandleBackendEvent(const backend::Event& e) {
           SetWindowPos(e.window, 0, e.x, e.y, width, height, SWP_NOZORDER | SWP_NOACTIVATE);
       }
       break;
+    case backend::EventKind::DropFiles: {
+      backend::Event drop = e;
+      if (e.target == backend::TargetKind::Window) {
+        // The host gives the point in the outer rectangle; the drop keeps client coordinates.
+        if (Window* w = Find(e.window); w != nullptr) {
+          const RECT c = ClientInWindow(*w);
+          drop.x -= c.left;
+          drop.y -= c.top;
+        }
+      }
+      DeliverDroppedFiles(ResolveTarget(drop), drop);
+      break;
+    }
     case backend::EventKind::Clipboard:
       if (!WriteClipboardDib(e.path))
         ReportError("script: the clipboard holds no CF_DIB for " + e.path);

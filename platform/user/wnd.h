@@ -102,6 +102,7 @@ struct Window : Object {
   bool coversScreen = false;  // top-level: the client area covers the whole screen
   std::vector<BYTE> extra;  // cbWndExtra bytes
   bool destroying = false;
+  bool acceptsFiles = false;  // DragAcceptFiles: dropped files come as WM_DROPFILES
 
   bool IsChild() const { return (style & WS_CHILD) != 0; }
   bool Visible() const { return (style & WS_VISIBLE) != 0; }

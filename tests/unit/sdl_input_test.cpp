@@ -256,6 +256,52 @@ TEST_F(Translation, MousePositionsAreDividedByTheScale) {
   }
 }
 
+// The host's begin, files and end of a drop become one drop at the pointer's last position
+// over the window; a drop for no window of the platform gives nothing.
+TEST_F(Translation, ADropIsOneEventWithItsFilesAtTheLastPointerPosition) {
+  SDL_Event m{};
+  m.type = SDL_MOUSEMOTION;
+  m.motion.windowID = kWindowId;
+  m.motion.x = 30;
+  m.motion.y = 5;
+  Run(m);
+  auto drop = [this](Uint32 window, std::vector<char*> files) {
+    std::vector<Event> out;
+    SDL_Event e{};
+    e.drop.windowID = window;
+    e.type = SDL_DROPBEGIN;
+    auto part = Run(e);
+    out.insert(out.end(), part.begin(), part.end());
+    for (char* f : files) {
+      e.type = SDL_DROPFILE;
+      e.drop.file = f;
+      part = Run(e);
+      out.insert(out.end(), part.begin(), part.end());
+    }
+    e.type = SDL_DROPCOMPLETE;
+    e.drop.file = nullptr;
+    part = Run(e);
+    out.insert(out.end(), part.begin(), part.end());
+    return out;
+  };
+  char a[] = "/home/u/a b.gif";
+  char b[] = "/home/u/c.gif";
+  auto out = drop(kWindowId, {a, b});
+  ASSERT_EQ(out.size(), 1u);
+  EXPECT_EQ(out[0].kind, EventKind::DropFiles);
+  EXPECT_EQ(out[0].target, TargetKind::Window);
+  EXPECT_EQ(out[0].window, kHwnd);
+  EXPECT_EQ(out[0].paths, (std::vector<std::string>{"/home/u/a b.gif", "/home/u/c.gif"}));
+  EXPECT_EQ(out[0].x, 34);
+  EXPECT_EQ(out[0].y, 45);
+  // Each drop has only its own files; one with none, or for another window, gives nothing.
+  out = drop(kWindowId, {b});
+  ASSERT_EQ(out.size(), 1u);
+  EXPECT_EQ(out[0].paths, std::vector<std::string>{"/home/u/c.gif"});
+  EXPECT_TRUE(drop(kWindowId, {}).empty());
+  EXPECT_TRUE(drop(kWindowId + 1, {a}).empty());
+}
+
 TEST_F(Translation, HostWindowCommandsBecomeSystemCommandsOnce) {
   auto command = [&](Uint8 windowEvent) -> WPARAM {
     SDL_Event e{};

@@ -180,11 +180,11 @@ TEST(UserScript, ParsesTimesKeysAndTargets) {
   auto script = plat::backend::Script::Parse(
       "# comment\n\nwait 100\nkey ctrl+shift+F9\nwait 5\ntype a\\b c\n"
       "click @1152 3 4 right double\ndrag main 1 2 3 4\nmenu 209\nsnapclient active x.png\n"
-      "snap screen all.png\nwait 7\n",
+      "snap screen all.png\nwait 7\ndrop main 5 -6 /a.gif /b\\c.gif\n",
       &error);
   ASSERT_TRUE(script) << error;
   const auto& c = script->Commands();
-  ASSERT_EQ(c.size(), 7u);
+  ASSERT_EQ(c.size(), 8u);
   EXPECT_EQ(c[0].time, 100u);
   EXPECT_EQ(c[0].vk, VK_F9);
   EXPECT_EQ(c[0].modifiers, plat::backend::kCtrl | plat::backend::kShift);
@@ -200,6 +200,9 @@ TEST(UserScript, ParsesTimesKeysAndTargets) {
   EXPECT_EQ(c[6].op, plat::backend::ScriptOp::Snap);
   EXPECT_EQ(c[6].target, plat::backend::TargetKind::Screen);
   EXPECT_EQ(c[6].text, "all.png");
+  EXPECT_EQ(c[7].op, plat::backend::ScriptOp::Drop);
+  EXPECT_EQ(c[7].y1, -6);
+  EXPECT_EQ(c[7].paths, (std::vector<std::string>{"/a.gif", "/b\\c.gif"}));
   EXPECT_EQ(script->EndTime(), 112u);
 }
 
@@ -220,6 +223,8 @@ TEST(UserScript, RefusesBadLinesWithTheirNumber) {
       {"wheel main 1 2 sideways\n", "line 1: wheel rolls down or up"},
       {"wheel main 1 2 down 0\n", "line 1: wheel takes 1 to 64 notches"},
       {"wheel main 1 2 up 2 shift twice\n", "line 1: unknown wheel option twice"},
+      {"drop main 1 2\n", "line 1: drop needs TARGET X Y FILE..."},
+      {"drop main 1 /a.gif /b.gif\n", "line 1: drop needs numeric X Y"},
   };
   for (const Case& c : cases) {
     std::string error;

@@ -264,6 +264,8 @@ class SdlBackend final : public Backend {
       input_.Translate(
           event, [this](Uint32 id) { return InfoOf(id); }, static_cast<Uint16>(SDL_GetModState()),
           out);
+      // The dropped file's name is the reader's to free; so is the text of a dropped text.
+      if (event.type == SDL_DROPFILE || event.type == SDL_DROPTEXT) SDL_free(event.drop.file);
       if (event.type == SDL_MOUSEBUTTONDOWN) {
         // The press's age on SDL's clock moved to ours; an age past a minute is taken as a
         // clock that went wrong, and the press as new.

@@ -287,6 +287,8 @@ void InputTranslator::Translate(const SDL_Event& event, const Lookup& lookup, Ui
         e.kind = EventKind::MouseMove;
         e.x = Unscaled(event.motion.x, info->scale) + info->offset.x;
         e.y = Unscaled(event.motion.y, info->scale) + info->offset.y;
+        pointerWindow_ = info->hwnd;
+        pointer_ = POINT{e.x, e.y};
       } else {
         if (event.button.button == SDL_BUTTON_LEFT)
           e.button = MouseButton::Left;
@@ -326,6 +328,36 @@ void InputTranslator::Translate(const SDL_Event& event, const Lookup& lookup, Ui
         e.sideways = true;
         out.push_back(e);
       }
+      return;
+    }
+    case SDL_DROPBEGIN:
+      dropped_.clear();
+      dropWindow_ = 0;
+      if (auto info = lookup(event.drop.windowID)) dropWindow_ = info->hwnd;
+      return;
+    case SDL_DROPFILE:
+      // A file without a begin (an older host) is a drop of its own.
+      if (event.drop.file != nullptr) dropped_.emplace_back(event.drop.file);
+      if (dropWindow_ == 0)
+        if (auto info = lookup(event.drop.windowID)) dropWindow_ = info->hwnd;
+      return;
+    case SDL_DROPCOMPLETE: {
+      if (dropWindow_ == 0)
+        if (auto info = lookup(event.drop.windowID)) dropWindow_ = info->hwnd;
+      if (dropWindow_ != 0 && !dropped_.empty()) {
+        Event e;
+        e.kind = EventKind::DropFiles;
+        e.target = TargetKind::Window;
+        e.window = dropWindow_;
+        if (pointerWindow_ == dropWindow_) {
+          e.x = pointer_.x;
+          e.y = pointer_.y;
+        }
+        e.paths = std::move(dropped_);
+        out.push_back(std::move(e));
+      }
+      dropped_.clear();
+      dropWindow_ = 0;
       return;
     }
     case SDL_WINDOWEVENT: {

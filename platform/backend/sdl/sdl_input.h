@@ -65,6 +65,13 @@ class InputTranslator {
   // The key pressed last, so the text it produces is not given twice: the platform's
   // TranslateMessage already makes the US-layout characters of virtual keys.
   int lastVk_ = 0;
+  // The pointer's last position over a host window (outer rectangle coordinates): the
+  // host's drop events say where nothing was dropped, so a drop is placed there.
+  HWND pointerWindow_ = 0;
+  POINT pointer_{0, 0};
+  // The files of a drop between its begin and its end, and the window it is for.
+  std::vector<std::string> dropped_;
+  HWND dropWindow_ = 0;
   bool lastShift_ = false;
   bool lastCtrl_ = false;
 };
