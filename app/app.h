@@ -20,6 +20,8 @@ void LoadStartupTexts();
 // Turns the command line into the FileList, enables Next and Stop for a list, and gives the
 // first command: 204 (view the list) or, for an empty command line, 200 (Open).
 UINT MakeFileList(LPCSTR commandLine);
+// Enables Next! and Stop!, for a list of several names about to be viewed.
+void EnableNextAndStop();
 // Batch conversion: views the single path `commandLine` and writes the picture to the
 // platform's batch output. 0 when the stream reached its trailer and the BMP was written.
 int RunBatchConversion(LPCSTR commandLine);

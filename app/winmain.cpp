@@ -80,14 +80,14 @@ void SetConstantDialogParams() {
   dlgParams.lpstrDefExt = kDefaultExtension;
 }
 
+}  // namespace
+
 void EnableNextAndStop() {
   const HMENU menu = GetMenu(hwndMain);
   EnableMenuItem(menu, kCmdNext, MF_BYCOMMAND | MF_ENABLED);
   EnableMenuItem(menu, kCmdStop, MF_BYCOMMAND | MF_ENABLED);
   DrawMenuBar(hwndMain);
 }
-
-}  // namespace
 
 BOOL RegisterViewerClass() {
   WNDCLASS wc = {};

@@ -1,5 +1,6 @@
 // Files dropped on the main window: they replace the FileList. One file is viewed as if
 // opened; several of one directory are a slide show there with the settings in memory.
+#include "app/app.h"
 #include "app/commands.h"
 #include "viewer/viewer.h"
 #include "win16/shellapi.h"
@@ -76,13 +77,6 @@ int ListFromDrop(HDROP drop, char* list, bool& leftOut) {
   return taken;
 }
 
-void EnableListCommands() {
-  const HMENU menu = GetMenu(hwndMain);
-  EnableMenuItem(menu, kCmdNext, MF_BYCOMMAND | MF_ENABLED);
-  EnableMenuItem(menu, kCmdStop, MF_BYCOMMAND | MF_ENABLED);
-  DrawMenuBar(hwndMain);
-}
-
 }  // namespace
 
 LRESULT ViewDroppedFiles(HWND hwnd, WPARAM dropHandle) {
@@ -96,7 +90,7 @@ LRESULT ViewDroppedFiles(HWND hwnd, WPARAM dropHandle) {
   if (taken == 0) return 0;
 
   CopyText(fileList, kFileListSize, list);
-  if (taken > 1) EnableListCommands();
+  if (taken > 1) EnableNextAndStop();
   if (ViewerFlags.decoding != 0 || ViewerFlags.slideWaiting != 0) {
     // The run in progress takes no further name from the list it was given: the picture
     // being read is abandoned as Next does, or the pause ends, and the run's view command
