@@ -108,159 +108,6 @@ struct SourceConverter {
   }
 };
 
-// Fills a rectangle of an indexed surface with one pixel value; false when the value does not
-// fit its table (the caller then promotes the surface). A fill of the whole surface starts
-// its table afresh.
-bool FillIndexed(Surface& s, const RECT& r, std::uint32_t pixel) {
-  pixel &= PixelMask(s.bitsPerPixel);
-  if (r.left == 0 && r.top == 0 && r.right == s.width && r.bottom == s.height) {
-    ResetColors(s, pixel);
-    return true;
-  }
-  int index = IndexOfColor(s, pixel);  // may widen the surface: the rows are stored after
-  if (index < 0) return false;
-  FillIndices(s, r, std::uint32_t(index));
-  return true;
-}
-
-// One row of an indexed source into direct pixels of the same depth.
-template <typename S, typename P>
-void ExpandRow(P* d, const S* s, int w, const std::uint32_t* colors) {
-  for (int k = 0; k < w; ++k) d[k] = static_cast<P>(colors[s[k]]);
-}
-
-// Indices of a source row whose values are those of the destination's (the same surface, or a
-// table adopted): copied as they are, widened when the destination's are wider.
-template <typename D, typename S>
-void CopyIndices(D* d, const S* s, int w) {
-  if constexpr (sizeof(D) == sizeof(S))
-    std::memmove(d, s, std::size_t(w) * sizeof(D));
-  else
-    for (int k = 0; k < w; ++k) d[k] = static_cast<D>(s[k]);
-}
-
-// Stores source indices s[from..w) as destination indices through the mapping `map` (the
-// destination's blitCache, per source index), mapping values met for the first time. Returns
-// where it stopped: w, or the first pixel the destination's table could not take in this
-// index width (the table then widened, or it is full).
-template <typename D, typename S>
-int MapRow(Surface& ds, int y, int x, D* d, const S* s, int from, int w, std::uint32_t* map,
-           const std::uint32_t* colors) {
-  // The mapping is read where it is: each entry is loaded once per pixel whatever the stores
-  // alias, and a value mapped below is seen at once (a copy of it would cost more per call
-  // than the stores it spares).
-  const std::uint32_t* to = map;
-  int k = from;
-  while (k < w) {
-    // Eight pixels at a time, stored first and tested once after (mapped indices lie below
-    // kUnmapped): the copy of every row of a picture, so it is kept to a load, a lookup and a
-    // store a pixel. A group with a value not mapped yet is stored again one by one below;
-    // what it stored meanwhile lies in the part of the row still to be replaced.
-    {
-      const S* sp = s + k;
-      D* dp = d + k;
-      for (const S* end = s + (k + (w - k) / 8 * 8); sp != end; sp += 8, dp += 8) {
-        std::uint32_t any = 0;
-        for (int j = 0; j < 8; ++j) {
-          const std::uint32_t t = to[sp[j]];
-          any |= t;
-          dp[j] = static_cast<D>(t);
-        }
-        if (any >= Surface::IndexCache::kUnmapped) break;
-      }
-      k = int(sp - s);
-    }
-    // Up to eight pixels one by one: the rest of the row, or the group that stopped above.
-    const int stop = std::min(w, k + 8);
-    for (; k < stop; ++k) {
-      std::uint32_t t = to[s[k]];
-      if (t >= Surface::IndexCache::kUnmapped) [[unlikely]] {
-        // What this row has still to replace does not keep a colour in the table.
-        ds.skipRow = y;
-        ds.skipFrom = x + k;
-        ds.skipTo = x + w;
-        int index = MapIndex(ds, map, colors, s[k]);
-        ds.skipRow = -1;
-        if (index < 0 || ds.indexBytes != int(sizeof(D))) return k;
-        t = std::uint32_t(index);
-      }
-      d[k] = static_cast<D>(t);
-    }
-  }
-  return w;
-}
-
-// Whether every index of the source names the same colour in the destination, the source's
-// table being the start of the destination's (a copy of a picture taken before it gained
-// colours, put back: what a frame's disposal restores): then the source's rows are copied as
-// they are, and the destination's cache says so until the source changes.
-bool SharesIndices(Surface& ds, const Surface& ss) {
-  if (ss.colors.size() > ds.colors.size() || ss.indexBytes > ds.indexBytes) return false;
-  if (!std::equal(ss.colors.begin(), ss.colors.end(), ds.colors.begin())) return false;
-  ds.blitCache.key = ss.serial;
-  ds.blitCache.SetIdentity();
-  return true;
-}
-
-// SRCCOPY between surfaces of one depth of which at least one is indexed: indices are
-// carried over (through the destination's mapping of the source's colours), or looked up
-// into direct pixels. False when the destination is indexed and the source is not. A
-// destination whose one-byte table overflows part way through a row widens and goes on
-// from that pixel; one whose table is full is promoted and the copy goes on in pixels.
-bool CopyIndexed(Surface& ds, int dx, int dy, const Surface& ss, int sx, int sy, int w, int h,
-                 bool upward) {
-  if (IsIndexed(ds) && !IsIndexed(ss)) return false;
-  const bool same = &ds == &ss;
-  Surface::IndexCache& cache = ds.blitCache;
-  if (IsIndexed(ds) && !same) {
-    if (cache.key != ss.serial && !SharesIndices(ds, ss) && !AdoptColors(ds, ss)) {
-      cache.key = ss.serial;
-      if (ss.indexBytes == 2)
-        cache.wide.assign(ss.colors.size(), Surface::IndexCache::kUnmapped);
-      else
-        cache.wide = {};
-      cache.Forget();
-    }
-    // An adopted table maps index to index while the destination is as wide as the source.
-    if (cache.identity && ds.indexBytes < ss.indexBytes) cache.Forget();
-    if (!cache.identity && ss.indexBytes == 2 && cache.wide.size() != ss.colors.size())
-      cache.wide.assign(ss.colors.size(), Surface::IndexCache::kUnmapped);
-  }
-  std::uint32_t* map = ss.indexBytes == 2 ? cache.wide.data() : cache.to.data();
-  const std::uint32_t* colors = ss.colors.data();
-  WithIndexType(ss, [&](auto sourceIndex) {
-    using S = decltype(sourceIndex);
-    for (int i = 0; i < h; ++i) {
-      int r = upward ? h - 1 - i : i;
-      const S* s = IndexRow<S>(ss, sy + r) + sx;
-      int k = 0;
-      while (IsIndexed(ds) && k < w) {
-        const int width = ds.indexBytes;
-        WithIndexType(ds, [&](auto destIndex) {
-          using D = decltype(destIndex);
-          D* d = IndexRow<D>(ds, dy + r) + dx;
-          if (same || cache.identity) {
-            CopyIndices(d, s, w);
-            k = w;
-          } else {
-            k = MapRow(ds, dy + r, dx, d, s, k, w, map, colors);
-          }
-        });
-        if (k < w && ds.indexBytes == width) {
-          Promote(ds);  // this row is then copied again in pixels, and so are the rest
-          k = 0;
-        }
-      }
-      if (IsIndexed(ds)) continue;
-      if (ds.bitsPerPixel == 24)
-        ExpandRow(reinterpret_cast<std::uint32_t*>(Row(ds, dy + r)) + dx, s, w, colors);
-      else
-        ExpandRow(reinterpret_cast<std::uint16_t*>(Row(ds, dy + r)) + dx, s, w, colors);
-    }
-  });
-  return true;
-}
-
 std::vector<std::uint32_t>& Scratch() {
   static std::vector<std::uint32_t> buffer;
   return buffer;
@@ -285,12 +132,11 @@ BOOL PatBltUnguarded(HDC hdc, int x, int y, int width, int height, DWORD rop) {
   if (!ClipRect(r, t.clip)) return TRUE;
   std::uint32_t pattern = 0;
   if (UsesPattern(code) && !PatternPixel(*dc, t.surface->bitsPerPixel, pattern)) return TRUE;
-  if (IsIndexed(*t.surface)) {
-    // One colour over the whole rectangle keeps the table; anything else needs pixels.
-    bool solid = code == 0xF0 || code == 0x00 || code == 0xFF;
+  if (code == 0xF0 || code == 0x00 || code == 0xFF) {
+    // One value over the whole rectangle.
     std::uint32_t pixel = code == 0xF0 ? pattern : Rop3(code, 0, 0, 0);
-    if (solid && FillIndexed(*t.surface, r, pixel)) return TRUE;
-    Promote(*t.surface);
+    FillPixels(*t.surface, r, pixel & PixelMask(t.surface->bitsPerPixel));
+    return TRUE;
   }
   for (int row = r.top; row < r.bottom; ++row)
     ApplyRowAny(*t.surface, row, r.left, r.right - r.left, code, pattern, nullptr);
@@ -336,22 +182,8 @@ BOOL BitBltUnguarded(HDC hdest, int x, int y, int width, int height, HDC hsrc, i
   bool upward = sameSurface && dy0 > sc.top;
   auto rowAt = [&](int i) { return upward ? h - 1 - i : i; };
 
-  if (code == 0xCC && ds.bitsPerPixel == ss.bitsPerPixel && (IsIndexed(ds) || IsIndexed(ss))) {
-    if (CopyIndexed(ds, dx0, dy0, ss, sc.left, sc.top, w, h, upward)) return TRUE;
-    Promote(ds);
-    if (IsIndexed(ss)) {
-      CopyIndexed(ds, dx0, dy0, ss, sc.left, sc.top, w, h, upward);
-      return TRUE;
-    }
-  }
-  if (code == 0xCC && ds.bitsPerPixel == ss.bitsPerPixel && !IsIndexed(ds) && !IsIndexed(ss)) {
-    std::size_t bpp = std::size_t(BytesPerPixel(ds.bitsPerPixel));
-    std::size_t bytes = std::size_t(w) * bpp;
-    for (int i = 0; i < h; ++i) {
-      int r = rowAt(i);
-      std::memmove(Row(ds, dy0 + r) + std::size_t(dx0) * bpp,
-                   Row(ss, sc.top + r) + std::size_t(sc.left) * bpp, bytes);
-    }
+  if (code == 0xCC && ds.bitsPerPixel == ss.bitsPerPixel) {
+    CopyPixels(ds, dx0, dy0, ss, sc.left, sc.top, w, h, upward);
     return TRUE;
   }
 
@@ -372,8 +204,12 @@ BOOL BitBltUnguarded(HDC hdest, int x, int y, int width, int height, HDC hsrc, i
   if (line.size() < std::size_t(w)) line.resize(std::size_t(w));
   for (int i = 0; i < h; ++i) {
     int r = rowAt(i);
-    for (int k = 0; k < w; ++k) line[k] = convert(ReadPixel(ss, sc.left + k, sc.top + r));
-    ApplyRowAny(ds, dy0 + r, dx0, w, code, pattern, line.data());
+    ReadPixels(ss, sc.left, sc.top + r, w, line.data());
+    for (int k = 0; k < w; ++k) line[k] = convert(line[k]);
+    if (code == 0xCC)
+      WritePixels(ds, dx0, dy0 + r, w, line.data());  // a copy between depths
+    else
+      ApplyRowAny(ds, dy0 + r, dx0, w, code, pattern, line.data());
   }
   return TRUE;
 }

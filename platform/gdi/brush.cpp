@@ -11,36 +11,6 @@
 
 namespace plat::gdi {
 
-void FillPixels(Surface& s, const RECT& r, std::uint32_t pixel) {
-  if (IsIndexed(s)) {
-    // One colour: the table serves it (widening first if it must) or the surface takes
-    // direct pixels.
-    int index = IndexOfColor(s, pixel & PixelMask(s.bitsPerPixel));
-    if (index >= 0) {
-      FillIndices(s, r, std::uint32_t(index));
-      return;
-    }
-    Promote(s);
-  }
-  // Rows of one pixel value, stored as WritePixel stores it.
-  for (int y = r.top; y < r.bottom; ++y) {
-    std::uint8_t* row = Row(s, y);
-    switch (s.bitsPerPixel) {
-      case 24:
-        std::fill_n(reinterpret_cast<std::uint32_t*>(row) + r.left, r.right - r.left,
-                    pixel & 0xFFFFFF);
-        break;
-      case 16:
-        std::fill_n(reinterpret_cast<std::uint16_t*>(row) + r.left, r.right - r.left,
-                    static_cast<std::uint16_t>(pixel));
-        break;
-      default:
-        std::memset(row + r.left, static_cast<std::uint8_t>(pixel), std::size_t(r.right - r.left));
-        break;
-    }
-  }
-}
-
 namespace {
 
 // Fills a rectangle given in logical coordinates with one device pixel.

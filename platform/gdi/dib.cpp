@@ -101,85 +101,33 @@ class ColorMemo {
   std::unordered_map<COLORREF, std::uint32_t> memo_;
 };
 
-// The last table made from palette index words for a device target: the decoder converts
-// every row through the same words and palette, so the table is made once per image.
-struct PaletteTableMemo {
-  bool valid = false;
-  std::uint32_t serial = 0;  // the palette, and the state of its device table
-  std::uint32_t tableVersion = 0;
-  std::uint32_t tableStamp = 0;
-  int tableDepth = 0;
-  std::size_t entries = 0;
-  unsigned colors = 0;
-  std::array<std::uint8_t, 512> words{};
-  std::array<std::uint32_t, 256> table{};
-  std::uint32_t stamp = 0;  // names this content of `table`; a new one at every rebuild
-};
-
-// A call's table of device pixels: the memo's (named by its stamp, so a surface that took it
-// last time knows it has it without comparing), or one made for this call alone (stamp 0).
-struct DeviceTableRef {
-  const std::array<std::uint32_t, 256>& table;
-  std::uint32_t stamp = 0;
-};
-
-std::uint32_t NextTableStamp() {
-  static std::uint32_t stamp = 0;
-  return ++stamp;
-}
-
 // The device pixel of every DIB pixel value 0..255; values past the colour table are black.
-// `out` is where a table not kept in the memo is made.
-DeviceTableRef BuildTable(DcObj* dc, const DibFormat& f, UINT usage, int dstBpp,
-                          std::array<std::uint32_t, 256>& out) {
+void BuildTable(DcObj* dc, const DibFormat& f, UINT usage, int dstBpp,
+                std::array<std::uint32_t, 256>& out) {
+  out.fill(0);
   if (usage == DIB_PAL_COLORS && f.bpp <= 8) {
     PaletteObj& pal = dc ? PaletteOf(*dc) : DefaultPalette();
     const auto* words = reinterpret_cast<const std::uint8_t*>(f.table);
     bool device = dstBpp != kMono;
     const std::array<std::uint32_t, 256>* palTable = device ? &DeviceTable(pal) : nullptr;
-    static PaletteTableMemo memo;
-    const std::size_t wordBytes = 2 * std::size_t(f.colors);
-    if (device && memo.valid && memo.serial == pal.serial &&
-        memo.tableVersion == pal.tableVersion && memo.tableStamp == pal.tableStamp &&
-        memo.tableDepth == pal.tableDepth && memo.entries == pal.entries.size() &&
-        memo.colors == f.colors && std::memcmp(memo.words.data(), words, wordBytes) == 0) {
-      return DeviceTableRef{memo.table, memo.stamp};
-    }
-    out.fill(0);
-    bool memoable = device;
     for (unsigned k = 0; k < f.colors; ++k) {
       unsigned w = unsigned(words[2 * k]) | unsigned(words[2 * k + 1]) << 8;
       if (w >= pal.entries.size()) continue;  // beyond the palette: black
-      if (!device) {
+      if (!device)
         out[k] = ToMono(EntryRgb(pal.entries[w]));
-      } else if (w < 256) {
+      else if (w < 256)
         out[k] = (*palTable)[w];
-      } else {
+      else
         out[k] = ColorToPixel(dc, PALETTEINDEX(static_cast<WORD>(w)), dstBpp);
-        memoable = false;  // depends on more than the device table
-      }
     }
-    memo.valid = memoable;
-    if (!memoable) return DeviceTableRef{out, 0};
-    memo.serial = pal.serial;
-    memo.tableVersion = pal.tableVersion;
-    memo.tableStamp = pal.tableStamp;
-    memo.tableDepth = pal.tableDepth;
-    memo.entries = pal.entries.size();
-    memo.colors = f.colors;
-    std::memcpy(memo.words.data(), words, wordBytes);
-    memo.table = out;
-    memo.stamp = NextTableStamp();
-    return DeviceTableRef{memo.table, memo.stamp};
+    return;
   }
-  out.fill(0);
-  if (f.bpp > 8) return DeviceTableRef{out, 0};
+  if (f.bpp > 8) return;
   ColorMemo memo(dc, dstBpp);
   for (unsigned k = 0; k < f.colors; ++k) {
     const std::uint8_t* e = f.table + k * (f.core ? 3 : 4);
     out[k] = memo(RGB(e[2], e[1], e[0]));
   }
-  return DeviceTableRef{out, 0};
 }
 
 // Converts count pixels of a DIB row, starting at pixel first, into device pixels.
@@ -203,13 +151,16 @@ void ConvertRow(const std::uint8_t* src, const DibFormat& f, int first, int coun
       break;
     }
     case 4:
-      for (int i = 0, x = first; i < count; ++i, ++x)
-        out[i] = static_cast<T>(table[(src[x >> 1] >> ((x & 1) ? 0 : 4)) & 0x0F]);
+    case 1: {
+      // Unpacked a byte at a time, a piece of the row after another.
+      std::array<std::uint8_t, 512> values;
+      for (int i = 0; i < count; i += int(values.size())) {
+        const int n = std::min(count - i, int(values.size()));
+        UnpackValues(src, f.bpp, first + i, n, values.data());
+        for (int k = 0; k < n; ++k) out[i + k] = static_cast<T>(table[values[k]]);
+      }
       break;
-    case 1:
-      for (int i = 0, x = first; i < count; ++i, ++x)
-        out[i] = static_cast<T>(table[(src[x >> 3] >> (7 - (x & 7))) & 1]);
-      break;
+    }
     case 16:
       for (int i = 0, x = first; i < count; ++i, ++x) {
         unsigned v = unsigned(src[2 * x]) | unsigned(src[2 * x + 1]) << 8;
@@ -235,144 +186,33 @@ void ConvertRow(const std::uint8_t* src, const DibFormat& f, int first, int coun
   }
 }
 
-void ConvertInto(Surface& s, int y, int x, const std::uint8_t* src, const DibFormat& f, int first,
-                 int count, const std::array<std::uint32_t, 256>& table, ColorMemo& memo) {
-  std::uint8_t* row = Row(s, y);
-  switch (s.bitsPerPixel) {
-    case 16:
-      ConvertRow(src, f, first, count, table, memo, reinterpret_cast<std::uint16_t*>(row) + x);
-      break;
-    case 24:
-      ConvertRow(src, f, first, count, table, memo, reinterpret_cast<std::uint32_t*>(row) + x);
-      break;
-    default: ConvertRow(src, f, first, count, table, memo, row + x); break;
+// A call's rows of a DIB into a surface: values of up to 8 bits through the call's table,
+// deeper pixels as the device pixels of their colours.
+class DibRows {
+ public:
+  DibRows(Surface& s, const DibFormat& f, const std::array<std::uint32_t, 256>& table,
+          ColorMemo& memo, bool wholeSurface)
+      : s_(s), f_(f), table_(table), memo_(memo) {
+    if (f.bpp <= 8) values_.emplace(s, table.data(), table.size(), wholeSurface);
   }
-}
-
-// DIBs of at most 8 bits into an indexed surface: each DIB value takes the surface index of
-// its device pixel, found the first time the value is drawn. Called before a call's rows;
-// a true-colour DIB converts the surface to direct pixels.
-void PrepareIndexed(Surface& s, const DibFormat& f, const DeviceTableRef& ref, bool wholeSurface) {
-  if (!IsIndexed(s)) return;
-  if (f.bpp > 8) {
-    Promote(s);
-    return;
-  }
-  if (wholeSurface) {
-    AdoptDibTable(s, ref.table, ref.stamp);
-    return;
-  }
-  Surface::IndexCache& cache = s.dibCache;
-  if (ref.stamp != 0 && cache.fromStamp == ref.stamp) return;  // `from` is this table
-  if (cache.from != ref.table) {
-    cache.from = ref.table;
-    cache.Forget();
-  }
-  cache.fromStamp = ref.stamp;
-}
-
-// Pixels i.. of a row of kBits a pixel (DIB pixel first + i on) through a mapping that holds
-// every value: those up to the first byte boundary one by one, then whole bytes, up to the
-// last whole byte before `count`. Returns the first pixel not converted (the caller converts
-// the rest of the last byte).
-template <int kBits, typename I>
-int ConvertWholeBytes(I* out, const std::uint8_t* src, int first, int i, int count,
-                      const std::array<std::uint32_t, 256>& to) {
-  constexpr unsigned kPerByte = 8 / kBits;
-  constexpr unsigned kMask = (1u << kBits) - 1;
-  auto v = static_cast<unsigned>(first + i);
-  for (; v % kPerByte != 0 && i < count; ++i, ++v)
-    out[i] = static_cast<I>(to[(src[v / kPerByte] >> (8 - kBits * (v % kPerByte + 1))) & kMask]);
-  const std::uint8_t* byte = src + v / kPerByte;
-  for (; i + int{kPerByte} <= count; i += kPerByte, ++byte)
-    for (unsigned k = 0; k < kPerByte; ++k)
-      out[i + k] = static_cast<I>(to[(*byte >> (8 - kBits * (k + 1))) & kMask]);
-  return i;
-}
-
-// Pixels from..count of one row into an indexed surface of index type I. Returns where it
-// stopped: count, or the first pixel the table could not take in this index width (it then
-// widened, or it is full). Nothing is lost: what was stored is in the table, and the caller
-// goes on in the new width, or promotes the surface and converts the row again.
-template <typename I>
-int ConvertIndexedRow(Surface& s, int y, int x, const std::uint8_t* src, const DibFormat& f,
-                      int first, int from, int count) {
-  Surface::IndexCache& cache = s.dibCache;
-  I* out = IndexRow<I>(s, y) + x;
-  if (cache.identity && f.bpp == 8) {
-    src += first;
-    if constexpr (sizeof(I) == 1)
-      std::memcpy(out + from, src + from, std::size_t(count - from));
-    else
-      for (int i = from; i < count; ++i) out[i] = src[i];
-    return count;
-  }
-  // A copy the stores below cannot alias; a value seen for the first time is mapped through
-  // the cache and copied back.
-  std::array<std::uint32_t, 256> to = cache.to;
-  int i = from;
-  bool stop = false;
-  auto index = [&](unsigned value) -> std::uint32_t {
-    std::uint32_t t = to[value];
-    if (t < Surface::IndexCache::kUnmapped) [[likely]]
-      return t;
-    const std::uint32_t serial = s.serial;
-    // What this row has still to replace does not keep a colour in the table.
-    s.skipRow = y;
-    s.skipFrom = x + i;
-    s.skipTo = x + count;
-    int mapped = MapIndex(s, cache.to.data(), cache.from.data(), value);
-    s.skipRow = -1;
-    // A table that freed unused entries to make room forgot its mappings: so does the copy.
-    if (s.serial != serial) to = cache.to;
-    if (mapped < 0 || s.indexBytes != int(sizeof(I))) {
-      stop = true;
-      return 0;
+  void Store(int y, int x, const std::uint8_t* src, int first, int count) {
+    if (values_) {
+      values_->Store(y, x, src, f_.bpp, first, count);
+      return;
     }
-    return to[value] = std::uint32_t(mapped);
-  };
-  if (f.bpp == 8) {
-    src += first;
-    for (; i < count; ++i) {
-      std::uint32_t v = index(src[i]);
-      if (stop) return i;
-      out[i] = static_cast<I>(v);
-    }
-    return count;
+    line_.resize(std::size_t(count));
+    ConvertRow(src, f_, first, count, table_, memo_, line_.data());
+    WritePixels(s_, x, y, count, line_.data());
   }
-  if (std::all_of(to.begin(), to.begin() + (1 << f.bpp), [](std::uint32_t t) {
-        return t < Surface::IndexCache::kUnmapped;
-      })) {
-    // Every value of the depth is mapped already (the line of a picture of up to 16 or 2
-    // colours, every row after its first): whole bytes at a time, with no look for a value
-    // not seen yet.
-    i = f.bpp == 4 ? ConvertWholeBytes<4>(out, src, first, i, count, to)
-                   : ConvertWholeBytes<1>(out, src, first, i, count, to);
-  }
-  for (int v = first + i; i < count; ++i, ++v) {
-    unsigned value =
-        f.bpp == 4 ? (src[v >> 1] >> ((v & 1) ? 0 : 4)) & 0x0F : (src[v >> 3] >> (7 - (v & 7))) & 1;
-    std::uint32_t mapped = index(value);
-    if (stop) return i;
-    out[i] = static_cast<I>(mapped);
-  }
-  return count;
-}
 
-// A row into whatever the surface holds.
-void ConvertAny(Surface& s, int y, int x, const std::uint8_t* src, const DibFormat& f, int first,
-                int count, const std::array<std::uint32_t, 256>& table, ColorMemo& memo) {
-  int done = 0;
-  while (IsIndexed(s) && done < count) {
-    const int width = s.indexBytes;
-    done = WithIndexType(s, [&](auto index) {
-      return ConvertIndexedRow<decltype(index)>(s, y, x, src, f, first, done, count);
-    });
-    if (done < count && s.indexBytes == width) Promote(s);
-  }
-  if (IsIndexed(s)) return;
-  ConvertInto(s, y, x, src, f, first, count, table, memo);
-}
+ private:
+  Surface& s_;
+  const DibFormat& f_;
+  const std::array<std::uint32_t, 256>& table_;
+  ColorMemo& memo_;
+  std::optional<TableRows> values_;
+  std::vector<std::uint32_t> line_;
+};
 
 // The bytes of one pixel of a DIB deeper than 8 bits, in the order they are stored.
 std::uint32_t DibValue(int bpp, COLORREF c) {
@@ -494,9 +334,8 @@ bool PackedDibToRgb(const std::uint8_t* dib, std::size_t size, int& width, int& 
   const std::size_t offset = headerSize + tableBytes;
   if (offset > size || f.width <= 0 || f.height <= 0) return false;
   if (f.stride > (size - offset) / std::size_t(f.height)) return false;
-  std::array<std::uint32_t, 256> scratch;
-  const std::array<std::uint32_t, 256>& table =
-      BuildTable(nullptr, f, DIB_RGB_COLORS, 24, scratch).table;
+  std::array<std::uint32_t, 256> table;
+  BuildTable(nullptr, f, DIB_RGB_COLORS, 24, table);
   ColorMemo memo(nullptr, 24);
   const sizes::Size pixels = sizes::PixelCount(f.width, f.height);
   if (!pixels || !TryAssign(rgb, *pixels, std::uint32_t{0})) return false;
@@ -527,21 +366,20 @@ int SetDIBitsUnguarded(HDC hdc, HBITMAP hbitmap, UINT startLine, UINT lines, con
   if (startLine >= unsigned(f.height)) return 0;
   unsigned count = std::min<unsigned>(lines, unsigned(f.height) - startLine);
   Surface& s = *bmp->surface;
-  std::array<std::uint32_t, 256> scratch;
-  const DeviceTableRef ref = BuildTable(dc, f, usage, s.bitsPerPixel, scratch);
-  const std::array<std::uint32_t, 256>& table = ref.table;
+  std::array<std::uint32_t, 256> table;
+  BuildTable(dc, f, usage, s.bitsPerPixel, table);
   ColorMemo memo(dc, s.bitsPerPixel);
   // A call that replaces the whole bitmap (the decoder's one-line bitmap, every row).
   bool whole =
       startLine == 0 && count == unsigned(f.height) && f.height == s.height && f.width >= s.width;
-  PrepareIndexed(s, f, ref, whole);
+  DibRows rows(s, f, table, memo, whole);
   int width = std::min(f.width, s.width);
   const auto* src = static_cast<const std::uint8_t*>(bits);
   for (unsigned i = 0; i < count; ++i) {
     int j = int(startLine + i);  // scan line of the DIB, counted from its first stored row
     int y = f.bottomUp ? f.height - 1 - j : j;
     if (y < 0 || y >= s.height) continue;
-    ConvertAny(s, y, 0, src + f.stride * i, f, 0, width, table, memo);
+    rows.Store(y, 0, src + f.stride * i, 0, width);
   }
   return int(count);
 }
@@ -566,11 +404,10 @@ int SetDIBitsToDeviceUnguarded(HDC hdc, int x, int y, int width, int height, int
   DrawTarget t = ResolveTarget(*dc);
   if (!t.surface || width <= 0 || height <= 0) return int(count);
   Surface& s = *t.surface;
-  std::array<std::uint32_t, 256> scratch;
-  const DeviceTableRef ref = BuildTable(dc, f, usage, s.bitsPerPixel, scratch);
-  const std::array<std::uint32_t, 256>& table = ref.table;
+  std::array<std::uint32_t, 256> table;
+  BuildTable(dc, f, usage, s.bitsPerPixel, table);
   ColorMemo memo(dc, s.bitsPerPixel);
-  PrepareIndexed(s, f, ref, false);
+  DibRows rows(s, f, table, memo, false);
   const auto* src = static_cast<const std::uint8_t*>(bits);
   // The source rectangle's origin is its lower-left corner in a bottom-up DIB, so the
   // destination's top row shows DIB row srcY + height - 1 (counted from the bottom).
@@ -586,8 +423,7 @@ int SetDIBitsToDeviceUnguarded(HDC hdc, int x, int y, int width, int height, int
     if (first < 0) n += first, dx -= first, first = 0;
     n = std::min(n, f.width - first);
     if (n <= 0) continue;
-    ConvertAny(s, dy, dx, src + f.stride * std::size_t(j - int(startLine)), f, first, n, table,
-               memo);
+    rows.Store(dy, dx, src + f.stride * std::size_t(j - int(startLine)), first, n);
   }
   return int(count);
 }
@@ -669,29 +505,16 @@ int GetDIBitsUnguarded(HDC hdc, HBITMAP hbitmap, UINT startLine, UINT lines, voi
   auto* dst = static_cast<std::uint8_t*>(bits);
   int copyWidth = std::min(width, s.width);
   // A surface of one byte per pixel (indexed, palette device, monochrome) goes through the
-  // DIB value of each of its 256 byte values, worked out once.
-  const bool indexed =
-      (IsIndexed(s) && !IsWide(s)) || s.bitsPerPixel == 8 || s.bitsPerPixel == kMono;
+  // DIB value of each of its 256 byte values, worked out once; the others through the
+  // device pixels of each row.
   auto dibValue = [&](std::uint32_t pixel) {
     return bpp <= 8 ? mapper->Index(pixel) : DibValue(bpp, PixelToRgb(s.bitsPerPixel, pixel));
   };
   std::array<std::uint32_t, 256> lut{};
-  if (indexed) {
-    const std::size_t n = IsIndexed(s) ? s.colors.size() : 256;
-    for (std::size_t k = 0; k < n; ++k)
-      lut[k] = dibValue(IsIndexed(s) ? s.colors[k] : std::uint32_t(k));
-  }
-  // A wide surface's table may be long and mostly unused by the rows read: the DIB value of
-  // an index is worked out when it is first met.
-  constexpr std::uint32_t kUnknown = 0xFFFFFFFFu;  // DIB values have at most 24 bits
-  std::vector<std::uint32_t> wideLut(IsWide(s) ? kMaxWideColors : 0, kUnknown);
-  const std::uint16_t* wideRow = nullptr;
-  auto wideValue = [&](int x) {
-    std::uint16_t k = wideRow[x];
-    std::uint32_t v = wideLut[k];
-    if (v == kUnknown) v = wideLut[k] = dibValue(s.colors[k]);
-    return v;
-  };
+  const std::size_t byteValues = ByteValues(s, lut);
+  const bool indexed = byteValues != 0;
+  for (std::size_t k = 0; k < byteValues; ++k) lut[k] = dibValue(lut[k]);
+  std::vector<std::uint32_t> line(indexed ? 0 : std::size_t(copyWidth));
   // Palette indices of 4 and 1 bits, packed from the high bits of each byte down.
   auto pack = [bpp](std::uint8_t* out, int x, std::uint8_t index) {
     if (bpp == 4)
@@ -708,39 +531,24 @@ int GetDIBitsUnguarded(HDC hdc, HBITMAP hbitmap, UINT startLine, UINT lines, voi
       continue;
     }
     const std::uint8_t* row = Row(s, y);
-    if (IsWide(s)) {
-      wideRow = IndexRow<std::uint16_t>(s, y);
-      if (bpp == 4 || bpp == 1) {
-        std::memset(out, 0, stride);
-        for (int x = 0; x < copyWidth; ++x) {
-          auto index = std::uint8_t(wideValue(x));
-          pack(out, x, index);
-        }
-      } else {
-        WriteDibRow(out, stride, bpp, copyWidth, wideValue);
-      }
-      continue;
-    }
+    if (!indexed) ReadPixels(s, 0, y, copyWidth, line.data());
     if (bpp == 4 || bpp == 1) {
       std::memset(out, 0, stride);
       for (int x = 0; x < copyWidth; ++x) {
-        std::uint8_t index =
-            indexed ? std::uint8_t(lut[row[x]]) : mapper->Index(ReadPixel(s, x, y));
+        std::uint8_t index = indexed ? std::uint8_t(lut[row[x]]) : mapper->Index(line[x]);
         pack(out, x, index);
       }
     } else if (indexed) {
       WriteDibRow(out, stride, bpp, copyWidth, [&](int x) { return lut[row[x]]; });
     } else if (s.bitsPerPixel == 24 && bpp >= 24) {
       // 0x00RRGGBB words are already blue, green, red in memory order.
-      const auto* words = reinterpret_cast<const std::uint32_t*>(row);
-      WriteDibRow(out, stride, bpp, copyWidth, [&](int x) { return words[x]; });
+      WriteDibRow(out, stride, bpp, copyWidth, [&](int x) { return line[x]; });
     } else if (bpp == 8) {
       WriteDibRow(out, stride, bpp, copyWidth,
-                  [&](int x) { return std::uint32_t(mapper->Index(ReadPixel(s, x, y))); });
+                  [&](int x) { return std::uint32_t(mapper->Index(line[x])); });
     } else {
-      WriteDibRow(out, stride, bpp, copyWidth, [&](int x) {
-        return DibValue(bpp, PixelToRgb(s.bitsPerPixel, ReadPixel(s, x, y)));
-      });
+      WriteDibRow(out, stride, bpp, copyWidth,
+                  [&](int x) { return DibValue(bpp, PixelToRgb(s.bitsPerPixel, line[x])); });
     }
   }
   return int(count);

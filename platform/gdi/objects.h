@@ -35,52 +35,16 @@ std::shared_ptr<Surface> NewSurfaceOf(int width, int height, int bpp);
 // A bitmap's surface: indexed at 16 and 24 bits (see Surface), direct otherwise.
 std::shared_ptr<Surface> NewIndexedSurfaceOf(int width, int height, int bpp);
 
-// ---- Indexed surfaces --------------------------------------------------------------------------
+// ---- The pixel store ---------------------------------------------------------------------------
+// Drawing goes through these routines, which hold a surface's pixels as one-byte indices
+// into its table or as direct pixels (see Surface) and read back the same either way.
 constexpr std::size_t kMaxIndexedColors = 256;  // one-byte indices
-constexpr std::size_t kMaxWideColors = 65536;   // two-byte indices (wide, 24 bits only)
 inline bool IsIndexed(const Surface& s) {
   return !s.colors.empty();
 }
-inline bool IsWide(const Surface& s) {
-  return IsIndexed(s) && s.indexBytes == 2;
-}
-// The bytes one pixel takes in the surface's storage.
-inline int StoredBytes(const Surface& s) {
-  return IsIndexed(s) ? s.indexBytes : BytesPerPixel(s.bitsPerPixel);
-}
-// Converts an indexed surface to direct pixels (nothing for a direct one).
+// Converts an indexed surface to direct pixels (nothing for a direct one): the one
+// conversion between the two forms.
 void Promote(Surface& s);
-// The index of a pixel value, appended when new. A one-byte table at 24 bits that has no
-// room left widens the surface (a caller holding a row pointer fetches it again); -1 when
-// the table cannot take the colour at all, and the caller promotes the surface.
-int IndexOfColor(Surface& s, std::uint32_t pixel);
-// Takes the source's table (and index width) as its own when every colour it has is in it
-// (its pixels are renumbered), so blits from the source are plain copies; false when it
-// cannot.
-bool AdoptColors(Surface& ds, const Surface& ss);
-// Before a DIB replaces every pixel: the table becomes the DIB's device pixels, value for
-// index, in one-byte indices, so its rows are plain copies. A table with a stamp (not 0) that
-// the surface took last, its table unchanged since, is known to be there without a compare.
-void AdoptDibTable(Surface& s, const std::array<std::uint32_t, 256>& table,
-                   std::uint32_t stamp = 0);
-// Makes every pixel of an indexed surface the one value (a fill of the whole surface); a
-// wide surface goes back to one-byte indices.
-void ResetColors(Surface& s, std::uint32_t pixel);
-// Stores one index in every pixel of a rectangle (inside the surface) of an indexed surface.
-void FillIndices(Surface& s, const RECT& r, std::uint32_t index);
-// Fills a rectangle of the surface (in its own coordinates, inside it) with one device
-// pixel, as WritePixel would store it at each point: through the table of an indexed
-// surface, which is widened or given up for direct pixels as the colour needs.
-void FillPixels(Surface& s, const RECT& r, std::uint32_t pixel);
-// The index of value v through a mapping (an IndexCache's `to` or `wide`), mapped on first
-// use; -1 when the table is full, and the caller promotes the surface.
-inline int MapIndex(Surface& s, std::uint32_t* to, const std::uint32_t* pixels, unsigned v) {
-  std::uint32_t t = to[v];
-  if (t < Surface::IndexCache::kUnmapped) return int(t);
-  int index = IndexOfColor(s, pixels[v]);
-  if (index >= 0) to[v] = std::uint32_t(index);
-  return index;
-}
 
 inline std::uint8_t* Row(Surface& s, int y) {
   return s.bits.data() + std::size_t(y) * s.stride;
@@ -88,25 +52,54 @@ inline std::uint8_t* Row(Surface& s, int y) {
 inline const std::uint8_t* Row(const Surface& s, int y) {
   return s.bits.data() + std::size_t(y) * s.stride;
 }
-// A row of an indexed surface as indices of type I (std::uint8_t or std::uint16_t, as
-// indexBytes says).
-template <typename I>
-I* IndexRow(Surface& s, int y) {
-  return reinterpret_cast<I*>(Row(s, y));
-}
-template <typename I>
-const I* IndexRow(const Surface& s, int y) {
-  return reinterpret_cast<const I*>(Row(s, y));
-}
-// Calls f with a value of the index type of an indexed surface, so row loops are written
-// once as templates and chosen once per row, not per pixel.
-template <typename F>
-decltype(auto) WithIndexType(const Surface& s, F&& f) {
-  if (s.indexBytes == 2) return f(std::uint16_t{});
-  return f(std::uint8_t{});
-}
 std::uint32_t ReadPixel(const Surface& s, int x, int y);
 void WritePixel(Surface& s, int x, int y, std::uint32_t value);
+// The device pixels of `count` pixels of row y from x.
+void ReadPixels(const Surface& s, int x, int y, int count, std::uint32_t* out);
+// Stores `count` device pixels into row y from x, each as WritePixel would.
+void WritePixels(Surface& s, int x, int y, int count, const std::uint32_t* pixels);
+// Fills a rectangle of the surface (in its own coordinates, inside it) with one device
+// pixel, as WritePixel would store it at each point. A fill of the whole surface of an
+// indexed surface starts its table afresh.
+void FillPixels(Surface& s, const RECT& r, std::uint32_t pixel);
+// SRCCOPY of a w x h rectangle between two surfaces of one depth (or within one), rows
+// bottom-up when `upward`; both rectangles lie inside their surfaces.
+void CopyPixels(Surface& ds, int dx, int dy, const Surface& ss, int sx, int sy, int w, int h,
+                bool upward);
+// The device pixel of each byte value of a store that keeps a byte a pixel (an indexed
+// surface: its table; 8 bits and monochrome: the byte itself) and how many byte values
+// occur at most; 0 for a store of wider pixels.
+std::size_t ByteValues(const Surface& s, std::array<std::uint32_t, 256>& values);
+
+// `count` values of `bits` bits each (1, 4 or 8; packed from the high bits of a byte down)
+// from value `first` of a row, one byte each.
+void UnpackValues(const std::uint8_t* src, int bits, int first, int count, std::uint8_t* out);
+
+// Rows of small values (1, 4 or 8 bits, as DIB rows and the rows of an indexed surface hold
+// them) that stand for the device pixels of a table, stored into a surface. An indexed
+// surface whose table starts with the whole of that table takes the values as its indices;
+// one of few colours, all in the table, takes the table as its own (its pixels renumbered);
+// otherwise each value is given the index of its pixel the first time it is stored, so
+// colours the table lists but no pixel uses never take a place. One drawing call's rows go
+// through one TableRows; nothing else draws into the surface meanwhile.
+class TableRows {
+ public:
+  // `pixels`: the device pixel of each value 0..count-1 (count at most 256; the rows hold
+  // no other value, and values past 256 entries are black). `replacesAll`: the rows about
+  // to be stored replace every pixel.
+  TableRows(Surface& s, const std::uint32_t* pixels, std::size_t count, bool replacesAll);
+  void Store(int y, int x, const std::uint8_t* src, int bits, int first, int count);
+
+ private:
+  static constexpr std::uint16_t kUnmapped = 0xFFFF;
+  void StoreDirect(int y, int x, const std::uint8_t* values, int count);
+  Surface& s_;
+  std::array<std::uint32_t, 256> pixels_{};
+  std::array<std::uint16_t, 256> to_;  // the surface's index of each value, or kUnmapped
+  bool identity_ = false;              // every value is its own index
+  std::vector<std::uint8_t> scratch_;  // unpacked values
+};
+
 // Writes one value into pixel after pixel, each as WritePixel writes it, with the value's
 // index looked up once, at the first pixel: text's ink is thousands of pixels of one colour.
 // Nothing else may draw into the surface while the pen is in use.
@@ -114,21 +107,17 @@ class PixelPen {
  public:
   PixelPen(Surface& s, std::uint32_t value) : s_(s), value_(value) {}
   void Put(int x, int y) {
-    if (index_ < 0 || !IsIndexed(s_)) {
-      First(x, y);
-    } else if (s_.indexBytes == 2) {
-      IndexRow<std::uint16_t>(s_, y)[x] = static_cast<std::uint16_t>(index_);
-    } else {
+    if (index_ >= 0 && IsIndexed(s_))
       Row(s_, y)[x] = static_cast<std::uint8_t>(index_);
-    }
+    else
+      First(x, y);
   }
 
  private:
   // WritePixel, after which an indexed surface's pixel holds the value's index.
   void First(int x, int y) {
     WritePixel(s_, x, y, value_);
-    if (!IsIndexed(s_)) return;
-    index_ = s_.indexBytes == 2 ? IndexRow<std::uint16_t>(s_, y)[x] : Row(s_, y)[x];
+    index_ = IsIndexed(s_) ? Row(s_, y)[x] : -1;
   }
   Surface& s_;
   std::uint32_t value_;

@@ -1,7 +1,10 @@
-// Pixel stores: creation at a depth, resizing, single-pixel access and conversion to RGB.
+// Pixel stores: creation at a depth, resizing, the routines drawing goes through (pixels,
+// runs, fills, copies and rows of table values, in either form of the store) and conversion
+// to RGB.
 #include <algorithm>
 #include <cstring>
 #include <new>
+#include <type_traits>
 
 #include "core/budget.h"
 #include "core/sizes.h"
@@ -45,15 +48,9 @@ PixelBytes NewStore(long long stride, long long height) {
 }
 }  // namespace
 
-std::uint32_t NextSerial() {
-  static std::uint32_t serial = 0;
-  return ++serial;
-}
-
 std::shared_ptr<Surface> NewSurfaceOf(int width, int height, int bpp) {
   auto surface = std::make_shared<Surface>();
   surface->bitsPerPixel = bpp;
-  surface->serial = NextSerial();
   ResizeSurface(*surface, width, height);
   return surface;
 }
@@ -62,13 +59,11 @@ std::shared_ptr<Surface> NewIndexedSurfaceOf(int width, int height, int bpp) {
   if (bpp != 16 && bpp != 24) return NewSurfaceOf(width, height, bpp);
   auto surface = std::make_shared<Surface>();
   surface->bitsPerPixel = bpp;
-  surface->serial = NextSerial();
   surface->width = std::max(0, width);
   surface->height = std::max(0, height);
   surface->stride = surface->width;
   surface->bits = NewStore(surface->stride, surface->height);
   surface->colors.assign(1, 0);  // every index 0: black, as a new bitmap is
-  surface->dibCache.Forget();
   return surface;
 }
 
@@ -78,176 +73,79 @@ std::shared_ptr<Surface> NewSurface(int width, int height) {
 
 namespace {
 
-// A table entry that no pixel uses any more; no pixel value is ever this.
-constexpr std::uint32_t kFreeEntry = 0xFFFFFFFFu;
-constexpr std::uint32_t kNoEntry = Surface::ColorLookup::kNoEntry;
-// A large surface is scanned for unused entries only when that pays: a scan that frees
-// fewer than this many leaves the surface to be widened or promoted instead.
-constexpr std::size_t kSmallSurface = 65536;
-constexpr int kWorthwhileScan = 16;
-
-std::size_t TableLimit(const Surface& s) {
-  return s.indexBytes == 2 ? kMaxWideColors : kMaxIndexedColors;
+// The bytes one pixel takes in the surface's storage.
+int StoredBytes(const Surface& s) {
+  return IsIndexed(s) ? 1 : BytesPerPixel(s.bitsPerPixel);
 }
 
-// ---- The wide table's lookup: linear probing over a power-of-two table kept at most three
-// quarters full; entries are only added, and the whole is rebuilt when entries are freed.
-inline std::size_t HashOf(std::uint32_t pixel) {
-  std::uint32_t h = pixel * 0x9E3779B1u;
-  return h ^ (h >> 15);
-}
-
-void RebuildLookup(Surface& s) {
-  Surface::ColorLookup& l = s.lookup;
-  std::size_t size = 1024;
-  while (size / 4 * 3 < s.colors.size() + 1) size *= 2;
-  l.slots.assign(size, kNoEntry);
-  l.taken = 0;
-  const std::size_t mask = size - 1;
-  for (std::size_t k = 0; k < s.colors.size(); ++k) {
-    if (s.colors[k] == kFreeEntry) continue;
-    std::size_t i = HashOf(s.colors[k]) & mask;
-    while (l.slots[i] != kNoEntry) i = (i + 1) & mask;
-    l.slots[i] = std::uint32_t(k);
-    ++l.taken;
-  }
-}
-
-int LookupFind(const Surface& s, std::uint32_t pixel) {
-  const Surface::ColorLookup& l = s.lookup;
-  if (l.slots.empty()) return -1;
-  const std::size_t mask = l.slots.size() - 1;
-  for (std::size_t i = HashOf(pixel) & mask;; i = (i + 1) & mask) {
-    std::uint32_t e = l.slots[i];
-    if (e == kNoEntry) return -1;
-    if (s.colors[e] == pixel) return int(e);
-  }
-}
-
-// Enters colors[index], just set, in the lookup.
-void LookupAdd(Surface& s, std::size_t index) {
-  Surface::ColorLookup& l = s.lookup;
-  if (l.taken + 1 > l.slots.size() / 4 * 3) {
-    RebuildLookup(s);  // enters every entry, this one too
-    return;
-  }
-  const std::size_t mask = l.slots.size() - 1;
-  std::size_t i = HashOf(s.colors[index]) & mask;
-  while (l.slots[i] != kNoEntry) i = (i + 1) & mask;
-  l.slots[i] = std::uint32_t(index);
-  ++l.taken;
-}
-
-void DropLookup(Surface& s) {
-  s.lookup.slots = {};
-  s.lookup.taken = 0;
-}
-
-// One-byte indices to two: every index keeps its value, so mappings into the surface stay
-// valid; mappings from it are renamed away, since its index range has grown.
-void Widen(Surface& s) {
-  const std::size_t width = std::size_t(s.width);
-  PixelBytes bits = NewStore(static_cast<long long>(s.width) * 2, s.height);
-  for (int y = 0; y < s.height; ++y) {
-    const std::uint8_t* src = Row(s, y);
-    auto* dst = reinterpret_cast<std::uint16_t*>(bits.data() + std::size_t(y) * width * 2);
-    for (std::size_t x = 0; x < width; ++x) dst[x] = src[x];
-  }
-  s.bits = std::move(bits);
-  s.stride = int(width * 2);
-  s.indexBytes = 2;
-  RechargeStorage(s);
-  RebuildLookup(s);
-  s.serial = NextSerial();
-}
-
-// Back to one-byte indices, every one 0, before every pixel is replaced.
-void Narrow(Surface& s) {
-  s.bits = NewStore(s.width, s.height);
-  s.stride = s.width;
-  s.indexBytes = 1;
-  RechargeStorage(s);
-  DropLookup(s);
-}
-
-template <typename I>
-void MarkUsed(const Surface& s, std::vector<std::uint8_t>& used) {
-  for (int y = 0; y < s.height; ++y) {
-    const I* p = IndexRow<I>(s, y);
-    int from = y == s.skipRow ? s.skipFrom : s.width;
-    for (int x = 0; x < from; ++x) used[p[x]] = 1;
-    if (y == s.skipRow)
-      for (int x = s.skipTo; x < s.width; ++x) used[p[x]] = 1;
-  }
-}
-
-// Frees the entries of a full table that no pixel refers to (a new bitmap's black, colours
-// since drawn over) and lists them for reuse; the count freed. Mappings into the table are
-// forgotten and the surface gets a new serial, so no cached mapping names a freed entry.
-int FreeUnusedColors(Surface& s) {
-  std::vector<std::uint8_t> used(std::size_t(1) << (8 * s.indexBytes), 0);  // every index
-  WithIndexType(s, [&](auto index) { MarkUsed<decltype(index)>(s, used); });
-  int freed = 0;
-  for (std::size_t k = 0; k < s.colors.size(); ++k)
-    if (!used[k] && s.colors[k] != kFreeEntry) ++freed;
-  if (freed == 0 || (s.bits.size() > kSmallSurface && freed < kWorthwhileScan)) return 0;
-  s.freeEntries.clear();
-  for (std::size_t k = s.colors.size(); k-- > 0;)
-    if (!used[k]) {
-      s.colors[k] = kFreeEntry;
-      s.freeEntries.push_back(std::uint32_t(k));  // the lowest index is given out first
-    }
-  if (s.indexBytes == 2) RebuildLookup(s);
-  s.serial = NextSerial();
-  s.dibCache.Forget();
-  s.blitCache.Forget();
-  return freed;
-}
-
-// A colour the table does not have yet: appended, put in a free entry, or given room by
-// widening the indices; -1 when none of these can be done.
-int AddColor(Surface& s, std::uint32_t pixel) {
-  // Any change of the table renames the surface, so no blit from it uses a stale mapping.
+// The index of a pixel value in an indexed surface's table, appended when new; -1 when the
+// table is full and does not have it.
+int IndexOfColor(Surface& s, std::uint32_t pixel) {
   const std::size_t n = s.colors.size();
-  if (n < TableLimit(s)) {
-    s.colors.push_back(pixel);
-    if (s.indexBytes == 2) LookupAdd(s, n);
-    s.serial = NextSerial();
-    return int(n);
-  }
-  if (s.freeEntries.empty()) FreeUnusedColors(s);
-  if (!s.freeEntries.empty()) {
-    std::uint32_t slot = s.freeEntries.back();
-    s.freeEntries.pop_back();
-    s.colors[slot] = pixel;
-    if (s.indexBytes == 2) LookupAdd(s, slot);
-    s.serial = NextSerial();
-    return int(slot);
-  }
-  if (s.indexBytes == 1 && s.bitsPerPixel == 24) {
-    Widen(s);
-    return AddColor(s, pixel);
-  }
-  return -1;
-}
-
-template <typename I, typename P>
-void ExpandInto(const Surface& s, PixelBytes& bits, int stride) {
   const std::uint32_t* colors = s.colors.data();
-  for (int y = 0; y < s.height; ++y) {
-    const I* src = IndexRow<I>(s, y);
-    auto* dst = reinterpret_cast<P*>(bits.data() + std::size_t(y) * stride);
-    for (int x = 0; x < s.width; ++x) dst[x] = static_cast<P>(colors[src[x]]);
+  for (std::size_t i = 0; i < n; ++i)
+    if (colors[i] == pixel) return int(i);
+  if (n == kMaxIndexedColors) return -1;
+  s.colors.push_back(pixel);
+  return int(n);
+}
+
+// Stores device pixels into a row of direct pixels of type T, as WritePixel stores them.
+template <typename T>
+void StoreRun(T* out, const std::uint32_t* pixels, int count, std::uint32_t mask) {
+  for (int i = 0; i < count; ++i) out[i] = static_cast<T>(pixels[i] & mask);
+}
+
+void StoreDirect(Surface& s, int x, int y, int count, const std::uint32_t* pixels) {
+  std::uint8_t* row = Row(s, y);
+  switch (s.bitsPerPixel) {
+    case 24: StoreRun(reinterpret_cast<std::uint32_t*>(row) + x, pixels, count, 0xFFFFFF); break;
+    case 16: StoreRun(reinterpret_cast<std::uint16_t*>(row) + x, pixels, count, ~0u); break;
+    default: StoreRun(row + x, pixels, count, ~0u); break;
   }
 }
 
-template <typename I>
-void FillRows(Surface& s, const RECT& r, std::uint32_t index) {
-  for (int y = r.top; y < r.bottom; ++y)
-    std::fill_n(IndexRow<I>(s, y) + r.left, r.right - r.left, static_cast<I>(index));
+// Values of 4 and 1 bits, a byte at a time: the pixels of each byte value, first pixel first.
+constexpr std::array<std::array<std::uint8_t, 2>, 256> kNibbles = [] {
+  std::array<std::array<std::uint8_t, 2>, 256> t{};
+  for (unsigned b = 0; b < 256; ++b) t[b] = {std::uint8_t(b >> 4), std::uint8_t(b & 15)};
+  return t;
+}();
+constexpr std::array<std::array<std::uint8_t, 8>, 256> kBits = [] {
+  std::array<std::array<std::uint8_t, 8>, 256> t{};
+  for (unsigned b = 0; b < 256; ++b)
+    for (unsigned k = 0; k < 8; ++k) t[b][k] = std::uint8_t((b >> (7 - k)) & 1);
+  return t;
+}();
+
+template <int kBitsPerValue>
+void UnpackPacked(const std::uint8_t* src, int first, int count, std::uint8_t* out) {
+  constexpr int kPerByte = 8 / kBitsPerValue;
+  constexpr unsigned kMask = (1u << kBitsPerValue) - 1;
+  auto one = [src](int v) {
+    return std::uint8_t((src[v / kPerByte] >> (8 - kBitsPerValue * (v % kPerByte + 1))) & kMask);
+  };
+  int i = 0, v = first;
+  for (; v % kPerByte != 0 && i < count; ++i, ++v) out[i] = one(v);
+  const std::uint8_t* byte = src + v / kPerByte;
+  for (; i + kPerByte <= count; i += kPerByte, v += kPerByte, ++byte) {
+    if constexpr (kBitsPerValue == 4)
+      std::memcpy(out + i, kNibbles[*byte].data(), 2);
+    else
+      std::memcpy(out + i, kBits[*byte].data(), 8);
+  }
+  for (; i < count; ++i, ++v) out[i] = one(v);
 }
 
 }  // namespace
+
+void UnpackValues(const std::uint8_t* src, int bits, int first, int count, std::uint8_t* out) {
+  switch (bits) {
+    case 4: UnpackPacked<4>(src, first, count, out); break;
+    case 1: UnpackPacked<1>(src, first, count, out); break;
+    default: std::memmove(out, src + first, std::size_t(count)); break;
+  }
+}
 
 void ResizeSurface(Surface& surface, int width, int height) {
   width = std::max(0, width);
@@ -265,14 +163,7 @@ void ResizeSurface(Surface& surface, int width, int height) {
   const int bytes = StoredBytes(surface);
   const int stride = width * bytes;
   PixelBytes bits = NewStore(stride, height);
-  if (black != 0) {
-    // Rows have no padding: the whole store is one run of pixels.
-    if (bytes == 2)
-      std::fill_n(reinterpret_cast<std::uint16_t*>(bits.data()), bits.size() / 2,
-                  static_cast<std::uint16_t>(black));
-    else
-      std::memset(bits.data(), int(black), bits.size());
-  }
+  if (black != 0) std::memset(bits.data(), int(black), bits.size());  // rows have no padding
   int keepRows = std::min(height, surface.height);
   int keepBytes = std::min(stride, surface.stride);
   for (int y = 0; y < keepRows; ++y)
@@ -312,166 +203,31 @@ void MoveSurfacePixels(Surface& s, const RECT& dst, int dx, int dy) {
 
 void Promote(Surface& s) {
   if (!IsIndexed(s)) return;
-  int bytes = BytesPerPixel(s.bitsPerPixel);
-  int stride = s.width * bytes;
+  const int bytes = BytesPerPixel(s.bitsPerPixel);
+  const int stride = s.width * bytes;
   PixelBytes bits = NewStore(stride, s.height);
-  WithIndexType(s, [&](auto index) {
-    using I = decltype(index);
-    if (bytes == 4)
-      ExpandInto<I, std::uint32_t>(s, bits, stride);
-    else
-      ExpandInto<I, std::uint16_t>(s, bits, stride);
-  });
+  std::array<std::uint32_t, 256> colors{};
+  std::copy(s.colors.begin(), s.colors.end(), colors.begin());
+  for (int y = 0; y < s.height; ++y) {
+    const std::uint8_t* src = Row(s, y);
+    std::uint8_t* dst = bits.data() + std::size_t(y) * stride;
+    for (int x = 0; x < s.width; ++x) {
+      if (bytes == 4)
+        reinterpret_cast<std::uint32_t*>(dst)[x] = colors[src[x]];
+      else
+        reinterpret_cast<std::uint16_t*>(dst)[x] = static_cast<std::uint16_t>(colors[src[x]]);
+    }
+  }
   s.bits = std::move(bits);
   s.stride = stride;
-  s.indexBytes = 1;
   RechargeStorage(s);
   s.colors.clear();
   s.colors.shrink_to_fit();
-  s.freeEntries = {};
-  DropLookup(s);
-  s.dibCache.wide = {};
-  s.blitCache.wide = {};
-}
-
-int IndexOfColor(Surface& s, std::uint32_t pixel) {
-  if (s.indexBytes == 2) {
-    int found = LookupFind(s, pixel);
-    if (found >= 0) return found;
-  } else {
-    const std::size_t n = s.colors.size();
-    for (std::size_t i = 0; i < n; ++i)
-      if (s.colors[i] == pixel) return int(i);
-  }
-  return AddColor(s, pixel);
-}
-
-bool AdoptColors(Surface& ds, const Surface& ss) {
-  if (!IsIndexed(ds) || !IsIndexed(ss) || ss.colors.size() < ds.colors.size()) return false;
-  if (ds.bitsPerPixel != ss.bitsPerPixel) return false;
-  std::vector<std::uint32_t> remap(ds.colors.size(), 0);
-  bool moves = false;
-  for (std::size_t k = 0; k < ds.colors.size(); ++k) {
-    if (ds.colors[k] == kFreeEntry) continue;
-    int at;
-    if (ss.indexBytes == 2) {
-      at = LookupFind(ss, ds.colors[k]);
-    } else {
-      auto found = std::find(ss.colors.begin(), ss.colors.end(), ds.colors[k]);
-      at = found == ss.colors.end() ? -1 : int(found - ss.colors.begin());
-    }
-    if (at < 0) return false;
-    remap[k] = std::uint32_t(at);
-    moves = moves || remap[k] != k;
-  }
-  if (ds.indexBytes != ss.indexBytes) {
-    // The pixels take the source's index width too, so its rows copy as they are.
-    Surface out;
-    out.width = ds.width;
-    out.height = ds.height;
-    out.indexBytes = ss.indexBytes;
-    out.stride = ds.width * ss.indexBytes;
-    out.bits = NewStore(out.stride, ds.height);
-    WithIndexType(ds, [&](auto from) {
-      WithIndexType(out, [&](auto to) {
-        using F = decltype(from);
-        using T = decltype(to);
-        if (ds.colors.size() == 1) {
-          // Every pixel is index 0 (a new bitmap's black): one fill.
-          std::fill_n(reinterpret_cast<T*>(out.bits.data()), out.bits.size() / sizeof(T),
-                      static_cast<T>(remap[0]));
-          return;
-        }
-        for (int y = 0; y < ds.height; ++y) {
-          const F* p = IndexRow<F>(ds, y);
-          T* q = IndexRow<T>(out, y);
-          for (int x = 0; x < ds.width; ++x) q[x] = static_cast<T>(remap[p[x]]);
-        }
-      });
-    });
-    ds.bits = std::move(out.bits);
-    ds.stride = out.stride;
-    ds.indexBytes = out.indexBytes;
-    RechargeStorage(ds);
-  } else if (moves) {
-    WithIndexType(ds, [&](auto index) {
-      using I = decltype(index);
-      auto* p = reinterpret_cast<I*>(ds.bits.data());
-      const std::size_t n = ds.bits.size() / sizeof(I);
-      if (ds.colors.size() == 1)
-        std::fill_n(p, n, static_cast<I>(remap[0]));
-      else
-        for (std::size_t i = 0; i < n; ++i) p[i] = static_cast<I>(remap[p[i]]);
-    });
-  }
-  ds.colors = ss.colors;
-  ds.freeEntries = ss.freeEntries;
-  ds.lookup = ss.lookup;
-  ds.serial = NextSerial();
-  ds.dibCache.Forget();
-  ds.blitCache.key = ss.serial;
-  ds.blitCache.SetIdentity();
-  return true;
-}
-
-void AdoptDibTable(Surface& s, const std::array<std::uint32_t, 256>& table, std::uint32_t stamp) {
-  // Every change of the table gives the surface a new serial: the one left here says that
-  // the table, the index width and the identity mapping are as this call would leave them.
-  if (stamp != 0 && s.dibCache.fromStamp == stamp && s.dibCache.identity &&
-      s.adoptedSerial == s.serial && s.indexBytes == 1)
-    return;
-  if (s.indexBytes != 1) {
-    Narrow(s);
-    s.colors.clear();
-  }
-  if (!std::equal(s.colors.begin(), s.colors.end(), table.begin(), table.end())) {
-    s.colors.assign(table.begin(), table.end());
-    s.freeEntries.clear();
-    s.serial = NextSerial();
-    s.blitCache.Forget();
-  }
-  if (!s.dibCache.identity || s.dibCache.from != table) {
-    s.dibCache.from = table;
-    s.dibCache.SetIdentity();
-  }
-  s.dibCache.fromStamp = stamp;
-  s.adoptedSerial = s.serial;
-}
-
-void ResetColors(Surface& s, std::uint32_t pixel) {
-  // With one entry every pixel is index 0 already (a new bitmap's black): only the colour
-  // changes.
-  if (s.indexBytes != 1)
-    Narrow(s);
-  else if (s.colors.size() != 1)
-    std::memset(s.bits.data(), 0, s.bits.size());
-  s.colors.assign(1, pixel);
-  s.freeEntries.clear();
-  // Mappings from this surface's old indices are void: it gets a new name.
-  s.serial = NextSerial();
-  s.dibCache.Forget();
-  s.blitCache.key = 0;
-  s.blitCache.Forget();
-}
-
-void FillIndices(Surface& s, const RECT& r, std::uint32_t index) {
-  if (s.indexBytes == 2) {
-    FillRows<std::uint16_t>(s, r, index);
-    return;
-  }
-  if (r.right - r.left == 1) {
-    // A frame's upright edge: a store a row, where a call of memset costs several times more.
-    for (int y = r.top; y < r.bottom; ++y) Row(s, y)[r.left] = std::uint8_t(index);
-    return;
-  }
-  for (int y = r.top; y < r.bottom; ++y)
-    std::memset(Row(s, y) + r.left, int(index), std::size_t(r.right - r.left));
 }
 
 std::uint32_t ReadPixel(const Surface& s, int x, int y) {
   const std::uint8_t* row = Row(s, y);
-  if (IsIndexed(s))
-    return s.colors[s.indexBytes == 2 ? reinterpret_cast<const std::uint16_t*>(row)[x] : row[x]];
+  if (IsIndexed(s)) return s.colors[row[x]];
   switch (s.bitsPerPixel) {
     case 16: return reinterpret_cast<const std::uint16_t*>(row)[x];
     case 24: return reinterpret_cast<const std::uint32_t*>(row)[x];
@@ -479,26 +235,216 @@ std::uint32_t ReadPixel(const Surface& s, int x, int y) {
   }
 }
 
-void WritePixel(Surface& s, int x, int y, std::uint32_t value) {
+void ReadPixels(const Surface& s, int x, int y, int count, std::uint32_t* out) {
+  const std::uint8_t* row = Row(s, y);
   if (IsIndexed(s)) {
-    value &= PixelMask(s.bitsPerPixel);  // as a direct store would keep it
-    if (ReadPixel(s, x, y) == value) return;
-    int index = IndexOfColor(s, value);  // may widen the surface
+    for (int i = 0; i < count; ++i) out[i] = s.colors[row[x + i]];
+    return;
+  }
+  switch (s.bitsPerPixel) {
+    case 16: {
+      const auto* p = reinterpret_cast<const std::uint16_t*>(row) + x;
+      for (int i = 0; i < count; ++i) out[i] = p[i];
+      break;
+    }
+    case 24:
+      std::memcpy(out, reinterpret_cast<const std::uint32_t*>(row) + x, std::size_t(count) * 4);
+      break;
+    default:
+      for (int i = 0; i < count; ++i) out[i] = row[x + i];
+      break;
+  }
+}
+
+void WritePixels(Surface& s, int x, int y, int count, const std::uint32_t* pixels) {
+  if (count <= 0) return;
+  int i = 0;
+  if (IsIndexed(s)) {
+    // Runs of one value look their index up once.
+    const std::uint32_t mask = PixelMask(s.bitsPerPixel);  // as a direct store would keep it
+    std::uint8_t* out = Row(s, y) + x;
+    std::uint32_t last = pixels[0] & mask;
+    int index = IndexOfColor(s, last);
+    for (; i < count && index >= 0; ++i) {
+      const std::uint32_t pixel = pixels[i] & mask;
+      if (pixel != last) {
+        last = pixel;
+        index = IndexOfColor(s, pixel);
+        if (index < 0) break;
+      }
+      out[i] = static_cast<std::uint8_t>(index);
+    }
+    if (i == count) return;
+    Promote(s);  // what this call stored so far is kept in the direct pixels
+  }
+  StoreDirect(s, x + i, y, count - i, pixels + i);
+}
+
+void WritePixel(Surface& s, int x, int y, std::uint32_t value) {
+  WritePixels(s, x, y, 1, &value);
+}
+
+void FillPixels(Surface& s, const RECT& r, std::uint32_t pixel) {
+  if (IsIndexed(s)) {
+    pixel &= PixelMask(s.bitsPerPixel);
+    if (r.left == 0 && r.top == 0 && r.right == s.width && r.bottom == s.height) {
+      // Every pixel the one value: the table starts afresh with it at index 0. With one
+      // entry every pixel is index 0 already (a new bitmap's black): only the colour changes.
+      if (s.colors.size() != 1) std::memset(s.bits.data(), 0, s.bits.size());
+      s.colors.assign(1, pixel);
+      return;
+    }
+    const int index = IndexOfColor(s, pixel);
     if (index >= 0) {
-      if (s.indexBytes == 2)
-        IndexRow<std::uint16_t>(s, y)[x] = static_cast<std::uint16_t>(index);
-      else
-        Row(s, y)[x] = static_cast<std::uint8_t>(index);
+      if (r.right - r.left == 1) {
+        // A frame's upright edge: a store a row, where a call of memset costs several times more.
+        for (int y = r.top; y < r.bottom; ++y) Row(s, y)[r.left] = std::uint8_t(index);
+      } else {
+        for (int y = r.top; y < r.bottom; ++y)
+          std::memset(Row(s, y) + r.left, index, std::size_t(r.right - r.left));
+      }
       return;
     }
     Promote(s);
   }
-  std::uint8_t* row = Row(s, y);
-  switch (s.bitsPerPixel) {
-    case 16: reinterpret_cast<std::uint16_t*>(row)[x] = static_cast<std::uint16_t>(value); break;
-    case 24: reinterpret_cast<std::uint32_t*>(row)[x] = value & 0xFFFFFF; break;
-    default: row[x] = static_cast<std::uint8_t>(value); break;
+  // Rows of one pixel value, stored as WritePixel stores it.
+  for (int y = r.top; y < r.bottom; ++y) {
+    std::uint8_t* row = Row(s, y);
+    const int n = r.right - r.left;
+    switch (s.bitsPerPixel) {
+      case 24:
+        std::fill_n(reinterpret_cast<std::uint32_t*>(row) + r.left, n, pixel & 0xFFFFFF);
+        break;
+      case 16:
+        std::fill_n(reinterpret_cast<std::uint16_t*>(row) + r.left, n,
+                    static_cast<std::uint16_t>(pixel));
+        break;
+      default: std::memset(row + r.left, static_cast<std::uint8_t>(pixel), std::size_t(n)); break;
+    }
   }
+}
+
+void CopyPixels(Surface& ds, int dx, int dy, const Surface& ss, int sx, int sy, int w, int h,
+                bool upward) {
+  if (IsIndexed(ss)) {
+    // The source's rows are values through its table.
+    TableRows rows(ds, ss.colors.data(), ss.colors.size(), false);
+    for (int i = 0; i < h; ++i) {
+      const int r = upward ? h - 1 - i : i;
+      rows.Store(dy + r, dx, Row(ss, sy + r), 8, sx, w);
+    }
+    return;
+  }
+  Promote(ds);
+  const std::size_t bpp = std::size_t(BytesPerPixel(ds.bitsPerPixel));
+  const std::size_t bytes = std::size_t(w) * bpp;
+  for (int i = 0; i < h; ++i) {
+    const int r = upward ? h - 1 - i : i;
+    std::memmove(Row(ds, dy + r) + std::size_t(dx) * bpp,
+                 Row(ss, sy + r) + std::size_t(sx) * bpp, bytes);
+  }
+}
+
+std::size_t ByteValues(const Surface& s, std::array<std::uint32_t, 256>& values) {
+  if (IsIndexed(s)) {
+    values.fill(0);
+    std::copy(s.colors.begin(), s.colors.end(), values.begin());
+    return s.colors.size();
+  }
+  if (s.bitsPerPixel != 8 && s.bitsPerPixel != kMono) return 0;
+  for (unsigned i = 0; i < 256; ++i) values[i] = i;
+  return 256;
+}
+
+// ---- Rows of values through a table ------------------------------------------------------------
+
+namespace {
+// A surface of at most this many colours, all of them in a source's table, takes that table
+// (a new bitmap's black, a background fill): its rows are then plain copies. A left-to-the-
+// implementer bound: it keeps the check to a few compares of the table a call, and every
+// surface the decoder draws a picture into starts with one colour.
+constexpr std::size_t kAdoptableColors = 16;
+}  // namespace
+
+TableRows::TableRows(Surface& s, const std::uint32_t* pixels, std::size_t count, bool replacesAll)
+    : s_(s) {
+  count = std::min(count, kMaxIndexedColors);
+  std::copy_n(pixels, count, pixels_.begin());
+  to_.fill(kUnmapped);
+  if (!IsIndexed(s)) return;
+  std::vector<std::uint32_t>& colors = s.colors;
+  if (replacesAll) {
+    // Every pixel is about to be replaced: the table becomes this one, value for index.
+    colors.assign(pixels_.begin(), pixels_.begin() + std::ptrdiff_t(count));
+    identity_ = true;
+  } else if (count <= colors.size() && std::equal(pixels, pixels + count, colors.begin())) {
+    identity_ = true;  // the surface's table starts with this one
+  } else if (colors.size() <= kAdoptableColors && colors.size() <= count) {
+    std::array<std::uint8_t, kAdoptableColors> remap{};
+    bool all = true;
+    for (std::size_t k = 0; k < colors.size() && all; ++k) {
+      const auto* at = std::find(pixels, pixels + count, colors[k]);
+      all = at != pixels + count;
+      if (all) remap[k] = std::uint8_t(at - pixels);
+    }
+    if (all) {
+      if (colors.size() == 1)
+        std::memset(s.bits.data(), remap[0], s.bits.size());  // every pixel index 0
+      else
+        for (std::uint8_t& p : s.bits) p = remap[p];
+      colors.assign(pixels_.begin(), pixels_.begin() + std::ptrdiff_t(count));
+      identity_ = true;
+    }
+  }
+  if (identity_)
+    for (unsigned v = 0; v < count; ++v) to_[v] = std::uint16_t(v);
+}
+
+void TableRows::StoreDirect(int y, int x, const std::uint8_t* values, int count) {
+  std::uint8_t* row = Row(s_, y);
+  auto put = [&](auto* out, std::uint32_t mask) {
+    for (int i = 0; i < count; ++i)
+      out[i] = static_cast<std::remove_reference_t<decltype(*out)>>(pixels_[values[i]] & mask);
+  };
+  switch (s_.bitsPerPixel) {
+    case 24: put(reinterpret_cast<std::uint32_t*>(row) + x, 0xFFFFFF); break;
+    case 16: put(reinterpret_cast<std::uint16_t*>(row) + x, ~0u); break;
+    default: put(row + x, ~0u); break;
+  }
+}
+
+void TableRows::Store(int y, int x, const std::uint8_t* src, int bits, int first, int count) {
+  if (count <= 0) return;
+  if (identity_ && IsIndexed(s_)) {
+    // The values are the indices: unpacked straight into the row.
+    UnpackValues(src, bits, first, count, Row(s_, y) + x);
+    return;
+  }
+  const std::uint8_t* values = src + first;
+  if (bits != 8) {
+    if (scratch_.size() < std::size_t(count)) scratch_.resize(std::size_t(count));
+    UnpackValues(src, bits, first, count, scratch_.data());
+    values = scratch_.data();
+  }
+  if (IsIndexed(s_)) {
+    std::uint8_t* out = Row(s_, y) + x;
+    int i = 0;
+    for (; i < count; ++i) {
+      std::uint16_t t = to_[values[i]];
+      if (t == kUnmapped) [[unlikely]] {
+        const int index = IndexOfColor(s_, pixels_[values[i]] & PixelMask(s_.bitsPerPixel));
+        if (index < 0) break;
+        t = to_[values[i]] = std::uint16_t(index);
+      }
+      out[i] = static_cast<std::uint8_t>(t);
+    }
+    if (i == count) return;
+    // The table is full: the surface takes direct pixels, this row's too.
+    Promote(s_);
+    StoreDirect(y, x + i, values + i, count - i);
+    return;
+  }
+  StoreDirect(y, x, values, count);
 }
 
 COLORREF PixelToRgb(int bpp, std::uint32_t pixel) {
@@ -529,41 +475,31 @@ void SurfaceToRgb(const Surface& surface, const RECT& area, std::vector<std::uin
   const int width = on.right - on.left;
   out.resize(std::size_t(width) * std::size_t(bottom - top));
   std::uint32_t* dst = out.data();
-  if (IsIndexed(surface)) {
-    std::vector<std::uint32_t> lut(std::size_t(1) << (8 * surface.indexBytes), 0);
-    for (std::size_t i = 0; i < surface.colors.size(); ++i)
-      lut[i] = To24(PixelToRgb(surface.bitsPerPixel, surface.colors[i]));
-    WithIndexType(surface, [&](auto index) {
-      using I = decltype(index);
-      for (int y = top; y < bottom; ++y, dst += width) {
-        const I* row = IndexRow<I>(surface, y) + left;
-        for (int x = 0; x < width; ++x) dst[x] = lut[row[x]];
-      }
-    });
+  std::array<std::uint32_t, 256> lut;
+  if (const std::size_t n = ByteValues(surface, lut)) {
+    for (std::size_t i = 0; i < n; ++i) lut[i] = To24(PixelToRgb(surface.bitsPerPixel, lut[i]));
+    for (int y = top; y < bottom; ++y, dst += width) {
+      const std::uint8_t* row = Row(surface, y) + left;
+      for (int x = 0; x < width; ++x) dst[x] = lut[row[x]];
+    }
     return;
   }
-  if (surface.bitsPerPixel == 24) {
-    for (int y = top; y < bottom; ++y, dst += width)
-      std::memcpy(dst, Row(surface, y) + std::size_t(left) * 4, std::size_t(width) * 4);
-    return;
-  }
-  std::array<std::uint32_t, 256> lut{};
-  if (surface.bitsPerPixel == 8 || surface.bitsPerPixel == kMono)
-    for (unsigned i = 0; i < 256; ++i) lut[i] = To24(PixelToRgb(surface.bitsPerPixel, i));
   for (int y = top; y < bottom; ++y, dst += width) {
     const std::uint8_t* row = Row(surface, y);
-    if (surface.bitsPerPixel == 16) {
+    if (surface.bitsPerPixel == 24) {
+      std::memcpy(dst, row + std::size_t(left) * 4, std::size_t(width) * 4);
+    } else {
       const auto* p = reinterpret_cast<const std::uint16_t*>(row) + left;
       for (int x = 0; x < width; ++x) dst[x] = To24(From565(p[x]));
-    } else {
-      for (int x = 0; x < width; ++x) dst[x] = lut[row[left + x]];
     }
   }
 }
 
 bool SurfaceToPalette(const Surface& surface, const RECT& area, PaletteArea& out) {
-  const bool systemIndices = !IsIndexed(surface) && surface.bitsPerPixel == 8;
-  if (!IsIndexed(surface) && !systemIndices) return false;
+  std::array<std::uint32_t, 256> values;
+  // Monochrome surfaces are bitmaps, never a window's: they are left to the RGB picture.
+  const std::size_t n = surface.bitsPerPixel == kMono ? 0 : ByteValues(surface, values);
+  if (n == 0) return false;
   const RECT on = ClampedToSurface(surface, area);
   const int left = on.left, top = on.top, bottom = on.bottom;
   out.width = on.right - on.left;
@@ -571,46 +507,13 @@ bool SurfaceToPalette(const Surface& surface, const RECT& area, PaletteArea& out
   out.colors.clear();
   out.rows = {};
   out.stride = 0;
-  out.renumbered.reset();
   if (out.width == 0 || out.height == 0) return true;
   const std::size_t width = std::size_t(out.width);
   const std::size_t extent = std::size_t(out.height - 1) * surface.stride + width;
-  if (systemIndices) {
-    for (unsigned i = 0; i < 256; ++i) out.colors.push_back(To24(SystemColor(i)));
-    out.rows = {Row(surface, top) + left, extent};
-    out.stride = std::size_t(surface.stride);
-    return true;
-  }
-  if (surface.indexBytes == 1) {
-    for (std::uint32_t pixel : surface.colors)
-      out.colors.push_back(To24(PixelToRgb(surface.bitsPerPixel, pixel)));
-    out.rows = {Row(surface, top) + left, extent};
-    out.stride = std::size_t(surface.stride);
-    return true;
-  }
-  // Every index starts unmapped; each is given the next place the first time it is seen.
-  constexpr std::uint16_t kUnmapped = 0xFFFF;
-  std::vector<std::uint16_t> to(kMaxWideColors, kUnmapped);
-  out.renumbered = std::make_unique_for_overwrite<std::uint8_t[]>(width * std::size_t(out.height));
-  std::uint8_t* dst = out.renumbered.get();
-  for (int y = top; y < bottom; ++y, dst += width) {
-    const std::uint16_t* row = IndexRow<std::uint16_t>(surface, y) + left;
-    for (std::size_t x = 0; x < width; ++x) {
-      std::uint16_t& place = to[row[x]];
-      if (place == kUnmapped) {
-        if (out.colors.size() == kMaxIndexedColors) {
-          out.colors.clear();
-          out.renumbered.reset();
-          return false;
-        }
-        place = std::uint16_t(out.colors.size());
-        out.colors.push_back(To24(PixelToRgb(surface.bitsPerPixel, surface.colors[row[x]])));
-      }
-      dst[x] = std::uint8_t(place);
-    }
-  }
-  out.rows = {out.renumbered.get(), width * std::size_t(out.height)};
-  out.stride = width;
+  for (std::size_t i = 0; i < n; ++i)
+    out.colors.push_back(To24(PixelToRgb(surface.bitsPerPixel, values[i])));
+  out.rows = {Row(surface, top) + left, extent};
+  out.stride = std::size_t(surface.stride);
   return true;
 }
 

@@ -56,17 +56,14 @@ using PixelBytes = std::vector<std::uint8_t, ZeroedAllocator<std::uint8_t>>;
 // (RGB 5-6-5) or 24 bits (stored as 32-bit 0x00RRGGBB words for speed). Device-dependent
 // bitmaps and every top-level window's surface are Surfaces.
 //
-// A colour surface at 16 or 24 bits starts out indexed: while `colors` is not empty, `bits`
-// holds an index into `colors` for each pixel, `indexBytes` bytes wide (stride = width *
-// indexBytes), and `colors` lists the device pixel values drawn into it so far, each once.
-// Entries are appended, and one that no pixel uses any more may be given to a new colour.
-// Indices start one byte wide, so a picture of at most 256 colours costs a byte per pixel.
-// At 24 bits a table of 256 that must take one more colour widens the indices to two bytes
-// (a "wide" surface, up to 65536 colours, found through `lookup`); at 16 bits, where direct
-// pixels take two bytes already, it does not. The first drawing the table cannot serve (a
-// colour the table has no room for at its widest, a raster operation that mixes pixels, a
-// true-colour DIB) converts the surface to direct pixels for good. Reading a pixel back gives
-// the same value whatever the storage.
+// A colour surface at 16 or 24 bits holds its pixels in one of two forms. It starts out
+// indexed: while `colors` is not empty, `bits` holds a one-byte index into `colors` for each
+// pixel (stride = width), and `colors` lists the device pixel values drawn into it so far,
+// at most 256, appended as they come. The first drawing the table cannot serve (a 257th
+// colour, a raster operation that mixes pixels) converts the surface to direct pixels for
+// good (`Promote` in the GDI's store, the one conversion between the forms). Drawing code
+// goes through the store's routines (objects.h), which read and write a pixel the same in
+// either form.
 struct Surface {
   int width = 0;
   int height = 0;
@@ -74,53 +71,8 @@ struct Surface {
   int stride = 0;         // bytes per row
   PixelBytes bits;
   std::vector<std::uint32_t> colors;  // indexed storage: the pixel value of each index
-  int indexBytes = 1;                 // indexed storage: bytes per index, 1 or 2 (wide)
-  std::uint32_t serial = 0;           // process-unique, names the surface in IndexCache
-  // Wide tables: the index of every colour, an open-addressing hash over `colors` (each slot
-  // an index, or kNoEntry), so a colour is found without a search of the table.
-  struct ColorLookup {
-    static constexpr std::uint32_t kNoEntry = 0xFFFFFFFFu;
-    std::vector<std::uint32_t> slots;  // a power of two in size, at most three quarters taken
-    std::size_t taken = 0;             // slots in use
-  };
-  ColorLookup lookup;
-  // Entries of a full table that no pixel uses any more, ready for new colours; the last is
-  // given out first.
-  std::vector<std::uint32_t> freeEntries;
-  // Colour mappings into this indexed surface, remembered between calls (a picture is drawn
-  // a row at a time, always through the same table): from a DIB's colour table and from
-  // another indexed surface. A value is mapped the first time it is drawn, so colours a
-  // table lists but no pixel uses never take a place. Entries stay valid while the surface
-  // is indexed and its table keeps its entries (a table that frees entries forgets them).
-  struct IndexCache {
-    // Past every index, one byte wide or two.
-    static constexpr std::uint32_t kUnmapped = 0x10000;
-    std::uint32_t key = 0;                  // blits: the source's serial
-    std::array<std::uint32_t, 256> from{};  // DIBs: the device pixel of each value
-    std::array<std::uint32_t, 256> to{};    // the index of each value, or kUnmapped
-    std::vector<std::uint32_t> wide;        // blits from a wide source: as `to`, per index
-    bool identity = false;                  // every value is its own index: rows are copied
-    std::uint32_t fromStamp = 0;            // DIBs: the stamp of the table in `from`, or 0
-    void Forget() {
-      to.fill(kUnmapped);
-      std::fill(wide.begin(), wide.end(), kUnmapped);
-      identity = false;
-    }
-    void SetIdentity() {
-      for (std::uint32_t v = 0; v < 256; ++v) to[v] = v;
-      identity = true;
-    }
-  };
-  // Pixels of one row that the drawing under way is about to replace: a search for unused
-  // table entries does not count them (skipRow -1: none).
-  int skipRow = -1;
-  int skipFrom = 0;
-  int skipTo = 0;
-  IndexCache dibCache;
-  IndexCache blitCache;
-  std::uint32_t adoptedSerial = 0;  // the serial AdoptDibTable left (with dibCache.fromStamp)
   // A bitmap's pixel store is charged to the memory budget as it is: a byte a pixel while
-  // indexed, more once widened or converted to direct pixels (RechargeStorage).
+  // indexed, more once converted to direct pixels (RechargeStorage).
   bool budgeted = false;     // a bitmap's surface (window surfaces are not charged)
   std::size_t charged = 0;   // bytes of `bits` taken from the budget
 };
@@ -176,16 +128,14 @@ struct PaletteArea {
   int width = 0;
   int height = 0;
   std::vector<std::uint32_t> colors;  // at most 256
-  // From the top row's first index to the bottom row's last: in the surface itself while
-  // nothing is drawn into it, or in `renumbered`.
+  // From the top row's first index to the bottom row's last, in the surface itself: valid
+  // while nothing is drawn into it.
   std::span<const std::uint8_t> rows;
-  std::size_t stride = 0;                      // from one row's first index to the next's
-  std::unique_ptr<std::uint8_t[]> renumbered;  // a wide surface's indices, renumbered
+  std::size_t stride = 0;  // from one row's first index to the next's
 };
-// An indexed surface with one-byte indices and an 8-bit surface give their own rows (with
-// the whole of their table, or the system palette); a wide one gives its indices renumbered
-// into the colours the area uses, in the order they are first seen. False, with the
-// conversion left to SurfaceToRgb, for direct pixels and for an area of more than 256 colours.
+// An indexed surface and an 8-bit surface give their own rows (with the whole of their
+// table, or the system palette). False, with the conversion left to SurfaceToRgb, for
+// direct pixels.
 bool SurfaceToPalette(const Surface& surface, const RECT& area, PaletteArea& out);
 
 // The pixels of a packed DIB (header, colour table, bottom-up or top-down rows of 1 to 32

@@ -153,12 +153,12 @@ TEST_F(AppViewerTest, AFileThatFailsInItsHeaderGraysSaveAsAndCopy) {
 
 // A picture as large as the screen is shown in a main window of 615 x 455. That window's
 // surface holds the picture's colours and those of its own frame, caption, menu bar and
-// scroll bars: one byte a pixel while those are at most 256, two bytes when they pass it.
-TEST_F(AppViewerTest, TheWindowOfAScreenSizedPictureTakesOneOrTwoBytesAPixel) {
+// scroll bars: one byte a pixel while those are at most 256, direct pixels when they pass it.
+TEST_F(AppViewerTest, TheWindowOfAScreenSizedPictureTakesOneByteAPixelWhileItsColoursFit) {
   struct Case {
     int colors;
     std::size_t bytesPerPixel;
-  } cases[] = {{200, 1}, {256, 2}};
+  } cases[] = {{200, 1}, {256, 4}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.colors);
     qwtest::ImageDesc image;
@@ -180,7 +180,9 @@ TEST_F(AppViewerTest, TheWindowOfAScreenSizedPictureTakesOneOrTwoBytesAPixel) {
     ASSERT_EQ(r.right - r.left, 615);
     ASSERT_EQ(r.bottom - r.top, 455);
     const plat::gdi::Surface& surface = *plat::user::Find(hwndMain)->surface;
-    EXPECT_GT(surface.colors.size(), static_cast<std::size_t>(c.colors));  // and the frame's
+    if (c.bytesPerPixel == 1) {
+      EXPECT_GT(surface.colors.size(), static_cast<std::size_t>(c.colors));  // and the frame's
+    }
     EXPECT_EQ(surface.bits.size(), std::size_t(615) * 455 * c.bytesPerPixel);
   }
 }

@@ -120,9 +120,8 @@ TEST_F(GdiTest, BudgetRefusesAHugeBitmap) {
 }
 
 // A bitmap is charged what its pixels take: a byte each while it holds at most 256 colours,
-// two once it holds more, four (at 24 bits) once a raster operation needs their values. The
-// growth a drawing forces is charged past the limit, so the next creation is refused until
-// the bitmap is deleted.
+// four (at 24 bits) once it holds more. The growth a drawing forces is charged past the
+// limit, so the next creation is refused until the bitmap is deleted.
 TEST_F(GdiTest, BitmapsAreChargedWhatTheirPixelsTake) {
   HDC screen = plat::gdi::CreateScreenDC();
   const std::size_t before = plat::budget::InUse();
@@ -133,11 +132,11 @@ TEST_F(GdiTest, BitmapsAreChargedWhatTheirPixelsTake) {
   EXPECT_EQ(plat::budget::InUse() - before, 1000u);
   HDC dc = CreateCompatibleDC(screen);
   HGDIOBJ old = SelectObject(dc, bmp);
-  for (int i = 0; i < 300; ++i) SetPixel(dc, i % 100, i / 100, RGB(i & 0xFF, i >> 8, 7));
-  EXPECT_EQ(plat::budget::InUse() - before, 2000u);
-  EXPECT_EQ(CreateCompatibleBitmap(screen, 10, 10), 0);
-  PatBlt(dc, 0, 0, 100, 10, DSTINVERT);
+  for (int i = 0; i < 255; ++i) SetPixel(dc, i % 100, i / 100, RGB(i & 0xFF, i >> 8, 7));
+  EXPECT_EQ(plat::budget::InUse() - before, 1000u);  // black and 255 colours
+  for (int i = 255; i < 300; ++i) SetPixel(dc, i % 100, i / 100, RGB(i & 0xFF, i >> 8, 7));
   EXPECT_EQ(plat::budget::InUse() - before, 4000u);
+  EXPECT_EQ(CreateCompatibleBitmap(screen, 10, 10), 0);
   SelectObject(dc, old);
   DeleteDC(dc);
   DeleteObject(bmp);

@@ -208,11 +208,10 @@ TEST_P(DibTest, GetDibitsAt24BitsWritesBottomUpPaddedRows) {
   DeleteObject(m.bitmap);
 }
 
-// GetDIBits at 24 bits of bitmaps of every width modulo four and of every storage form (one
-// byte a pixel, two-byte indices past 256 colours, direct pixels): each pixel is the colour
-// GetPixel reads, blue, green, red, and the padding of each row is zero.
+// GetDIBits at 24 bits of bitmaps of every width modulo four, of few colours, of more than
+// 256 and of direct pixels: each pixel is the colour GetPixel reads, blue, green, red, and
+// the padding of each row is zero.
 TEST_P(DibTest, GetDibitsAt24BitsGivesEveryPixelOfEveryWidthAndForm) {
-  const int depth = GetParam();
   for (int width : {1, 2, 3, 4, 5, 6, 7, 8, 9, 33}) {
     for (int form = 0; form < 3; ++form) {
       SCOPED_TRACE(::testing::Message() << "width " << width << ", form " << form);
@@ -226,10 +225,6 @@ TEST_P(DibTest, GetDibitsAt24BitsGivesEveryPixelOfEveryWidthAndForm) {
         }
       auto* bmp = plat::gdi::Lookup<plat::gdi::BitmapObj>(m.bitmap, plat::Kind::Bitmap);
       if (form == 2) plat::gdi::Promote(*bmp->surface);
-      if (depth == 24 && width == 33) {
-        EXPECT_EQ(plat::gdi::IsIndexed(*bmp->surface), form != 2);
-        EXPECT_EQ(plat::gdi::IsWide(*bmp->surface), form == 1);
-      }
       std::vector<COLORREF> shown;
       for (int y = 0; y < height; ++y)
         for (int x = 0; x < width; ++x) shown.push_back(GetPixel(m.dc, x, y));

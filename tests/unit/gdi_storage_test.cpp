@@ -1,8 +1,7 @@
-// A surface keeps its pixels as one-byte indices, as two-byte ("wide") indices at 24 bits, or
-// as direct pixels, and changes form as colours come. Whatever is drawn into a window's
-// surface or a bitmap, in whatever form it is, reads back exactly as from a surface that had
-// direct pixels from the start: when the change of form comes in the middle of a row, and
-// past the last colour a wide table can hold, too.
+// A surface keeps its pixels as one-byte indices or as direct pixels, and changes form as
+// colours come. Whatever is drawn into a window's surface or a bitmap, in whatever form it
+// is, reads back exactly as from a surface that had direct pixels from the start: when the
+// change of form comes in the middle of a row, too.
 #include <algorithm>
 #include <functional>
 #include <memory>
@@ -17,7 +16,6 @@ namespace gdi_test {
 namespace {
 
 using plat::gdi::IsIndexed;
-using plat::gdi::IsWide;
 using plat::gdi::Surface;
 
 // Colour i for i < 65536 * 8: distinct at 24 bits, and distinct at 16 bits for i < 65536.
@@ -26,12 +24,12 @@ COLORREF Distinct(int i) {
              static_cast<BYTE>(((i >> 5) & 63) << 2), static_cast<BYTE>(((i >> 11) & 31) << 3));
 }
 
-enum class Form { OneByte, Wide, Direct };
+enum class Form { OneByte, Direct };
 Form FormOf(const Surface& s) {
-  return !IsIndexed(s) ? Form::Direct : IsWide(s) ? Form::Wide : Form::OneByte;
+  return IsIndexed(s) ? Form::OneByte : Form::Direct;
 }
 const char* Name(Form f) {
-  return f == Form::OneByte ? "one-byte" : f == Form::Wide ? "wide" : "direct";
+  return f == Form::OneByte ? "one-byte" : "direct";
 }
 
 // Where the drawing goes: a window DC over a surface of its own (as a top-level window has),
@@ -172,13 +170,13 @@ void ExpectSame(const Target& test, const Target& reference) {
 // Bitmaps that the drawings copy from, in each form.
 struct Sources {
   Target oneByte{false, 40, 30};  // 40 colours
-  Target wide{false, 40, 30};     // 400 colours (at 16 bits: direct pixels)
+  Target many{false, 40, 30};     // 400 colours
   Target direct{false, 40, 30};   // 40 colours, direct pixels
   Sources() {
     for (int y = 0; y < 30; ++y)
       for (int x = 0; x < 40; ++x) {
         SetPixel(oneByte.dc(), x, y, Distinct(500 + (x + y) % 40));
-        SetPixel(wide.dc(), x, y, Distinct(600 + (y * 40 + x) % 400));
+        SetPixel(many.dc(), x, y, Distinct(600 + (y * 40 + x) % 400));
         SetPixel(direct.dc(), x, y, Distinct(1100 + (x * y) % 40));
       }
     plat::gdi::Promote(direct.surface());
@@ -186,7 +184,7 @@ struct Sources {
 };
 
 // How the surface under test starts, drawn the same into the reference.
-enum class Start { Few, Full, Wide, Direct };
+enum class Start { Few, Full, Many, Direct };
 constexpr int kW = 48, kH = 32;
 
 void Prelude(Target& t, Start start) {
@@ -201,7 +199,7 @@ void Prelude(Target& t, Start start) {
     case Start::Full:  // white and 255 colours: a full one-byte table
       for (int i = 0; i < 255; ++i) SetPixel(t.dc(), i % kW, i / kW, Distinct(i));
       break;
-    case Start::Wide:
+    case Start::Many:
       for (int i = 0; i < 300; ++i) SetPixel(t.dc(), i % kW, i / kW, Distinct(i));
       break;
   }
@@ -209,44 +207,42 @@ void Prelude(Target& t, Start start) {
 
 struct Step {
   const char* name;
-  // The form a one-byte surface at 24 bits with a few colours (Start::Few) has afterwards.
-  Form fromFew;
   std::function<void(Target&, Sources&)> draw;
 };
 
 std::vector<Step> Steps() {
   return {
-      {"fills", Form::OneByte,
+      {"fills",
        [](Target& t, Sources&) {
          Fill(t.dc(), RECT{3, 2, 20, 9}, Distinct(2000));
          Fill(t.dc(), RECT{-5, -5, 4, 40}, RGB(1, 2, 3));
          PatFill(t.dc(), 30, 20, 30, 30, Distinct(2001));
          Fill(t.dc(), RECT{40, 1, 41, 31}, Distinct(2002));  // a column a pixel wide
        }},
-      {"a fill of the whole surface", Form::OneByte,
+      {"a fill of the whole surface",
        [](Target& t, Sources&) {
          PatFill(t.dc(), 0, 0, kW, kH, Distinct(2002));
          SetPixel(t.dc(), 5, 5, Distinct(2003));
        }},
-      {"blits from a one-byte bitmap", Form::OneByte,
+      {"blits from a one-byte bitmap",
        [](Target& t, Sources& s) {
          BitBlt(t.dc(), 5, 3, 30, 20, s.oneByte.dc(), 2, 1, SRCCOPY);
          BitBlt(t.dc(), -4, 20, 20, 20, s.oneByte.dc(), 0, 0, SRCCOPY);
        }},
-      {"blits from a wide bitmap", Form::Wide,
+      {"blits from a bitmap of many colours",
        [](Target& t, Sources& s) {
-         BitBlt(t.dc(), 5, 3, 30, 20, s.wide.dc(), 2, 1, SRCCOPY);
-         BitBlt(t.dc(), 30, -4, 20, 20, s.wide.dc(), 10, 10, SRCCOPY);
+         BitBlt(t.dc(), 5, 3, 30, 20, s.many.dc(), 2, 1, SRCCOPY);
+         BitBlt(t.dc(), 30, -4, 20, 20, s.many.dc(), 10, 10, SRCCOPY);
        }},
-      {"a blit from a bitmap of direct pixels", Form::Direct,
+      {"a blit from a bitmap of direct pixels",
        [](Target& t, Sources& s) { BitBlt(t.dc(), 8, 6, 30, 20, s.direct.dc(), 0, 0, SRCCOPY); }},
-      {"out to a bitmap and back", Form::OneByte,
+      {"out to a bitmap and back",
        [](Target& t, Sources&) {
          Target copy(false, kW, kH);
          BitBlt(copy.dc(), 0, 0, kW, kH, t.dc(), 0, 0, SRCCOPY);
          BitBlt(t.dc(), 7, 5, kW, kH, copy.dc(), 0, 0, SRCCOPY);
        }},
-      {"a copy put back after the surface took new colours", Form::OneByte,
+      {"a copy put back after the surface took new colours",
        [](Target& t, Sources&) {
          // As a frame's disposal saves what lies under the frame and restores it after.
          Target copy(false, kW, kH);
@@ -256,38 +252,38 @@ std::vector<Step> Steps() {
          BitBlt(t.dc(), 1, 1, kW - 2, kH - 4, copy.dc(), 0, 0, SRCCOPY);
          BitBlt(t.dc(), 30, 20, 10, 10, copy.dc(), 0, 0, SRCCOPY);
        }},
-      {"scrolls up and down", Form::OneByte,
+      {"scrolls up and down",
        [](Target& t, Sources&) {
          BitBlt(t.dc(), 0, 0, kW, kH - 5, t.dc(), 0, 5, SRCCOPY);
          BitBlt(t.dc(), 2, 7, kW - 4, kH - 7, t.dc(), 2, 0, SRCCOPY);
        }},
-      {"scrolls left and right", Form::OneByte,
+      {"scrolls left and right",
        [](Target& t, Sources&) {
          BitBlt(t.dc(), 0, 1, kW - 6, kH - 2, t.dc(), 6, 1, SRCCOPY);
          BitBlt(t.dc(), 9, 0, kW - 9, kH, t.dc(), 0, 0, SRCCOPY);
        }},
-      {"pixels moved within the surface", Form::OneByte,
+      {"pixels moved within the surface",
        [](Target& t, Sources&) {
          plat::gdi::MoveSurfacePixels(t.surface(), RECT{2, 3, 40, 30}, 3, -2);
          plat::gdi::MoveSurfacePixels(t.surface(), RECT{0, 0, kW, kH}, -4, 5);
        }},
-      {"rows of a 1-bit DIB", Form::OneByte,
+      {"rows of a 1-bit DIB",
        [](Target& t, Sources&) {
          Dib(kW - 6, 6, 1, 3000, [](int x, int y) { return (x / 3 + y) & 1; }).Draw(t.dc(), 3, 4);
        }},
-      {"rows of a 4-bit DIB", Form::OneByte,
+      {"rows of a 4-bit DIB",
        [](Target& t, Sources&) {
          Dib(kW - 3, 9, 4, 3010, [](int x, int y) { return x * 3 + y; }).Draw(t.dc(), -2, 20);
        }},
-      {"rows of an 8-bit DIB of 256 colours", Form::Wide,
+      {"rows of an 8-bit DIB of 256 colours",
        [](Target& t, Sources&) {
          Dib(kW, 12, 8, 3100, [](int x, int y) { return x * 7 + y * 48; }).Draw(t.dc(), 0, 10);
        }},
-      {"rows of a 24-bit DIB", Form::Direct,
+      {"rows of a 24-bit DIB",
        [](Target& t, Sources&) {
          Dib(20, 10, 24, 3400, [](int x, int y) { return x + y % 3; }).Draw(t.dc(), 10, 10);
        }},
-      {"the whole picture from an 8-bit DIB", Form::OneByte,
+      {"the whole picture from an 8-bit DIB",
        [](Target& t, Sources&) {
          Dib dib(kW, kH, 8, 3500, [](int x, int y) { return x + y * 5; });
          if (t.bitmap())
@@ -295,7 +291,7 @@ std::vector<Step> Steps() {
          else
            dib.Draw(t.dc(), 0, 0);
        }},
-      {"text", Form::OneByte,
+      {"text",
        [](Target& t, Sources&) {
          SetBkMode(t.dc(), OPAQUE);
          SetBkColor(t.dc(), Distinct(4000));
@@ -305,12 +301,12 @@ std::vector<Step> Steps() {
          SetTextColor(t.dc(), Distinct(4002));
          TextOut(t.dc(), 20, 14, "gif", 3);
        }},
-      {"pattern raster operations", Form::Direct,
+      {"pattern raster operations",
        [](Target& t, Sources&) {
          PatFill(t.dc(), 2, 2, 30, 12, Distinct(4100), PATINVERT);
          PatBlt(t.dc(), 10, 8, 30, 30, DSTINVERT);
        }},
-      {"pixels, lines and rectangles", Form::OneByte, [](Target& t, Sources&) {
+      {"pixels, lines and rectangles", [](Target& t, Sources&) {
          for (int i = 0; i < 20; ++i) SetPixel(t.dc(), i * 2, i, Distinct(4200 + i));
          HPEN pen = CreatePen(PS_SOLID, 2, Distinct(4300));
          HBRUSH brush = CreateSolidBrush(Distinct(4301));
@@ -329,12 +325,8 @@ TEST_F(GdiTest, EveryDrawingReadsBackAsFromDirectPixelsWhateverTheSurfaceHolds) 
   for (int depth : {16, 24}) {
     Init(depth);
     Sources sources;
-    if (depth == 24) {
-      ASSERT_EQ(FormOf(sources.oneByte.surface()), Form::OneByte);
-      ASSERT_EQ(FormOf(sources.wide.surface()), Form::Wide);
-    }
     for (bool window : {true, false})
-      for (Start start : {Start::Few, Start::Full, Start::Wide, Start::Direct}) {
+      for (Start start : {Start::Few, Start::Full, Start::Many, Start::Direct}) {
         SCOPED_TRACE(::testing::Message() << depth << " bits, " << (window ? "window" : "bitmap")
                                           << ", start " << int(start));
         // Each drawing from a fresh start, then all of them in a row on one surface.
@@ -348,19 +340,12 @@ TEST_F(GdiTest, EveryDrawingReadsBackAsFromDirectPixelsWhateverTheSurfaceHolds) 
           plat::gdi::Promote(reference.surface());
           Prelude(test, start);
           Prelude(reference, start);
-          Form before = FormOf(test.surface());
-          if (depth == 24) {
-            Form want = start == Start::Direct ? Form::Direct
-                        : start == Start::Wide ? Form::Wide
-                                               : Form::OneByte;
-            ASSERT_EQ(before, want);
-          }
+          // The start is in the form it stands for.
+          ASSERT_EQ(FormOf(test.surface()),
+                    start == Start::Few || start == Start::Full ? Form::OneByte : Form::Direct);
           step.draw(test, sources);
           step.draw(reference, sources);
           ExpectSame(test, reference);
-          if (depth == 24 && start == Start::Few) {
-            EXPECT_STREQ(Name(FormOf(test.surface())), Name(step.fromFew));
-          }
           step.draw(all, sources);
           step.draw(allReference, sources);
           ExpectSame(all, allReference);
@@ -370,9 +355,9 @@ TEST_F(GdiTest, EveryDrawingReadsBackAsFromDirectPixelsWhateverTheSurfaceHolds) 
 }
 
 // A one-byte table of 256 colours, all in use, meets new colours part way through a row:
-// the surface widens there (at 16 bits it takes direct pixels), and every pixel of the row,
-// those before the change, those after and those beyond it, is right.
-TEST_F(GdiTest, TheChangeToWideIndicesInTheMiddleOfARowLosesNothing) {
+// the surface takes direct pixels there, and every pixel of the row, those before the
+// change, those after and those beyond it, is right.
+TEST_F(GdiTest, TheChangeToDirectPixelsInTheMiddleOfARowLosesNothing) {
   constexpr int kRowW = 64, kRowsH = 8;
   struct Case {
     const char* name;
@@ -387,7 +372,7 @@ TEST_F(GdiTest, TheChangeToWideIndicesInTheMiddleOfARowLosesNothing) {
            SetPixel(line.dc(), x, 0, Distinct(x < 32 ? 100 + x : 1000 + x));
          BitBlt(t.dc(), 0, 5, kRowW, 1, line.dc(), 0, 0, SRCCOPY);
        }},
-      {"a blit row from a wide bitmap",
+      {"a blit row from a bitmap of many colours",
        [](Target& t, Sources&) {
          Target line(false, 400, 1);
          for (int x = 0; x < 400; ++x)
@@ -441,15 +426,15 @@ TEST_F(GdiTest, TheChangeToWideIndicesInTheMiddleOfARowLosesNothing) {
         ASSERT_EQ(test.surface().colors.size(), 256u);
         c.draw(test, sources);
         c.draw(reference, sources);
-        EXPECT_STREQ(Name(FormOf(test.surface())), Name(depth == 24 ? Form::Wide : Form::Direct));
+        EXPECT_STREQ(Name(FormOf(test.surface())), Name(Form::Direct));  // the change came
         ExpectSame(test, reference);
       }
   }
 }
 
-// A wide table holds 65536 colours; the next one takes the surface to direct pixels, and
-// every pixel reads back right before and after, from the bitmap and from a copy of it.
-TEST_F(GdiTest, AWideSurfacePastItsLastColourTakesDirectPixels) {
+// A bitmap of 65537 colours reads back right, as it gains them, from itself and from a copy
+// into a bitmap of one colour.
+TEST_F(GdiTest, ABitmapOfManyThousandColoursReadsBackFromItselfAndFromACopy) {
   constexpr int kSide = 300;  // 90000 pixels
   Target bitmap(false, kSide, kSide);
   PatFill(bitmap.dc(), 0, 0, kSide, kSide, Distinct(0));  // the table starts as this one colour
@@ -473,13 +458,9 @@ TEST_F(GdiTest, AWideSurfacePastItsLastColourTakesDirectPixels) {
     SetPixel(bitmap.dc(), i % kSide, i / kSide, Distinct(i));
     want[i] = Distinct(i);
   }
-  ASSERT_EQ(FormOf(bitmap.surface()), Form::Wide);
-  EXPECT_EQ(bitmap.surface().colors.size(), 65536u);
-  EXPECT_EQ(bitmap.surface().stride, 2 * kSide);
   EXPECT_TRUE(readBack(bitmap) == want);
   {
-    // A copy into a white bitmap: white is one colour more than a wide table holds, so the
-    // copy changes to direct pixels part way.
+    // A copy into a white bitmap.
     Target copy(false, kSide, kSide);
     Fill(copy.dc(), RECT{0, 0, kSide, kSide}, RGB(255, 255, 255));
     BitBlt(copy.dc(), 0, 0, kSide, kSide, bitmap.dc(), 0, 0, SRCCOPY);
@@ -488,7 +469,6 @@ TEST_F(GdiTest, AWideSurfacePastItsLastColourTakesDirectPixels) {
 
   SetPixel(bitmap.dc(), 65536 % kSide, 65536 / kSide, Distinct(65536));
   want[65536] = Distinct(65536);
-  EXPECT_EQ(FormOf(bitmap.surface()), Form::Direct);
   EXPECT_TRUE(readBack(bitmap) == want);
   EXPECT_EQ(GetPixel(bitmap.dc(), 65535 % kSide, 65535 / kSide), Distinct(65535));
   EXPECT_EQ(GetPixel(bitmap.dc(), kSide - 1, kSide - 1), Distinct(0));
@@ -519,9 +499,8 @@ TEST_F(GdiTest, ANewBitmapIsBlackWhereAnEarlierOneWasDrawn) {
 }
 
 // A surface's area as palette indices: through the colours given with them, the indices are
-// the area's RGB picture, pixel for pixel; a wide surface's are renumbered into the colours
-// the area uses and no others. Direct pixels and an area of more than 256 colours are left
-// to the RGB conversion.
+// the area's RGB picture, pixel for pixel. Direct pixels (those of a surface that took more
+// than 256 colours, too) are left to the RGB conversion.
 TEST_F(GdiTest, AnAreaAsPaletteIndicesIsItsRgbPicture) {
   struct Case {
     const char* name;
@@ -536,10 +515,8 @@ TEST_F(GdiTest, AnAreaAsPaletteIndicesIsItsRgbPicture) {
       {"one byte, whole", 24, 40, 40, false, {0, 0, 64, 48}, Form::OneByte, true},
       {"one byte, clipped", 24, 200, 200, false, {-7, 3, 90, 40}, Form::OneByte, true},
       {"one byte at 16 bits", 16, 90, 90, false, {5, 1, 60, 47}, Form::OneByte, true},
-      {"wide, few used", 24, 400, 100, false, {0, 0, 64, 48}, Form::Wide, true},
-      {"wide, few in the area", 24, 400, 400, false, {0, 5, 64, 9}, Form::Wide, true},
-      {"wide, 257 used", 24, 400, 256, false, {0, 0, 64, 48}, Form::Wide, false},
-      {"wide, all used", 24, 400, 400, false, {-1, -1, 65, 49}, Form::Wide, false},
+      {"past 256 colours, few left", 24, 400, 100, false, {0, 0, 64, 48}, Form::Direct, false},
+      {"past 256 colours at 16 bits", 16, 400, 400, false, {-1, -1, 65, 49}, Form::Direct, false},
       {"direct", 24, 40, 40, true, {0, 0, 64, 48}, Form::Direct, false},
   };
   for (const Case& c : cases) {
@@ -568,12 +545,6 @@ TEST_F(GdiTest, AnAreaAsPaletteIndicesIsItsRgbPicture) {
         through[y * std::size_t(area.width) + x] = area.colors[index];
       }
     EXPECT_EQ(through, rgb);
-    if (c.form == Form::Wide) {
-      std::vector<std::uint32_t> used(rgb);
-      std::sort(used.begin(), used.end());
-      used.erase(std::unique(used.begin(), used.end()), used.end());
-      EXPECT_EQ(area.colors.size(), used.size());
-    }
   }
 }
 

@@ -255,7 +255,7 @@ TEST_F(BackendTest, SnapWritesThePngOfTheWholeWindowOrItsClientArea) {
 
 // A snapshot file reads back as the pixels the platform renders for the same window, whatever
 // form its surface is in, whatever part of it is taken and with a menu open over it.
-enum class Form { OneByte, Wide, SystemIndices };
+enum class Form { OneByte, Direct, SystemIndices };
 struct SnapCase {
   const char* name;
   int depth;        // of the display
@@ -277,8 +277,8 @@ COLORREF Distinct(int i) {
 }
 
 Form FormOf(const plat::gdi::Surface& s) {
-  if (!plat::gdi::IsIndexed(s)) return Form::SystemIndices;
-  return plat::gdi::IsWide(s) ? Form::Wide : Form::OneByte;
+  if (s.bitsPerPixel == 8) return Form::SystemIndices;
+  return plat::gdi::IsIndexed(s) ? Form::OneByte : Form::Direct;
 }
 
 void PressKey(const char* name, std::uint8_t modifiers) {
@@ -365,14 +365,14 @@ INSTANTIATE_TEST_SUITE_P(
         SnapCase{"OneByteClient", 24, 200, 200, true, false, false, Form::OneByte, 3},
         SnapCase{"OneByteClippedChild", 24, 60, 60, false, true, false, Form::OneByte, 3},
         SnapCase{"OneByteMenuOpen", 24, 40, 40, true, false, true, Form::OneByte, 3},
-        // Wide surfaces whose pictures use 256 colours or fewer, and more.
-        SnapCase{"WideFewUsed", 24, 300, 150, false, false, false, Form::Wide, 3},
-        SnapCase{"WideFewUsedClippedChild", 24, 300, 120, true, true, false, Form::Wide, 3},
-        SnapCase{"WideFewUsedMenuOpen", 24, 300, 150, false, false, true, Form::Wide, 3},
-        SnapCase{"WideAllUsed", 24, 300, 300, false, false, false, Form::Wide, 2},
-        SnapCase{"WideAllUsedClient", 24, 300, 300, true, false, false, Form::Wide, 2},
+        // Surfaces that took more than 256 colours, whose pictures use 256 or fewer, and more.
+        SnapCase{"DirectFewUsed", 24, 300, 150, false, false, false, Form::Direct, 3},
+        SnapCase{"DirectFewUsedClippedChild", 24, 300, 120, true, true, false, Form::Direct, 3},
+        SnapCase{"DirectFewUsedMenuOpen", 24, 300, 150, false, false, true, Form::Direct, 3},
+        SnapCase{"DirectAllUsed", 24, 300, 300, false, false, false, Form::Direct, 2},
+        SnapCase{"DirectAllUsedClient", 24, 300, 300, true, false, false, Form::Direct, 2},
         // The popup covers enough of the colours for the rest to fit a palette.
-        SnapCase{"WideAllUsedMenuOpen", 24, 300, 300, false, false, true, Form::Wide, 3},
+        SnapCase{"DirectAllUsedMenuOpen", 24, 300, 300, false, false, true, Form::Direct, 3},
         // A palette display: system palette indices.
         SnapCase{"SystemIndices", 8, 40, 40, false, false, false, Form::SystemIndices, 3},
         SnapCase{"SystemIndicesClippedChild", 8, 40, 40, true, true, false, Form::SystemIndices,
