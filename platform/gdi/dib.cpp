@@ -101,33 +101,72 @@ class ColorMemo {
   std::unordered_map<COLORREF, std::uint32_t> memo_;
 };
 
+// The last table made from palette index words for a device target: the decoder converts
+// every row through the same words and palette, so the table is made once per image (for
+// the 200 frames of 255 colours of an animation, building it for every row costs a fifth
+// of the conversion).
+struct PaletteTableMemo {
+  bool valid = false;
+  std::uint32_t serial = 0;  // the palette, and the state of its device table
+  std::uint32_t tableVersion = 0;
+  std::uint32_t tableStamp = 0;
+  int tableDepth = 0;
+  std::size_t entries = 0;
+  unsigned colors = 0;
+  std::array<std::uint8_t, 512> words{};
+  std::array<std::uint32_t, 256> table{};
+};
+
 // The device pixel of every DIB pixel value 0..255; values past the colour table are black.
-void BuildTable(DcObj* dc, const DibFormat& f, UINT usage, int dstBpp,
-                std::array<std::uint32_t, 256>& out) {
-  out.fill(0);
+// `out` is where a table not kept in the memo is made.
+const std::array<std::uint32_t, 256>& BuildTable(DcObj* dc, const DibFormat& f, UINT usage,
+                                                 int dstBpp, std::array<std::uint32_t, 256>& out) {
   if (usage == DIB_PAL_COLORS && f.bpp <= 8) {
     PaletteObj& pal = dc ? PaletteOf(*dc) : DefaultPalette();
     const auto* words = reinterpret_cast<const std::uint8_t*>(f.table);
     bool device = dstBpp != kMono;
     const std::array<std::uint32_t, 256>* palTable = device ? &DeviceTable(pal) : nullptr;
+    static PaletteTableMemo memo;
+    const std::size_t wordBytes = 2 * std::size_t(f.colors);
+    if (device && memo.valid && memo.serial == pal.serial &&
+        memo.tableVersion == pal.tableVersion && memo.tableStamp == pal.tableStamp &&
+        memo.tableDepth == pal.tableDepth && memo.entries == pal.entries.size() &&
+        memo.colors == f.colors && std::memcmp(memo.words.data(), words, wordBytes) == 0)
+      return memo.table;
+    out.fill(0);
+    bool memoable = device;
     for (unsigned k = 0; k < f.colors; ++k) {
       unsigned w = unsigned(words[2 * k]) | unsigned(words[2 * k + 1]) << 8;
       if (w >= pal.entries.size()) continue;  // beyond the palette: black
-      if (!device)
+      if (!device) {
         out[k] = ToMono(EntryRgb(pal.entries[w]));
-      else if (w < 256)
+      } else if (w < 256) {
         out[k] = (*palTable)[w];
-      else
+      } else {
         out[k] = ColorToPixel(dc, PALETTEINDEX(static_cast<WORD>(w)), dstBpp);
+        memoable = false;  // depends on more than the device table
+      }
     }
-    return;
+    memo.valid = memoable;
+    if (!memoable) return out;
+    memo.serial = pal.serial;
+    memo.tableVersion = pal.tableVersion;
+    memo.tableStamp = pal.tableStamp;
+    memo.tableDepth = pal.tableDepth;
+    memo.entries = pal.entries.size();
+    memo.colors = f.colors;
+    std::memcpy(memo.words.data(), words, wordBytes);
+    memo.table = out;
+    return memo.table;
   }
-  if (f.bpp > 8) return;
+  out.fill(0);
+  if (f.bpp > 8) return out;
   ColorMemo memo(dc, dstBpp);
   for (unsigned k = 0; k < f.colors; ++k) {
     const std::uint8_t* e = f.table + k * (f.core ? 3 : 4);
     out[k] = memo(RGB(e[2], e[1], e[0]));
   }
+  return out;
 }
 
 // Converts count pixels of a DIB row, starting at pixel first, into device pixels.
@@ -334,8 +373,9 @@ bool PackedDibToRgb(const std::uint8_t* dib, std::size_t size, int& width, int& 
   const std::size_t offset = headerSize + tableBytes;
   if (offset > size || f.width <= 0 || f.height <= 0) return false;
   if (f.stride > (size - offset) / std::size_t(f.height)) return false;
-  std::array<std::uint32_t, 256> table;
-  BuildTable(nullptr, f, DIB_RGB_COLORS, 24, table);
+  std::array<std::uint32_t, 256> scratch;
+  const std::array<std::uint32_t, 256>& table =
+      BuildTable(nullptr, f, DIB_RGB_COLORS, 24, scratch);
   ColorMemo memo(nullptr, 24);
   const sizes::Size pixels = sizes::PixelCount(f.width, f.height);
   if (!pixels || !TryAssign(rgb, *pixels, std::uint32_t{0})) return false;
@@ -366,8 +406,8 @@ int SetDIBitsUnguarded(HDC hdc, HBITMAP hbitmap, UINT startLine, UINT lines, con
   if (startLine >= unsigned(f.height)) return 0;
   unsigned count = std::min<unsigned>(lines, unsigned(f.height) - startLine);
   Surface& s = *bmp->surface;
-  std::array<std::uint32_t, 256> table;
-  BuildTable(dc, f, usage, s.bitsPerPixel, table);
+  std::array<std::uint32_t, 256> scratch;
+  const std::array<std::uint32_t, 256>& table = BuildTable(dc, f, usage, s.bitsPerPixel, scratch);
   ColorMemo memo(dc, s.bitsPerPixel);
   // A call that replaces the whole bitmap (the decoder's one-line bitmap, every row).
   bool whole =
@@ -404,8 +444,8 @@ int SetDIBitsToDeviceUnguarded(HDC hdc, int x, int y, int width, int height, int
   DrawTarget t = ResolveTarget(*dc);
   if (!t.surface || width <= 0 || height <= 0) return int(count);
   Surface& s = *t.surface;
-  std::array<std::uint32_t, 256> table;
-  BuildTable(dc, f, usage, s.bitsPerPixel, table);
+  std::array<std::uint32_t, 256> scratch;
+  const std::array<std::uint32_t, 256>& table = BuildTable(dc, f, usage, s.bitsPerPixel, scratch);
   ColorMemo memo(dc, s.bitsPerPixel);
   DibRows rows(s, f, table, memo, false);
   const auto* src = static_cast<const std::uint8_t*>(bits);

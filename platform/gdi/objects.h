@@ -94,9 +94,10 @@ class TableRows {
   static constexpr std::uint16_t kUnmapped = 0xFFFF;
   void StoreDirect(int y, int x, const std::uint8_t* values, int count);
   Surface& s_;
-  std::array<std::uint32_t, 256> pixels_{};
-  std::array<std::uint16_t, 256> to_;  // the surface's index of each value, or kUnmapped
-  bool identity_ = false;              // every value is its own index
+  const std::uint32_t* pixels_;              // 256 entries: the caller's, or padded_
+  std::array<std::uint32_t, 256> padded_;    // a shorter table, completed with black
+  std::array<std::uint16_t, 256> to_;        // the surface's index of each value, or kUnmapped
+  bool identity_ = false;                    // every value is its own index
   std::vector<std::uint8_t> scratch_;  // unpacked values
 };
 

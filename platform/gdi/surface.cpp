@@ -128,12 +128,20 @@ void UnpackPacked(const std::uint8_t* src, int first, int count, std::uint8_t* o
   int i = 0, v = first;
   for (; v % kPerByte != 0 && i < count; ++i, ++v) out[i] = one(v);
   const std::uint8_t* byte = src + v / kPerByte;
-  for (; i + kPerByte <= count; i += kPerByte, v += kPerByte, ++byte) {
+  auto put = [](std::uint8_t* to, std::uint8_t b) {
     if constexpr (kBitsPerValue == 4)
-      std::memcpy(out + i, kNibbles[*byte].data(), 2);
+      std::memcpy(to, kNibbles[b].data(), 2);
     else
-      std::memcpy(out + i, kBits[*byte].data(), 8);
+      std::memcpy(to, kBits[b].data(), 8);
+  };
+  // Four bytes a step, then byte by byte.
+  for (; i + 4 * kPerByte <= count; i += 4 * kPerByte, v += 4 * kPerByte, byte += 4) {
+    put(out + i, byte[0]);
+    put(out + i + kPerByte, byte[1]);
+    put(out + i + 2 * kPerByte, byte[2]);
+    put(out + i + 3 * kPerByte, byte[3]);
   }
+  for (; i + kPerByte <= count; i += kPerByte, v += kPerByte, ++byte) put(out + i, *byte);
   for (; i < count; ++i, ++v) out[i] = one(v);
 }
 
@@ -208,16 +216,22 @@ void Promote(Surface& s) {
   PixelBytes bits = NewStore(stride, s.height);
   std::array<std::uint32_t, 256> colors{};
   std::copy(s.colors.begin(), s.colors.end(), colors.begin());
-  for (int y = 0; y < s.height; ++y) {
-    const std::uint8_t* src = Row(s, y);
-    std::uint8_t* dst = bits.data() + std::size_t(y) * stride;
-    for (int x = 0; x < s.width; ++x) {
-      if (bytes == 4)
-        reinterpret_cast<std::uint32_t*>(dst)[x] = colors[src[x]];
-      else
-        reinterpret_cast<std::uint16_t*>(dst)[x] = static_cast<std::uint16_t>(colors[src[x]]);
+  auto expand = [&](auto* out) {
+    using T = std::remove_reference_t<decltype(*out)>;
+    if (s.colors.size() == 1) {
+      // Every pixel index 0 (a new bitmap, a fill of the whole): one value, and nothing to
+      // store for black, which the new store is already.
+      if (colors[0] != 0) std::fill_n(out, s.bits.size(), static_cast<T>(colors[0]));
+      return;
     }
-  }
+    const std::uint8_t* src = s.bits.data();
+    const std::size_t n = s.bits.size();  // rows have no padding
+    for (std::size_t i = 0; i < n; ++i) out[i] = static_cast<T>(colors[src[i]]);
+  };
+  if (bytes == 4)
+    expand(reinterpret_cast<std::uint32_t*>(bits.data()));
+  else
+    expand(reinterpret_cast<std::uint16_t*>(bits.data()));
   s.bits = std::move(bits);
   s.stride = stride;
   RechargeStorage(s);
@@ -367,49 +381,66 @@ constexpr std::size_t kAdoptableColors = 16;
 }  // namespace
 
 TableRows::TableRows(Surface& s, const std::uint32_t* pixels, std::size_t count, bool replacesAll)
-    : s_(s) {
+    : s_(s), pixels_(pixels) {
   count = std::min(count, kMaxIndexedColors);
-  std::copy_n(pixels, count, pixels_.begin());
-  to_.fill(kUnmapped);
+  if (count < kMaxIndexedColors) {
+    // A table of fewer entries is completed with black, so any byte value stands for a pixel.
+    std::copy_n(pixels, count, padded_.begin());
+    std::fill(padded_.begin() + std::ptrdiff_t(count), padded_.end(), 0);
+    pixels_ = padded_.data();
+  }
   if (!IsIndexed(s)) return;
   std::vector<std::uint32_t>& colors = s.colors;
   if (replacesAll) {
     // Every pixel is about to be replaced: the table becomes this one, value for index.
-    colors.assign(pixels_.begin(), pixels_.begin() + std::ptrdiff_t(count));
+    colors.assign(pixels, pixels + count);
     identity_ = true;
   } else if (count <= colors.size() && std::equal(pixels, pixels + count, colors.begin())) {
     identity_ = true;  // the surface's table starts with this one
   } else if (colors.size() <= kAdoptableColors && colors.size() <= count) {
     std::array<std::uint8_t, kAdoptableColors> remap{};
-    bool all = true;
+    bool all = true, moves = false;
     for (std::size_t k = 0; k < colors.size() && all; ++k) {
       const auto* at = std::find(pixels, pixels + count, colors[k]);
       all = at != pixels + count;
-      if (all) remap[k] = std::uint8_t(at - pixels);
+      remap[k] = std::uint8_t(at - pixels);
+      moves = moves || remap[k] != k;
     }
     if (all) {
-      if (colors.size() == 1)
-        std::memset(s.bits.data(), remap[0], s.bits.size());  // every pixel index 0
-      else
+      if (!moves) {
+      } else if (colors.size() == 1) {
+        std::memset(s.bits.data(), remap[0], s.bits.size());  // every pixel is index 0
+      } else {
         for (std::uint8_t& p : s.bits) p = remap[p];
-      colors.assign(pixels_.begin(), pixels_.begin() + std::ptrdiff_t(count));
+      }
+      colors.assign(pixels, pixels + count);
       identity_ = true;
     }
   }
-  if (identity_)
-    for (unsigned v = 0; v < count; ++v) to_[v] = std::uint16_t(v);
+  if (!identity_) to_.fill(kUnmapped);
 }
 
 void TableRows::StoreDirect(int y, int x, const std::uint8_t* values, int count) {
+  // Table entries are device pixels of the surface's depth already.
   std::uint8_t* row = Row(s_, y);
-  auto put = [&](auto* out, std::uint32_t mask) {
-    for (int i = 0; i < count; ++i)
-      out[i] = static_cast<std::remove_reference_t<decltype(*out)>>(pixels_[values[i]] & mask);
+  auto put = [&](auto* out) {
+    using T = std::remove_reference_t<decltype(*out)>;
+    const std::uint32_t* table = pixels_;
+    int i = 0;
+    for (; i + 4 <= count; i += 4) {
+      const std::uint32_t a = table[values[i]], b = table[values[i + 1]],
+                          c = table[values[i + 2]], d = table[values[i + 3]];
+      out[i] = static_cast<T>(a);
+      out[i + 1] = static_cast<T>(b);
+      out[i + 2] = static_cast<T>(c);
+      out[i + 3] = static_cast<T>(d);
+    }
+    for (; i < count; ++i) out[i] = static_cast<T>(table[values[i]]);
   };
   switch (s_.bitsPerPixel) {
-    case 24: put(reinterpret_cast<std::uint32_t*>(row) + x, 0xFFFFFF); break;
-    case 16: put(reinterpret_cast<std::uint16_t*>(row) + x, ~0u); break;
-    default: put(row + x, ~0u); break;
+    case 24: put(reinterpret_cast<std::uint32_t*>(row) + x); break;
+    case 16: put(reinterpret_cast<std::uint16_t*>(row) + x); break;
+    default: put(row + x); break;
   }
 }
 
