@@ -407,12 +407,10 @@ TableRows::TableRows(Surface& s, const std::uint32_t* pixels, std::size_t count,
       moves = moves || remap[k] != k;
     }
     if (all) {
-      if (!moves) {
-      } else if (colors.size() == 1) {
+      if (moves && colors.size() == 1)
         std::memset(s.bits.data(), remap[0], s.bits.size());  // every pixel is index 0
-      } else {
+      else if (moves)
         for (std::uint8_t& p : s.bits) p = remap[p];
-      }
       colors.assign(pixels, pixels + count);
       identity_ = true;
     }
@@ -460,19 +458,34 @@ void TableRows::Store(int y, int x, const std::uint8_t* src, int bits, int first
   if (IsIndexed(s_)) {
     std::uint8_t* out = Row(s_, y) + x;
     int i = 0;
-    for (; i < count; ++i) {
-      std::uint16_t t = to_[values[i]];
-      if (t == kUnmapped) [[unlikely]] {
-        const int index = IndexOfColor(s_, pixels_[values[i]] & PixelMask(s_.bitsPerPixel));
-        if (index < 0) break;
-        t = to_[values[i]] = std::uint16_t(index);
+    while (i < count) {
+      // Eight values a step, stored first and checked once after (mapped indices are below
+      // 256): the rows of a picture whose colours the surface has already. A group with a
+      // value not mapped yet is stored again one by one below.
+      for (; i + 8 <= count; i += 8) {
+        unsigned any = 0;
+        for (int k = 0; k < 8; ++k) {
+          const unsigned t = to_[values[i + k]];
+          any |= t;
+          out[i + k] = static_cast<std::uint8_t>(t);
+        }
+        if (any > 0xFF) break;
       }
-      out[i] = static_cast<std::uint8_t>(t);
+      for (const int stop = std::min(count, i + 8); i < stop; ++i) {
+        std::uint16_t t = to_[values[i]];
+        if (t == kUnmapped) [[unlikely]] {
+          const int index = IndexOfColor(s_, pixels_[values[i]] & PixelMask(s_.bitsPerPixel));
+          if (index < 0) {
+            // The table is full: the surface takes direct pixels, this row's too.
+            Promote(s_);
+            StoreDirect(y, x + i, values + i, count - i);
+            return;
+          }
+          t = to_[values[i]] = std::uint16_t(index);
+        }
+        out[i] = static_cast<std::uint8_t>(t);
+      }
     }
-    if (i == count) return;
-    // The table is full: the surface takes direct pixels, this row's too.
-    Promote(s_);
-    StoreDirect(y, x + i, values + i, count - i);
     return;
   }
   StoreDirect(y, x, values, count);

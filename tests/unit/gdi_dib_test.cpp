@@ -96,7 +96,8 @@ TEST_P(DibTest, PackedRowsWithEveryValueConvertPixelByPixelAlike) {
   // Rows of 4 and 1 bit in which every value of the depth occurs: from the second row on each
   // value is mapped, and a row is taken a whole byte at a time. From the DIB's first pixel
   // (SetDIBits) and from others (SetDIBitsToDevice), so that a row may start and end inside
-  // a byte; each pixel shows the palette entry its value names.
+  // a byte, into a new bitmap and into one of direct pixels; each pixel shows the palette
+  // entry its value names.
   const std::vector<COLORREF> colors = DistinctColors(40);
   HPALETTE pal = MakePalette(colors);
   constexpr int kWidth = 37, kRows = 3;
@@ -112,9 +113,14 @@ TEST_P(DibTest, PackedRowsWithEveryValueConvertPixelByPixelAlike) {
       std::vector<std::uint8_t> packed = PackRow(pixels, bpp);
       bits.insert(bits.end(), packed.begin(), packed.end());
     }
-    for (int srcX : {0, 1, 2, 5, 9}) {
-      SCOPED_TRACE(testing::Message() << bpp << " bits from pixel " << srcX);
+    for (int srcX : {0, 1, 2, 5, 9})
+    for (bool direct : {false, true}) {
+      SCOPED_TRACE(testing::Message() << bpp << " bits from pixel " << srcX
+                                      << (direct ? " into direct pixels" : ""));
       MemDC m = MakeMemDC(kWidth, kRows);
+      if (direct)
+        plat::gdi::Promote(*plat::gdi::Lookup<plat::gdi::BitmapObj>(m.bitmap, plat::Kind::Bitmap)
+                                ->surface);
       SelectPalette(m.dc, pal, FALSE);
       RealizePalette(m.dc);
       const int width = kWidth - srcX;
