@@ -374,8 +374,7 @@ bool PackedDibToRgb(const std::uint8_t* dib, std::size_t size, int& width, int& 
   if (offset > size || f.width <= 0 || f.height <= 0) return false;
   if (f.stride > (size - offset) / std::size_t(f.height)) return false;
   std::array<std::uint32_t, 256> scratch;
-  const std::array<std::uint32_t, 256>& table =
-      BuildTable(nullptr, f, DIB_RGB_COLORS, 24, scratch);
+  const std::array<std::uint32_t, 256>& table = BuildTable(nullptr, f, DIB_RGB_COLORS, 24, scratch);
   ColorMemo memo(nullptr, 24);
   const sizes::Size pixels = sizes::PixelCount(f.width, f.height);
   if (!pixels || !TryAssign(rgb, *pixels, std::uint32_t{0})) return false;

@@ -92,13 +92,13 @@ class TableRows {
 
  private:
   static constexpr std::uint16_t kUnmapped = 0xFFFF;
+  void StoreValues(int y, int x, const std::uint8_t* values, int count);  // one a byte
   void StoreDirect(int y, int x, const std::uint8_t* values, int count);
   Surface& s_;
-  const std::uint32_t* pixels_;              // 256 entries: the caller's, or padded_
-  std::array<std::uint32_t, 256> padded_;    // a shorter table, completed with black
-  std::array<std::uint16_t, 256> to_;        // the surface's index of each value, or kUnmapped
-  bool identity_ = false;                    // every value is its own index
-  std::vector<std::uint8_t> scratch_;  // unpacked values
+  const std::uint32_t* pixels_;            // 256 entries: the caller's, or padded_
+  std::array<std::uint32_t, 256> padded_;  // a shorter table, completed with black
+  std::array<std::uint16_t, 256> to_;      // the surface's index of each value, or kUnmapped
+  bool identity_ = false;                  // every value is its own index
 };
 
 // Writes one value into pixel after pixel, each as WritePixel writes it, with the value's
@@ -156,7 +156,7 @@ COLORREF PixelToRgb(int bpp, std::uint32_t pixel);
 // ---- Objects -----------------------------------------------------------------------------------
 struct BitmapObj : Object {
   std::shared_ptr<Surface> surface;  // charged to the memory budget while the bitmap lives
-  HDC selectedInto = 0;      // a bitmap is selected into at most one memory DC
+  HDC selectedInto = 0;              // a bitmap is selected into at most one memory DC
   ~BitmapObj() override;
 };
 

@@ -354,8 +354,8 @@ void CopyPixels(Surface& ds, int dx, int dy, const Surface& ss, int sx, int sy, 
   const std::size_t bytes = std::size_t(w) * bpp;
   for (int i = 0; i < h; ++i) {
     const int r = upward ? h - 1 - i : i;
-    std::memmove(Row(ds, dy + r) + std::size_t(dx) * bpp,
-                 Row(ss, sy + r) + std::size_t(sx) * bpp, bytes);
+    std::memmove(Row(ds, dy + r) + std::size_t(dx) * bpp, Row(ss, sy + r) + std::size_t(sx) * bpp,
+                 bytes);
   }
 }
 
@@ -426,8 +426,8 @@ void TableRows::StoreDirect(int y, int x, const std::uint8_t* values, int count)
     const std::uint32_t* table = pixels_;
     int i = 0;
     for (; i + 4 <= count; i += 4) {
-      const std::uint32_t a = table[values[i]], b = table[values[i + 1]],
-                          c = table[values[i + 2]], d = table[values[i + 3]];
+      const std::uint32_t a = table[values[i]], b = table[values[i + 1]], c = table[values[i + 2]],
+                          d = table[values[i + 3]];
       out[i] = static_cast<T>(a);
       out[i + 1] = static_cast<T>(b);
       out[i + 2] = static_cast<T>(c);
@@ -449,12 +449,19 @@ void TableRows::Store(int y, int x, const std::uint8_t* src, int bits, int first
     UnpackValues(src, bits, first, count, Row(s_, y) + x);
     return;
   }
-  const std::uint8_t* values = src + first;
-  if (bits != 8) {
-    if (scratch_.size() < std::size_t(count)) scratch_.resize(std::size_t(count));
-    UnpackValues(src, bits, first, count, scratch_.data());
-    values = scratch_.data();
+  if (bits == 8) {
+    StoreValues(y, x, src + first, count);
+    return;
   }
+  std::array<std::uint8_t, 512> values;  // unpacked a piece of the row at a time
+  for (int i = 0; i < count; i += int(values.size())) {
+    const int n = std::min(count - i, int(values.size()));
+    UnpackValues(src, bits, first + i, n, values.data());
+    StoreValues(y, x + i, values.data(), n);
+  }
+}
+
+void TableRows::StoreValues(int y, int x, const std::uint8_t* values, int count) {
   if (IsIndexed(s_)) {
     std::uint8_t* out = Row(s_, y) + x;
     int i = 0;

@@ -19,8 +19,8 @@
 
 namespace plat::gdi {
 
-// The allocator of pixel stores: the memory comes from AllocateZeroed and is zero already, so a store
-// made at its size (`PixelBytes(n)`) is not cleared a second time. A large store is fresh
+// The allocator of pixel stores: the memory comes from AllocateZeroed and is zero already, so a
+// store made at its size (`PixelBytes(n)`) is not cleared a second time. A large store is fresh
 // pages from the system, which are only touched when pixels are drawn into them: a picture's
 // bitmap costs no pass over memory before its first row. Stores that are refilled or grown
 // are always given their value (`assign(n, v)`, `resize(n, v)`).
@@ -73,8 +73,8 @@ struct Surface {
   std::vector<std::uint32_t> colors;  // indexed storage: the pixel value of each index
   // A bitmap's pixel store is charged to the memory budget as it is: a byte a pixel while
   // indexed, more once converted to direct pixels (RechargeStorage).
-  bool budgeted = false;     // a bitmap's surface (window surfaces are not charged)
-  std::size_t charged = 0;   // bytes of `bits` taken from the budget
+  bool budgeted = false;    // a bitmap's surface (window surfaces are not charged)
+  std::size_t charged = 0;  // bytes of `bits` taken from the budget
 };
 // Brings a budgeted surface's charge to the size of its pixel store after the store changed.
 // Growth is charged even past the limit (a drawing cannot fail): later requests are refused

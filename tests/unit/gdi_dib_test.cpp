@@ -113,33 +113,34 @@ TEST_P(DibTest, PackedRowsWithEveryValueConvertPixelByPixelAlike) {
       std::vector<std::uint8_t> packed = PackRow(pixels, bpp);
       bits.insert(bits.end(), packed.begin(), packed.end());
     }
-    for (int srcX : {0, 1, 2, 5, 9})
-    for (bool direct : {false, true}) {
-      SCOPED_TRACE(testing::Message() << bpp << " bits from pixel " << srcX
-                                      << (direct ? " into direct pixels" : ""));
-      MemDC m = MakeMemDC(kWidth, kRows);
-      if (direct)
-        plat::gdi::Promote(*plat::gdi::Lookup<plat::gdi::BitmapObj>(m.bitmap, plat::Kind::Bitmap)
-                                ->surface);
-      SelectPalette(m.dc, pal, FALSE);
-      RealizePalette(m.dc);
-      const int width = kWidth - srcX;
-      if (srcX == 0) {
-        ASSERT_EQ(SetDIBits(m.dc, m.bitmap, 0, kRows, bits.data(), dib.info(), DIB_PAL_COLORS),
-                  kRows);
-      } else {
-        ASSERT_EQ(SetDIBitsToDevice(m.dc, 0, 0, width, kRows, srcX, 0, 0, kRows, bits.data(),
-                                    dib.info(), DIB_PAL_COLORS),
-                  kRows);
-      }
-      for (int row = 0; row < kRows; ++row)
-        for (int x = 0; x < width; ++x) {
-          const COLORREF want = colors[std::size_t(2 * value(x + srcX, row) + 3)];
-          ASSERT_EQ(GetPixel(m.dc, x, row), Shown(want, GetParam())) << x << ", " << row;
+    for (int srcX : {0, 1, 2, 5, 9}) {
+      for (bool direct : {false, true}) {
+        SCOPED_TRACE(testing::Message() << bpp << " bits from pixel " << srcX
+                                        << (direct ? " into direct pixels" : ""));
+        MemDC m = MakeMemDC(kWidth, kRows);
+        if (direct)
+          plat::gdi::Promote(
+              *plat::gdi::Lookup<plat::gdi::BitmapObj>(m.bitmap, plat::Kind::Bitmap)->surface);
+        SelectPalette(m.dc, pal, FALSE);
+        RealizePalette(m.dc);
+        const int width = kWidth - srcX;
+        if (srcX == 0) {
+          ASSERT_EQ(SetDIBits(m.dc, m.bitmap, 0, kRows, bits.data(), dib.info(), DIB_PAL_COLORS),
+                    kRows);
+        } else {
+          ASSERT_EQ(SetDIBitsToDevice(m.dc, 0, 0, width, kRows, srcX, 0, 0, kRows, bits.data(),
+                                      dib.info(), DIB_PAL_COLORS),
+                    kRows);
         }
-      SelectObject(m.dc, m.previous);
-      DeleteDC(m.dc);
-      DeleteObject(m.bitmap);
+        for (int row = 0; row < kRows; ++row)
+          for (int x = 0; x < width; ++x) {
+            const COLORREF want = colors[std::size_t(2 * value(x + srcX, row) + 3)];
+            ASSERT_EQ(GetPixel(m.dc, x, row), Shown(want, GetParam())) << x << ", " << row;
+          }
+        SelectObject(m.dc, m.previous);
+        DeleteDC(m.dc);
+        DeleteObject(m.bitmap);
+      }
     }
   }
 }
