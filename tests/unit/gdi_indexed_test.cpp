@@ -1,6 +1,7 @@
 // Colour bitmaps that keep one byte per pixel while they hold few colours: whatever is drawn
 // reads back exactly as from direct pixels, past 256 colours too, and a decoder-style picture
 // (palette rows copied through a one-line bitmap) keeps the compact form while it can.
+#include <cstring>
 #include <vector>
 
 #include "gdi/objects.h"
@@ -140,6 +141,54 @@ TEST_F(GdiTest, PaletteRowsThroughALineBitmapKeepOneBytePerPixel) {
     DeleteObject(line);
     DeleteObject(palA);
     DeleteObject(palB);
+  }
+}
+
+// Rows of a 256-colour line bitmap that use a few of its colours each, copied into a bitmap
+// of colours of its own (as a window's frame has): only the colours drawn take places in its
+// table, so it keeps one byte a pixel over many rows and tables, every pixel right.
+TEST_F(GdiTest, RowsOfFewColoursFromFullTablesTakeOnlyTheColoursDrawn) {
+  for (int depth : {16, 24}) {
+    SCOPED_TRACE(depth);
+    Init(depth);
+    constexpr int kW = 64, kH = 40;
+    MemDC image = MakeMemDC(kW, kH);
+    for (int i = 0; i < 20; ++i) {
+      HBRUSH brush = CreateSolidBrush(RGB(250 - i, 3 * i, 100));  // 20 colours of its own
+      RECT r{i, 0, i + 1, kH};
+      FillRect(image.dc, &r, brush);
+      DeleteObject(brush);
+    }
+    MemDC line = MakeMemDC(kW, 1);
+    DibHeader dib(kW, 1, 8);
+    std::vector<COLORREF> want(std::size_t(kW) * kH);
+    for (int y = 0; y < kH; ++y)
+      for (int x = 0; x < kW; ++x) want[std::size_t(y) * kW + x] = GetPixel(image.dc, x, y);
+    for (int y = 0; y < kH; ++y) {
+      // A table of 256 colours of which the row uses three: each row's table is new.
+      std::vector<COLORREF> table;
+      for (int k = 0; k < 256; ++k) table.push_back(RGB(k, y * 6, 255 - k));
+      for (int k = 0; k < 256; ++k) {
+        const COLORREF c = table[std::size_t(k)];
+        const RGBQUAD q{GetBValue(c), GetGValue(c), GetRValue(c), 0};
+        std::memcpy(dib.table + 4 * k, &q, 4);
+      }
+      std::vector<std::uint8_t> row(kW);
+      for (int x = 0; x < kW; ++x) row[std::size_t(x)] = std::uint8_t((x / 22) * 100 + 7);
+      ASSERT_EQ(SetDIBits(line.dc, line.bitmap, 0, 1, row.data(), dib.info(), DIB_RGB_COLORS), 1);
+      BitBlt(image.dc, 20, y, kW - 20, 1, line.dc, 20, 0, SRCCOPY);
+      for (int x = 20; x < kW; ++x)
+        want[std::size_t(y) * kW + x] = Shown(depth, table[row[std::size_t(x)]]);
+    }
+    SelectObject(image.dc, image.previous);
+    EXPECT_EQ(ReadBack(image.bitmap, kW, kH), want);
+    EXPECT_TRUE(plat::gdi::IsIndexed(SurfaceOf(image.bitmap)));
+    EXPECT_LE(SurfaceOf(image.bitmap).colors.size(), 20u + 3u * kH + 1u);
+    DeleteDC(image.dc);
+    DeleteObject(image.bitmap);
+    SelectObject(line.dc, line.previous);
+    DeleteDC(line.dc);
+    DeleteObject(line.bitmap);
   }
 }
 
