@@ -174,21 +174,7 @@ template <typename T>
 void ConvertRow(const std::uint8_t* src, const DibFormat& f, int first, int count,
                 const std::array<std::uint32_t, 256>& table, ColorMemo& memo, T* out) {
   switch (f.bpp) {
-    case 8: {
-      // Four pixels a step: every row of a picture on a palette display comes through here.
-      src += first;
-      int i = 0;
-      for (; i + 4 <= count; i += 4) {
-        const std::uint32_t a = table[src[i]], b = table[src[i + 1]], c = table[src[i + 2]],
-                            d = table[src[i + 3]];
-        out[i] = static_cast<T>(a);
-        out[i + 1] = static_cast<T>(b);
-        out[i + 2] = static_cast<T>(c);
-        out[i + 3] = static_cast<T>(d);
-      }
-      for (; i < count; ++i) out[i] = static_cast<T>(table[src[i]]);
-      break;
-    }
+    case 8: LookUpValues(src + first, std::size_t(count), table.data(), out); break;
     case 4:
     case 1: {
       // Unpacked a byte at a time, a piece of the row after another.
@@ -196,7 +182,7 @@ void ConvertRow(const std::uint8_t* src, const DibFormat& f, int first, int coun
       for (int i = 0; i < count; i += int(values.size())) {
         const int n = std::min(count - i, int(values.size()));
         UnpackValues(src, f.bpp, first + i, n, values.data());
-        for (int k = 0; k < n; ++k) out[i + k] = static_cast<T>(table[values[k]]);
+        LookUpValues(values.data(), std::size_t(n), table.data(), out + i);
       }
       break;
     }

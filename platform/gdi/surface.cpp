@@ -224,9 +224,7 @@ void Promote(Surface& s) {
       if (colors[0] != 0) std::fill_n(out, s.bits.size(), static_cast<T>(colors[0]));
       return;
     }
-    const std::uint8_t* src = s.bits.data();
-    const std::size_t n = s.bits.size();  // rows have no padding
-    for (std::size_t i = 0; i < n; ++i) out[i] = static_cast<T>(colors[src[i]]);
+    LookUpValues(s.bits.data(), s.bits.size(), colors.data(), out);  // rows have no padding
   };
   if (bytes == 4)
     expand(reinterpret_cast<std::uint32_t*>(bits.data()));
@@ -421,20 +419,7 @@ TableRows::TableRows(Surface& s, const std::uint32_t* pixels, std::size_t count,
 void TableRows::StoreDirect(int y, int x, const std::uint8_t* values, int count) {
   // Table entries are device pixels of the surface's depth already.
   std::uint8_t* row = Row(s_, y);
-  auto put = [&](auto* out) {
-    using T = std::remove_reference_t<decltype(*out)>;
-    const std::uint32_t* table = pixels_;
-    int i = 0;
-    for (; i + 4 <= count; i += 4) {
-      const std::uint32_t a = table[values[i]], b = table[values[i + 1]], c = table[values[i + 2]],
-                          d = table[values[i + 3]];
-      out[i] = static_cast<T>(a);
-      out[i + 1] = static_cast<T>(b);
-      out[i + 2] = static_cast<T>(c);
-      out[i + 3] = static_cast<T>(d);
-    }
-    for (; i < count; ++i) out[i] = static_cast<T>(table[values[i]]);
-  };
+  auto put = [&](auto* out) { LookUpValues(values, std::size_t(count), pixels_, out); };
   switch (s_.bitsPerPixel) {
     case 24: put(reinterpret_cast<std::uint32_t*>(row) + x); break;
     case 16: put(reinterpret_cast<std::uint16_t*>(row) + x); break;
