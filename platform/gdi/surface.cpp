@@ -372,9 +372,9 @@ std::size_t ByteValues(const Surface& s, std::array<std::uint32_t, 256>& values)
 
 namespace {
 // A surface of at most this many colours, all of them in a source's table, takes that table
-// (a new bitmap's black, a background fill): its rows are then plain copies. A left-to-the-
-// implementer bound: it keeps the check to a few compares of the table a call, and every
-// surface the decoder draws a picture into starts with one colour.
+// (a new bitmap's black, a background fill): its rows are then plain copies. The bound is
+// our choice: it keeps the check to a few searches of the table a call, and every surface
+// the decoder draws a picture into starts with one colour.
 constexpr std::size_t kAdoptableColors = 16;
 }  // namespace
 
