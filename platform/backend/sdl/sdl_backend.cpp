@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <map>
+#include <utility>
 #include <vector>
 
 #include "backend/sdl/sdl_input.h"
@@ -387,7 +388,7 @@ class SdlBackend final : public Backend {
   void Beep() override { desktopClipboard_.Bell(); }
 
   bool OffersClipboard() override { return x11_; }
-  void SetClipboard(const ClipboardImage& image) override { desktopClipboard_.Offer(image); }
+  void SetClipboard(ClipboardImage&& image) override { desktopClipboard_.Offer(std::move(image)); }
 
   SIZE ScreenSize() override { return screen_; }
 
