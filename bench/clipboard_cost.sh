@@ -4,7 +4,9 @@
 #   - the first paste of image/png (seconds from the request to the last byte), and of
 #     image/bmp after it;
 #   - how the window answers during that first paste: the time a TARGETS request sent just
-#     after it takes (a key would be handled by the same loop);
+#     after it takes, and how long a key pressed then (Page Down or Page Up, by xdotool) takes
+#     to show on the screen; the same key's time while nothing is pasted, and during a paste
+#     of image/bmp, for comparison;
 #   - the viewer's memory (resident, and its peak) once the paste is over;
 #   - one MULTIPLE request of many pairs and many INCR transfers at once, each followed by
 #     the time a TARGETS request then takes.
@@ -56,17 +58,30 @@ stop() {
 }
 memory() { awk '/^VmRSS|^VmHWM/ {printf "%s %d MB  ", $1, $2 / 1024}' "/proc/$pid/status"; }
 
+# key KEY: seconds from the key press until the middle of the screen (the picture) changed,
+# and until xdotool had sent it.
+key() { "$peer" key "$1" | awk '{printf "%.3f s (xdotool sent it in %.3f s)", $1, $2}'; }
+
 echo "viewer: $viewer, Xvfb $DISPLAY"
 start "$images/natural-4000x3000.gif"
 echo "after Copy:            $(memory)"
+echo "Page Down, no paste:   $(key Next)"
 "$peer" paste image/png "$work/clip.png" > "$work/png.time" &
 paste=$!
-sleep 0.05
+sleep 0.01
 during=$("$peer" targets)
+lag=$(key Prior)
 wait "$paste"
 echo "first image/png paste: $(cat "$work/png.time") s ($(stat -c %s "$work/clip.png") bytes)"
 echo "TARGETS during it:     $during s"
-echo "image/bmp paste:       $("$peer" paste image/bmp "$work/clip.bmp") s"
+echo "Page Up during it:     $lag"
+"$peer" paste image/bmp "$work/clip.bmp" > "$work/bmp.time" &
+paste=$!
+sleep 0.01
+lag=$(key Next)
+wait "$paste"
+echo "image/bmp paste:       $(cat "$work/bmp.time") s"
+echo "Page Down during it:   $lag"
 sleep 1
 echo "after the paste:       $(memory)"
 read -r took targets < <("$peer" multiple "$pairs")
