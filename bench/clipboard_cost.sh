@@ -10,6 +10,8 @@
 #   - the viewer's memory (resident, and its peak) once the paste is over;
 #   - one MULTIPLE request of many pairs and many INCR transfers at once, each followed by
 #     the time a TARGETS request then takes;
+#   - 40 keys pressed one after another (one every 20 ms or so) from just before Copy: the
+#     slowest to show, about as long as Copy holds the event loop;
 #   - for an 8000x8000 picture (the natural one tiled, bench/tile_gif.py): the viewer's
 #     memory before Copy, Copy's peak, and what stays held after a paste of each format,
 #     beside the bytes of the formats offered.
@@ -92,6 +94,21 @@ sleep 1
 echo "after the paste:       $(memory)"
 read -r took targets < <("$peer" multiple "$pairs")
 echo "MULTIPLE of $pairs pairs: $took s, then TARGETS $targets s"
+stop
+
+# Keys (Page Down and Up in turn) from 0.2 s before Copy, for about 0.8 s.
+printf 'wait 300\nkey RETURN\nwait 6000\nmenu 202\nwait 600000\n' > "$work/script.txt"
+"$viewer" --backend=sdl --windir="$work" --script="$work/script.txt" \
+  "$images/natural-4000x3000.gif" > /dev/null 2>&1 &
+pid=$!
+sleep 6.1
+slowest=0 k=Next
+for _ in $(seq 40); do
+  read -r shown _ < <("$peer" key "$k")
+  slowest=$(awk -v a="$slowest" -v b="$shown" 'BEGIN {print (b > a ? b : a)}')
+  [ "$k" = Next ] && k=Prior || k=Next
+done
+echo "keys around Copy:      the slowest of 40 showed in $slowest s"
 stop
 
 # What Copy holds for a big picture, beside what the formats it offers need.
