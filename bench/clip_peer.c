@@ -5,15 +5,20 @@
  *                                 repeated; then a TARGETS request
  *   clip_peer incr N              N image/bmp requests into N properties answered in INCR
  *                                 steps, then one step of each taken; then a TARGETS request
+ *   clip_peer key KEY             presses KEY (xdotool key KEY) and prints the seconds until
+ *                                 the middle of the screen changes, and those xdotool took
  */
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
+#include <X11/Xutil.h>
 #include <limits.h>
 #include <poll.h>
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
+#include <sys/wait.h>
 #include <time.h>
+#include <unistd.h>
 
 static Display* dpy;
 static Window win;
@@ -55,9 +60,51 @@ static unsigned char* Take(Atom property, unsigned long* n, Atom* type) {
   int format;
   unsigned long after;
   unsigned char* data = NULL;
-  XGetWindowProperty(dpy, win, property, 0, LONG_MAX / 4, True, AnyPropertyType, type, &format,
-                     n, &after, &data);
+  XGetWindowProperty(dpy, win, property, 0, LONG_MAX / 4, True, AnyPropertyType, type, &format, n,
+                     &after, &data);
   return data;
+}
+
+/* A 200x200 square in the middle of the screen, as the server shows it now. */
+static XImage* Middle(void) {
+  Screen* s = DefaultScreenOfDisplay(dpy);
+  int w = WidthOfScreen(s) < 200 ? WidthOfScreen(s) : 200;
+  int h = HeightOfScreen(s) < 200 ? HeightOfScreen(s) : 200;
+  return XGetImage(dpy, DefaultRootWindow(dpy), (WidthOfScreen(s) - w) / 2,
+                   (HeightOfScreen(s) - h) / 2, (unsigned)w, (unsigned)h, AllPlanes, ZPixmap);
+}
+
+static int Same(const XImage* a, const XImage* b) {
+  return a->height == b->height && a->bytes_per_line == b->bytes_per_line &&
+         memcmp(a->data, b->data, (size_t)a->bytes_per_line * (size_t)a->height) == 0;
+}
+
+/* From the moment xdotool is started until the screen's middle differs from before; the
+ * screen is read back about every millisecond. -1 when nothing changed within 10 s. */
+static int KeyLag(const char* key) {
+  XImage* before = Middle();
+  if (before == NULL) return 1;
+  double t0 = Now(), sent = -1, shown = -1;
+  pid_t child = fork();
+  if (child == 0) {
+    execlp("xdotool", "xdotool", "key", key, (char*)NULL);
+    _exit(127);
+  }
+  if (child < 0) return 1;
+  while (Now() - t0 < 10 && (shown < 0 || sent < 0)) {
+    int status;
+    if (sent < 0 && waitpid(child, &status, WNOHANG) == child) sent = Now() - t0;
+    if (shown < 0) {
+      XImage* now = Middle();
+      if (now != NULL && !Same(before, now)) shown = Now() - t0;
+      if (now != NULL) XDestroyImage(now);
+    }
+    usleep(1000);
+  }
+  if (sent < 0) waitpid(child, NULL, 0);
+  XDestroyImage(before);
+  printf("%.3f %.3f\n", shown, sent);
+  return 0;
 }
 
 int main(int argc, char** argv) {
@@ -131,6 +178,8 @@ int main(int argc, char** argv) {
     for (long i = 0; i < n; ++i)
       if (!Next(PropertyNotify, &e)) return 1;
     printf("%.3f %.3f %.3f\n", opened, Now() - t0, Targets());
+  } else if (strcmp(argv[1], "key") == 0 && argc == 3) {
+    if (KeyLag(argv[2]) != 0) return 1;
   } else {
     return 2;
   }

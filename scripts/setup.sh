@@ -27,9 +27,11 @@ test=(
   # sanitizers and fuzzing
   clang libclang-rt-14-dev
 )
-# benchmarks: peers, images made with ImageMagick, the idle cost under Xvfb, the stage table
-# (python3), instruction profiles, system-call times
-bench=(libgif-dev libstb-dev imagemagick xvfb python3 valgrind strace libbenchmark-dev)
+# benchmarks: peers, images made with ImageMagick, the idle and clipboard costs under Xvfb
+# (with xclip, and xdotool to press keys), the stage table and the tiled picture (python3),
+# instruction profiles, system-call times
+bench=(libgif-dev libstb-dev imagemagick xvfb xclip xdotool python3 valgrind strace
+       libbenchmark-dev)
 
 packages=("${build[@]}" "${run[@]}")
 case "${1:-all}" in

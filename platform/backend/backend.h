@@ -142,8 +142,9 @@ class Backend {
   virtual void Beep() {}
   // Whether the host desktop is offered the clipboard's picture (SetClipboard is called).
   virtual bool OffersClipboard() { return false; }
-  // The clipboard changed (at CloseClipboard): the picture it now holds, or none.
-  virtual void SetClipboard(const ClipboardImage& /*image*/) {}
+  // The clipboard changed (at CloseClipboard): the picture it now holds, or none. The
+  // backend may take the image's buffers: a big picture's bytes are not copied again.
+  virtual void SetClipboard(ClipboardImage&& /*image*/) {}
   virtual SIZE ScreenSize() = 0;
 };
 

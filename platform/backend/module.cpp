@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <climits>
+#include <utility>
 #include <vector>
 
 #include "backend/sdl/sdl_module.h"
@@ -58,7 +59,7 @@ class ModuleBackend final : public Backend {
   void WindowDestroyed(HWND window) override { host_->WindowDestroyed(window); }
   void Beep() override { host_->Beep(); }
   bool OffersClipboard() override { return host_->OffersClipboard(); }
-  void SetClipboard(const ClipboardImage& image) override { host_->SetClipboard(image); }
+  void SetClipboard(ClipboardImage&& image) override { host_->SetClipboard(std::move(image)); }
   SIZE ScreenSize() override { return host_->ScreenSize(); }
 
  private:

@@ -115,7 +115,7 @@ void OfferToDesktop() {
   if (!b.OffersClipboard()) return;
   backend::ClipboardImage image;
   if (!ClipboardBmp(image.bmp, &image)) image = backend::ClipboardImage{};
-  b.SetClipboard(image);
+  b.SetClipboard(std::move(image));
 }
 
 }  // namespace

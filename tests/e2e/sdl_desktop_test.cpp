@@ -19,6 +19,7 @@
 #include "support/png_reader.h"
 #include "support/reference.h"
 #include "support/run.h"
+#include "support/sanitized.h"
 
 // Last: Xlib's macros (None, Bool, Status) would clash with the headers above.
 #include <X11/XKBlib.h>
@@ -357,6 +358,46 @@ TEST_F(SdlDesktop, WhileThePngIsMadeOtherRequestsAreAnsweredAndThePngFollows) {
   std::optional<qwtest::Picture> pasted = qwtest::ReadPng(file);
   ASSERT_TRUE(pasted.has_value());
   EXPECT_EQ(qwtest::DescribeDifference(qwtest::ComposeWithGiflib(gif).picture, *pasted), "");
+  EXPECT_EQ(sdltest::WaitExit(pid, 60), 0);
+}
+
+// The viewer's memory from its /proc status, in KiB: now, and the most it ever held.
+struct Memory {
+  long resident = -1, peak = -1;
+};
+Memory MemoryOf(pid_t pid) {
+  Memory m;
+  std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+  for (std::string line; std::getline(status, line);) {
+    if (line.rfind("VmRSS:", 0) == 0) m.resident = std::stol(line.substr(6));
+    if (line.rfind("VmHWM:", 0) == 0) m.peak = std::stol(line.substr(6));
+  }
+  return m;
+}
+
+// Copy keeps the picture's bytes once for each format it offers. On the way, only the RGB
+// pixels the PNG is made from and the encoder's palette indices come on top: the desktop's
+// BMP and pixels are taken over from the platform's clipboard, not copied again.
+TEST_F(SdlDesktop, CopyHoldsTheRgbPixelsOnceOnTheWayToThePng) {
+  // A sanitizer's allocator keeps freed memory in quarantine: the peak is not seen there.
+  if (qwtest::kSanitized) GTEST_SKIP() << "not measured in a sanitizer build";
+  constexpr long kSide = 2000;
+  ASSERT_TRUE(qwtest::WriteBytes(dir_.File("big.gif"), qwtest::OnePixelOnAScreenOf(kSide, kSide)));
+  pid_t pid = Start("big.gif", "wait 300\nkey RETURN\nwait 1500\nmenu " + std::to_string(kCopy) +
+                                   "\nwait 4000\n");
+  ASSERT_GT(pid, 0);
+  ASSERT_TRUE(WaitForPicture());
+  Client client(server_->Display());
+  ASSERT_TRUE(client.Ok());
+  // Answered once the PNG is made, and the encoder has let go of its pixels by then.
+  ASSERT_TRUE(client.Read("image/png").ok);
+  const Memory m = MemoryOf(pid);
+  ASSERT_GT(m.resident, 0);
+  // 4 bytes a pixel of RGB, 1 of indices, and 6 MiB for the encoder's own buffers. Each
+  // further copy of the pixels or of the 24-bit BMP would be 12 MiB or more beyond it.
+  const long bound = kSide * kSide * 5 / 1024 + 6144;
+  EXPECT_LT(m.peak - m.resident, bound)
+      << "peak " << m.peak << " KiB, " << m.resident << " KiB held after the paste";
   EXPECT_EQ(sdltest::WaitExit(pid, 60), 0);
 }
 

@@ -251,6 +251,44 @@ TEST(SdlWindows, TheFocusComesBackToTheMainWindowWithoutAManager) {
   EXPECT_EQ(desktop.Finish(), 0);
 }
 
+// A menu popup opens right below its item of the menu bar on the desktop too, at scale 1 and
+// 2, with and without a manager (whose frame stands where the platform has its own frame
+// and caption, N times their size at scale N).
+TEST(SdlWindows, AMenuPopupOpensRightBelowItsItemOfTheBar) {
+  struct Case {
+    const char* name;
+    bool managed;
+    int scale;
+  } cases[] = {{"no manager, scale 2", false, 2},
+               {"openbox, scale 1", true, 1},
+               {"openbox, scale 2", true, 2}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Desktop desktop;
+    START_DESKTOP(desktop, c.managed);
+    ViewerSession s;
+    s.WriteGif("a.gif", BandedGif(320, 200));
+    desktop.Launch(s,
+                   std::string(kNotice) +
+                       "wait 800\nkey alt+F\nwait 300\nsnap main menu.png\nsleep 1500\n"
+                       "key ESCAPE\nkey ESCAPE\nwait 300\n",
+                   {"C:\\a.gif"}, {"--scale=" + std::to_string(c.scale)});
+    ASSERT_TRUE(desktop.Reached("menu.png"));
+    auto mains = desktop.Windows("(a.gif 320x200x16)");
+    ASSERT_EQ(mains.size(), 1u);
+    auto all = desktop.Windows();
+    ASSERT_EQ(all.size(), 2u) << "the File popup is shown";
+    const unsigned long popup = all[0] == mains[0] ? all[1] : all[0];
+    // The host window shows the menu bar at the top of its client area; File is its first
+    // item, and its popup's corner is the bar's bottom-left corner.
+    const RECT main = desktop.GeometryOf(mains[0]).client;
+    const RECT menu = desktop.GeometryOf(popup).client;
+    EXPECT_EQ(menu.left, main.left);
+    EXPECT_EQ(menu.top, main.top + c.scale * GetSystemMetrics(SM_CYMENU));
+    EXPECT_EQ(desktop.Finish(), 0);
+  }
+}
+
 // Maximised from openbox, the viewer's window takes the size the manager gives it, and the
 // picture is at the top-left of its client area.
 TEST(SdlWindows, MaximisingFromTheManagerGivesTheProgramTheWholeWindow) {

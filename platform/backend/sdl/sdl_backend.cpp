@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <map>
+#include <utility>
 #include <vector>
 
 #include "backend/sdl/sdl_input.h"
@@ -387,7 +388,7 @@ class SdlBackend final : public Backend {
   void Beep() override { desktopClipboard_.Bell(); }
 
   bool OffersClipboard() override { return x11_; }
-  void SetClipboard(const ClipboardImage& image) override { desktopClipboard_.Offer(image); }
+  void SetClipboard(ClipboardImage&& image) override { desktopClipboard_.Offer(std::move(image)); }
 
   SIZE ScreenSize() override { return screen_; }
 
@@ -401,8 +402,29 @@ class SdlBackend final : public Backend {
     return sdl::ComputeHostView(window.rect, window.client, window.menuHeight, caption, screen_);
   }
 
-  POINT HostPosOf(const HostView& view, const RECT& rect) const {
-    return sdl::HostClientPos(view, rect, origin_, desktop_, scale_);
+  POINT HostPosOf(const HostWindow& host, const HostView& view, const RECT& rect) const {
+    POINT pos = sdl::HostClientPos(view, rect, origin_, desktop_, scale_);
+    POINT shift = OwnerShift(host);
+    return POINT{pos.x + shift.x, pos.y + shift.y};
+  }
+  // Around a decorated window a manager's frame takes the place of the platform's frame and
+  // caption, so the window's menu bar and client area lie elsewhere on the desktop than the
+  // platform's screen has them (at scale N, N times the platform's part less the manager's).
+  // A popup (a menu, a drop-down list) moves as much as its nearest decorated owner does,
+  // so that it is where the platform put it beside that window.
+  POINT OwnerShift(const HostWindow& host) const {
+    if (!host.popup || !desktop_.managed) return POINT{0, 0};
+    HWND owner = host.state.owner;
+    for (std::size_t hops = 0; owner != 0 && hops < windows_.size(); ++hops) {
+      auto it = windows_.find(owner);
+      if (it == windows_.end()) break;
+      const HostWindow& o = it->second;
+      if (o.view.decorated)
+        return POINT{desktop_.extents.left - static_cast<int>(o.view.area.left) * scale_,
+                     desktop_.extents.top - static_cast<int>(o.view.area.top) * scale_};
+      owner = o.state.owner;
+    }
+    return POINT{0, 0};
   }
   SIZE HostSizeOf(const HostView& view) const {
     return SIZE{Width(view.area) * scale_, Height(view.area) * scale_};
@@ -420,7 +442,7 @@ class SdlBackend final : public Backend {
     if (style & WS_THICKFRAME) flags |= SDL_WINDOW_RESIZABLE;
     if (!view.decorated) flags |= SDL_WINDOW_BORDERLESS;
     if (host.popup) flags |= SDL_WINDOW_POPUP_MENU | SDL_WINDOW_SKIP_TASKBAR;
-    POINT pos = HostPosOf(view, rect);
+    POINT pos = HostPosOf(host, view, rect);
     SIZE size = HostSizeOf(view);
     auto title = titles_.find(hwnd);
     host.title = title != titles_.end() ? title->second : host.state.title;
@@ -518,7 +540,7 @@ class SdlBackend final : public Backend {
       host.dirty = true;
     }
     if (host.fullScreen) return;
-    POINT pos = HostPosOf(view, rect);
+    POINT pos = HostPosOf(host, view, rect);
     SIZE size = HostSizeOf(view);
     if (host.hostMaximized) {
       // The desktop decides the size of a maximised window; the platform window, once it
@@ -690,7 +712,7 @@ class SdlBackend final : public Backend {
     if (host.placed && host.placedPos.x == host.hostPos.x && host.placedPos.y == host.hostPos.y &&
         host.placedSize.cx == host.hostSize.cx && host.placedSize.cy == host.hostSize.cy)
       return;
-    POINT pos = HostPosOf(host.view, host.rect);
+    POINT pos = HostPosOf(host, host.view, host.rect);
     SIZE size = HostSizeOf(host.view);
     if (pos.x == host.hostPos.x && pos.y == host.hostPos.y && size.cx == host.hostSize.cx &&
         size.cy == host.hostSize.cy)

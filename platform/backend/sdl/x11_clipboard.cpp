@@ -11,6 +11,7 @@
 #include <exception>
 #include <iterator>
 #include <system_error>
+#include <utility>
 
 #include "backend/png.h"
 
@@ -97,7 +98,7 @@ Time X11Clipboard::ServerTime() {
   return event.xproperty.time;
 }
 
-void X11Clipboard::Offer(const ClipboardImage& image) {
+void X11Clipboard::Offer(ClipboardImage&& image) {
   if (display_ == nullptr) return;
   Time now = ServerTime();
   png_.reset();
@@ -105,8 +106,8 @@ void X11Clipboard::Offer(const ClipboardImage& image) {
   bool copied = !image.bmp.empty() && !image.rgb.empty();
   if (copied) {
     try {
-      bmp_ = std::make_shared<const std::vector<std::uint8_t>>(image.bmp);
-      StartEncoding(image.width, image.height, image.rgb);
+      bmp_ = std::make_shared<const std::vector<std::uint8_t>>(std::move(image.bmp));
+      StartEncoding(image.width, image.height, std::move(image.rgb));
     } catch (const std::exception&) {
       copied = false;  // no memory for the desktop's copy: the desktop is offered nothing
       if (encoding_) retired_.push_back(std::move(encoding_));

@@ -32,8 +32,9 @@ class X11Clipboard {
   // Connects to $DISPLAY; false when there is no X display (the clipboard stays the
   // program's own, the bell silent).
   bool Open();
-  // Takes the selection for `image`, or gives it up when the image is empty.
-  void Offer(const ClipboardImage& image);
+  // Takes the selection for `image`, or gives it up when the image is empty. Its buffers
+  // become the clipboard's: the BMP is kept as image/bmp, the pixels go to the encoder.
+  void Offer(ClipboardImage&& image);
   // Answers what other programs asked for since the last call. Never waits.
   void Pump();
   void Bell();
