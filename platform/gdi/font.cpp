@@ -1,14 +1,15 @@
 // Fonts: the font files the platform renders with, the mapping of a CreateFont request to
 // one of them at a size, and the faces with their glyph caches. Every file is named in the
 // table below, so text looks and measures the same on every machine. FreeType reads both
-// kinds: the X11 bitmap strikes (its PCF driver, gzipped as installed) and the outline fonts.
+// kinds: the X11 bitmap strikes (its PCF driver, gzipped as installed, inflated by libdeflate)
+// and the outline fonts.
 #include "gdi/font.h"
 
 #include <fcntl.h>
 #include <ft2build.h>
+#include <libdeflate.h>
 #include <sys/stat.h>
 #include <unistd.h>
-#include <zlib.h>
 
 #include <algorithm>
 #include <cctype>
@@ -79,28 +80,55 @@ void CloseFileStream(FT_Stream stream) {
 // The largest strike file inflated; the installed ones are below 100 KB.
 constexpr std::size_t kMaxStrikeBytes = std::size_t{4} << 20;
 
-// The whole content of a gzipped file, inflated by zlib; empty when it cannot be read, is
-// not gzip, or is larger than the limit.
-std::vector<unsigned char> Inflated(const std::string& path) {
-  std::vector<unsigned char> out;
-  gzFile file = gzopen(path.c_str(), "rb");
-  if (file == nullptr) return out;
-  constexpr unsigned kChunk = 64 * 1024;
-  bool ok = gzdirect(file) == 0;
-  while (ok) {
-    const std::size_t have = out.size();
-    if (have >= kMaxStrikeBytes) {
-      ok = false;
-      break;
+// A file's bytes held in memory for a face opened from them.
+struct HeldBytes {
+  std::unique_ptr<unsigned char[]> data;
+  std::size_t size = 0;
+};
+
+// The whole of a file of at most `limit` bytes; nothing when it cannot be read or is larger.
+std::optional<HeldBytes> ReadWhole(const std::string& path, std::size_t limit) {
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return std::nullopt;
+  struct stat info;
+  std::optional<HeldBytes> whole;
+  if (::fstat(fd, &info) == 0 && S_ISREG(info.st_mode) && std::size_t(info.st_size) <= limit) {
+    HeldBytes file{std::make_unique_for_overwrite<unsigned char[]>(std::size_t(info.st_size)),
+                   std::size_t(info.st_size)};
+    std::size_t done = 0;
+    while (done < file.size) {
+      const ssize_t got = ::read(fd, file.data.get() + done, file.size - done);
+      if (got < 0 && errno == EINTR) continue;
+      if (got <= 0) break;
+      done += std::size_t(got);
     }
-    out.resize(have + kChunk);
-    int got = gzread(file, out.data() + have, kChunk);
-    if (got < 0) ok = false;
-    out.resize(have + std::size_t(std::max(got, 0)));
-    if (got < int(kChunk)) break;
+    if (done == file.size) whole = std::move(file);
   }
-  if (gzclose(file) != Z_OK) ok = false;
-  if (!ok) out.clear();
+  ::close(fd);
+  return whole;
+}
+
+// The whole content of a gzipped file, inflated at once into a buffer of the size its trailer
+// gives; nothing when it cannot be read, is not gzip, is damaged (libdeflate checks the
+// length and the CRC) or inflates to more than the limit. (libdeflate inflates a whole buffer
+// in half zlib's instructions, and a strike is read at every start of the program.)
+std::optional<HeldBytes> Inflated(const std::string& path) {
+  // The trailer's last 4 bytes are the content's length modulo 2^32: exact within the limit.
+  constexpr std::size_t kGzipTrailer = 8;
+  std::optional<HeldBytes> packed = ReadWhole(path, kMaxStrikeBytes);
+  if (!packed || packed->size < kGzipTrailer) return std::nullopt;
+  const unsigned char* length = packed->data.get() + packed->size - 4;
+  const std::size_t size = std::size_t(length[0]) | std::size_t(length[1]) << 8 |
+                           std::size_t(length[2]) << 16 | std::size_t(length[3]) << 24;
+  if (size == 0 || size > kMaxStrikeBytes) return std::nullopt;
+  HeldBytes out{std::make_unique_for_overwrite<unsigned char[]>(size), size};
+  libdeflate_decompressor* inflater = libdeflate_alloc_decompressor();
+  if (inflater == nullptr) return std::nullopt;
+  std::size_t made = 0;
+  const libdeflate_result result = libdeflate_gzip_decompress(
+      inflater, packed->data.get(), packed->size, out.data.get(), out.size, &made);
+  libdeflate_free_decompressor(inflater);
+  if (result != LIBDEFLATE_SUCCESS || made != size) return std::nullopt;
   return out;
 }
 
@@ -108,13 +136,13 @@ std::vector<unsigned char> Inflated(const std::string& path) {
 // inflated whole into `held`, which must outlive the face: FreeType streams a compressed file
 // of over 40 KB and starts inflating it again from the beginning at each backward seek, which
 // its PCF driver makes for every table, several times the file's inflation on every start.
-FT_Face OpenFace(const Library& library, const std::string& path,
-                 std::vector<unsigned char>* held = nullptr) {
+FT_Face OpenFace(const Library& library, const std::string& path, HeldBytes* held = nullptr) {
   if (held != nullptr && path.size() > 3 && path.compare(path.size() - 3, 3, ".gz") == 0) {
-    *held = Inflated(path);
-    if (held->empty()) return nullptr;
+    std::optional<HeldBytes> content = Inflated(path);
+    if (!content) return nullptr;
+    *held = std::move(*content);
     FT_Face face = nullptr;
-    if (FT_New_Memory_Face(library.lib, held->data(), FT_Long(held->size()), 0, &face))
+    if (FT_New_Memory_Face(library.lib, held->data.get(), FT_Long(held->size), 0, &face))
       return nullptr;
     return face;
   }
@@ -146,8 +174,7 @@ FT_Face OpenFace(const Library& library, const std::string& path,
 // character (which FreeType's PCF driver puts at index 0).
 class FaceSource final : public GlyphSource {
  public:
-  FaceSource(std::shared_ptr<Library> library, FT_Face face,
-             std::vector<unsigned char> bytes = {})
+  FaceSource(std::shared_ptr<Library> library, FT_Face face, HeldBytes bytes = {})
       : library_(std::move(library)), bytes_(std::move(bytes)), face_(face) {}
   ~FaceSource() override { FT_Done_Face(face_); }
   FaceSource(const FaceSource&) = delete;
@@ -177,7 +204,7 @@ class FaceSource final : public GlyphSource {
 
  private:
   std::shared_ptr<Library> library_;  // outlives the face
-  std::vector<unsigned char> bytes_;  // a face opened from memory: the file, for its life
+  HeldBytes bytes_;                   // a face opened from memory: the file, for its life
   FT_Face face_;
 };
 
@@ -295,7 +322,7 @@ class FaceBuilder {
     if (auto f = Cached(key)) return f;
     std::shared_ptr<Library> library = TheLibrary();
     if (!library) return nullptr;
-    std::vector<unsigned char> bytes;
+    HeldBytes bytes;
     FT_Face face = OpenFace(*library, FontDirectory() + "/" + file, &bytes);
     if (!face) return nullptr;
     // A strike file holds one size, selected as it is; anything else is not a strike.
