@@ -82,6 +82,9 @@ struct Mount {
 // holds the memory controller.
 std::optional<Mount> FindCgroupMount(const std::string& mountInfo, bool memoryController) {
   for (const std::string& line : Lines(mountInfo)) {
+    // Most mounts are of other file systems: their lines are passed over unsplit. (A path
+    // in a line writes a blank as \040, so " - " is only ever the separator.)
+    if (line.find(" - cgroup") == std::string::npos) continue;
     const std::vector<std::string> fields = Split(line, ' ');
     const auto dash = std::find(fields.begin(), fields.end(), "-");
     if (fields.size() < 5 || dash == fields.end() || fields.end() - dash < 2) continue;
