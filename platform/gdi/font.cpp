@@ -78,7 +78,7 @@ void CloseFileStream(FT_Stream stream) {
   ::close(file->fd);
 }
 
-// Font files opened so far (each part of a strike counts), for the tests.
+// Font files opened so far (both files of a strike count), for the tests.
 std::size_t g_openedFiles = 0;
 
 // The largest strike file inflated; the installed ones are below 100 KB.
@@ -244,13 +244,13 @@ int MaxAdvanceOf(FT_Face face) {
 
 // A face at one size: an outline font scaled, or a bitmap strike as it is. A strike may come
 // in two files: X11 installs each Helvetica strike whole (ISO 10646, some 750 glyphs) and as
-// its ISO 8859-1 part (some 190 glyphs in a third of the bytes), whose glyphs and metrics are
+// its ISO 8859-1 subset (some 190 glyphs in a third of the bytes), whose glyphs and metrics are
 // those of the whole one (tests/unit/gdi_strike_test.cpp compares them); only the widest
-// advance differs, the whole strike's being that of a character outside the part. Such a
-// face draws from the part and opens the whole file the first time a character the part
+// advance differs, the whole strike's being that of a character outside the subset. Such a
+// face draws from the subset and opens the whole file the first time a character the subset
 // lacks is drawn (its glyph or the default character) or the widest advance is asked for
 // (GetTextMetrics): Latin-1 text measured and drawn, as every start does for the caption and
-// the menu bar, costs the part alone: 0.3 M instructions where the whole file takes 1.1 M.
+// the menu bar, costs the subset alone: 0.3 M instructions where the whole file takes 1.1 M.
 class FaceSource final : public GlyphSource {
  public:
   // `wholePath` empty: the face is the whole font.
@@ -271,8 +271,8 @@ class FaceSource final : public GlyphSource {
 
  private:
   // The whole strike, opened on the first call; null for a whole face, or when its file
-  // cannot be opened (left to us: the part then stands for it, a missing glyph showing the
-  // part's default character and the widest advance being the part's).
+  // cannot be opened (left to us: the subset then stands for it, a missing glyph showing the
+  // subset's default character and the widest advance being the subset's).
   FT_Face Whole() {
     if (wholePath_.empty()) return nullptr;
     if (whole_.get() == nullptr && !wholeFailed_) {
@@ -402,8 +402,8 @@ class FaceBuilder {
     return it == FaceCache().end() ? nullptr : it->second;
   }
 
-  // A Helvetica strike: from its ISO 8859-1 part with the whole file behind it where the
-  // part is installed, else from the whole file alone.
+  // A Helvetica strike: from its ISO 8859-1 subset with the whole file behind it where the
+  // subset is installed, else from the whole file alone.
   std::shared_ptr<FontFace> Bitmap(bool bold, bool italic, int em) {
     const std::string file = HelvFile(bold, italic, em);
     std::string key = "bitmap:" + file;
@@ -413,7 +413,7 @@ class FaceBuilder {
     const std::string whole = FontDirectory() + "/" + file;
     std::string behind = whole;
     std::optional<OwnedFace> strike =
-        OpenStrike(*library, FontDirectory() + "/" + HelvPartFile(bold, italic, em));
+        OpenStrike(*library, FontDirectory() + "/" + HelvLatin1File(bold, italic, em));
     if (!strike) {
       strike = OpenStrike(*library, whole);
       behind.clear();
@@ -515,7 +515,7 @@ std::string HelvFile(bool bold, bool italic, int em) {
   return HelvName(bold, italic, em, ".pcf.gz");
 }
 
-std::string HelvPartFile(bool bold, bool italic, int em) {
+std::string HelvLatin1File(bool bold, bool italic, int em) {
   return HelvName(bold, italic, em, "-ISO8859-1.pcf.gz");
 }
 

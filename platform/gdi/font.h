@@ -64,16 +64,16 @@ inline constexpr HelvStrike kHelvStrikes[] = {{8, 10},  {10, 12}, {12, 14},
 // A strike's file, relative to the font directory: "X11/75dpi/helv<style><em>.pcf.gz" with
 // style R, B, O or BO.
 std::string HelvFile(bool bold, bool italic, int em);
-// The strike's ISO 8859-1 part beside it: "X11/75dpi/helv<style><em>-ISO8859-1.pcf.gz".
-std::string HelvPartFile(bool bold, bool italic, int em);
+// The strike's ISO 8859-1 subset beside it: "X11/75dpi/helv<style><em>-ISO8859-1.pcf.gz".
+std::string HelvLatin1File(bool bold, bool italic, int em);
 // The directory the font files are named in.
 std::string FontDirectory();
 // The height and ascent of the font selected into a DC: what GetTextMetrics gives as tmHeight
 // and tmAscent, without asking for the rest (a strike's widest advance can cost its second
 // file). False, leaving both as they are, for a handle that is no DC.
 bool SelectedFontHeights(HDC dc, int& height, int& ascent);
-// How many font files have been opened since the program started (each part of a strike
-// counts): what a test reads to see which files text needed.
+// How many font files have been opened since the program started (both files of a strike
+// count): what a test reads to see which files text needed.
 std::size_t OpenedFontFiles();
 
 }  // namespace plat::gdi

@@ -1,6 +1,6 @@
-// The Helvetica strikes are read from their ISO 8859-1 part, with the whole file opened only
-// for what the part lacks: every glyph and every metric must still be the whole file's, as
-// FreeType reads it, and Latin-1 text must cost the part alone.
+// The Helvetica strikes are read from their ISO 8859-1 subset, with the whole file opened
+// only for what the subset lacks: every glyph and every metric must still be the whole
+// file's, as FreeType reads it, and Latin-1 text must cost the subset alone.
 #include <ft2build.h>
 
 #include <cstdint>
@@ -84,10 +84,10 @@ TEST_F(GdiTest, EveryStrikeDrawsAndMeasuresAsItsWholeFile) {
   FT_Done_FreeType(library);
 }
 
-// Measuring and drawing Latin-1 text in the system font opens one file, the part; a
+// Measuring and drawing Latin-1 text in the system font opens one file, the subset; a
 // character beyond it or GetTextMetrics (whose widest advance is the whole file's) opens the
 // whole file, once.
-TEST_F(GdiTest, LatinTextCostsTheStrikesPartAlone) {
+TEST_F(GdiTest, LatinTextCostsTheStrikesSubsetAlone) {
   MemDC m = MakeMemDC(200, 20, RGB(255, 255, 255));
   const std::size_t start = plat::gdi::OpenedFontFiles();
   auto opened = [&] { return plat::gdi::OpenedFontFiles() - start; };
