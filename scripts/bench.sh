@@ -42,11 +42,13 @@ status=0
 
 # The small picture's conversion is mostly the start of a process: judged by its instructions
 # (deterministic, where its few milliseconds of wall time are not), the dynamic loader's
-# included.
+# included. The BMP goes to a directory of its own: the DOS names of a path are found by
+# listing its directories, which costs more the more files they hold.
 small_goal=6000000
 out="$dir/callgrind.small.out"
+mkdir -p "$dir/small-out"
 valgrind --tool=callgrind --callgrind-out-file="$out" \
-  "$dir/qwviewer" --to-bmp "$dir/bench-out/small.bmp" "$dir/bench-images/small-320x200.gif" \
+  "$dir/qwviewer" --to-bmp "$dir/small-out/small.bmp" "$dir/bench-images/small-320x200.gif" \
   2> "$dir/callgrind.log" || { tail -n 20 "$dir/callgrind.log"; exit 1; }
 small_ir=$(awk '/^summary:/ { print $2 }' "$out")
 verdict=met
