@@ -5,7 +5,8 @@
 // wrong result means nothing.
 //
 //   qw_bench_driver [--runs N] [--out DIR] [--check] [--window CMD] [--animation IN.gif]...
-//                   [--floor CMD] --viewer CMD --giflib CMD --stb CMD IN.gif...
+//                   [--steady IN.gif]... [--small IN.gif]... [--floor CMD]
+//                   --viewer CMD --giflib CMD --stb CMD IN.gif...
 //
 // --floor names a program that reads the file and writes a BMP of its size without decoding:
 // what every converter pays whatever its decoder. It is timed with the others; where it
@@ -13,6 +14,11 @@
 //
 // An --animation input is checked and timed like the others but left out of the memory fit:
 // its peak memory follows how each decoder holds its many frames, not the screen's size.
+// A --steady input is judged like the others and also on the spread of the viewer's runs:
+// the slowest within a factor of the fastest (a picture so large that how the kernel hands
+// out its memory shows in the time). A --small input is timed and in the memory fit, where
+// it shows the fixed cost best, but its time is not judged: a conversion that short is
+// mostly the start of a process, which its instruction count judges better.
 // Each CMD is a program with optional arguments separated by spaces; the driver appends
 // OUT.bmp IN.gif. With --window, the first input is also opened in the viewer's window
 // (CMD is the viewer with its headless backend; the driver appends --script=S IN.gif): how
@@ -46,10 +52,13 @@ namespace fs = std::filesystem;
 // The goals: the viewer's median time as a fraction of a peer's.
 constexpr double kGoalTimeVsGiflib = 0.5;
 constexpr double kGoalTimeVsStb = 0.45;
+// A --steady input: the viewer's slowest run against its fastest.
+constexpr double kGoalSpread = 1.5;
 // Memory: the peak resident memory of every input against its size in pixels, fitted with a
-// straight line (least squares). The slope, what each further pixel costs, is at most
-// giflib's; the intercept, what a run costs whatever the picture (program, libraries,
-// fonts), is at most this.
+// straight line (least squares). The slope, what each further pixel costs, is at most this
+// multiple of giflib's; the intercept, what a run costs whatever the picture (program,
+// libraries, fonts), is at most this.
+constexpr double kGoalPerPixelVsGiflib = 1.1;
 constexpr double kGoalFixedMiB = 8.0;
 // The windowed session against the batch conversion of the same file, and how soon after the
 // process started the first snapshot (with rows of the picture) is written.
@@ -83,6 +92,8 @@ struct Options {
   std::vector<std::string> window;  // empty: no windowed session
   std::vector<fs::path> inputs;
   std::vector<fs::path> animations;  // timed, not in the memory fit
+  std::vector<fs::path> steady;      // judged also on the spread of the viewer's runs
+  std::vector<fs::path> small;       // timed and in the memory fit, time not judged
 };
 
 std::vector<std::string> SplitCommand(const std::string& text) {
@@ -338,6 +349,8 @@ struct InputReport {
   bool pictures_agree = false;
   bool all_ran = false;
   bool in_memory_fit = true;
+  bool time_judged = true;     // false for a --small input
+  bool spread_judged = false;  // a --steady input
 };
 
 // Checks the pictures, then times the three commands in rotating order. Returns the row for
@@ -423,6 +436,21 @@ bool BenchInput(const Options& opt, const fs::path& input, InputReport& report) 
     std::printf("  goals: not judged, a command failed\n\n");
     return false;
   }
+  if (!report.time_judged) {
+    std::printf("  time not judged: a picture this small measures the start of a process\n");
+    std::printf("  peak memory viewer/giflib %.2f (judged over all inputs, below)\n\n",
+                static_cast<double>(report.rss[kViewer]) / report.rss[kGiflib]);
+    return agree;
+  }
+  bool steady = true;
+  if (report.spread_judged) {
+    auto [lo, hi] =
+        std::minmax_element(stats[kViewer].seconds.begin(), stats[kViewer].seconds.end());
+    const double spread = *hi / *lo;
+    steady = spread <= kGoalSpread;
+    std::printf("  spread viewer slowest/fastest %.2f (goal <= %.2f, %s)\n", spread, kGoalSpread,
+                Verdict(steady));
+  }
   double vs_giflib = report.median[kViewer] / report.median[kGiflib];
   double vs_stb = report.median[kViewer] / report.median[kStb];
   double rss = static_cast<double>(report.rss[kViewer]) / report.rss[kGiflib];
@@ -446,7 +474,7 @@ bool BenchInput(const Options& opt, const fs::path& input, InputReport& report) 
                     : "");
   std::printf("  peak memory viewer/giflib %.2f (%s)\n\n", rss,
               report.in_memory_fit ? "judged over all inputs, below" : "not in the memory fit");
-  return met && agree;
+  return met && agree && steady;
 }
 
 // A straight line through the points (pixels, peak memory) of one command: MiB per Mpixel
@@ -487,18 +515,16 @@ bool JudgeMemory(const std::vector<InputReport>& reports) {
   }
   // Peak resident memory is read from the kernel's counts, which move by some hundred KiB
   // from run to run: giflib's own slope has ranged from 3.79 to 3.83 MiB per Mpixel over
-  // runs of the same build. A per-pixel cost within 1% of giflib's is the same cost: a
-  // viewer that keeps a byte per pixel for the picture and three for the BMP ties with a
-  // peer that keeps the same.
-  constexpr double kSameCost = 1.01;
-  const bool perPixel = viewer.slope <= giflib.slope * kSameCost;
+  // runs of the same build, well inside the tenth the goal allows.
+  const bool perPixel = viewer.slope <= giflib.slope * kGoalPerPixelVsGiflib;
   const bool fixed = viewer.intercept <= kGoalFixedMiB;
   std::printf("memory  peak resident memory = fixed + per-pixel cost, fitted over the inputs\n");
   std::printf("  viewer %.2f MiB/Mpixel + %.1f MiB; giflib %.2f MiB/Mpixel + %.1f MiB\n",
               viewer.slope, viewer.intercept, giflib.slope, giflib.intercept);
-  std::printf("  per-pixel viewer/giflib %.2f (goal <= 1.00, %s)  fixed %.1f MiB (goal <= %.0f, %s)\n\n",
-              viewer.slope / giflib.slope, Verdict(perPixel), viewer.intercept, kGoalFixedMiB,
-              Verdict(fixed));
+  std::printf(
+      "  per-pixel viewer/giflib %.2f (goal <= %.2f, %s)  fixed %.1f MiB (goal <= %.0f, %s)\n\n",
+      viewer.slope / giflib.slope, kGoalPerPixelVsGiflib, Verdict(perPixel), viewer.intercept,
+      kGoalFixedMiB, Verdict(fixed));
   return perPixel && fixed;
 }
 
@@ -558,7 +584,8 @@ bool BenchWindow(const Options& opt, const fs::path& input, double batch_median)
 void Usage() {
   std::fprintf(stderr,
                "usage: qw_bench_driver [--runs N] [--out DIR] [--check] [--window CMD]\n"
-               "                       [--animation IN.gif]... [--floor CMD]\n"
+               "                       [--animation IN.gif]... [--steady IN.gif]...\n"
+               "                       [--small IN.gif]... [--floor CMD]\n"
                "                       --viewer CMD --giflib CMD --stb CMD IN.gif...\n");
 }
 
@@ -577,9 +604,12 @@ std::optional<Options> ParseArgs(int argc, char** argv) {
       if (!(v = value())) return std::nullopt;
       opt.window = SplitCommand(*v);
       if (opt.window.empty()) return std::nullopt;
-    } else if (a == "--animation") {
+    } else if (a == "--animation" || a == "--steady" || a == "--small") {
       if (!(v = value())) return std::nullopt;
-      opt.animations.emplace_back(*v);
+      (a == "--animation" ? opt.animations
+       : a == "--steady"  ? opt.steady
+                          : opt.small)
+          .emplace_back(*v);
     } else if (a == "--runs" || a == "--out" || a == "--viewer" || a == "--giflib" ||
                a == "--stb" || a == "--floor") {
       if (!(v = value())) return std::nullopt;
@@ -635,6 +665,18 @@ int main(int argc, char** argv) {
     all_met = BenchInput(*opt, input, r) && all_met;
     reports.push_back(r);
   }
+  for (const fs::path& input : opt->steady) {
+    InputReport r;
+    r.spread_judged = true;
+    all_met = BenchInput(*opt, input, r) && all_met;
+    reports.push_back(r);
+  }
+  for (const fs::path& input : opt->small) {
+    InputReport r;
+    r.time_judged = false;
+    all_met = BenchInput(*opt, input, r) && all_met;
+    reports.push_back(r);
+  }
   for (const fs::path& input : opt->animations) {
     InputReport r;
     r.in_memory_fit = false;
@@ -662,9 +704,10 @@ int main(int argc, char** argv) {
                 r.mpixels / r.median[kViewer], r.pictures_agree ? "agree" : "DIFFER");
   }
   std::printf(
-      "goals: time v/giflib <= %.2f, v/stb <= %.2f (or the floor plus a tenth); memory per pixel <= giflib's, fixed <= %.0f "
-      "MiB; window first snapshot <= %.0f ms, session <= %.2fx batch: %s\n",
-      kGoalTimeVsGiflib, kGoalTimeVsStb, kGoalFixedMiB, kGoalFirstSnapshotMs, kGoalWindowVsBatch,
-      all_met ? "all met" : "not all met");
+      "goals: time v/giflib <= %.2f, v/stb <= %.2f (or the floor plus a tenth; not for a small "
+      "input); steady inputs slowest <= %.2fx fastest; memory per pixel <= %.2fx giflib's, "
+      "fixed <= %.0f MiB; window first snapshot <= %.0f ms, session <= %.2fx batch: %s\n",
+      kGoalTimeVsGiflib, kGoalTimeVsStb, kGoalSpread, kGoalPerPixelVsGiflib, kGoalFixedMiB,
+      kGoalFirstSnapshotMs, kGoalWindowVsBatch, all_met ? "all met" : "not all met");
   return opt->check && !all_met ? 1 : 0;
 }

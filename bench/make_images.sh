@@ -10,21 +10,30 @@
 #                                     four: one fills the screen and stays, then 400x300 ones
 #                                     at moving places restore what was under them (3), are
 #                                     disposed to the background (2), and stay
+#   small-320x200.gif                 a picture of the natural kind at 320x200 in 256 colours
+#                                     (some 47 KB): what a conversion costs beyond decoding
+#   natural-8000x8000.gif             the natural picture tiled to 8000x8000 by tile_gif,
+#                                     which keeps its colour table and indices (ImageMagick's
+#                                     resource policy refuses a picture of this size)
 # All are GIF89a files from ImageMagick, made from fixed seeds, so every run makes the same
 # bytes. Files already made by this version of the script are kept.
 #   bench/make_images.sh DIR
+# QW_TILE_GIF names the tile_gif program of the bench build (default DIR/../bench/tile_gif).
 set -euo pipefail
 dir=${1:?usage: bench/make_images.sh DIR}
 # The real ImageMagick, not whatever `convert` the PATH offers.
 im=${QW_IMAGEMAGICK:-/usr/bin/convert-im6.q16}
 [ -x "$im" ] || { echo "make_images.sh: $im not found (package imagemagick)" >&2; exit 1; }
 mkdir -p "$dir"
+tile=${QW_TILE_GIF:-$dir/../bench/tile_gif}
+[ -x "$tile" ] || { echo "make_images.sh: $tile not found (built with the bench)" >&2; exit 1; }
 
 stamp="$dir/.made-by"
 version=$(md5sum < "${BASH_SOURCE[0]}" | cut -d' ' -f1)
 if [ -f "$stamp" ] && [ "$(cat "$stamp")" = "$version" ] &&
    [ -f "$dir/natural-4000x3000.gif" ] && [ -f "$dir/natural-4000x3000-interlaced.gif" ] &&
-   [ -f "$dir/noise-3000x2000.gif" ] && [ -f "$dir/animation-640x480.gif" ]; then
+   [ -f "$dir/noise-3000x2000.gif" ] && [ -f "$dir/animation-640x480.gif" ] &&
+   [ -f "$dir/small-320x200.gif" ] && [ -f "$dir/natural-8000x8000.gif" ]; then
   exit 0
 fi
 rm -f "$stamp"
@@ -58,6 +67,16 @@ for i in $(seq 0 199); do
 done
 "$im" "${frames[@]}" -strip -loop 0 "$dir/animation-640x480.tmp.gif"
 rm -f "$dir/animation-base.tmp.png"
+
+"$im" -seed 13 -size 320x200 plasma:fractal -blur 0x1 \
+  \( -size 320x200 gradient:'#f0e0c0-#404860' \) -compose multiply -composite \
+  -seed 17 -attenuate 0.2 +noise Gaussian \
+  -strip -colors 256 -interlace none "$dir/small-320x200.tmp.gif"
+"$tile" "$dir/natural-8000x8000.tmp.gif" "$dir/natural-4000x3000.tmp.gif" 8000 8000
+mv "$dir/small-320x200.tmp.gif" "$dir/small-320x200.gif"
+chmod 644 "$dir/natural-8000x8000.tmp.gif"  # giflib creates its files for their owner alone
+mv "$dir/natural-8000x8000.tmp.gif" "$dir/natural-8000x8000.gif"
+
 for f in natural-4000x3000 natural-4000x3000-interlaced noise-3000x2000 animation-640x480; do
   mv "$dir/$f.tmp.gif" "$dir/$f.gif"
 done

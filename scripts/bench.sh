@@ -3,7 +3,9 @@
 # Release, makes the input images and prints the table of times, memory and ratios.
 #   scripts/bench.sh [--runs N] [--check] [--profile]
 #     --runs N   interleaved runs per command and input (default 11)
-#     --check    exit 1 when a goal is missed or a picture differs
+#     --check    exit 1 when a goal is missed or a picture differs (the driver's goals, and
+#                the instructions of the small picture's whole conversion, counted by
+#                callgrind: at most 6 M)
 #     --profile  afterwards, profile the viewer's conversion of the 4000x3000 image and of
 #                the animation with callgrind: instructions by stage (bench/stages.py) and
 #                the routines that execute the most; then the wall time spent in system
@@ -25,8 +27,9 @@ bash scripts/setup.sh bench
 dir=build-bench
 cmake -S . -B "$dir" -DCMAKE_BUILD_TYPE=Release -DQW_WERROR=ON -DQW_TESTS=OFF -DQW_BENCH=ON \
   > "$dir.configure.log" 2>&1 || { cat "$dir.configure.log"; exit 1; }
-cmake --build "$dir" -j"${QW_JOBS:-8}" --target qwviewer peer_giflib peer_stb peer_floor qw_bench_driver
-bash bench/make_images.sh "$dir/bench-images"
+cmake --build "$dir" -j"${QW_JOBS:-8}" --target qwviewer peer_giflib peer_stb peer_floor qw_bench_driver \
+  tile_gif
+QW_TILE_GIF="$dir/bench/tile_gif" bash bench/make_images.sh "$dir/bench-images"
 
 images=(natural-4000x3000.gif noise-3000x2000.gif natural-4000x3000-interlaced.gif)
 status=0
@@ -34,7 +37,25 @@ status=0
   --viewer "$dir/qwviewer --to-bmp" --giflib "$dir/bench/peer_giflib" \
   --stb "$dir/bench/peer_stb" --floor "$dir/bench/peer_floor" --window "$dir/qwviewer --backend=headless" \
   --animation "$dir/bench-images/animation-640x480.gif" \
+  --steady "$dir/bench-images/natural-8000x8000.gif" --small "$dir/bench-images/small-320x200.gif" \
   "${images[@]/#/$dir/bench-images/}" || status=$?
+
+# The small picture's conversion is mostly the start of a process: judged by its instructions
+# (deterministic, where its few milliseconds of wall time are not), the dynamic loader's
+# included. The BMP goes to a directory of its own: the DOS names of a path are found by
+# listing its directories, which costs more the more files they hold.
+small_goal=6000000
+out="$dir/callgrind.small.out"
+mkdir -p "$dir/small-out"
+valgrind --tool=callgrind --callgrind-out-file="$out" \
+  "$dir/qwviewer" --to-bmp "$dir/small-out/small.bmp" "$dir/bench-images/small-320x200.gif" \
+  2> "$dir/callgrind.log" || { tail -n 20 "$dir/callgrind.log"; exit 1; }
+small_ir=$(awk '/^summary:/ { print $2 }' "$out")
+verdict=met
+[ "$small_ir" -le "$small_goal" ] || { verdict=MISSED; [ ${#check[@]} -eq 0 ] || status=1; }
+echo
+echo "instructions  small-320x200.gif, whole conversion (callgrind): $small_ir" \
+  "(goal <= $small_goal, $verdict)"
 
 if [ "$profile" = 1 ]; then
   for image in "${images[0]}" animation-640x480.gif; do

@@ -10,9 +10,9 @@
 set -euo pipefail
 
 # build: the compiler and CMake, and the libraries the program links: display backend and
-# desktop clipboard, text rendering (the gzipped strikes inflated by zlib), screenshots
+# desktop clipboard, text rendering (the gzipped strikes inflated by libdeflate), screenshots
 build=(g++ cmake make pkg-config binutils
-       libsdl2-dev libx11-dev libfreetype-dev zlib1g-dev libpng-dev)
+       libsdl2-dev libx11-dev libfreetype-dev libdeflate-dev libpng-dev)
 # run: the fonts text is drawn with (both kinds)
 run=(fonts-dejavu-core xfonts-75dpi)
 test=(

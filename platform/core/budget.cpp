@@ -81,7 +81,11 @@ struct Mount {
 // The mount of the cgroup v2 hierarchy (memoryController false) or of the v1 hierarchy that
 // holds the memory controller.
 std::optional<Mount> FindCgroupMount(const std::string& mountInfo, bool memoryController) {
+  // Most mounts are of other file systems: their lines are passed over unsplit. (A path in
+  // a line writes a blank as \040, so " - " is only ever the separator before the type.)
+  const char* const wanted = memoryController ? " - cgroup " : " - cgroup2 ";
   for (const std::string& line : Lines(mountInfo)) {
+    if (line.find(wanted) == std::string::npos) continue;
     const std::vector<std::string> fields = Split(line, ' ');
     const auto dash = std::find(fields.begin(), fields.end(), "-");
     if (fields.size() < 5 || dash == fields.end() || fields.end() - dash < 2) continue;

@@ -94,9 +94,11 @@ std::vector<std::uint16_t> HandleTable::Handles(Kind kind) const {
 }
 
 void HandleTable::Clear() {
-  for (auto& slot : slots_) {
-    slot.object.reset();
-    slot.kind = Kind::None;
+  // Slots from nextUnused_ on have held nothing since the last Clear: every run starts and
+  // ends with one, and a run uses a few dozen of the 4096.
+  for (unsigned i = 1; i < nextUnused_; ++i) {
+    slots_[i].object.reset();
+    slots_[i].kind = Kind::None;
   }
   freeList_.clear();
   nextUnused_ = 1;

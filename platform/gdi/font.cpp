@@ -1,14 +1,15 @@
 // Fonts: the font files the platform renders with, the mapping of a CreateFont request to
 // one of them at a size, and the faces with their glyph caches. Every file is named in the
 // table below, so text looks and measures the same on every machine. FreeType reads both
-// kinds: the X11 bitmap strikes (its PCF driver, gzipped as installed) and the outline fonts.
+// kinds: the X11 bitmap strikes (its PCF driver, gzipped as installed, inflated by libdeflate)
+// and the outline fonts.
 #include "gdi/font.h"
 
 #include <fcntl.h>
 #include <ft2build.h>
+#include <libdeflate.h>
 #include <sys/stat.h>
 #include <unistd.h>
-#include <zlib.h>
 
 #include <algorithm>
 #include <cctype>
@@ -20,6 +21,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "gdi/objects.h"
@@ -76,31 +78,61 @@ void CloseFileStream(FT_Stream stream) {
   ::close(file->fd);
 }
 
+// Font files opened so far (both files of a strike count), for the tests.
+std::size_t g_openedFiles = 0;
+
 // The largest strike file inflated; the installed ones are below 100 KB.
 constexpr std::size_t kMaxStrikeBytes = std::size_t{4} << 20;
 
-// The whole content of a gzipped file, inflated by zlib; empty when it cannot be read, is
-// not gzip, or is larger than the limit.
-std::vector<unsigned char> Inflated(const std::string& path) {
-  std::vector<unsigned char> out;
-  gzFile file = gzopen(path.c_str(), "rb");
-  if (file == nullptr) return out;
-  constexpr unsigned kChunk = 64 * 1024;
-  bool ok = gzdirect(file) == 0;
-  while (ok) {
-    const std::size_t have = out.size();
-    if (have >= kMaxStrikeBytes) {
-      ok = false;
-      break;
+// A file's bytes held in memory for a face opened from them.
+struct HeldBytes {
+  std::unique_ptr<unsigned char[]> data;
+  std::size_t size = 0;
+};
+
+// The whole of a file of at most `limit` bytes; nothing when it cannot be read or is larger.
+std::optional<HeldBytes> ReadWhole(const std::string& path, std::size_t limit) {
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return std::nullopt;
+  struct stat info;
+  std::optional<HeldBytes> whole;
+  if (::fstat(fd, &info) == 0 && S_ISREG(info.st_mode) && std::size_t(info.st_size) <= limit) {
+    HeldBytes file{std::make_unique_for_overwrite<unsigned char[]>(std::size_t(info.st_size)),
+                   std::size_t(info.st_size)};
+    std::size_t done = 0;
+    while (done < file.size) {
+      const ssize_t got = ::read(fd, file.data.get() + done, file.size - done);
+      if (got < 0 && errno == EINTR) continue;
+      if (got <= 0) break;
+      done += std::size_t(got);
     }
-    out.resize(have + kChunk);
-    int got = gzread(file, out.data() + have, kChunk);
-    if (got < 0) ok = false;
-    out.resize(have + std::size_t(std::max(got, 0)));
-    if (got < int(kChunk)) break;
+    if (done == file.size) whole = std::move(file);
   }
-  if (gzclose(file) != Z_OK) ok = false;
-  if (!ok) out.clear();
+  ::close(fd);
+  return whole;
+}
+
+// The whole content of a gzipped file, inflated at once into a buffer of the size its trailer
+// gives; nothing when it cannot be read, is not gzip, is damaged (libdeflate checks the
+// length and the CRC) or inflates to more than the limit. (libdeflate inflates a whole buffer
+// in half zlib's instructions, and a strike is read at every start of the program.)
+std::optional<HeldBytes> Inflated(const std::string& path) {
+  // The trailer's last 4 bytes are the content's length modulo 2^32: exact within the limit.
+  constexpr std::size_t kGzipTrailer = 8;
+  std::optional<HeldBytes> packed = ReadWhole(path, kMaxStrikeBytes);
+  if (!packed || packed->size < kGzipTrailer) return std::nullopt;
+  const unsigned char* length = packed->data.get() + packed->size - 4;
+  const std::size_t size = std::size_t(length[0]) | std::size_t(length[1]) << 8 |
+                           std::size_t(length[2]) << 16 | std::size_t(length[3]) << 24;
+  if (size == 0 || size > kMaxStrikeBytes) return std::nullopt;
+  HeldBytes out{std::make_unique_for_overwrite<unsigned char[]>(size), size};
+  libdeflate_decompressor* inflater = libdeflate_alloc_decompressor();
+  if (inflater == nullptr) return std::nullopt;
+  std::size_t made = 0;
+  const libdeflate_result result = libdeflate_gzip_decompress(
+      inflater, packed->data.get(), packed->size, out.data.get(), out.size, &made);
+  libdeflate_free_decompressor(inflater);
+  if (result != LIBDEFLATE_SUCCESS || made != size) return std::nullopt;
   return out;
 }
 
@@ -108,14 +140,15 @@ std::vector<unsigned char> Inflated(const std::string& path) {
 // inflated whole into `held`, which must outlive the face: FreeType streams a compressed file
 // of over 40 KB and starts inflating it again from the beginning at each backward seek, which
 // its PCF driver makes for every table, several times the file's inflation on every start.
-FT_Face OpenFace(const Library& library, const std::string& path,
-                 std::vector<unsigned char>* held = nullptr) {
+FT_Face OpenFace(const Library& library, const std::string& path, HeldBytes* held = nullptr) {
   if (held != nullptr && path.size() > 3 && path.compare(path.size() - 3, 3, ".gz") == 0) {
-    *held = Inflated(path);
-    if (held->empty()) return nullptr;
+    std::optional<HeldBytes> content = Inflated(path);
+    if (!content) return nullptr;
+    *held = std::move(*content);
     FT_Face face = nullptr;
-    if (FT_New_Memory_Face(library.lib, held->data(), FT_Long(held->size()), 0, &face))
+    if (FT_New_Memory_Face(library.lib, held->data.get(), FT_Long(held->size), 0, &face))
       return nullptr;
+    ++g_openedFiles;
     return face;
   }
   int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
@@ -138,47 +171,126 @@ FT_Face OpenFace(const Library& library, const std::string& path,
   FT_Face face = nullptr;
   // FreeType closes the stream itself when the open fails.
   if (FT_Open_Face(library.lib, &args, 0, &face)) return nullptr;
+  ++g_openedFiles;
   return face;
 }
 
-// A face at one size: an outline font scaled, or a bitmap strike as it is. A character the
-// face lacks shows glyph 0: the outline font's missing-glyph box, or the strike's default
+// A face with the bytes it was opened from when it was opened from memory; both go together.
+class OwnedFace {
+ public:
+  OwnedFace() = default;
+  OwnedFace(FT_Face face, HeldBytes bytes) : bytes_(std::move(bytes)), face_(face) {}
+  ~OwnedFace() {
+    if (face_ != nullptr) FT_Done_Face(face_);
+  }
+  OwnedFace(OwnedFace&& other) noexcept
+      : bytes_(std::move(other.bytes_)), face_(std::exchange(other.face_, nullptr)) {}
+  OwnedFace& operator=(OwnedFace&& other) noexcept {
+    if (this != &other) {
+      if (face_ != nullptr) FT_Done_Face(face_);
+      bytes_ = std::move(other.bytes_);
+      face_ = std::exchange(other.face_, nullptr);
+    }
+    return *this;
+  }
+  FT_Face get() const { return face_; }
+
+ private:
+  HeldBytes bytes_;  // a face opened from memory: the file, for its life
+  FT_Face face_ = nullptr;
+};
+
+// The strike of a file at its one size; nothing when the file cannot be opened or holds no
+// strike.
+std::optional<OwnedFace> OpenStrike(const Library& library, const std::string& path) {
+  HeldBytes bytes;
+  FT_Face face = OpenFace(library, path, &bytes);
+  if (!face) return std::nullopt;
+  OwnedFace strike(face, std::move(bytes));
+  if (FT_IS_SCALABLE(face) || face->num_fixed_sizes < 1 || FT_Select_Size(face, 0) != 0)
+    return std::nullopt;
+  return strike;
+}
+
+// Renders a character of a face the way text draws it: on/off pixels. A character the face
+// lacks shows glyph 0: the outline font's missing-glyph box, or the strike's default
 // character (which FreeType's PCF driver puts at index 0).
+bool RenderFrom(FT_Face face, std::uint32_t codepoint, Glyph& g) {
+  FT_UInt index = FT_Get_Char_Index(face, codepoint);
+  if (FT_Load_Glyph(face, index, FT_LOAD_RENDER | FT_LOAD_TARGET_MONO) != 0) return false;
+  FT_GlyphSlot slot = face->glyph;
+  const FT_Bitmap& bm = slot->bitmap;
+  g.advance = int((slot->advance.x + 32) >> 6);
+  g.left = slot->bitmap_left;
+  g.top = slot->bitmap_top;
+  g.width = int(bm.width);
+  g.height = int(bm.rows);
+  g.pixels.assign(std::size_t(g.width) * g.height, 0);
+  for (int y = 0; y < g.height; ++y) {
+    const unsigned char* row = bm.buffer + std::ptrdiff_t(y) * bm.pitch;
+    for (int x = 0; x < g.width; ++x) {
+      bool on = bm.pixel_mode == FT_PIXEL_MODE_MONO ? (row[x >> 3] & (0x80 >> (x & 7))) != 0
+                                                    : row[x] >= 128;
+      g.pixels[std::size_t(y) * g.width + x] = on ? 1 : 0;
+    }
+  }
+  return true;
+}
+
+// The largest advance of a face at its size, in pixels.
+int MaxAdvanceOf(FT_Face face) {
+  return int(face->size->metrics.max_advance >> 6);
+}
+
+// A face at one size: an outline font scaled, or a bitmap strike as it is. A strike may come
+// in two files: X11 installs each Helvetica strike whole (ISO 10646, some 750 glyphs) and as
+// its ISO 8859-1 subset (some 190 glyphs in a third of the bytes), whose glyphs and metrics are
+// those of the whole one (tests/unit/gdi_strike_test.cpp compares them); only the widest
+// advance differs, the whole strike's being that of a character outside the subset. Such a
+// face draws from the subset and opens the whole file the first time a character the subset
+// lacks is drawn (its glyph or the default character) or the widest advance is asked for
+// (GetTextMetrics): Latin-1 text measured and drawn, as every start does for the caption and
+// the menu bar, costs the subset alone: 0.3 M instructions where the whole file takes 1.1 M.
 class FaceSource final : public GlyphSource {
  public:
-  FaceSource(std::shared_ptr<Library> library, FT_Face face,
-             std::vector<unsigned char> bytes = {})
-      : library_(std::move(library)), bytes_(std::move(bytes)), face_(face) {}
-  ~FaceSource() override { FT_Done_Face(face_); }
-  FaceSource(const FaceSource&) = delete;
-  FaceSource& operator=(const FaceSource&) = delete;
+  // `wholePath` empty: the face is the whole font.
+  FaceSource(std::shared_ptr<Library> library, OwnedFace face, std::string wholePath = {})
+      : library_(std::move(library)), face_(std::move(face)), wholePath_(std::move(wholePath)) {}
 
   bool Render(std::uint32_t codepoint, Glyph& g) override {
-    FT_UInt index = FT_Get_Char_Index(face_, codepoint);
-    if (FT_Load_Glyph(face_, index, FT_LOAD_RENDER | FT_LOAD_TARGET_MONO) != 0) return false;
-    FT_GlyphSlot slot = face_->glyph;
-    const FT_Bitmap& bm = slot->bitmap;
-    g.advance = int((slot->advance.x + 32) >> 6);
-    g.left = slot->bitmap_left;
-    g.top = slot->bitmap_top;
-    g.width = int(bm.width);
-    g.height = int(bm.rows);
-    g.pixels.assign(std::size_t(g.width) * g.height, 0);
-    for (int y = 0; y < g.height; ++y) {
-      const unsigned char* row = bm.buffer + std::ptrdiff_t(y) * bm.pitch;
-      for (int x = 0; x < g.width; ++x) {
-        bool on = bm.pixel_mode == FT_PIXEL_MODE_MONO ? (row[x >> 3] & (0x80 >> (x & 7))) != 0
-                                                      : row[x] >= 128;
-        g.pixels[std::size_t(y) * g.width + x] = on ? 1 : 0;
-      }
+    if (!wholePath_.empty() && FT_Get_Char_Index(face_.get(), codepoint) == 0) {
+      if (FT_Face whole = Whole()) return RenderFrom(whole, codepoint, g);
     }
-    return true;
+    return RenderFrom(face_.get(), codepoint, g);
+  }
+
+  int MaxAdvance() override {
+    FT_Face whole = Whole();
+    return MaxAdvanceOf(whole != nullptr ? whole : face_.get());
   }
 
  private:
-  std::shared_ptr<Library> library_;  // outlives the face
-  std::vector<unsigned char> bytes_;  // a face opened from memory: the file, for its life
-  FT_Face face_;
+  // The whole strike, opened on the first call; null for a whole face, or when its file
+  // cannot be opened (left to us: the subset then stands for it, a missing glyph showing the
+  // subset's default character and the widest advance being the subset's).
+  FT_Face Whole() {
+    if (wholePath_.empty()) return nullptr;
+    if (whole_.get() == nullptr && !wholeFailed_) {
+      std::optional<OwnedFace> whole = OpenStrike(*library_, wholePath_);
+      if (whole) {
+        whole_ = std::move(*whole);
+      } else {
+        wholeFailed_ = true;
+      }
+    }
+    return whole_.get();
+  }
+
+  std::shared_ptr<Library> library_;  // outlives the faces
+  OwnedFace face_;
+  std::string wholePath_;
+  OwnedFace whole_;
+  bool wholeFailed_ = false;
 };
 
 // The outline files, relative to the font directory (Debian's fonts-dejavu-core).
@@ -252,10 +364,10 @@ class FaceBuilder {
     switch (FamilyOf(r_)) {
       case Family::System:
         // The Windows 3.1 VGA system font: bold, proportional, a 16-pixel cell.
-        if (auto f = Bitmap(HelvFile(true, false, 14))) return f;
+        if (auto f = Bitmap(true, false, 14)) return f;
         return Outline(File::SansBold, 16, 0, false);
       case Family::Helv:
-        if (auto f = Bitmap(HelvFile(bold, r_.italic, PickStrike()))) return f;
+        if (auto f = Bitmap(bold, r_.italic, PickStrike())) return f;
         return Outline(bold ? File::SansBold : File::Sans, CellHeight(), r_.width, false);
       case Family::Sans:
         return Outline(bold ? File::SansBold : File::Sans, CellHeight(), r_.width, false);
@@ -290,19 +402,24 @@ class FaceBuilder {
     return it == FaceCache().end() ? nullptr : it->second;
   }
 
-  std::shared_ptr<FontFace> Bitmap(const std::string& file) {
+  // A Helvetica strike: from its ISO 8859-1 subset with the whole file behind it where the
+  // subset is installed, else from the whole file alone.
+  std::shared_ptr<FontFace> Bitmap(bool bold, bool italic, int em) {
+    const std::string file = HelvFile(bold, italic, em);
     std::string key = "bitmap:" + file;
     if (auto f = Cached(key)) return f;
     std::shared_ptr<Library> library = TheLibrary();
     if (!library) return nullptr;
-    std::vector<unsigned char> bytes;
-    FT_Face face = OpenFace(*library, FontDirectory() + "/" + file, &bytes);
-    if (!face) return nullptr;
-    // A strike file holds one size, selected as it is; anything else is not a strike.
-    if (FT_IS_SCALABLE(face) || face->num_fixed_sizes < 1 || FT_Select_Size(face, 0) != 0) {
-      FT_Done_Face(face);
-      return nullptr;
+    const std::string whole = FontDirectory() + "/" + file;
+    std::string behind = whole;
+    std::optional<OwnedFace> strike =
+        OpenStrike(*library, FontDirectory() + "/" + HelvLatin1File(bold, italic, em));
+    if (!strike) {
+      strike = OpenStrike(*library, whole);
+      behind.clear();
     }
+    if (!strike) return nullptr;
+    FT_Face face = strike->get();
     const FT_Size_Metrics& m = face->size->metrics;
     auto f = std::make_shared<FontFace>();
     f->ascent = int(m.ascender >> 6);
@@ -312,9 +429,9 @@ class FaceBuilder {
     f->internalLeading = std::max(0, f->height - pixelSize);
     f->weight = (face->style_flags & FT_STYLE_FLAG_BOLD) ? FW_BOLD : FW_NORMAL;
     f->italic = (face->style_flags & FT_STYLE_FLAG_ITALIC) != 0;
-    f->maxWidth = int(m.max_advance >> 6);
+    f->maxWidth = FontFace::kMaxWidthFromSource;
     f->pitchAndFamily = VARIABLE_PITCH | FF_SWISS;
-    f->source = std::make_unique<FaceSource>(std::move(library), face, std::move(bytes));
+    f->source = std::make_unique<FaceSource>(std::move(library), std::move(*strike), behind);
     f->aveWidth = f->Get('x').advance;
     TrimFaceCache();
     FaceCache()[key] = f;
@@ -347,7 +464,7 @@ class FaceBuilder {
     FT_Set_Char_Size(face, FT_F26Dot6(std::lround(emX * 64)), FT_F26Dot6(std::lround(emY * 64)), 72,
                      72);
     auto f = std::make_shared<FontFace>();
-    f->source = std::make_unique<FaceSource>(std::move(library), face);
+    f->source = std::make_unique<FaceSource>(std::move(library), OwnedFace(face, {}));
     f->height = cell;
     f->ascent = std::min(cell, int(std::lround(cell * asc / (asc + desc))));
     f->descent = cell - f->ascent;
@@ -383,11 +500,23 @@ class FaceBuilder {
 
 }  // namespace
 
-std::string HelvFile(bool bold, bool italic, int em) {
+namespace {
+
+std::string HelvName(bool bold, bool italic, int em, const char* suffix) {
   std::string style = bold ? (italic ? "BO" : "B") : (italic ? "O" : "R");
   char size[8];
   std::snprintf(size, sizeof size, "%02d", em);
-  return "X11/75dpi/helv" + style + size + ".pcf.gz";
+  return "X11/75dpi/helv" + style + size + suffix;
+}
+
+}  // namespace
+
+std::string HelvFile(bool bold, bool italic, int em) {
+  return HelvName(bold, italic, em, ".pcf.gz");
+}
+
+std::string HelvLatin1File(bool bold, bool italic, int em) {
+  return HelvName(bold, italic, em, "-ISO8859-1.pcf.gz");
 }
 
 std::string FontDirectory() {
@@ -416,6 +545,15 @@ FontFace& FaceOf(FontObj& font) {
 
 std::size_t CachedFaceCount() {
   return FaceCache().size();
+}
+
+std::size_t OpenedFontFiles() {
+  return g_openedFiles;
+}
+
+int FontFace::MaxWidth() {
+  if (maxWidth == kMaxWidthFromSource) maxWidth = source ? source->MaxAdvance() : 0;
+  return maxWidth;
 }
 
 void ResetFonts() {

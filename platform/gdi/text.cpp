@@ -118,12 +118,27 @@ DWORD GetTextExtent(HDC hdc, LPCSTR text, int count) {
                                      static_cast<WORD>(FaceOf(*font).height)));
 }
 
+namespace plat::gdi {
+
+bool SelectedFontHeights(HDC hdc, int& height, int& ascent) {
+  DcObj* dc = LookupDC(hdc);
+  if (!dc) return false;
+  FontObj* font = FontOf(*dc);
+  if (!font) return false;
+  const FontFace& face = FaceOf(*font);
+  height = face.height;
+  ascent = face.ascent;
+  return true;
+}
+
+}  // namespace plat::gdi
+
 BOOL GetTextMetrics(HDC hdc, TEXTMETRIC* metrics) {
   DcObj* dc = LookupDC(hdc);
   if (!dc || !metrics) return FALSE;
   FontObj* font = FontOf(*dc);
   if (!font) return FALSE;
-  const FontFace& face = FaceOf(*font);
+  FontFace& face = FaceOf(*font);
   TEXTMETRIC tm{};
   tm.tmHeight = face.height;
   tm.tmAscent = face.ascent;
@@ -131,7 +146,7 @@ BOOL GetTextMetrics(HDC hdc, TEXTMETRIC* metrics) {
   tm.tmInternalLeading = face.internalLeading;
   tm.tmExternalLeading = 0;
   tm.tmAveCharWidth = face.aveWidth;
-  tm.tmMaxCharWidth = face.maxWidth;
+  tm.tmMaxCharWidth = face.MaxWidth();
   tm.tmWeight = face.weight;
   tm.tmItalic = face.italic ? 1 : 0;
   tm.tmFirstChar = 0x20;

@@ -4,6 +4,7 @@
 #include <cctype>
 
 #include "core/trace.h"
+#include "gdi/font.h"
 #include "user/menu_internal.h"
 #include "user/wnd.h"
 
@@ -56,14 +57,16 @@ void DrawLabel(HDC dc, int x, int y, const ItemText& text, COLORREF color, int a
 }
 
 // A DC with the system font selected, for measuring and drawing menus; the menus of every
-// window use the system font, as on Windows 3.1.
+// window use the system font, as on Windows 3.1. Menus place their labels by the font's
+// height and ascent alone, which it asks for without the rest of GetTextMetrics (whose
+// widest advance can cost a strike's second file).
 class MenuDC {
  public:
   explicit MenuDC(HWND hwnd) : dc_(MakeWindowDC(hwnd)) {
     if (dc_ == 0) return;
     oldFont_ = SelectObject(dc_, GetStockObject(SYSTEM_FONT));
     SetBkMode(dc_, TRANSPARENT);
-    GetTextMetrics(dc_, &tm_);
+    plat::gdi::SelectedFontHeights(dc_, heights_.height, heights_.ascent);
   }
   ~MenuDC() {
     if (dc_ == 0) return;
@@ -73,7 +76,11 @@ class MenuDC {
   MenuDC(const MenuDC&) = delete;
   MenuDC& operator=(const MenuDC&) = delete;
   HDC get() const { return dc_; }
-  const TEXTMETRIC& metrics() const { return tm_; }
+  struct Heights {
+    int height = 0;  // the cell: ascent and descent
+    int ascent = 0;
+  };
+  const Heights& heights() const { return heights_; }
   int Width(const std::string& text) const {
     return LOWORD(GetTextExtent(dc_, text.c_str(), static_cast<int>(text.size())));
   }
@@ -81,7 +88,7 @@ class MenuDC {
  private:
   HDC dc_ = 0;
   HGDIOBJ oldFont_ = 0;
-  TEXTMETRIC tm_{};
+  Heights heights_;
 };
 
 // Popup menus: a one-pixel frame, a column on the left for the check mark, the labels, the
@@ -93,8 +100,8 @@ constexpr int kPopupRightMargin = 16;
 constexpr int kAccelGap = 16;
 constexpr int kSeparatorHeight = 8;
 
-int PopupItemHeight(const TEXTMETRIC& tm) {
-  return tm.tmHeight + 2;
+int PopupItemHeight(const MenuDC::Heights& font) {
+  return font.height + 2;
 }
 
 // A check mark in a box of the check column: two strokes, two pixels thick.
@@ -269,7 +276,7 @@ void DrawMenuBarRow(HWND hwnd) {
   MenuDC mdc(hwnd);
   HDC dc = mdc.get();
   if (dc == 0) return;
-  const TEXTMETRIC& tm = mdc.metrics();
+  const MenuDC::Heights& font = mdc.heights();
   Fill(dc, bar, SysColor(COLOR_MENU));
   Fill(dc, RECT{bar.left, bar.bottom - 1, bar.right, bar.bottom}, SysColor(COLOR_WINDOWFRAME));
   int highlighted = HighlightedBarItem(hwnd);
@@ -278,7 +285,7 @@ void DrawMenuBarRow(HWND hwnd) {
     ItemText text = SplitItemText(item.text);
     bool selected = static_cast<int>(i) == highlighted;
     int height = item.bottom - item.top;
-    int textTop = item.top + std::max(0, (height - 1 - static_cast<int>(tm.tmHeight)) / 2);
+    int textTop = item.top + std::max(0, (height - 1 - font.height) / 2);
     // The selected item is shown in the highlight colours; a grayed one keeps its gray text.
     if (selected)
       Fill(dc,
@@ -288,7 +295,7 @@ void DrawMenuBarRow(HWND hwnd) {
     COLORREF color = SysColor((item.flags & MF_GRAYED) != 0 ? COLOR_GRAYTEXT
                               : selected                    ? COLOR_HIGHLIGHTTEXT
                                                             : COLOR_MENUTEXT);
-    DrawLabel(dc, item.left + kBarItemPad, textTop, text, color, tm.tmAscent);
+    DrawLabel(dc, item.left + kBarItemPad, textTop, text, color, font.ascent);
   }
 }
 
@@ -297,8 +304,8 @@ PopupLayout LayOutPopup(HWND window, HMENU menu) {
   Menu* m = FindMenu(menu);
   if (m == nullptr) return layout;
   MenuDC dc(window);
-  TEXTMETRIC tm = dc.metrics();
-  if (dc.get() == 0) tm.tmHeight = 16;
+  MenuDC::Heights font = dc.heights();
+  if (dc.get() == 0) font.height = 16;
   int labelWidth = 0, accelWidth = 0;
   for (const auto& item : m->items) {
     if ((item.flags & MF_SEPARATOR) != 0) continue;
@@ -310,7 +317,7 @@ PopupLayout LayOutPopup(HWND window, HMENU menu) {
   }
   int y = kPopupFrame;
   for (const auto& item : m->items) {
-    int h = (item.flags & MF_SEPARATOR) != 0 ? kSeparatorHeight : PopupItemHeight(tm);
+    int h = (item.flags & MF_SEPARATOR) != 0 ? kSeparatorHeight : PopupItemHeight(font);
     layout.items.push_back(RECT{kPopupFrame, y, 0, y + h});
     y += h;
   }
@@ -330,7 +337,7 @@ void DrawPopupMenu(HWND window, HMENU menu, int selected) {
   MenuDC mdc(window);
   HDC dc = mdc.get();
   if (dc == 0) return;
-  const TEXTMETRIC& tm = mdc.metrics();
+  const MenuDC::Heights& font = mdc.heights();
   int width = w->rect.right - w->rect.left;
   int height = w->rect.bottom - w->rect.top;
   Fill(dc, RECT{0, 0, width, height}, SysColor(COLOR_MENU));
@@ -353,8 +360,8 @@ void DrawPopupMenu(HWND window, HMENU menu, int selected) {
                               : isSelected                  ? COLOR_HIGHLIGHTTEXT
                                                             : COLOR_MENUTEXT);
     ItemText text = SplitItemText(item.text);
-    int textTop = r.top + (r.bottom - r.top - static_cast<int>(tm.tmHeight)) / 2;
-    DrawLabel(dc, r.left + kCheckColumn, textTop, text, color, tm.tmAscent);
+    int textTop = r.top + (r.bottom - r.top - font.height) / 2;
+    DrawLabel(dc, r.left + kCheckColumn, textTop, text, color, font.ascent);
     if (!text.accel.empty()) {
       SetTextColor(dc, color);
       TextOut(dc, layout.accelX, textTop, text.accel.c_str(), static_cast<int>(text.accel.size()));

@@ -41,9 +41,10 @@ bool IsSanitizerRuntime(const std::string& lib) {
 }
 
 TEST(SdlModule, TheProgramLinksNoDesktopLibraryAndTheModuleLinksSdlAndXlib) {
-  // The program: the C and C++ run-times, zlib, libpng and FreeType, nothing of the desktop.
-  const std::set<std::string> programMay = {"libc.so.6",       "libm.so.6", "libstdc++.so.6",
-                                            "libgcc_s.so.1",   "libz.so.1", "libpng16.so.16",
+  // The program: the C and C++ run-times, libdeflate, libpng and FreeType, nothing of the
+  // desktop.
+  const std::set<std::string> programMay = {"libc.so.6",       "libm.so.6",       "libstdc++.so.6",
+                                            "libgcc_s.so.1",   "libdeflate.so.0", "libpng16.so.16",
                                             "libfreetype.so.6"};
   std::vector<std::string> program = Needed(QW_BINARY);
   ASSERT_FALSE(program.empty()) << "readelf gave nothing for " << QW_BINARY;
