@@ -25,6 +25,25 @@ for p in "${packages[@]}"; do
   esac
 done
 
+# The build dependencies are scripts/setup.sh's build group (less build-essential's g++,
+# make and binutils), and those of the tests, each of them a package setup.sh installs.
+group() {
+  awk -v name="$1" '$0 ~ "^" name "=\\(" { on = 1; sub(/^[a-z]+=\(/, "") }
+                    on { sub(/#.*/, ""); if (sub(/\).*/, "")) on = 0; print }' "$source/scripts/setup.sh" |
+    tr -s ' \t' '\n' | grep -v '^$' | sort -u
+}
+build_group=$(group build | grep -vxE 'g\+\+|make|binutils')
+depends=$(sed -n '/^Build-Depends:/,/^[A-Z]/p' "$source/debian/control" | sed 's/^Build-Depends://' |
+          tr ',' '\n' | grep -v '^[A-Z]' | sed 's/^ *//; s/ *$//' | grep -v '^$')
+build_depends=$(grep -v '<!nocheck>' <<< "$depends" | sed 's/ .*//' | grep -vx debhelper-compat |
+                sort -u)
+[ "$build_depends" = "$build_group" ] ||
+  fail "Build-Depends are not setup.sh's build group: $(diff <(echo "$build_group") <(echo "$build_depends"))"
+all_groups=$( (group build; group run; group test) | sort -u)
+for p in $(grep '<!nocheck>' <<< "$depends" | sed 's/ .*//'); do
+  grep -qx -- "$p" <<< "$all_groups" || fail "the test dependency $p is not installed by setup.sh"
+done
+
 work=$(mktemp -d)
 installed=0
 cleanup() {
