@@ -1,10 +1,10 @@
 #!/usr/bin/env bash
-# Builds the Debian package from a copy of the tree, checks it (lintian, the build's flags and
-# tests, the stripped binary and its -dbgsym package), installs it with apt-get, converts a
-# picture with the installed /usr/bin/qwviewer, purges it and checks that none of its files
-# remain. It installs and removes a package of the system, so it runs as root and refuses to
-# start when a package of that name is installed already. scripts/test.sh runs it; the
-# package build never does (it is no ctest test).
+# Builds the Debian package from a copy of the tree as an ordinary user, checks it (lintian,
+# the build's flags and tests, the stripped binary and its -dbgsym package), installs it with
+# apt-get, converts a picture with the installed /usr/bin/qwviewer, purges it and checks that
+# none of its files remain. It installs and removes a package of the system, so it runs as
+# root and refuses to start when a package of that name is installed already.
+# scripts/test.sh runs it; the package build never does (it is no ctest test).
 #   tests/package_test.sh SOURCE_DIR
 set -euo pipefail
 source=$(cd "$1" && pwd)
@@ -58,11 +58,21 @@ trap cleanup EXIT
 # ignores; dpkg-buildpackage writes the packages beside it, into the temporary directory.
 tree=$work/qwviewer
 mkdir "$tree"
+git -C "$source" rev-parse --git-dir > /dev/null 2>&1 || fail "$source is no git checkout"
 (cd "$source" && git ls-files -co --exclude-standard -z |
   while IFS= read -r -d '' f; do [ -e "$f" ] && printf '%s\0' "$f"; done |
   tar -cf - --null -T -) | tar -xf - -C "$tree"
 
-(cd "$tree" && DEB_BUILD_OPTIONS="parallel=$jobs" dpkg-buildpackage -b -us -uc) \
+# Built by an ordinary user, as packagers build: the package needs no root to build, and its
+# tests run as that user (those that must act as another user skip themselves).
+packager=65534
+chmod 755 "$work"
+mkdir "$work/home"
+chown -R "$packager:$packager" "$work"
+as_packager() {
+  setpriv --reuid="$packager" --regid="$packager" --clear-groups env HOME="$work/home" "$@"
+}
+(cd "$tree" && as_packager DEB_BUILD_OPTIONS="parallel=$jobs" dpkg-buildpackage -b -us -uc) \
   > "$work/build.log" 2>&1 || fail "dpkg-buildpackage failed: $(tail -40 "$work/build.log")"
 version=$(cd "$tree" && dpkg-parsechangelog -S Version)
 arch=$(dpkg --print-architecture)
@@ -89,9 +99,9 @@ grep -qx 'Install.IntoDestdirAndConvertAPicture' <<< "$ran" || fail "the package
 ! grep -q '^Sdl' <<< "$ran" || fail "the package build ran tests that need a display"
 grep -qE '^100% tests passed' "$work/build.log" || fail "a test of the package build failed"
 # Under nocheck the tests are neither built nor run.
-(cd "$tree" && DEB_BUILD_OPTIONS=nocheck make -s -n -f debian/rules override_dh_auto_configure) |
+(cd "$tree" && as_packager DEB_BUILD_OPTIONS=nocheck make -s -n -f debian/rules override_dh_auto_configure) |
   grep -q -- '-DQW_TESTS=OFF' || fail "nocheck still builds the tests"
-(cd "$tree" && DEB_BUILD_OPTIONS=nocheck debian/rules override_dh_auto_test) > "$work/nocheck.log" 2>&1 ||
+(cd "$tree" && as_packager DEB_BUILD_OPTIONS=nocheck debian/rules override_dh_auto_test) > "$work/nocheck.log" 2>&1 ||
   fail "the test step failed under nocheck: $(cat "$work/nocheck.log")"
 ! grep -q 'Test *#' "$work/nocheck.log" || fail "nocheck still runs the tests"
 
