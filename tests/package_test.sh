@@ -1,10 +1,11 @@
 #!/usr/bin/env bash
 # Builds the Debian package from a copy of the tree as an ordinary user, checks it (lintian,
 # the build's flags and tests, the stripped binary and its -dbgsym package), installs it with
-# apt-get, converts a picture with the installed /usr/bin/qwviewer, purges it and checks that
-# none of its files remain. It installs and removes a package of the system, so it runs as
-# root and refuses to start when a package of that name is installed already.
-# scripts/test.sh runs it; the package build never does (it is no ctest test).
+# apt-get, converts a picture with the installed /usr/bin/qwviewer and shows one in a window
+# (on a private Xvfb server, when there is one), purges it and checks that none of its files
+# remain. It installs and removes a package of the system, so it runs as root and refuses to
+# start when a package of that name is installed already. scripts/test.sh runs it; the
+# package build never does (it is no ctest test).
 #   tests/package_test.sh SOURCE_DIR
 set -euo pipefail
 source=$(cd "$1" && pwd)
@@ -46,7 +47,9 @@ done
 
 work=$(mktemp -d)
 installed=0
+xvfb=
 cleanup() {
+  [ -z "$xvfb" ] || kill "$xvfb" 2> /dev/null || true
   if [ "$installed" -eq 1 ]; then
     apt-get purge -y -qq -o DPkg::Lock::Timeout=300 "${packages[@]}" > /dev/null 2>&1 || true
   fi
@@ -143,6 +146,25 @@ cp "$source/samples/sample.gif" "$work/convert/in.gif"
 [ "$(head -c 2 "$work/convert/out.bmp")" = BM ] || fail "the conversion wrote no BMP file"
 [ "$(identify -format '%wx%h' "$work/convert/out.bmp")" = \
   "$(identify -format '%wx%h' "$work/convert/in.gif[0]")" ] || fail "the BMP does not have the picture's size"
+
+# The picture in a window, on a private X server: the installed program finds its SDL module
+# in the package's library directory.
+if [ -x /usr/bin/Xvfb ]; then
+  Xvfb -displayfd 3 -screen 0 640x480x24 -nolisten tcp 3> "$work/display" 2> "$work/xvfb.log" &
+  xvfb=$!
+  for _ in $(seq 600); do [ -s "$work/display" ] && break; sleep 0.1; done  # a guard against a hang
+  [ -s "$work/display" ] || fail "Xvfb did not start: $(cat "$work/xvfb.log")"
+  printf 'wait 300\nkey RETURN\nwait 300\n' > "$work/convert/script"
+  (cd "$work/convert" && env -u WAYLAND_DISPLAY DISPLAY=":$(cat "$work/display")" HOME="$work/convert" \
+     /usr/bin/qwviewer --drive=C="$work/convert" --script="$work/convert/script" \
+     --trace="$work/convert/trace.jsonl" in.gif) > "$work/window.log" 2>&1 ||
+    fail "/usr/bin/qwviewer failed to show the picture: $(cat "$work/window.log")"
+  kill "$xvfb"
+  wait "$xvfb" 2> /dev/null || true
+  xvfb=
+  grep '"ev":"window"' "$work/convert/trace.jsonl" | grep '"which":"main"' | grep -q '"visible":true' ||
+    fail "/usr/bin/qwviewer showed no window"
+fi
 
 apt-get purge -y -q -o DPkg::Lock::Timeout=300 "${packages[@]}" > "$work/purge.log" 2>&1 ||
   fail "apt-get purge failed: $(tail -20 "$work/purge.log")"
