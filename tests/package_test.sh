@@ -140,7 +140,8 @@ desktop-file-validate "/usr/share/applications/$id.desktop" || fail "the install
 
 # A conversion by the installed program, from a directory of its own, without a display.
 mkdir "$work/convert"
-cp "$source/samples/sample.gif" "$work/convert/in.gif"
+cp /usr/share/doc/qwviewer/examples/sample.gif "$work/convert/in.gif" ||
+  fail "the package has no example picture"
 (cd "$work/convert" && env -u DISPLAY -u WAYLAND_DISPLAY HOME="$work/convert" \
    /usr/bin/qwviewer --to-bmp=out.bmp in.gif) || fail "/usr/bin/qwviewer failed to convert a picture"
 [ "$(head -c 2 "$work/convert/out.bmp")" = BM ] || fail "the conversion wrote no BMP file"
