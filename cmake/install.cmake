@@ -1,12 +1,17 @@
 # What `cmake --install` puts in place (honouring CMAKE_INSTALL_PREFIX and DESTDIR): the
-# program, its desktop entry, its icon in the hicolor theme and its manual page. The program
-# reads nothing from the build tree: its resources are compiled in and its fonts are found in
-# QW_FONT_DIR. Another installed part adds its own install() rule beside these.
+# program, its desktop entry and AppStream metadata, its icon in the hicolor theme and its
+# manual page. The program reads nothing from the build tree: its resources are compiled in
+# and its fonts are found in QW_FONT_DIR. Another installed part adds its own install() rule
+# beside these.
 
 install(TARGETS qwviewer RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 
-install(FILES ${CMAKE_SOURCE_DIR}/packaging/qwviewer.desktop
+# The desktop entry is named after the program's AppStream id, as the metadata's launchable.
+set(QW_APPSTREAM_ID io.github.qwviewer.qwviewer)
+install(FILES ${CMAKE_SOURCE_DIR}/packaging/${QW_APPSTREAM_ID}.desktop
         DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
+install(FILES ${CMAKE_SOURCE_DIR}/packaging/${QW_APPSTREAM_ID}.metainfo.xml
+        DESTINATION ${CMAKE_INSTALL_DATADIR}/metainfo)
 
 # The icon at the theme's sizes that are whole multiples of its 32 pixels, made at build time
 # from the program's own icon.

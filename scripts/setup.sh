@@ -26,6 +26,9 @@ test=(
   desktop-file-utils man-db
   # sanitizers and fuzzing
   clang libclang-rt-14-dev
+  # the Debian package (tests/package_test.sh): its build, its checker and the AppStream
+  # metadata's validator
+  debhelper dpkg-dev fakeroot lintian appstream
 )
 # benchmarks: peers, images made with ImageMagick, the idle and clipboard costs under Xvfb
 # (with xclip, and xdotool to press keys), the stage table and the tiled picture (python3),

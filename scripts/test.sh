@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Installs what the tests need, checks that the folders include no cycle, builds the normal
 # configuration (GCC) and the sanitizer one (clang, with the fuzz targets), runs every test in
-# both, then fuzzes the sanitizer build for two minutes (scripts/fuzz.sh ci).
+# both, builds, installs and purges the Debian package (tests/package_test.sh), then fuzzes the
+# sanitizer build for two minutes (scripts/fuzz.sh ci).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/setup.sh test
@@ -15,5 +16,7 @@ export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 (cd build && ctest --output-on-failure -j"$jobs") || status=1
 (cd build-asan && ctest --output-on-failure -j"$jobs") || status=1
+# The Debian package: built from a copy of the tree, installed, used and purged.
+QW_JOBS=$jobs bash tests/package_test.sh . || status=1
 bash scripts/fuzz.sh ci || status=1
 exit $status

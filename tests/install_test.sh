@@ -9,6 +9,9 @@ source=$2
 dest=$(mktemp -d)
 trap 'rm -rf "$dest"' EXIT
 prefix=/opt/qwviewer-test
+id=io.github.qwviewer.qwviewer
+desktop=share/applications/$id.desktop
+metainfo=share/metainfo/$id.metainfo.xml
 
 fail() { echo "install test: $*" >&2; exit 1; }
 
@@ -16,7 +19,7 @@ DESTDIR="$dest" cmake --install "$build" --prefix "$prefix" > "$dest/install.log
   fail "cmake --install failed: $(cat "$dest/install.log")"
 root=$dest$prefix
 
-for f in bin/qwviewer share/applications/qwviewer.desktop share/man/man1/qwviewer.1 \
+for f in bin/qwviewer "$desktop" "$metainfo" share/man/man1/qwviewer.1 \
          share/icons/hicolor/32x32/apps/qwviewer.png share/icons/hicolor/256x256/apps/qwviewer.png; do
   [ -s "$root/$f" ] || fail "$f was not installed"
 done
@@ -25,10 +28,23 @@ done
 outside=$(cd "$dest" && find . -type f ! -path ".$prefix/*" ! -name install.log)
 [ -z "$outside" ] || fail "installed outside the prefix: $outside"
 
-desktop-file-validate "$root/share/applications/qwviewer.desktop" ||
-  fail "desktop-file-validate refuses the desktop entry"
-grep -qx 'MimeType=image/gif;' "$root/share/applications/qwviewer.desktop" ||
-  fail "the desktop entry does not offer image/gif"
+desktop-file-validate "$root/$desktop" || fail "desktop-file-validate refuses the desktop entry"
+grep -qx 'MimeType=image/gif;' "$root/$desktop" || fail "the desktop entry does not offer image/gif"
+
+# The AppStream metadata: valid with nothing to remark even at the pedantic level, launched
+# by the desktop entry of its name, offering image/gif, and naming the program's version.
+appstreamcli validate --no-net --pedantic "$root/$metainfo" > "$dest/appstream.log" 2>&1 ||
+  fail "appstreamcli refuses the metadata: $(cat "$dest/appstream.log")"
+! grep -qE '^[EWIP]: ' "$dest/appstream.log" ||
+  fail "appstreamcli remarks on the metadata: $(cat "$dest/appstream.log")"
+grep -q "<id>$id</id>" "$root/$metainfo" || fail "the metadata's id is not $id"
+grep -q "<launchable type=\"desktop-id\">$id.desktop</launchable>" "$root/$metainfo" ||
+  fail "the metadata does not launch $id.desktop"
+grep -q '<mediatype>image/gif</mediatype>' "$root/$metainfo" ||
+  fail "the metadata does not offer image/gif"
+version=$("$root/bin/qwviewer" --version | awk '{ print $2 }')
+grep -q "<release version=\"$version\"" "$root/$metainfo" ||
+  fail "the metadata has no release $version, the program's version"
 
 # The page renders without a warning from the formatter, with its sections.
 page=$(MANWIDTH=80 man -l "$root/share/man/man1/qwviewer.1" 2> "$dest/man.err")

@@ -18,6 +18,7 @@
 #include <functional>
 #include <thread>
 
+#include "support/child.h"
 #include "support/gifwriter.h"
 #include "support/reference.h"
 #include "support/run.h"
@@ -927,6 +928,7 @@ TEST(BatchOutput, ADeviceOrAReadPipeIsWrittenAsAStreamAndNeverReplaced) {
 // As an ordinary user (the tests run as root, who may write every file), an OUT this user may
 // not write is refused and kept as it was, though the directory would let it be replaced.
 TEST(BatchOutput, AFileThisUserMayNotWriteIsKept) {
+  if (!qwtest::CanActAsAnotherUser()) GTEST_SKIP() << qwtest::kNeedsRoot;
   TempDir dir;
   ASSERT_EQ(::chmod(dir.path().c_str(), 0777), 0);
   ASSERT_TRUE(OneImage(16, NoiseImage(9, 7, 16)).WriteFile(dir.File("in.gif")));

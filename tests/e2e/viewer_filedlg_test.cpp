@@ -376,7 +376,11 @@ TEST(FileDialogs, OverwriteQuestionForAFileTheUserCannotRead) {
   for (const TraceEvent& box : r.Events("msgbox")) EXPECT_EQ(box.Int("result"), 7);  // IDNO
   EXPECT_EQ(Closed(r, "SAVEFILE"), (std::vector<std::pair<std::string, int64_t>>{
                                        {"SAVEFILE", 0}, {"SAVEFILE", 0}, {"SAVEFILE", 1}}));
-  for (const auto& [name, mode] : unreadable) EXPECT_TRUE(ReadHost(mine + "/" + name) == "OLD") << name << " was replaced";
+  for (const auto& [name, mode] : unreadable) {
+    const std::string path = mine + "/" + name;
+    ASSERT_EQ(::chmod(path.c_str(), 0600), 0);  // readable again by a test not run as root
+    EXPECT_TRUE(ReadHost(path) == "OLD") << name << " was replaced";
+  }
   EXPECT_EQ(ReadHost(mine + "/new.bmp").substr(0, 2), "BM");
 }
 

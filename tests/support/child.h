@@ -15,6 +15,14 @@ namespace qwtest {
 
 constexpr unsigned kNobody = 65534;  // the unprivileged user and group "nobody"
 
+// Only root can become nobody or give a file to another user. A test of what another user may
+// do needs that, and skips itself when the suite runs as an ordinary user (as a package build
+// by one does): `if (!qwtest::CanActAsAnotherUser()) GTEST_SKIP() << kNeedsRoot;`.
+inline bool CanActAsAnotherUser() {
+  return ::geteuid() == 0;
+}
+inline constexpr char kNeedsRoot[] = "only root can act as another user";
+
 // Runs `body` in a forked child, as nobody when asked, and returns the child's wait status:
 // its exit status is what `body` returns (125 when it could not become nobody). A child that
 // has not ended after `seconds` is ended by SIGALRM, so a hang fails the test instead of

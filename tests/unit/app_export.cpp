@@ -304,6 +304,7 @@ TEST_F(AppExportTest, SafeWriteOverADirectoryOrIntoAMissingOneCannotCreateTheFil
 // A target this user may not write (checked as nobody: root may write every file) is refused
 // as a file that cannot be created, before anything is written, and stays as it was.
 TEST_F(AppExportTest, SafeWriteRefusesATargetThisUserMayNotWrite) {
+  if (!qwtest::CanActAsAnotherUser()) GTEST_SKIP() << qwtest::kNeedsRoot;
   MakePicture(13, 10);
   for (const std::string& dir : {temp_.path(), drive_}) ASSERT_EQ(::chmod(dir.c_str(), 0777), 0);
   ASSERT_EQ(::chmod(tracePath_.c_str(), 0666), 0);

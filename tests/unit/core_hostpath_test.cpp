@@ -214,6 +214,7 @@ TEST(HostFile, ReplacingWritesThroughLinksAndRefusesWhatIsNotAFile) {
 // A file this user may not write is not replaced, though the directory would let the rename
 // through: checked as nobody, since root may write every file.
 TEST(HostFile, AFileThisUserMayNotWriteIsNotReplaced) {
+  if (!qwtest::CanActAsAnotherUser()) GTEST_SKIP() << qwtest::kNeedsRoot;
   qwtest::TempDir dir;
   ASSERT_EQ(::chmod(dir.path().c_str(), 0777), 0);
   struct Case {

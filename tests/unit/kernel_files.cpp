@@ -378,13 +378,14 @@ TEST_F(FilesTest, UniqueFilesAndRenamesReplaceTheirTargetInOneStep) {
   _lclose(a);
   _lclose(b);
 
+  // Permissions a new file is not given, and that let any user who runs the tests replace it.
   const auto pic = std::filesystem::path(temp.File("gifs/Pic.GIF"));
-  std::filesystem::permissions(
-      pic, std::filesystem::perms::owner_read | std::filesystem::perms::group_read);
+  const auto kept = std::filesystem::perms::owner_read | std::filesystem::perms::owner_write |
+                    std::filesystem::perms::group_read;
+  std::filesystem::permissions(pic, kept);
   EXPECT_EQ(DosRenameFile(first, "c:\\gifs\\pic.gif"), 0);
   EXPECT_EQ(ReadHostFile(pic), "new");  // the host name keeps its case
-  EXPECT_EQ(std::filesystem::status(pic).permissions() & std::filesystem::perms::all,
-            std::filesystem::perms::owner_read | std::filesystem::perms::group_read);
+  EXPECT_EQ(std::filesystem::status(pic).permissions() & std::filesystem::perms::all, kept);
 
   std::filesystem::create_symlink("Pic.GIF", std::filesystem::path(temp.File("gifs/link.gif")));
   EXPECT_EQ(DosRenameFile(second, "c:\\gifs\\link.gif"), 0);

@@ -46,6 +46,7 @@ TEST_F(ReliabilitySettings, UnwritableSettingsFileShowsItsMessageOnSave) {
 // A qw.ini this user may not write (as nobody: root may write every file) is not replaced by
 // the Default Path dialog's Save: its message, and the file as it was.
 TEST_F(ReliabilitySettings, AReadOnlySettingsFileIsLeftAsItWasOnSave) {
+  if (!qwtest::CanActAsAnotherUser()) GTEST_SKIP() << qwtest::kNeedsRoot;
   BootOptions options;
   options.script =
       "wait 20\ntype C:\\\nclick @208 5 5\nwait 20\nkey RETURN\nwait 20\nkey ESCAPE\n"

@@ -14,6 +14,7 @@
 #include "core/handles.h"
 #include "core/trace.h"
 #include "gdi/surface.h"
+#include "support/tempdir.h"
 #include "user/user.h"
 #include "win16/platform.h"
 #include "win16/windows.h"
@@ -88,9 +89,10 @@ class UserTest : public ::testing::Test {
   }
   static std::string WriteScript(const std::string& text) {
     static int count = 0;
-    // Test cases run as parallel processes: the process id keeps their scripts apart.
-    std::string path = testing::TempDir() + "user_script_" + std::to_string(getpid()) + "_" +
-                       std::to_string(++count) + ".txt";
+    // A directory of this process's own, removed when it ends: a name in the shared /tmp may
+    // be a file another run left behind (another user's, which this one cannot write).
+    static const qwtest::TempDir scripts;
+    std::string path = scripts.File("user_script_" + std::to_string(++count) + ".txt");
     std::FILE* f = std::fopen(path.c_str(), "w");
     if (f != nullptr) {
       std::fputs(text.c_str(), f);
