@@ -14,7 +14,6 @@
 #include "app/globals.h"
 #include "display/display.h"
 #include "gif/gif.h"
-#include "gif/scanline.h"
 #include "support/gifwriter.h"
 #include "support/reference.h"
 #include "support/run.h"
