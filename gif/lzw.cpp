@@ -20,7 +20,7 @@
 // Where this decoder departs from the format's rules as the described decoder keeps them,
 // and why (both decoders follow these rules):
 // | case                                | the described decoder          | here, and why |
-// |-------------------------------------|--------------------------------|--------------------------|
+// |-------------------------------------|--------------------------------|-------------------------|
 // | a full table without a clear code   | ends the image with -3 after   | goes on at 12 bits, no |
 // | (the encoder defers its clear code) | the first further code         | entry added, until a |
 // |                                     |                                | clear: encoders do this,
@@ -41,7 +41,9 @@
 // oldCode: later strings    | data up to the next clear| |                                     |
 // follow chains as they stand,   | to the described one     | | | a cycle overflows with -3      |
 // |
+#include <algorithm>
 #include <bit>
+#include <iterator>
 
 #include "gif/gif.h"
 
@@ -142,8 +144,10 @@ DecodeStatus SkipTrailingImageData() {
 // Both decoders: the code table for one image, its minimum code size and a fresh window;
 // then `decode` with the table, and the data after the end code. The status.
 DecodeStatus DecodeWithTable(DecodeStatus (*decode)(CodeTableEntry* table)) {
+  // One spare entry past the table: the fast decoder writes the entry a full table cannot
+  // take there rather than test for a full table at every code. No code names it.
   HGLOBAL block = GlobalAlloc(GMEM_MOVEABLE | GMEM_ZEROINIT | GMEM_DISCARDABLE,
-                              kCodeTableSize * sizeof(CodeTableEntry));
+                              (kCodeTableSize + 1) * sizeof(CodeTableEntry));
   if (block == 0) return StatusNoMemory;
   auto* table = static_cast<CodeTableEntry*>(GlobalLock(block));
   if (table == nullptr) {
@@ -259,212 +263,271 @@ DecodeStatus DecodeCodes(CodeTableEntry* table) {
 
 // ---- The fast decoder ------------------------------------------------------------------------
 
-// Beside the code table, for each entry: its string's length less one, and its string's
-// characters from the last multiple of eight on (one to eight of them, the rest of the word
-// undefined), little-endian; and the entry whose string is the part before those.
+// Beside the code table, for each entry: its string's length less one (kUndefined for the
+// clear and end codes and the entries not yet defined, so that one test finds every code
+// that is not a plain string), and its string's characters from the last multiple of eight
+// on (one to eight of them, the rest of the word zero), little-endian; and the entry whose
+// string is the part before those.
+// The decoding loop's code for "no code: a status ends the decode" is undefined too; it lies
+// past nextFree of a full table.
+constexpr std::uint16_t kUndefined = 0xFFFF;
+constexpr int kNoCode = kCodeTableSize + 1;
 struct StringChunks {
-  std::uint64_t tail[kCodeTableSize];
-  std::uint16_t head[kCodeTableSize];
-  std::uint16_t lengthLess1[kCodeTableSize];
+  std::uint64_t tail[kCodeTableSize + 1];  // and the spare entry of a full table
+  std::uint16_t head[kCodeTableSize + 1];
+  std::uint16_t lengthLess1[kNoCode + 1];
 };
 StringChunks chunks;
 
 // The span of pixels the strings are copied into: flushed to PutPixels once it holds a row's
-// worth or more, before a refill lets messages run, and at the end. Room past kSpanFull for
-// the longest string and the up to seven bytes its first store writes past its end.
+// worth or more, before a refill lets messages run, and at the end. Its fill is looked at
+// where the codes need the window looked at, at most every kCodesPerLook codes (from bit 0
+// or more to past the top-up point, three bits a code or more), so it has room past kSpanFull
+// for that many of the longest strings, and the up to seven bytes a store writes past one.
 constexpr int kSpanFull = 8192;
 constexpr int kLongestString = kCodeTableSize;
-BYTE span[kSpanFull + kLongestString + 8];
+constexpr int kCodesPerLook = kTopUpIndex * 8 / 3 + 1;
+BYTE span[kSpanFull + kCodesPerLook * kLongestString + 8];
 
-// The fast decoder's state between refills, in registers; LzwState holds it while anything
-// else runs: loaded at the start and after each top-up and each hand-over, stored before.
-struct FastState {
-  int bitPos, codeSize, lastPlain, nextFree, oldCode, firstChar;
-  BYTE* out;
-};
+// Hands the span's pixels, up to `out`, to PutPixels.
+DecodeStatus FlushSpan(const BYTE* out) { return PutPixels(span, static_cast<int>(out - span)); }
 
-FastState LoadFast(BYTE* out) {
+// Tops the window up for the fast decoder, from LzwState; the span up to `out` is flushed
+// first when the top-up may refill the reader, which lets messages run. `flushed` tells.
+DecodeStatus TopUpForStrings(const BYTE* out, bool* flushed) {
   const LzwStateRecord& s = LzwState;
-  return {s.bitPos,    s.codeSize, LastPlainStart(s.windowBits, s.codeSize), s.nextFree, s.oldCode,
-          s.firstChar, out};
-}
-
-void StoreFast(const FastState& f) {
-  LzwStateRecord& s = LzwState;
-  s.bitPos = static_cast<std::int16_t>(f.bitPos);
-  s.codeSize = static_cast<std::int16_t>(f.codeSize);
-  s.codeLimit = static_cast<std::int16_t>(1 << f.codeSize);
-  s.nextFree = static_cast<std::int16_t>(f.nextFree);
-  s.oldCode = static_cast<std::int16_t>(f.oldCode);
-  s.firstChar = static_cast<std::int16_t>(f.firstChar);
-}
-
-// Hands the span's pixels to PutPixels and empties it.
-DecodeStatus FlushSpan(FastState& f) {
-  const int count = static_cast<int>(f.out - span);
-  f.out = span;
-  return PutPixels(span, count);
-}
-
-// The next code when the fast test failed: tops the window up (with the span flushed first
-// when the top-up may refill the reader, which lets messages run), or ends the image when the
-// codes run past the data. The code, or a negative status.
-int RefillAndCut(FastState& f) {
-  const int byteIndex = f.bitPos >> 3;
-  if (byteIndex >= kTopUpIndex && !LzwState.dataEnded) {
-    StoreFast(f);
-    const bool mayRefill = GifReader.bytesInBuffer < kTopUpReaderBytes;
-    if (mayRefill) {
-      const DecodeStatus r = FlushSpan(f);
-      if (r != 0) return r;
-    }
-    [[maybe_unused]] const std::uint32_t unread = GifReader.bytesLeftInFile;
-    const DecodeStatus r = TopUpCodeWindow(byteIndex, f.bitPos & 7);
-    // Without a refill no message ran, and the span could stay.
-    QW_GIF_ASSERT(mayRefill || GifReader.bytesLeftInFile == unread);
-    f = LoadFast(f.out);
-    if (r < 0) return r;
+  *flushed = GifReader.bytesInBuffer < kTopUpReaderBytes;
+  if (*flushed) {
+    const DecodeStatus r = FlushSpan(out);
+    if (r != 0) return r;
   }
-  if (f.bitPos > LzwState.windowBits - f.codeSize) return StatusEndOfFile;
-  const int code = CutCode(f.bitPos, f.codeSize);
-  f.bitPos += f.codeSize;
-  return code;
-}
-
-// The data from the current code on, with the table unsound, up to the next clear code, in
-// the described decoder; `code` is the code that made it so when it is yet to be expanded
-// (or -1). 1 when a clear code gave a fresh table, else 0 at the end code or a status.
-DecodeStatus HandOver(FastState& f, CodeTableEntry* table, int code) {
-  StoreFast(f);
-  DecodeStatus r = FlushSpan(f);
-  if (r == 0 && code >= 0) r = ExpandCode(table, code);
-  if (r == 0) r = RunCodes(table, true);
-  f = LoadFast(f.out);
+  [[maybe_unused]] const std::uint32_t unread = GifReader.bytesLeftInFile;
+  const DecodeStatus r = TopUpCodeWindow(s.bitPos >> 3, s.bitPos & 7);
+  // Without a refill no message ran, and the span could stay.
+  QW_GIF_ASSERT(*flushed || GifReader.bytesLeftInFile == unread);
   return r;
 }
 
-// Adds the entry nextFree: the string of oldCode plus `first`, in the code table and its
-// chunks; the code width grows when nextFree reaches its limit.
-void AddEntry(FastState& f, CodeTableEntry* table, BYTE first) {
-  const auto slot = static_cast<unsigned>(f.nextFree);
-  const auto prev = static_cast<unsigned>(f.oldCode);
-  table[slot].prefix = static_cast<std::uint16_t>(prev);
-  table[slot].suffix = first;
+// The data from the current code on, with the table unsound, up to the next clear code, in
+// the described decoder, after the span up to `out` was flushed; `code` is the code that
+// made the table unsound when it is yet to be expanded (or -1). 1 when a clear code gave a
+// fresh table, else 0 at the end code or a status.
+DecodeStatus HandOver(CodeTableEntry* table, int code, const BYTE* out) {
+  DecodeStatus r = FlushSpan(out);
+  if (r == 0 && code >= 0) r = ExpandCode(table, code);
+  if (r == 0) r = RunCodes(table, true);
+  return r;
+}
+
+// Copies the long string (more than eight characters) of a defined code to the span at
+// `out`: its last word first, then the words before it along the heads, eight bytes a store
+// from its end. Its first word is left for the caller to store. That word.
+[[gnu::always_inline]] inline std::uint64_t CopyLongString(BYTE* out, unsigned code,
+                                                           unsigned length1) {
+  BYTE* at = out + (length1 & ~7u);
+  std::uint64_t word = chunks.tail[code];
+  do {
+    std::memcpy(at, &word, 8);
+    at -= 8;
+    code = chunks.head[code];
+    word = chunks.tail[code];
+  } while (at != out);
+  return word;
+}
+
+// Makes entry `slot` the string of `prev` plus `first`, in the code table and its chunks.
+[[gnu::always_inline]] inline void AddEntry(CodeTableEntry* table, unsigned slot, unsigned prev,
+                                            BYTE first) {
   const unsigned length1 = chunks.lengthLess1[prev] + 1u;
   QW_GIF_ASSERT(length1 < kLongestString);
   chunks.lengthLess1[slot] = static_cast<std::uint16_t>(length1);
   const unsigned at = 8u * (length1 & 7u);
+  // The bytes of prev's word past its characters are zero, and stay so.
   if (at != 0) {
+    chunks.tail[slot] = chunks.tail[prev] | (std::uint64_t{first} << at);
     chunks.head[slot] = chunks.head[prev];
-    chunks.tail[slot] =
-        (chunks.tail[prev] & ~(std::uint64_t{0xFF} << at)) | (std::uint64_t{first} << at);
   } else {
-    chunks.head[slot] = static_cast<std::uint16_t>(prev);
     chunks.tail[slot] = first;
+    chunks.head[slot] = static_cast<std::uint16_t>(prev);
   }
-  ++f.nextFree;
-  if (f.nextFree == (1 << f.codeSize) && f.codeSize < kMaxCodeSize) {
-    ++f.codeSize;
-    f.lastPlain = LastPlainStart(LzwState.windowBits, f.codeSize);
-  }
+  // Prefix and suffix in one store; the entry's stack byte is free until a push.
+  const std::uint32_t entry = prev | (std::uint32_t{first} << 16);
+  std::memcpy(&table[slot], &entry, sizeof entry);
 }
 
-// Copies the string of `code` (an entry or a root of a sound table) to the span, eight bytes
-// a store from its end; the new end of the span. `first` gets its first character.
-BYTE* CopyString(BYTE* out, unsigned code, BYTE* first) {
-  const unsigned length1 = chunks.lengthLess1[code];
-  BYTE* at = out + (length1 & ~7u);
-  for (unsigned steps = length1 >> 3;; --steps) {
-    std::memcpy(at, &chunks.tail[code], 8);
-    if (steps == 0) break;
-    at -= 8;
-    code = chunks.head[code];
-  }
-  *first = static_cast<BYTE>(chunks.tail[code]);
-  return out + length1 + 1;
-}
-
-// The next code, or a negative status: two shifts and a mask while the code lies before
-// the top-up point and inside the fetched data (one test).
-[[gnu::always_inline]] inline int NextCode(FastState& f) {
-  if (f.bitPos <= f.lastPlain) [[likely]] {
-    const int code = CutCode(f.bitPos, f.codeSize);
-    f.bitPos += f.codeSize;
-    return code;
-  }
-  return RefillAndCut(f);
-}
-
-// The codes of one sound table, from the code after its first on, to the next clear code
-// (1), the end code (0), a code that makes it unsound (handed over) or a status.
-DecodeStatus DecodeSoundTable(FastState& f, CodeTableEntry* table, int clearCode) {
-  for (;;) {
-    const int code = NextCode(f);
-    if (code < 0) [[unlikely]]
-      return static_cast<DecodeStatus>(code);
-    if (static_cast<unsigned>(code - clearCode) <= 1u) [[unlikely]]
-      return code == clearCode ? 1 : 0;
-    if (code > f.nextFree) [[unlikely]]
-      return HandOver(f, table, code);
-    // The code being defined names the previous string plus its own first character.
-    const bool defining = code == f.nextFree;
-    BYTE first;
-    f.out = CopyString(f.out, static_cast<unsigned>(defining ? f.oldCode : code), &first);
-    if (defining) *f.out++ = first;
-    QW_GIF_ASSERT(f.out <= span + sizeof span - 8);
-    if (f.nextFree < kCodeTableSize) AddEntry(f, table, first);
-    f.oldCode = code;
-    f.firstChar = first;
-    if (f.out >= span + kSpanFull) [[unlikely]] {
-      const DecodeStatus r = FlushSpan(f);
-      if (r != 0) return r;
-    }
-  }
-}
-
-// A clear code: the table of the fast state starts afresh at the image's minimum code size.
-void ResetFast(FastState& f, int minCodeSize) {
-  f.codeSize = minCodeSize + 1;
-  f.nextFree = (1 << minCodeSize) + 2;
-  f.lastPlain = LastPlainStart(LzwState.windowBits, f.codeSize);
+// The first character of a defined code's string.
+BYTE FirstCharacter(unsigned code) {
+  while (chunks.lengthLess1[code] >= 8) code = chunks.head[code];
+  return static_cast<BYTE>(chunks.tail[code]);
 }
 
 DecodeStatus DecodeStrings(CodeTableEntry* table) {
-  const int m = LzwState.minCodeSize;
+  LzwStateRecord& s = LzwState;
+  const int m = s.minCodeSize;
   const int clearCode = 1 << m;
   // The roots are fixed for the image; entries are made as they are added.
+  std::fill(std::begin(chunks.lengthLess1), std::end(chunks.lengthLess1), kUndefined);
   for (int root = 0; root < clearCode; ++root) {
     chunks.tail[root] = static_cast<BYTE>(root);
     chunks.lengthLess1[root] = 0;
   }
-  FastState f = LoadFast(span);
-  DecodeStatus r;
-  for (;;) {
+  // The loop's state, in registers: LzwState holds it while anything else runs, stored
+  // before a top-up or a hand-over and loaded after. The previous code's chunk is kept
+  // beside oldCode; firstChar is worked out from it only where the records need it.
+  int bitPos, codeSize, nextFree, oldCode, lastPlain;
+  unsigned mask;
+  auto load = [&]() __attribute__((always_inline)) {
+    bitPos = s.bitPos;
+    codeSize = s.codeSize;
+    mask = (1u << codeSize) - 1u;
+    nextFree = s.nextFree;
+    oldCode = s.oldCode;
+    lastPlain = LastPlainStart(s.windowBits, codeSize);
+  };
+  auto store = [&]() __attribute__((always_inline)) {
+    s.bitPos = static_cast<std::int16_t>(bitPos);
+    s.codeSize = static_cast<std::int16_t>(codeSize);
+    s.codeLimit = static_cast<std::int16_t>(mask + 1u);
+    s.nextFree = static_cast<std::int16_t>(nextFree);
+    s.oldCode = static_cast<std::int16_t>(oldCode);
+  };
+  load();
+  BYTE* out = span;
+  // The next code, or kNoCode with `failure` set: two shifts and a mask while the code lies
+  // before the top-up point and inside the fetched data (one test). The span's fill is
+  // looked at where that test fails.
+  DecodeStatus failure = 0;
+  auto nextCode = [&]() __attribute__((always_inline)) {
+    if (bitPos > lastPlain) [[unlikely]] {
+      if (out >= span + kSpanFull) {
+        failure = FlushSpan(out);
+        out = span;
+        if (failure != 0) return kNoCode;
+      }
+      if ((bitPos >> 3) >= kTopUpIndex && !s.dataEnded) {
+        store();
+        bool flushed;
+        failure = TopUpForStrings(out, &flushed);
+        if (flushed) out = span;
+        bitPos = s.bitPos;
+        lastPlain = LastPlainStart(s.windowBits, codeSize);
+        if (failure < 0) return kNoCode;
+      }
+      // Codes past the fetched data end the image (see the table above).
+      if (bitPos > s.windowBits - codeSize) {
+        failure = StatusEndOfFile;
+        return kNoCode;
+      }
+    }
+    std::uint32_t bits;
+    std::memcpy(&bits, s.codeWindow + (bitPos >> 3), sizeof bits);
+    const int code = static_cast<int>((bits >> (bitPos & 7)) & mask);
+    bitPos += codeSize;
+    return code;
+  };
+  // The described decoder takes the data over up to the next clear code, with `code` yet
+  // to expand (or -1), once the table is unsound; `firstChar` is that of oldCode's string.
+  bool fastLast = false;  // the last string was put here, not by the described decoder
+  auto handOver = [&](int code, int firstChar) __attribute__((always_inline)) {
+    fastLast = false;
+    store();
+    s.firstChar = static_cast<std::int16_t>(firstChar);
+    const DecodeStatus r = HandOver(table, code, out);
+    out = span;
+    load();
+    return r;
+  };
+  // The entries defined in the chunks: undefined again at a clear code.
+  int chunkEnd = nextFree;
+  auto freshTable = [&]() __attribute__((always_inline)) {
+    std::fill(chunks.lengthLess1 + clearCode + 2, chunks.lengthLess1 + chunkEnd, kUndefined);
+    codeSize = m + 1;
+    mask = (2u << m) - 1u;
+    nextFree = clearCode + 2;
+    chunkEnd = nextFree;
+    lastPlain = LastPlainStart(s.windowBits, codeSize);
+  };
+  // The codes of a sound table after its first, up to a clear code (1, the table reset), the
+  // end code (0), a status, or what the described decoder answers once the table is unsound.
+  auto soundTable = [&]() __attribute__((always_inline)) {
+    for (;;) {
+      const int code = nextCode();
+      const auto index = static_cast<unsigned>(code);
+      unsigned length1 = chunks.lengthLess1[index];
+      if (length1 == kUndefined) [[unlikely]] {
+        if (code != nextFree) {
+          if (code == kNoCode) return failure;
+          if (code == clearCode + 1) return DecodeStatus{0};
+          chunkEnd = nextFree;
+          if (code == clearCode) {
+            freshTable();
+            return DecodeStatus{1};
+          }
+          // Past the table.
+          const DecodeStatus r = handOver(code, FirstCharacter(static_cast<unsigned>(oldCode)));
+          if (r == 1) freshTable();  // the described decoder has reset the table itself
+          return r;
+        }
+        // The code being defined: the previous string plus its own first character. Its
+        // entry is made first, so that it is put like any other; making it again below
+        // writes the same.
+        AddEntry(table, index, static_cast<unsigned>(oldCode),
+                 FirstCharacter(static_cast<unsigned>(oldCode)));
+        length1 = chunks.lengthLess1[index];
+      }
+      QW_GIF_ASSERT(code < nextFree || code == nextFree);
+      std::uint64_t word = chunks.tail[index];
+      if (length1 >= 8) [[unlikely]]
+        word = CopyLongString(out, index, length1);
+      std::memcpy(out, &word, 8);
+      out += length1 + 1;
+      const auto first = static_cast<BYTE>(word);
+      QW_GIF_ASSERT(out <= span + sizeof span - 8);
+      // A full table takes no entry (see the table above): it goes to the spare entry.
+      AddEntry(table, static_cast<unsigned>(nextFree), static_cast<unsigned>(oldCode), first);
+      ++nextFree;
+      if (static_cast<unsigned>(nextFree) > mask) [[unlikely]] {
+        if (codeSize < kMaxCodeSize) {
+          ++codeSize;
+          mask = mask * 2u + 1u;
+          lastPlain = LastPlainStart(s.windowBits, codeSize);
+        } else {
+          nextFree = kCodeTableSize;
+        }
+      }
+      oldCode = code;
+    }
+  };
+  DecodeStatus r = 1;
+  while (r == 1) {
     // The first code of a fresh table is put directly, root or not.
-    const int code = NextCode(f);
-    if (code < 0 || code == clearCode + 1) {
-      r = code < 0 ? static_cast<DecodeStatus>(code) : 0;
+    const int code = nextCode();
+    if (code == kNoCode || code == clearCode + 1) {
+      r = code == kNoCode ? failure : 0;
       break;
     }
     if (code == clearCode) {
-      ResetFast(f, m);
+      freshTable();
       continue;
     }
-    *f.out++ = static_cast<BYTE>(code);
-    f.oldCode = code;
-    f.firstChar = code;
-    if (code < clearCode) {
-      r = DecodeSoundTable(f, table, clearCode);
-      if (r == 1) ResetFast(f, m);
+    *out++ = static_cast<BYTE>(code);
+    oldCode = code;
+    fastLast = code < clearCode;
+    if (fastLast) {
+      r = soundTable();
     } else {
-      r = HandOver(f, table, -1);  // the described decoder has reset the table at the clear
+      chunkEnd = nextFree;
+      r = handOver(-1, code);
+      if (r == 1) freshTable();  // the described decoder has reset the table itself
     }
-    if (r != 1) break;
   }
-  StoreFast(f);
+  store();
+  // The records as the described decoder leaves them: firstChar is that of oldCode's
+  // string, unless the described decoder put the last string (and set it).
+  if (fastLast) s.firstChar = FirstCharacter(static_cast<unsigned>(oldCode));
   // The pixels decoded before the end are put before it is told; a stop they meet comes
   // first, as it would have in PutPixel.
-  const DecodeStatus put = FlushSpan(f);
+  const DecodeStatus put = FlushSpan(out);
   return put != 0 ? put : r;
 }
 
