@@ -263,21 +263,21 @@ DecodeStatus DecodeCodes(CodeTableEntry* table) {
 
 // ---- The fast decoder ------------------------------------------------------------------------
 
-// Beside the code table, for each entry: its string's length less one (kUndefined for the
-// clear and end codes and the entries not yet defined, so that one test finds every code
-// that is not a plain string), and its string's characters from the last multiple of eight
-// on (one to eight of them, the rest of the word zero), little-endian; and the entry whose
-// string is the part before those.
-// The decoding loop's code for "no code: a status ends the decode" is undefined too; it lies
-// past nextFree of a full table.
-constexpr std::uint16_t kUndefined = 0xFFFF;
-constexpr int kNoCode = kCodeTableSize + 1;
+// Beside the code table, for each entry: its string's characters from the last multiple of
+// eight on (one to eight of them, the rest of the word zero), little-endian; and in one word
+// its string's length less one (low half) and the entry whose string is the part before
+// those characters (high half; meaningless for a string of eight characters or fewer,
+// which no walk reads). The clear and end codes, and the loop's kNoCode, have the length
+// kUndefined, which no string reaches: entries are defined from clearCode + 2 on, and the
+// codes from nextFree on are told apart by comparison, whatever is left in their slots.
+constexpr std::uint32_t kUndefined = 0xFFFF;
+constexpr int kNoCode = kCodeTableSize + 1;  // "no code: a status ends the decode"
 struct StringChunks {
-  std::uint64_t tail[kCodeTableSize + 1];  // and the spare entry of a full table
-  std::uint16_t head[kCodeTableSize + 1];
-  std::uint16_t lengthLess1[kNoCode + 1];
+  std::uint64_t tail[kCodeTableSize + 1];     // and the spare entry of a full table
+  std::uint32_t lengthHead[kNoCode + 1];      // length less one | head << 16
 };
 StringChunks chunks;
+constexpr std::uint32_t Length1(std::uint32_t lengthHead) { return lengthHead & 0xFFFFu; }
 
 // The span of pixels the strings are copied into: flushed to PutPixels once it holds a row's
 // worth or more, before a refill lets messages run, and at the end. Its fill is looked at
@@ -322,66 +322,68 @@ DecodeStatus HandOver(CodeTableEntry* table, int code, const BYTE* out) {
 // Copies the long string (more than eight characters) of a defined code to the span at
 // `out`: its last word first, then the words before it along the heads, eight bytes a store
 // from its end. Its first word is left for the caller to store. That word.
-[[gnu::always_inline]] inline std::uint64_t CopyLongString(BYTE* out, unsigned code,
-                                                           unsigned length1) {
-  BYTE* at = out + (length1 & ~7u);
+[[gnu::always_inline]] inline std::uint64_t CopyLongString(BYTE* out, std::size_t code,
+                                                           std::uint32_t lengthHead) {
+  BYTE* at = out + (Length1(lengthHead) & ~7u);
   std::uint64_t word = chunks.tail[code];
   do {
     std::memcpy(at, &word, 8);
     at -= 8;
-    code = chunks.head[code];
+    code = lengthHead >> 16;
+    lengthHead = chunks.lengthHead[code];
     word = chunks.tail[code];
   } while (at != out);
   return word;
 }
 
 // Makes entry `slot` the string of `prev` plus `first`, in the code table and its chunks.
-[[gnu::always_inline]] inline void AddEntry(CodeTableEntry* table, unsigned slot, unsigned prev,
-                                            BYTE first) {
-  const unsigned length1 = chunks.lengthLess1[prev] + 1u;
-  QW_GIF_ASSERT(length1 < kLongestString);
-  chunks.lengthLess1[slot] = static_cast<std::uint16_t>(length1);
-  const unsigned at = 8u * (length1 & 7u);
+[[gnu::always_inline]] inline void AddEntry(CodeTableEntry* table, std::size_t slot,
+                                            std::size_t prev, BYTE first) {
+  const std::uint32_t lengthHead = chunks.lengthHead[prev] + 1u;
+  QW_GIF_ASSERT(Length1(lengthHead) < kLongestString);
+  const unsigned at = 8u * (lengthHead & 7u);
   // The bytes of prev's word past its characters are zero, and stay so.
   if (at != 0) {
     chunks.tail[slot] = chunks.tail[prev] | (std::uint64_t{first} << at);
-    chunks.head[slot] = chunks.head[prev];
+    chunks.lengthHead[slot] = lengthHead;
   } else {
     chunks.tail[slot] = first;
-    chunks.head[slot] = static_cast<std::uint16_t>(prev);
+    chunks.lengthHead[slot] = Length1(lengthHead) | static_cast<std::uint32_t>(prev << 16);
   }
   // Prefix and suffix in one store; the entry's stack byte is free until a push.
-  const std::uint32_t entry = prev | (std::uint32_t{first} << 16);
+  const auto entry = static_cast<std::uint32_t>(prev) | (std::uint32_t{first} << 16);
   std::memcpy(&table[slot], &entry, sizeof entry);
 }
 
 // The first character of a defined code's string.
-BYTE FirstCharacter(unsigned code) {
-  while (chunks.lengthLess1[code] >= 8) code = chunks.head[code];
+BYTE FirstCharacter(std::size_t code) {
+  while (Length1(chunks.lengthHead[code]) >= 8) code = chunks.lengthHead[code] >> 16;
   return static_cast<BYTE>(chunks.tail[code]);
 }
 
 DecodeStatus DecodeStrings(CodeTableEntry* table) {
   LzwStateRecord& s = LzwState;
   const int m = s.minCodeSize;
-  const int clearCode = 1 << m;
+  // Codes, entries and lengths are unsigned: no sign extension where they index.
+  const unsigned clearCode = 1u << m;
   // The roots are fixed for the image; entries are made as they are added.
-  std::fill(std::begin(chunks.lengthLess1), std::end(chunks.lengthLess1), kUndefined);
-  for (int root = 0; root < clearCode; ++root) {
+  for (unsigned root = 0; root < clearCode; ++root) {
     chunks.tail[root] = static_cast<BYTE>(root);
-    chunks.lengthLess1[root] = 0;
+    chunks.lengthHead[root] = 0;
   }
+  for (unsigned code : {clearCode, clearCode + 1, unsigned{kNoCode}})
+    chunks.lengthHead[code] = kUndefined;
   // The loop's state, in registers: LzwState holds it while anything else runs, stored
   // before a top-up or a hand-over and loaded after. The previous code's chunk is kept
   // beside oldCode; firstChar is worked out from it only where the records need it.
-  int bitPos, codeSize, nextFree, oldCode, lastPlain;
-  unsigned mask;
+  int bitPos, codeSize, lastPlain;
+  unsigned mask, nextFree, oldCode;
   auto load = [&]() __attribute__((always_inline)) {
     bitPos = s.bitPos;
     codeSize = s.codeSize;
     mask = (1u << codeSize) - 1u;
-    nextFree = s.nextFree;
-    oldCode = s.oldCode;
+    nextFree = static_cast<unsigned>(s.nextFree);
+    oldCode = static_cast<unsigned>(s.oldCode);
     lastPlain = LastPlainStart(s.windowBits, codeSize);
   };
   auto store = [&]() __attribute__((always_inline)) {
@@ -402,7 +404,7 @@ DecodeStatus DecodeStrings(CodeTableEntry* table) {
       if (out >= span + kSpanFull) {
         failure = FlushSpan(out);
         out = span;
-        if (failure != 0) return kNoCode;
+        if (failure != 0) return unsigned{kNoCode};
       }
       if ((bitPos >> 3) >= kTopUpIndex && !s.dataEnded) {
         store();
@@ -411,17 +413,17 @@ DecodeStatus DecodeStrings(CodeTableEntry* table) {
         if (flushed) out = span;
         bitPos = s.bitPos;
         lastPlain = LastPlainStart(s.windowBits, codeSize);
-        if (failure < 0) return kNoCode;
+        if (failure < 0) return unsigned{kNoCode};
       }
       // Codes past the fetched data end the image (see the table above).
       if (bitPos > s.windowBits - codeSize) {
         failure = StatusEndOfFile;
-        return kNoCode;
+        return unsigned{kNoCode};
       }
     }
     std::uint32_t bits;
-    std::memcpy(&bits, s.codeWindow + (bitPos >> 3), sizeof bits);
-    const int code = static_cast<int>((bits >> (bitPos & 7)) & mask);
+    std::memcpy(&bits, s.codeWindow + (static_cast<unsigned>(bitPos) >> 3), sizeof bits);
+    const unsigned code = (bits >> (bitPos & 7)) & mask;
     bitPos += codeSize;
     return code;
   };
@@ -437,56 +439,51 @@ DecodeStatus DecodeStrings(CodeTableEntry* table) {
     load();
     return r;
   };
-  // The entries defined in the chunks: undefined again at a clear code.
-  int chunkEnd = nextFree;
   auto freshTable = [&]() __attribute__((always_inline)) {
-    std::fill(chunks.lengthLess1 + clearCode + 2, chunks.lengthLess1 + chunkEnd, kUndefined);
     codeSize = m + 1;
     mask = (2u << m) - 1u;
-    nextFree = clearCode + 2;
-    chunkEnd = nextFree;
+    nextFree = clearCode + 2u;
     lastPlain = LastPlainStart(s.windowBits, codeSize);
   };
   // The codes of a sound table after its first, up to a clear code (1, the table reset), the
   // end code (0), a status, or what the described decoder answers once the table is unsound.
   auto soundTable = [&]() __attribute__((always_inline)) {
     for (;;) {
-      const int code = nextCode();
-      const auto index = static_cast<unsigned>(code);
-      unsigned length1 = chunks.lengthLess1[index];
-      if (length1 == kUndefined) [[unlikely]] {
+      const unsigned code = nextCode();
+      const std::size_t index = code;
+      std::uint32_t lengthHead = chunks.lengthHead[index];
+      if (code >= nextFree) [[unlikely]] {
         if (code != nextFree) {
           if (code == kNoCode) return failure;
-          if (code == clearCode + 1) return DecodeStatus{0};
-          chunkEnd = nextFree;
-          if (code == clearCode) {
-            freshTable();
-            return DecodeStatus{1};
-          }
           // Past the table.
-          const DecodeStatus r = handOver(code, FirstCharacter(static_cast<unsigned>(oldCode)));
+          const DecodeStatus r = handOver(static_cast<int>(code), FirstCharacter(oldCode));
           if (r == 1) freshTable();  // the described decoder has reset the table itself
           return r;
         }
         // The code being defined: the previous string plus its own first character. Its
         // entry is made first, so that it is put like any other; making it again below
         // writes the same.
-        AddEntry(table, index, static_cast<unsigned>(oldCode),
-                 FirstCharacter(static_cast<unsigned>(oldCode)));
-        length1 = chunks.lengthLess1[index];
+        AddEntry(table, index, oldCode, FirstCharacter(oldCode));
+        lengthHead = chunks.lengthHead[index];
       }
-      QW_GIF_ASSERT(code < nextFree || code == nextFree);
       std::uint64_t word = chunks.tail[index];
-      if (length1 >= 8) [[unlikely]]
-        word = CopyLongString(out, index, length1);
+      const std::uint32_t length1 = Length1(lengthHead);
+      if (length1 >= 8) [[unlikely]] {
+        if (length1 == kUndefined) {
+          if (code != clearCode) return DecodeStatus{0};  // the end code
+          freshTable();
+          return DecodeStatus{1};
+        }
+        word = CopyLongString(out, index, lengthHead);
+      }
       std::memcpy(out, &word, 8);
       out += length1 + 1;
       const auto first = static_cast<BYTE>(word);
       QW_GIF_ASSERT(out <= span + sizeof span - 8);
       // A full table takes no entry (see the table above): it goes to the spare entry.
-      AddEntry(table, static_cast<unsigned>(nextFree), static_cast<unsigned>(oldCode), first);
+      AddEntry(table, nextFree, oldCode, first);
       ++nextFree;
-      if (static_cast<unsigned>(nextFree) > mask) [[unlikely]] {
+      if (nextFree > mask) [[unlikely]] {
         if (codeSize < kMaxCodeSize) {
           ++codeSize;
           mask = mask * 2u + 1u;
@@ -501,7 +498,7 @@ DecodeStatus DecodeStrings(CodeTableEntry* table) {
   DecodeStatus r = 1;
   while (r == 1) {
     // The first code of a fresh table is put directly, root or not.
-    const int code = nextCode();
+    const unsigned code = nextCode();
     if (code == kNoCode || code == clearCode + 1) {
       r = code == kNoCode ? failure : 0;
       break;
@@ -516,15 +513,14 @@ DecodeStatus DecodeStrings(CodeTableEntry* table) {
     if (fastLast) {
       r = soundTable();
     } else {
-      chunkEnd = nextFree;
-      r = handOver(-1, code);
+      r = handOver(-1, static_cast<int>(code));
       if (r == 1) freshTable();  // the described decoder has reset the table itself
     }
   }
   store();
   // The records as the described decoder leaves them: firstChar is that of oldCode's
   // string, unless the described decoder put the last string (and set it).
-  if (fastLast) s.firstChar = FirstCharacter(static_cast<unsigned>(oldCode));
+  if (fastLast) s.firstChar = FirstCharacter(oldCode);
   // The pixels decoded before the end are put before it is told; a stop they meet comes
   // first, as it would have in PutPixel.
   const DecodeStatus put = FlushSpan(out);
