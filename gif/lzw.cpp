@@ -63,6 +63,8 @@ constexpr int kTopUpIndex = kCodeWindowSize - 3;
 // Bytes a top-up takes from the reader at most: the window's data bytes, a size byte before
 // each (sub-blocks of one byte) and the terminator. With as many buffered, it cannot refill.
 constexpr int kTopUpReaderBytes = 2 * kCodeWindowSize + 1;
+// The window's bytes past its 64, which a top-up may write past the data it counts.
+constexpr int kWindowSpare = static_cast<int>(sizeof LzwState.codeWindow) - kCodeWindowSize;
 
 // Moves the unread bytes to the front of the window and fills it from the sub-blocks.
 DecodeStatus TopUpCodeWindow(int byteIndex, int bitOffset) {
@@ -83,6 +85,19 @@ DecodeStatus TopUpCodeWindow(int byteIndex, int bitOffset) {
     // refill comes through ReadGifByte.
     int want = kCodeWindowSize - filled;
     if (want > s.blockBytesLeft) want = s.blockBytesLeft;
+    // Mostly the whole window's worth lies in the sub-block and the buffer: one copy of a
+    // fixed size then (the bytes it takes past `want` land in the window's spare bytes and
+    // are not counted; nothing reads them as data).
+    if (filled <= kWindowSpare && want == kCodeWindowSize - filled &&
+        GifReader.bytesInBuffer >= kCodeWindowSize && ViewerFlags.decoding != 0) {
+      std::memcpy(s.codeWindow + filled, GifReader.readBuffer + GifReader.bufferPos,
+                  kCodeWindowSize);
+      GifReader.bufferPos = static_cast<std::uint16_t>(GifReader.bufferPos + want);
+      GifReader.bytesInBuffer = static_cast<std::uint16_t>(GifReader.bytesInBuffer - want);
+      s.blockBytesLeft = static_cast<std::int16_t>(s.blockBytesLeft - want);
+      filled = kCodeWindowSize;
+      break;
+    }
     int got = TakeBufferedGifBytes(s.codeWindow + filled, want);
     if (got > 0) {
       filled += got;
@@ -97,14 +112,6 @@ DecodeStatus TopUpCodeWindow(int byteIndex, int bitOffset) {
   s.windowBits = static_cast<std::int16_t>(filled * 8);
   s.bitPos = static_cast<std::int16_t>(bitOffset);
   return StatusDone;
-}
-
-// The last bitPos from which a code of `codeSize` bits is cut with no further look: before
-// the top-up point, and inside the fetched data.
-int LastPlainStart(int windowBits, int codeSize) {
-  const int beforeTopUp = kTopUpIndex * 8 - 1;
-  const int inData = windowBits - codeSize;
-  return beforeTopUp < inData ? beforeTopUp : inData;
 }
 
 // The code at bitPos, which the caller knows to lie inside the window's fetched data.
@@ -273,24 +280,33 @@ DecodeStatus DecodeCodes(CodeTableEntry* table) {
 constexpr std::uint32_t kUndefined = 0xFFFF;
 constexpr int kNoCode = kCodeTableSize + 1;  // "no code: a status ends the decode"
 struct StringChunks {
-  std::uint64_t tail[kCodeTableSize + 1];     // and the spare entry of a full table
-  std::uint32_t lengthHead[kNoCode + 1];      // length less one | head << 16
+  std::uint32_t lengthHead[kNoCode + 1];   // length less one | head << 16
+  std::uint64_t tail[kCodeTableSize + 1];  // and the spare entry of a full table
 };
 StringChunks chunks;
-constexpr std::uint32_t Length1(std::uint32_t lengthHead) { return lengthHead & 0xFFFFu; }
+constexpr std::uint32_t Length1(std::uint32_t lengthHead) {
+  return lengthHead & 0xFFFFu;
+}
 
 // The span of pixels the strings are copied into: flushed to PutPixels once it holds a row's
 // worth or more, before a refill lets messages run, and at the end. Its fill is looked at
-// where the codes need the window looked at, at most every kCodesPerLook codes (from bit 0
-// or more to past the top-up point, three bits a code or more), so it has room past kSpanFull
+// where the window is topped up, at most every kCodesPerLook codes (a window of data, three
+// bits a code or more), so it has room past kSpanFull
 // for that many of the longest strings, and the up to seven bytes a store writes past one.
 constexpr int kSpanFull = 8192;
 constexpr int kLongestString = kCodeTableSize;
-constexpr int kCodesPerLook = kTopUpIndex * 8 / 3 + 1;
+constexpr int kCodesPerLook = kCodeWindowSize * 8 / 3 + 1;
 BYTE span[kSpanFull + kCodesPerLook * kLongestString + 8];
 
 // Hands the span's pixels, up to `out`, to PutPixels.
-DecodeStatus FlushSpan(const BYTE* out) { return PutPixels(span, static_cast<int>(out - span)); }
+DecodeStatus FlushSpan(const BYTE* out) {
+  return PutPixels(span, static_cast<int>(out - span));
+}
+
+// The fast decoder tops the window up once fewer than eight bytes lie ahead of its next code
+// (its eight-byte loads need them), a little earlier than ReadCode; the top-up moves those
+// bytes to the front, into the window's spare bytes beyond the fill as needed.
+constexpr int kFastTopUpIndex = kCodeWindowSize - 8;
 
 // Tops the window up for the fast decoder, from LzwState; the span up to `out` is flushed
 // first when the top-up may refill the reader, which lets messages run. `flushed` tells.
@@ -376,18 +392,41 @@ DecodeStatus DecodeStrings(CodeTableEntry* table) {
   // The loop's state, in registers: LzwState holds it while anything else runs, stored
   // before a top-up or a hand-over and loaded after. The previous code's chunk is kept
   // beside oldCode; firstChar is worked out from it only where the records need it.
-  int bitPos, codeSize, lastPlain;
+  int codeSize;
   unsigned mask, nextFree, oldCode;
+  // The code bits ahead, least significant first: `bits` holds `nbits` of them, loaded from
+  // the window up to the byte before byte `in`; bitPos is where they start. While eight bytes
+  // from `in` on (up to `inLimit`) are fetched data, a refill takes them without a further
+  // look (as many as fill `bits` to 56 bits or more).
+  std::uint64_t bits;
+  int nbits, in, inLimit;
+  const BYTE* const window = s.codeWindow;
+  auto bitPos = [&]() __attribute__((always_inline)) {
+    return in * 8 - nbits;
+  };
+  // Loads `bits` from the window at bit `pos`, as far as the fetched data goes.
+  auto loadBits = [&](int pos) __attribute__((always_inline)) {
+    const int fetched = s.windowBits / 8;
+    const int at = pos >> 3;
+    std::uint64_t word;
+    QW_GIF_ASSERT(at + 8 <= static_cast<int>(sizeof s.codeWindow));
+    std::memcpy(&word, window + at, sizeof word);
+    bits = word >> (pos & 7);
+    int bytes = fetched - at < 8 ? fetched - at : 8;
+    if (bytes < 0) bytes = 0;
+    nbits = bytes * 8 - (pos & 7);
+    in = at + bytes;
+    inLimit = fetched - 8;
+  };
   auto load = [&]() __attribute__((always_inline)) {
-    bitPos = s.bitPos;
     codeSize = s.codeSize;
     mask = (1u << codeSize) - 1u;
     nextFree = static_cast<unsigned>(s.nextFree);
     oldCode = static_cast<unsigned>(s.oldCode);
-    lastPlain = LastPlainStart(s.windowBits, codeSize);
+    loadBits(s.bitPos);
   };
   auto store = [&]() __attribute__((always_inline)) {
-    s.bitPos = static_cast<std::int16_t>(bitPos);
+    s.bitPos = static_cast<std::int16_t>(bitPos());
     s.codeSize = static_cast<std::int16_t>(codeSize);
     s.codeLimit = static_cast<std::int16_t>(mask + 1u);
     s.nextFree = static_cast<std::int16_t>(nextFree);
@@ -395,36 +434,44 @@ DecodeStatus DecodeStrings(CodeTableEntry* table) {
   };
   load();
   BYTE* out = span;
-  // The next code, or kNoCode with `failure` set: two shifts and a mask while the code lies
-  // before the top-up point and inside the fetched data (one test). The span's fill is
-  // looked at where that test fails.
+  // The next code, or kNoCode with `failure` set. The window is topped up once fewer than
+  // eight of its bytes lie ahead, and the span's fill is looked at then: at most every
+  // kCodesPerLook codes.
   DecodeStatus failure = 0;
   auto nextCode = [&]() __attribute__((always_inline)) {
-    if (bitPos > lastPlain) [[unlikely]] {
-      if (out >= span + kSpanFull) {
-        failure = FlushSpan(out);
-        out = span;
-        if (failure != 0) return unsigned{kNoCode};
-      }
-      if ((bitPos >> 3) >= kTopUpIndex && !s.dataEnded) {
-        store();
-        bool flushed;
-        failure = TopUpForStrings(out, &flushed);
-        if (flushed) out = span;
-        bitPos = s.bitPos;
-        lastPlain = LastPlainStart(s.windowBits, codeSize);
-        if (failure < 0) return unsigned{kNoCode};
-      }
-      // Codes past the fetched data end the image (see the table above).
-      if (bitPos > s.windowBits - codeSize) {
-        failure = StatusEndOfFile;
-        return unsigned{kNoCode};
+    if (nbits < codeSize) [[unlikely]] {
+      if (in <= inLimit) [[likely]] {
+        std::uint64_t word;
+        std::memcpy(&word, window + in, sizeof word);
+        bits |= word << nbits;
+        in += (63 - nbits) >> 3;
+        nbits |= 56;
+      } else {
+        if ((bitPos() >> 3) >= kFastTopUpIndex && !s.dataEnded) {
+          if (out >= span + kSpanFull) {
+            failure = FlushSpan(out);
+            out = span;
+            if (failure != 0) return unsigned{kNoCode};
+          }
+          store();
+          bool flushed;
+          failure = TopUpForStrings(out, &flushed);
+          if (flushed) out = span;
+          if (failure < 0) return unsigned{kNoCode};
+        } else {
+          s.bitPos = static_cast<std::int16_t>(bitPos());
+        }
+        loadBits(s.bitPos);
+        // Codes past the fetched data end the image (see the table above).
+        if (nbits < codeSize) {
+          failure = StatusEndOfFile;
+          return unsigned{kNoCode};
+        }
       }
     }
-    std::uint32_t bits;
-    std::memcpy(&bits, s.codeWindow + (static_cast<unsigned>(bitPos) >> 3), sizeof bits);
-    const unsigned code = (bits >> (bitPos & 7)) & mask;
-    bitPos += codeSize;
+    const unsigned code = static_cast<unsigned>(bits) & mask;
+    bits >>= codeSize;
+    nbits -= codeSize;
     return code;
   };
   // The described decoder takes the data over up to the next clear code, with `code` yet
@@ -443,7 +490,6 @@ DecodeStatus DecodeStrings(CodeTableEntry* table) {
     codeSize = m + 1;
     mask = (2u << m) - 1u;
     nextFree = clearCode + 2u;
-    lastPlain = LastPlainStart(s.windowBits, codeSize);
   };
   // The codes of a sound table after its first, up to a clear code (1, the table reset), the
   // end code (0), a status, or what the described decoder answers once the table is unsound.
@@ -487,7 +533,6 @@ DecodeStatus DecodeStrings(CodeTableEntry* table) {
         if (codeSize < kMaxCodeSize) {
           ++codeSize;
           mask = mask * 2u + 1u;
-          lastPlain = LastPlainStart(s.windowBits, codeSize);
         } else {
           nextFree = kCodeTableSize;
         }
