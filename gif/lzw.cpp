@@ -303,11 +303,6 @@ DecodeStatus FlushSpan(const BYTE* out) {
   return PutPixels(span, static_cast<int>(out - span));
 }
 
-// The fast decoder tops the window up once fewer than eight bytes lie ahead of its next code
-// (its eight-byte loads need them), a little earlier than ReadCode; the top-up moves those
-// bytes to the front, into the window's spare bytes beyond the fill as needed.
-constexpr int kFastTopUpIndex = kCodeWindowSize - 8;
-
 // Tops the window up for the fast decoder, from LzwState; the span up to `out` is flushed
 // first when the top-up may refill the reader, which lets messages run. `flushed` tells.
 DecodeStatus TopUpForStrings(const BYTE* out, bool* flushed) {
@@ -395,28 +390,33 @@ DecodeStatus DecodeStrings(CodeTableEntry* table) {
   int codeSize;
   unsigned mask, nextFree, oldCode;
   // The code bits ahead, least significant first: `bits` holds `nbits` of them, loaded from
-  // the window up to the byte before byte `in`; bitPos is where they start. While eight bytes
-  // from `in` on (up to `inLimit`) are fetched data, a refill takes them without a further
-  // look (as many as fill `bits` to 56 bits or more).
+  // the window up to the byte before byte `in`; bitPos is where they start. They reach at
+  // most to the top-up point (while the data goes on) and to the end of the fetched data, so
+  // that every code starts where ReadCode would start it, and the window is topped up where
+  // ReadCode tops it up (a file cut short ends the image after the same codes). While eight
+  // bytes from `in` on lie before that limit (up to `inLimit`), a refill takes them without
+  // a further look, as many as fill `bits` to 56 bits or more.
   std::uint64_t bits;
   int nbits, in, inLimit;
   const BYTE* const window = s.codeWindow;
   auto bitPos = [&]() __attribute__((always_inline)) {
     return in * 8 - nbits;
   };
-  // Loads `bits` from the window at bit `pos`, as far as the fetched data goes.
+  // Loads `bits` from the window at bit `pos`, as far as the limit above.
   auto loadBits = [&](int pos) __attribute__((always_inline)) {
-    const int fetched = s.windowBits / 8;
+    const int limit =
+        s.dataEnded || s.windowBits < kTopUpIndex * 8 ? s.windowBits : kTopUpIndex * 8;
     const int at = pos >> 3;
-    std::uint64_t word;
     QW_GIF_ASSERT(at + 8 <= static_cast<int>(sizeof s.codeWindow));
+    std::uint64_t word;
     std::memcpy(&word, window + at, sizeof word);
     bits = word >> (pos & 7);
-    int bytes = fetched - at < 8 ? fetched - at : 8;
-    if (bytes < 0) bytes = 0;
-    nbits = bytes * 8 - (pos & 7);
-    in = at + bytes;
-    inLimit = fetched - 8;
+    nbits = 64 - (pos & 7);
+    if (nbits > limit - pos) nbits = limit - pos;
+    // Nothing to load before the limit: bitPos stays at pos, and the next code looks again.
+    if (nbits <= 0) nbits = -(pos & 7);
+    in = (pos + nbits) >> 3;
+    inLimit = limit / 8 - 8;
   };
   auto load = [&]() __attribute__((always_inline)) {
     codeSize = s.codeSize;
@@ -434,9 +434,8 @@ DecodeStatus DecodeStrings(CodeTableEntry* table) {
   };
   load();
   BYTE* out = span;
-  // The next code, or kNoCode with `failure` set. The window is topped up once fewer than
-  // eight of its bytes lie ahead, and the span's fill is looked at then: at most every
-  // kCodesPerLook codes.
+  // The next code, or kNoCode with `failure` set. The span's fill is looked at where the
+  // window is topped up: at most every kCodesPerLook codes.
   DecodeStatus failure = 0;
   auto nextCode = [&]() __attribute__((always_inline)) {
     if (nbits < codeSize) [[unlikely]] {
@@ -447,7 +446,8 @@ DecodeStatus DecodeStrings(CodeTableEntry* table) {
         in += (63 - nbits) >> 3;
         nbits |= 56;
       } else {
-        if ((bitPos() >> 3) >= kFastTopUpIndex && !s.dataEnded) {
+        int pos = bitPos();
+        if ((pos >> 3) >= kTopUpIndex && !s.dataEnded) {
           if (out >= span + kSpanFull) {
             failure = FlushSpan(out);
             out = span;
@@ -458,15 +458,20 @@ DecodeStatus DecodeStrings(CodeTableEntry* table) {
           failure = TopUpForStrings(out, &flushed);
           if (flushed) out = span;
           if (failure < 0) return unsigned{kNoCode};
-        } else {
-          s.bitPos = static_cast<std::int16_t>(bitPos());
+          pos = s.bitPos;
         }
-        loadBits(s.bitPos);
         // Codes past the fetched data end the image (see the table above).
-        if (nbits < codeSize) {
+        if (pos > s.windowBits - codeSize) {
           failure = StatusEndOfFile;
           return unsigned{kNoCode};
         }
+        // A code across the top-up point is cut on its own; the next one starts past it.
+        if ((pos + codeSize - 1) >> 3 >= kTopUpIndex && !s.dataEnded) {
+          const unsigned code = static_cast<unsigned>(CutCode(pos, codeSize));
+          loadBits(pos + codeSize);
+          return code;
+        }
+        loadBits(pos);
       }
     }
     const unsigned code = static_cast<unsigned>(bits) & mask;

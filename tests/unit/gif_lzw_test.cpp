@@ -6,9 +6,13 @@
 // the interpreter runs (DecodeImageStrings).
 #include <algorithm>
 #include <array>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <string>
 
 #include "gif_fixture.h"
+#include "support/run.h"
 
 namespace giftest {
 namespace {
@@ -500,15 +504,13 @@ class LzwDifferentialTest : public LzwTest {
  protected:
   struct Outcome {
     DecodeStatus status;
-    std::vector<std::uint32_t> picture;
-    std::vector<BYTE> line;
+    SinkState sink;
     std::size_t consumed;
-    int nextFree, codeSize, curX, curY, pass, runStart;
+    int nextFree, codeSize;
 
     bool operator==(const Outcome&) const = default;
   };
-  Outcome Run(ImageDecoder decode, const std::vector<std::uint8_t>& bytes,
-              const qwtest::ScreenDesc& screen, int transparentIndex) {
+  Outcome Run(ImageDecoder decode, const std::vector<std::uint8_t>& bytes, int transparentIndex) {
     OpenBytes(bytes);
     BeginScreen();
     FrameControl = FrameControlRecord{};
@@ -517,17 +519,10 @@ class LzwDifferentialTest : public LzwTest {
     BeginImage();
     Outcome o{};
     o.status = decode();
-    for (int y = 0; y < screen.height; ++y)
-      for (int x = 0; x < screen.width; ++x) o.picture.push_back(ImagePixel(x, y));
-    o.line.assign(lineBits, lineBits + screen.width / (8 / lineDib->biBitCount));
+    o.sink = CaptureSink();
     o.consumed = Consumed();
     o.nextFree = LzwState.nextFree;
     o.codeSize = LzwState.codeSize;
-    const ImagePlacementRecord& ip = ImagePlacement;
-    o.curX = ip.curX;
-    o.curY = ip.curY;
-    o.pass = ip.pass;
-    o.runStart = ip.runStart;
     EndScreen();
     CloseFile();
     return o;
@@ -535,11 +530,7 @@ class LzwDifferentialTest : public LzwTest {
 };
 
 TEST_P(LzwDifferentialTest, OddStreamsDecodeAlikeInBothDecoders) {
-  std::uint32_t seed = 12345;
-  auto next = [&](std::uint32_t n) {
-    seed = seed * 1103515245u + 12345u;
-    return (seed >> 8) % n;
-  };
+  Lcg next{12345};
   for (int round = 0; round < 120; ++round) {
     const int colours = std::array{256, 16, 2}[round % 3];
     const int m = colours == 256 ? 8 : colours == 16 ? static_cast<int>(2 + next(3)) : 2;
@@ -601,23 +592,53 @@ TEST_P(LzwDifferentialTest, OddStreamsDecodeAlikeInBothDecoders) {
     qwtest::GifWriter gif;
     gif.Screen(screen).Image(img).Trailer();
     std::vector<std::uint8_t> bytes = gif.Bytes();
-    // A few bytes of the image data changed (behind the descriptor and the code size).
+    // A few bytes of the image data changed (behind the descriptor and the code size), or
+    // the file cut short inside it.
     const std::size_t dataStart = 13 + 3 * static_cast<std::size_t>(colours) + 11;
     for (int i = 0; spoil && i < 3 && bytes.size() > dataStart + 3; ++i)
       bytes[dataStart + next(static_cast<std::uint32_t>(bytes.size() - dataStart - 2))] ^=
           static_cast<std::uint8_t>(1 + next(255));
+    if (round % 4 == 1 && bytes.size() > dataStart + 2)
+      bytes.resize(dataStart + 1 + next(static_cast<std::uint32_t>(bytes.size() - dataStart - 1)));
     const int key = next(2) == 0 ? static_cast<int>(next(static_cast<std::uint32_t>(colours))) : -1;
     SCOPED_TRACE("round " + std::to_string(round));
-    const Outcome described = Run(DecodeImageData, bytes, screen, key);
-    Outcome fast = Run(DecodeImageStrings, bytes, screen, key);
+    const Outcome described = Run(DecodeImageData, bytes, key);
+    Outcome fast = Run(DecodeImageStrings, bytes, key);
     EXPECT_EQ(fast.status, described.status);
-    EXPECT_TRUE(fast.picture == described.picture) << "pictures differ";
+    EXPECT_TRUE(fast.sink.picture == described.sink.picture) << "pictures differ";
     // After a failure the stream ends, and how far the window had read ahead by then (the
     // fast decoder tops it up a few bytes earlier) changes nothing; after the end code both
     // have read the image data up to its terminator.
     if (described.status != StatusDone) fast.consumed = described.consumed;
     EXPECT_TRUE(fast == described);
   }
+}
+
+// Files of past findings of the differential fuzzer (tests/fixtures/regress/lzw-*.gif),
+// viewed whole through the interpreter with each decoder: the same result, the same picture.
+TEST_P(LzwDifferentialTest, PastFindingsViewAlikeInBothDecoders) {
+  int files = 0;
+  for (const auto& entry : std::filesystem::directory_iterator(qwtest::FixturePath("regress"))) {
+    const std::string name = entry.path().filename().string();
+    if (name.rfind("lzw-", 0) != 0 || entry.path().extension() != ".gif") continue;
+    ++files;
+    SCOPED_TRACE(name);
+    std::ifstream file(entry.path(), std::ios::binary);
+    const std::vector<std::uint8_t> bytes{std::istreambuf_iterator<char>(file), {}};
+    DecodeStatus status[2];
+    qwtest::Picture picture[2];
+    for (int k = 0; k < 2; ++k) {
+      imageDecoder = kDecoders[k].decode;
+      OpenBytes(bytes);
+      status[k] = InterpretGifStream();
+      picture[k] = ReadPicture();
+      CloseFile();
+      ReleaseAllSurfaces();
+    }
+    EXPECT_EQ(status[1], status[0]);
+    EXPECT_TRUE(picture[1].pixels == picture[0].pixels) << "pictures differ";
+  }
+  EXPECT_GT(files, 0);
 }
 
 INSTANTIATE_TEST_SUITE_P(Decoders, LzwTest, ::testing::ValuesIn(kDecoders), DecoderName);

@@ -240,14 +240,8 @@ TEST_P(ScanlineTest, MinimisedWindowStillGetsTheWholePicture) {
 // come out the same.
 class SpanSinkTest : public GifFixture {
  protected:
-  struct Outcome {
-    std::vector<std::uint32_t> picture;
-    std::vector<BYTE> line;
-    int curX, curY, pass, runStart, packCount, rowsDone;
-    bool operator==(const Outcome&) const = default;
-  };
-  Outcome Run(const qwtest::ScreenDesc& screen, const qwtest::ImageDesc& img, int key,
-              const std::vector<BYTE>& pixels, const std::vector<int>& spans) {
+  SinkState Run(const qwtest::ScreenDesc& screen, const qwtest::ImageDesc& img, int key,
+                const std::vector<BYTE>& pixels, const std::vector<int>& spans) {
     Open(qwtest::GifWriter().Screen(screen).Image(img).Trailer());
     BeginScreen(kFill);
     FrameControl = FrameControlRecord{};
@@ -263,29 +257,15 @@ class SpanSinkTest : public GifFixture {
         at += static_cast<std::size_t>(n);
       }
     }
-    Outcome o{};
-    for (int y = 0; y < screen.height; ++y)
-      for (int x = 0; x < screen.width; ++x) o.picture.push_back(ImagePixel(x, y));
-    o.line.assign(lineBits, ImagePlacement.lineEnd);
-    const ImagePlacementRecord& ip = ImagePlacement;
-    o.curX = ip.curX;
-    o.curY = ip.curY;
-    o.pass = ip.pass;
-    o.runStart = ip.runStart;
-    o.packCount = ip.packCount;
-    o.rowsDone = ip.rowsDone;
+    SinkState state = CaptureSink();
     EndScreen();
     CloseFile();
-    return o;
+    return state;
   }
 };
 
 TEST_F(SpanSinkTest, SpansStoreAndDrawAsPixelByPixel) {
-  std::uint32_t seed = 99;
-  auto next = [&](std::uint32_t n) {
-    seed = seed * 1103515245u + 12345u;
-    return (seed >> 8) % n;
-  };
+  Lcg next{99};
   for (int round = 0; round < 90; ++round) {
     const int colours = std::array{256, 16, 2}[round % 3];
     const qwtest::ScreenDesc screen = Screen(static_cast<std::uint16_t>(1 + next(40)),
@@ -312,8 +292,8 @@ TEST_F(SpanSinkTest, SpansStoreAndDrawAsPixelByPixel) {
       left -= n;
     }
     SCOPED_TRACE("round " + std::to_string(round));
-    const Outcome one = Run(screen, img, key, pixels, {});
-    const Outcome spanned = Run(screen, img, key, pixels, spans);
+    const SinkState one = Run(screen, img, key, pixels, {});
+    const SinkState spanned = Run(screen, img, key, pixels, spans);
     EXPECT_TRUE(one.picture == spanned.picture) << "pictures differ";
     EXPECT_TRUE(one == spanned);
   }
