@@ -114,6 +114,14 @@ DecodeStatus TopUpCodeWindow(int byteIndex, int bitOffset) {
   return StatusDone;
 }
 
+// The last bitPos from which a code of `codeSize` bits is cut with no further look: before
+// the top-up point, and inside the fetched data.
+int LastPlainStart(int windowBits, int codeSize) {
+  const int beforeTopUp = kTopUpIndex * 8 - 1;
+  const int inData = windowBits - codeSize;
+  return beforeTopUp < inData ? beforeTopUp : inData;
+}
+
 // The code at bitPos, which the caller knows to lie inside the window's fetched data.
 int CutCode(int bitPos, int codeSize) {
   static_assert(std::endian::native == std::endian::little);
@@ -387,46 +395,18 @@ DecodeStatus DecodeStrings(CodeTableEntry* table) {
   // The loop's state, in registers: LzwState holds it while anything else runs, stored
   // before a top-up or a hand-over and loaded after. The previous code's chunk is kept
   // beside oldCode; firstChar is worked out from it only where the records need it.
-  int codeSize;
+  int bitPos, codeSize, lastPlain;
   unsigned mask, nextFree, oldCode;
-  // The code bits ahead, least significant first: `bits` holds `nbits` of them, loaded from
-  // the window up to the byte before byte `in`; bitPos is where they start. They reach at
-  // most to the top-up point (while the data goes on) and to the end of the fetched data, so
-  // that every code starts where ReadCode would start it, and the window is topped up where
-  // ReadCode tops it up (a file cut short ends the image after the same codes). While eight
-  // bytes from `in` on lie before that limit (up to `inLimit`), a refill takes them without
-  // a further look, as many as fill `bits` to 56 bits or more.
-  std::uint64_t bits;
-  int nbits, in, inLimit;
-  const BYTE* const window = s.codeWindow;
-  auto bitPos = [&]() __attribute__((always_inline)) {
-    return in * 8 - nbits;
-  };
-  // Loads `bits` from the window at bit `pos`, as far as the limit above.
-  auto loadBits = [&](int pos) __attribute__((always_inline)) {
-    const int limit =
-        s.dataEnded || s.windowBits < kTopUpIndex * 8 ? s.windowBits : kTopUpIndex * 8;
-    const int at = pos >> 3;
-    QW_GIF_ASSERT(at + 8 <= static_cast<int>(sizeof s.codeWindow));
-    std::uint64_t word;
-    std::memcpy(&word, window + at, sizeof word);
-    bits = word >> (pos & 7);
-    nbits = 64 - (pos & 7);
-    if (nbits > limit - pos) nbits = limit - pos;
-    // Nothing to load before the limit: bitPos stays at pos, and the next code looks again.
-    if (nbits <= 0) nbits = -(pos & 7);
-    in = (pos + nbits) >> 3;
-    inLimit = limit / 8 - 8;
-  };
   auto load = [&]() __attribute__((always_inline)) {
+    bitPos = s.bitPos;
     codeSize = s.codeSize;
     mask = (1u << codeSize) - 1u;
     nextFree = static_cast<unsigned>(s.nextFree);
     oldCode = static_cast<unsigned>(s.oldCode);
-    loadBits(s.bitPos);
+    lastPlain = LastPlainStart(s.windowBits, codeSize);
   };
   auto store = [&]() __attribute__((always_inline)) {
-    s.bitPos = static_cast<std::int16_t>(bitPos());
+    s.bitPos = static_cast<std::int16_t>(bitPos);
     s.codeSize = static_cast<std::int16_t>(codeSize);
     s.codeLimit = static_cast<std::int16_t>(mask + 1u);
     s.nextFree = static_cast<std::int16_t>(nextFree);
@@ -434,49 +414,36 @@ DecodeStatus DecodeStrings(CodeTableEntry* table) {
   };
   load();
   BYTE* out = span;
-  // The next code, or kNoCode with `failure` set. The span's fill is looked at where the
-  // window is topped up: at most every kCodesPerLook codes.
+  // The next code, or kNoCode with `failure` set: two shifts and a mask while the code lies
+  // before the top-up point and inside the fetched data (one test). The span's fill is
+  // looked at where that test fails.
   DecodeStatus failure = 0;
   auto nextCode = [&]() __attribute__((always_inline)) {
-    if (nbits < codeSize) [[unlikely]] {
-      if (in <= inLimit) [[likely]] {
-        std::uint64_t word;
-        std::memcpy(&word, window + in, sizeof word);
-        bits |= word << nbits;
-        in += (63 - nbits) >> 3;
-        nbits |= 56;
-      } else {
-        int pos = bitPos();
-        if ((pos >> 3) >= kTopUpIndex && !s.dataEnded) {
-          if (out >= span + kSpanFull) {
-            failure = FlushSpan(out);
-            out = span;
-            if (failure != 0) return unsigned{kNoCode};
-          }
-          store();
-          bool flushed;
-          failure = TopUpForStrings(out, &flushed);
-          if (flushed) out = span;
-          if (failure < 0) return unsigned{kNoCode};
-          pos = s.bitPos;
-        }
-        // Codes past the fetched data end the image (see the table above).
-        if (pos > s.windowBits - codeSize) {
-          failure = StatusEndOfFile;
-          return unsigned{kNoCode};
-        }
-        // A code across the top-up point is cut on its own; the next one starts past it.
-        if ((pos + codeSize - 1) >> 3 >= kTopUpIndex && !s.dataEnded) {
-          const unsigned code = static_cast<unsigned>(CutCode(pos, codeSize));
-          loadBits(pos + codeSize);
-          return code;
-        }
-        loadBits(pos);
+    if (bitPos > lastPlain) [[unlikely]] {
+      if (out >= span + kSpanFull) {
+        failure = FlushSpan(out);
+        out = span;
+        if (failure != 0) return unsigned{kNoCode};
+      }
+      if ((bitPos >> 3) >= kTopUpIndex && !s.dataEnded) {
+        store();
+        bool flushed;
+        failure = TopUpForStrings(out, &flushed);
+        if (flushed) out = span;
+        bitPos = s.bitPos;
+        lastPlain = LastPlainStart(s.windowBits, codeSize);
+        if (failure < 0) return unsigned{kNoCode};
+      }
+      // Codes past the fetched data end the image (see the table above).
+      if (bitPos > s.windowBits - codeSize) {
+        failure = StatusEndOfFile;
+        return unsigned{kNoCode};
       }
     }
-    const unsigned code = static_cast<unsigned>(bits) & mask;
-    bits >>= codeSize;
-    nbits -= codeSize;
+    std::uint32_t bits;
+    std::memcpy(&bits, s.codeWindow + (static_cast<unsigned>(bitPos) >> 3), sizeof bits);
+    const unsigned code = (bits >> (bitPos & 7)) & mask;
+    bitPos += codeSize;
     return code;
   };
   // The described decoder takes the data over up to the next clear code, with `code` yet
@@ -495,6 +462,7 @@ DecodeStatus DecodeStrings(CodeTableEntry* table) {
     codeSize = m + 1;
     mask = (2u << m) - 1u;
     nextFree = clearCode + 2u;
+    lastPlain = LastPlainStart(s.windowBits, codeSize);
   };
   // The codes of a sound table after its first, up to a clear code (1, the table reset), the
   // end code (0), a status, or what the described decoder answers once the table is unsound.
@@ -538,6 +506,7 @@ DecodeStatus DecodeStrings(CodeTableEntry* table) {
         if (codeSize < kMaxCodeSize) {
           ++codeSize;
           mask = mask * 2u + 1u;
+          lastPlain = LastPlainStart(s.windowBits, codeSize);
         } else {
           nextFree = kCodeTableSize;
         }
