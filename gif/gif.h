@@ -116,10 +116,10 @@ struct LzwStateRecord {
   std::int16_t codeLimit;  // nextFree at which codeSize grows (2^codeSize below 12 bits)
   std::int16_t oldCode;    // the previous code, prefix of the next entry
   std::int16_t firstChar;  // first character of the string decoded most recently
-  // The image data taken from the sub-blocks, plus eight spare bytes so that the four-byte
-  // read of a code (and the fast decoder's eight-byte one) never leaves the array; what they
-  // hold is never part of a code: a code past the fetched data ends the image.
-  BYTE codeWindow[kCodeWindowSize + 8];
+  // The image data taken from the sub-blocks, plus three spare bytes so that the four-byte
+  // read of a code never leaves the array; what they hold is never part of a code (a code
+  // past the fetched data ends the image).
+  BYTE codeWindow[kCodeWindowSize + 3];
   std::int16_t bitPos;          // bit of codeWindow where the next code starts
   std::int16_t blockBytesLeft;  // data bytes left in the current sub-block
   std::uint8_t dataEnded;       // the zero-size terminator of the image data was fetched
