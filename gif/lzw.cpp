@@ -380,169 +380,181 @@ BYTE FirstCharacter(std::size_t code) {
   return static_cast<BYTE>(chunks.tail[code]);
 }
 
-DecodeStatus DecodeStrings(CodeTableEntry* table) {
+// The fast decoder's loop state, a local of DecodeStrings that its inline routines keep in
+// registers: LzwState holds it while anything else runs, stored before a top-up or a
+// hand-over and loaded after. firstChar is worked out from oldCode's chunk only where the
+// records need it. Codes, entries and lengths are unsigned: no sign extension where they
+// index.
+struct StringLoop {
+  CodeTableEntry* table;
+  int minCodeSize;
+  unsigned clearCode;
+  int bitPos, codeSize;
+  int lastPlain;  // the last bitPos from which a code is cut without a further look
+  unsigned mask;  // of a code of codeSize bits
+  unsigned nextFree, oldCode;
+  BYTE* out;              // the end of the span's pixels
+  DecodeStatus failure;   // what ended the decode when NextCode gives kNoCode
+  bool fastLast = false;  // the last string was put here, not by the described decoder
+};
+
+[[gnu::always_inline]] inline void LoadLoop(StringLoop& f) {
+  const LzwStateRecord& s = LzwState;
+  f.bitPos = s.bitPos;
+  f.codeSize = s.codeSize;
+  f.mask = (1u << f.codeSize) - 1u;
+  f.nextFree = static_cast<unsigned>(s.nextFree);
+  f.oldCode = static_cast<unsigned>(s.oldCode);
+  f.lastPlain = LastPlainStart(s.windowBits, f.codeSize);
+}
+
+[[gnu::always_inline]] inline void StoreLoop(const StringLoop& f) {
   LzwStateRecord& s = LzwState;
-  const int m = s.minCodeSize;
-  // Codes, entries and lengths are unsigned: no sign extension where they index.
-  const unsigned clearCode = 1u << m;
+  s.bitPos = static_cast<std::int16_t>(f.bitPos);
+  s.codeSize = static_cast<std::int16_t>(f.codeSize);
+  s.codeLimit = static_cast<std::int16_t>(f.mask + 1u);
+  s.nextFree = static_cast<std::int16_t>(f.nextFree);
+  s.oldCode = static_cast<std::int16_t>(f.oldCode);
+}
+
+// A clear code: the table starts afresh at the image's minimum code size.
+[[gnu::always_inline]] inline void FreshTable(StringLoop& f) {
+  f.codeSize = f.minCodeSize + 1;
+  f.mask = (2u << f.minCodeSize) - 1u;
+  f.nextFree = f.clearCode + 2u;
+  f.lastPlain = LastPlainStart(LzwState.windowBits, f.codeSize);
+}
+
+// The next code, or kNoCode with `failure` set: two shifts and a mask while the code lies
+// before the top-up point and inside the fetched data (one test). The span's fill is looked
+// at where that test fails: at most every kCodesPerLook codes.
+[[gnu::always_inline]] inline unsigned NextCode(StringLoop& f) {
+  const LzwStateRecord& s = LzwState;
+  if (f.bitPos > f.lastPlain) [[unlikely]] {
+    if (f.out >= span + kSpanFull) {
+      f.failure = FlushSpan(f.out);
+      f.out = span;
+      if (f.failure != 0) return unsigned{kNoCode};
+    }
+    if ((f.bitPos >> 3) >= kTopUpIndex && !s.dataEnded) {
+      StoreLoop(f);
+      bool flushed;
+      f.failure = TopUpForStrings(f.out, &flushed);
+      if (flushed) f.out = span;
+      f.bitPos = s.bitPos;
+      f.lastPlain = LastPlainStart(s.windowBits, f.codeSize);
+      if (f.failure < 0) return unsigned{kNoCode};
+    }
+    // Codes past the fetched data end the image (see the table above).
+    if (f.bitPos > s.windowBits - f.codeSize) {
+      f.failure = StatusEndOfFile;
+      return unsigned{kNoCode};
+    }
+  }
+  std::uint32_t bits;
+  std::memcpy(&bits, s.codeWindow + (static_cast<unsigned>(f.bitPos) >> 3), sizeof bits);
+  const unsigned code = (bits >> (f.bitPos & 7)) & f.mask;
+  f.bitPos += f.codeSize;
+  return code;
+}
+
+// The described decoder takes the data over up to the next clear code, with `code` yet to
+// expand (or -1), once the table is unsound; `firstChar` is that of oldCode's string. As
+// HandOver answers; after a clear code the loop's table is fresh, as the described one is.
+[[gnu::always_inline]] inline DecodeStatus HandOverLoop(StringLoop& f, int code, int firstChar) {
+  f.fastLast = false;
+  StoreLoop(f);
+  LzwState.firstChar = static_cast<std::int16_t>(firstChar);
+  const DecodeStatus r = HandOver(f.table, code, f.out);
+  f.out = span;
+  LoadLoop(f);
+  if (r == 1) FreshTable(f);
+  return r;
+}
+
+// The codes of a sound table after its first, up to a clear code (1, the table reset), the
+// end code (0), a status, or what the described decoder answers once the table is unsound.
+[[gnu::always_inline]] inline DecodeStatus DecodeSoundTable(StringLoop& f) {
+  for (;;) {
+    const unsigned code = NextCode(f);
+    const std::size_t index = code;
+    std::uint32_t lengthHead = chunks.lengthHead[index];
+    if (code >= f.nextFree) [[unlikely]] {
+      if (code == kNoCode) return f.failure;
+      if (code != f.nextFree) {  // past the table
+        return HandOverLoop(f, static_cast<int>(code), FirstCharacter(f.oldCode));
+      }
+      // The code being defined: the previous string plus its own first character. Its entry
+      // is made first, so that it is put like any other; making it again below writes the
+      // same.
+      AddEntry(f.table, index, f.oldCode, FirstCharacter(f.oldCode));
+      lengthHead = chunks.lengthHead[index];
+    }
+    std::uint64_t word = chunks.tail[index];
+    const std::uint32_t length1 = Length1(lengthHead);
+    if (length1 >= 8) [[unlikely]] {
+      if (length1 == kUndefined) {
+        if (code != f.clearCode) return DecodeStatus{0};  // the end code
+        FreshTable(f);
+        return DecodeStatus{1};
+      }
+      word = CopyLongString(f.out, index, lengthHead);
+    }
+    std::memcpy(f.out, &word, 8);
+    f.out += length1 + 1;
+    QW_GIF_ASSERT(f.out <= span + sizeof span - 8);
+    // A full table takes no entry (see the table above): it goes to the spare entry.
+    AddEntry(f.table, f.nextFree, f.oldCode, static_cast<BYTE>(word));
+    ++f.nextFree;
+    if (f.nextFree > f.mask) [[unlikely]] {
+      if (f.codeSize < kMaxCodeSize) {
+        ++f.codeSize;
+        f.mask = f.mask * 2u + 1u;
+        f.lastPlain = LastPlainStart(LzwState.windowBits, f.codeSize);
+      } else {
+        f.nextFree = kCodeTableSize;
+      }
+    }
+    f.oldCode = code;
+  }
+}
+
+DecodeStatus DecodeStrings(CodeTableEntry* table) {
+  StringLoop f{};
+  f.table = table;
+  f.minCodeSize = LzwState.minCodeSize;
+  f.clearCode = 1u << f.minCodeSize;
   // The roots are fixed for the image; entries are made as they are added.
-  for (unsigned root = 0; root < clearCode; ++root) {
+  for (unsigned root = 0; root < f.clearCode; ++root) {
     chunks.tail[root] = static_cast<BYTE>(root);
     chunks.lengthHead[root] = 0;
   }
-  for (unsigned code : {clearCode, clearCode + 1, unsigned{kNoCode}})
+  for (unsigned code : {f.clearCode, f.clearCode + 1, unsigned{kNoCode}})
     chunks.lengthHead[code] = kUndefined;
-  // The loop's state, in registers: LzwState holds it while anything else runs, stored
-  // before a top-up or a hand-over and loaded after. The previous code's chunk is kept
-  // beside oldCode; firstChar is worked out from it only where the records need it.
-  int bitPos, codeSize, lastPlain;
-  unsigned mask, nextFree, oldCode;
-  auto load = [&]() __attribute__((always_inline)) {
-    bitPos = s.bitPos;
-    codeSize = s.codeSize;
-    mask = (1u << codeSize) - 1u;
-    nextFree = static_cast<unsigned>(s.nextFree);
-    oldCode = static_cast<unsigned>(s.oldCode);
-    lastPlain = LastPlainStart(s.windowBits, codeSize);
-  };
-  auto store = [&]() __attribute__((always_inline)) {
-    s.bitPos = static_cast<std::int16_t>(bitPos);
-    s.codeSize = static_cast<std::int16_t>(codeSize);
-    s.codeLimit = static_cast<std::int16_t>(mask + 1u);
-    s.nextFree = static_cast<std::int16_t>(nextFree);
-    s.oldCode = static_cast<std::int16_t>(oldCode);
-  };
-  load();
-  BYTE* out = span;
-  // The next code, or kNoCode with `failure` set: two shifts and a mask while the code lies
-  // before the top-up point and inside the fetched data (one test). The span's fill is
-  // looked at where that test fails.
-  DecodeStatus failure = 0;
-  auto nextCode = [&]() __attribute__((always_inline)) {
-    if (bitPos > lastPlain) [[unlikely]] {
-      if (out >= span + kSpanFull) {
-        failure = FlushSpan(out);
-        out = span;
-        if (failure != 0) return unsigned{kNoCode};
-      }
-      if ((bitPos >> 3) >= kTopUpIndex && !s.dataEnded) {
-        store();
-        bool flushed;
-        failure = TopUpForStrings(out, &flushed);
-        if (flushed) out = span;
-        bitPos = s.bitPos;
-        lastPlain = LastPlainStart(s.windowBits, codeSize);
-        if (failure < 0) return unsigned{kNoCode};
-      }
-      // Codes past the fetched data end the image (see the table above).
-      if (bitPos > s.windowBits - codeSize) {
-        failure = StatusEndOfFile;
-        return unsigned{kNoCode};
-      }
-    }
-    std::uint32_t bits;
-    std::memcpy(&bits, s.codeWindow + (static_cast<unsigned>(bitPos) >> 3), sizeof bits);
-    const unsigned code = (bits >> (bitPos & 7)) & mask;
-    bitPos += codeSize;
-    return code;
-  };
-  // The described decoder takes the data over up to the next clear code, with `code` yet
-  // to expand (or -1), once the table is unsound; `firstChar` is that of oldCode's string.
-  bool fastLast = false;  // the last string was put here, not by the described decoder
-  auto handOver = [&](int code, int firstChar) __attribute__((always_inline)) {
-    fastLast = false;
-    store();
-    s.firstChar = static_cast<std::int16_t>(firstChar);
-    const DecodeStatus r = HandOver(table, code, out);
-    out = span;
-    load();
-    return r;
-  };
-  auto freshTable = [&]() __attribute__((always_inline)) {
-    codeSize = m + 1;
-    mask = (2u << m) - 1u;
-    nextFree = clearCode + 2u;
-    lastPlain = LastPlainStart(s.windowBits, codeSize);
-  };
-  // The codes of a sound table after its first, up to a clear code (1, the table reset), the
-  // end code (0), a status, or what the described decoder answers once the table is unsound.
-  auto soundTable = [&]() __attribute__((always_inline)) {
-    for (;;) {
-      const unsigned code = nextCode();
-      const std::size_t index = code;
-      std::uint32_t lengthHead = chunks.lengthHead[index];
-      if (code >= nextFree) [[unlikely]] {
-        if (code != nextFree) {
-          if (code == kNoCode) return failure;
-          // Past the table.
-          const DecodeStatus r = handOver(static_cast<int>(code), FirstCharacter(oldCode));
-          if (r == 1) freshTable();  // the described decoder has reset the table itself
-          return r;
-        }
-        // The code being defined: the previous string plus its own first character. Its
-        // entry is made first, so that it is put like any other; making it again below
-        // writes the same.
-        AddEntry(table, index, oldCode, FirstCharacter(oldCode));
-        lengthHead = chunks.lengthHead[index];
-      }
-      std::uint64_t word = chunks.tail[index];
-      const std::uint32_t length1 = Length1(lengthHead);
-      if (length1 >= 8) [[unlikely]] {
-        if (length1 == kUndefined) {
-          if (code != clearCode) return DecodeStatus{0};  // the end code
-          freshTable();
-          return DecodeStatus{1};
-        }
-        word = CopyLongString(out, index, lengthHead);
-      }
-      std::memcpy(out, &word, 8);
-      out += length1 + 1;
-      const auto first = static_cast<BYTE>(word);
-      QW_GIF_ASSERT(out <= span + sizeof span - 8);
-      // A full table takes no entry (see the table above): it goes to the spare entry.
-      AddEntry(table, nextFree, oldCode, first);
-      ++nextFree;
-      if (nextFree > mask) [[unlikely]] {
-        if (codeSize < kMaxCodeSize) {
-          ++codeSize;
-          mask = mask * 2u + 1u;
-          lastPlain = LastPlainStart(s.windowBits, codeSize);
-        } else {
-          nextFree = kCodeTableSize;
-        }
-      }
-      oldCode = code;
-    }
-  };
+  LoadLoop(f);
+  f.out = span;
   DecodeStatus r = 1;
   while (r == 1) {
     // The first code of a fresh table is put directly, root or not.
-    const unsigned code = nextCode();
-    if (code == kNoCode || code == clearCode + 1) {
-      r = code == kNoCode ? failure : 0;
-      break;
-    }
-    if (code == clearCode) {
-      freshTable();
-      continue;
-    }
-    *out++ = static_cast<BYTE>(code);
-    oldCode = code;
-    fastLast = code < clearCode;
-    if (fastLast) {
-      r = soundTable();
+    const unsigned code = NextCode(f);
+    if (code == kNoCode || code == f.clearCode + 1) {
+      r = code == kNoCode ? f.failure : 0;
+    } else if (code == f.clearCode) {
+      FreshTable(f);
     } else {
-      r = handOver(-1, static_cast<int>(code));
-      if (r == 1) freshTable();  // the described decoder has reset the table itself
+      *f.out++ = static_cast<BYTE>(code);
+      f.oldCode = code;
+      f.fastLast = code < f.clearCode;
+      r = f.fastLast ? DecodeSoundTable(f) : HandOverLoop(f, -1, static_cast<int>(code));
     }
   }
-  store();
+  StoreLoop(f);
   // The records as the described decoder leaves them: firstChar is that of oldCode's
   // string, unless the described decoder put the last string (and set it).
-  if (fastLast) s.firstChar = FirstCharacter(oldCode);
+  if (f.fastLast) LzwState.firstChar = FirstCharacter(f.oldCode);
   // The pixels decoded before the end are put before it is told; a stop they meet comes
   // first, as it would have in PutPixel.
-  const DecodeStatus put = FlushSpan(out);
+  const DecodeStatus put = FlushSpan(f.out);
   return put != 0 ? put : r;
 }
 
