@@ -369,9 +369,8 @@ DecodeStatus HandOver(CodeTableEntry* table, int code, const BYTE* out) {
     chunks.tail[slot] = first;
     chunks.lengthHead[slot] = Length1(lengthHead) | static_cast<std::uint32_t>(prev << 16);
   }
-  // Prefix and suffix in one store; the entry's stack byte is free until a push.
-  const auto entry = static_cast<std::uint32_t>(prev) | (std::uint32_t{first} << 16);
-  std::memcpy(&table[slot], &entry, sizeof entry);
+  table[slot].prefix = static_cast<std::uint16_t>(prev);
+  table[slot].suffix = first;
 }
 
 // The first character of a defined code's string.
