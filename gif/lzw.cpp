@@ -18,29 +18,29 @@
 //   defined.
 //
 // Where this decoder departs from the format's rules as the described decoder keeps them,
-// and why (both decoders follow these rules):
-// | case                                | the described decoder          | here, and why |
-// |-------------------------------------|--------------------------------|-------------------------|
-// | a full table without a clear code   | ends the image with -3 after   | goes on at 12 bits, no |
-// | (the encoder defers its clear code) | the first further code         | entry added, until a |
-// |                                     |                                | clear: encoders do this,
-// | |                                     |                                | and their files are
-// valid| | data without a first clear code     | the previous image's oldCode   | starts with a
-// fresh      | |                                     | and firstChar go on            | table, its
-// first code    | |                                     |                                | put
-// directly: a stale    | |                                     |                                |
-// entry would spoil it     | | data after the end code             | left in the stream; the |
-// consumed with the image, | |                                     | interpreter ends at the first
-// | up to its terminator:    | |                                     | byte it does not know | the
-// next block is read   | | codes past the fetched data (no end | left open                      |
-// the image ends with -1,  | | code before the terminator)         | | as a file cut short;     |
-// |                                     |                                | nothing outside the | |
-// |                                | window is read           | | codes past the table (above |
-// previous string plus its first | kept as described; the   | | nextFree), and a first code after a
-// | character / put as a pixel and | fast decoder hands the   | | clear that is no root | made
-// oldCode: later strings    | data up to the next clear| |                                     |
-// follow chains as they stand,   | to the described one     | | | a cycle overflows with -3      |
-// |
+// and why (both decoders here follow these rules):
+// clang-format off
+// | case                          | the described decoder          | here, and why                |
+// |-------------------------------|--------------------------------|------------------------------|
+// | a full table and no clear     | ends the image with -3 after   | goes on at 12 bits adding no |
+// | code (a deferred clear code)  | the first further code         | entry until a clear comes:   |
+// |                               |                                | encoders write such files    |
+// | data without a first clear    | oldCode and firstChar of the   | starts with a fresh table    |
+// | code                          | previous image go on           | and puts its first code      |
+// |                               |                                | directly: no stale entry     |
+// |                               |                                | spoils it                    |
+// | data after the end code       | left in the stream, where the  | consumed with the image up   |
+// |                               | interpreter ends at the first  | to its terminator, so the    |
+// |                               | byte it does not know          | next block is read           |
+// | codes past the fetched data   | left open                      | end the image with -1, as a  |
+// | (no end code before the       |                                | file cut short; nothing past |
+// | terminator)                   |                                | the window is read           |
+// | codes past the table (above   | previous string plus its first | as described; the fast       |
+// | nextFree), and a first code   | character / put as a pixel and | decoder hands the data up to |
+// | after a clear that is no root | made oldCode: later strings    | the next clear code to the   |
+// |                               | follow chains as they stand, a | described one                |
+// |                               | cycle overflows with -3        |                              |
+// clang-format on
 #include <algorithm>
 #include <bit>
 #include <iterator>
