@@ -4,6 +4,8 @@
 #                                     grain, quantised to 256 colours with dithering, the way a
 #                                     photograph becomes a GIF
 #   natural-4000x3000-interlaced.gif  the same picture, interlaced
+#   natural-4000x3000-16.gif          the natural picture reduced to 16 colours (4-bit lines)
+#   natural-4000x3000-2.gif           the natural picture reduced to 2 colours (1-bit lines)
 #   noise-3000x2000.gif               random noise in 256 colours, the worst case for LZW
 #   animation-640x480.gif             200 frames over a 640x480 screen, each with a local
 #                                     table of its own and a transparent hole, in groups of
@@ -32,6 +34,7 @@ stamp="$dir/.made-by"
 version=$(md5sum < "${BASH_SOURCE[0]}" | cut -d' ' -f1)
 if [ -f "$stamp" ] && [ "$(cat "$stamp")" = "$version" ] &&
    [ -f "$dir/natural-4000x3000.gif" ] && [ -f "$dir/natural-4000x3000-interlaced.gif" ] &&
+   [ -f "$dir/natural-4000x3000-16.gif" ] && [ -f "$dir/natural-4000x3000-2.gif" ] &&
    [ -f "$dir/noise-3000x2000.gif" ] && [ -f "$dir/animation-640x480.gif" ] &&
    [ -f "$dir/small-320x200.gif" ] && [ -f "$dir/natural-8000x8000.gif" ]; then
   exit 0
@@ -44,6 +47,9 @@ echo "making benchmark images in $dir"
   -seed 11 -attenuate 0.2 +noise Gaussian \
   -strip -colors 256 -interlace none "$dir/natural-4000x3000.tmp.gif"
 "$im" "$dir/natural-4000x3000.tmp.gif" -interlace GIF "$dir/natural-4000x3000-interlaced.tmp.gif"
+for colours in 16 2; do
+  "$im" "$dir/natural-4000x3000.tmp.gif" -colors "$colours" "$dir/natural-4000x3000-$colours.tmp.gif"
+done
 "$im" -size 3000x2000 xc: -seed 5 +noise Random \
   -strip -colors 256 -interlace none "$dir/noise-3000x2000.tmp.gif"
 # The animation's frames are crops of one plasma picture, tinted and grained per frame so
@@ -77,7 +83,8 @@ mv "$dir/small-320x200.tmp.gif" "$dir/small-320x200.gif"
 chmod 644 "$dir/natural-8000x8000.tmp.gif"  # giflib creates its files for their owner alone
 mv "$dir/natural-8000x8000.tmp.gif" "$dir/natural-8000x8000.gif"
 
-for f in natural-4000x3000 natural-4000x3000-interlaced noise-3000x2000 animation-640x480; do
+for f in natural-4000x3000 natural-4000x3000-interlaced natural-4000x3000-16 natural-4000x3000-2 \
+         noise-3000x2000 animation-640x480; do
   mv "$dir/$f.tmp.gif" "$dir/$f.gif"
 done
 echo "$version" > "$stamp"

@@ -7,10 +7,12 @@ Runs callgrind_annotate for inclusive costs and takes the stages from the routin
 bound them, each net of the stages nested inside it:
   reading      the 1024-byte reader's refills: the file reads (_lread) and the message
                drain (PeekMessage and what it dispatches)
-  LZW          DecodeImageData, net of the reading, scan-line and line-output work it calls
-  scan lines   the row ends, the pixels that are not stored inline (EndImageRow,
-               StorePixel, PutStackedPixels) and the opaque runs of pixels stored in bulk
-               (SettleStoredPixels), net of the line output
+  LZW          DecodeImageStrings (the fast decoder) or DecodeImageData (the described
+               one), net of the reading, scan-line and line-output work it calls
+  scan lines   placing the pixels into the line: PutPixels (spans, with their row ends and
+               runs) and PutPixel (one at a time); and, in builds before those, the row ends
+               and the pixels not stored inline (EndImageRow, StorePixel) and the runs of
+               pixels stored in bulk (SettleStoredPixels); net of the line output
   line output  EmitLine: the one-line bitmap into the window and into the picture
   disposal     saving, restoring and filling the frames' areas
   waits        the frame delays and user-input waits
@@ -25,8 +27,9 @@ import sys
 STAGES = {
     "read": [r"^_lread\("],
     "drain": [r"^PeekMessage\("],
-    "lzw": [r"^DecodeImageData\("],
-    "scan": [r"^EndImageRow\(", r"^StorePixel\(", r"^SettleStoredPixels\("],
+    "lzw": [r"^DecodeImageData\(", r"^DecodeImageStrings\("],
+    "scan": [r"^EndImageRow\(", r"^StorePixel\(", r"^SettleStoredPixels\(", r"^PutPixels\(",
+             r"^PutPixel\("],
     "emit": [r"^EmitLine\("],
     "disposal": [r"^SaveUnderArea\(", r"^RestoreUnderArea\(", r"^FillAreaWithBackground\("],
     "waits": [r"^WaitAfterFrame\("],

@@ -126,6 +126,14 @@ int main(int argc, char** argv) {
     image.localTable = TestPalette(256, 3);
     put("big_local_table", Still(2).Image(image).Trailer());
   }
+  for (int colours : {2, 16}) {
+    // Indices beyond what the line's depth holds (4 and 64 colours' worth), in long strings
+    // and in rows that end inside a packed byte: each pixel keeps only its low bits.
+    ImageDesc image = Picture(37, 9, colours * 4);
+    for (std::size_t i = 0; i < image.pixels.size(); ++i)
+      if ((i / 11) % 2 == 0) image.pixels[i] = static_cast<uint8_t>(colours * 4 - 1 - (i / 40) % 3);
+    put("beyond_depth_" + std::to_string(colours), Still(colours, 37, 9).Image(image).Trailer());
+  }
   {
     // A logical screen of 1.43 gigapixels: its 24-bit DIB (196608-byte rows, 4.29 GB) still
     // fits 32 bits, and a screen 46 rows taller does not. The fuzzer's sparse stores let it

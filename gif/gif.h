@@ -7,10 +7,26 @@
 #pragma once
 
 #include <cstdint>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 
 #include "app/globals.h"
 #include "win16/windows.h"
+
+// Invariants the fast decoding path relies on: checked in debug builds and in the sanitizer
+// build (which defines QW_GIF_CHECKS), compiled out of release builds.
+#if !defined(NDEBUG) || defined(QW_GIF_CHECKS)
+#define QW_GIF_ASSERT(cond)                                                             \
+  do {                                                                                  \
+    if (!(cond)) {                                                                      \
+      std::fprintf(stderr, "%s:%d: invariant failed: %s\n", __FILE__, __LINE__, #cond); \
+      std::abort();                                                                     \
+    }                                                                                   \
+  } while (0)
+#else
+#define QW_GIF_ASSERT(cond) static_cast<void>(0)
+#endif
 
 // ---- Byte source (reader.cpp) ----------------------------------------------------------------
 
@@ -61,22 +77,24 @@ void SetLineDibColorCount(int colorCount);
 // table there. The palette, or 0 on failure (the colour area is then unchanged).
 HPALETTE CreateTablePalette(int count);
 
-// ---- Scan lines (scanline.cpp, scanline.h)
-// -------------------------------------------------------
+// ---- Scan lines (scanline.cpp) ------------------------------------------------------------
 
 // Prepares ImagePlacement for the image just described, before its data is decoded.
 void SetUpImagePlacement();
-// PutPixel is inline in gif/scanline.h (it runs once per pixel). Draws the whole row
-// (wholeRow 1) or the pending opaque run (0) from the line buffer.
+// The described pixel sink: packs one pixel index (its low 8 bits) into the line buffer at
+// the LineDib's depth and moves to the next column; at the row's end draws what the row owes
+// and moves to the next row. 0 to go on, StatusAborted when decoding was cleared, StatusNext
+// when Next was given; both are seen before the pixel is stored. The reference decoder's
+// sink; the program itself calls it only from that decoder (see gif/lzw.cpp).
+DecodeStatus PutPixel(int p);
+// The fast decoder's sink: exactly what `count` PutPixel calls would do with these pixels,
+// drawing included, but a span at a time. Only while nothing lets messages run during the
+// call, which it asserts: it looks at the flags once, before the first pixel.
+DecodeStatus PutPixels(const BYTE* pixels, int count);
+// Draws the whole row (wholeRow 1) or the pending opaque run (0) from the line buffer.
 void EmitLine(HWND hwnd, int wholeRow);
-// The parts of PutPixel outside its common case: storing a pixel at 4 or 1 bit, or with
-// transparency, or dropping it outside the line; and the row end, which draws what the row
-// still owes and advances to the next row.
-void StorePixel(BYTE v);
-DecodeStatus EndImageRow();
 
-// ---- LZW decoder (lzw.cpp)
-// ------------------------------------------------------------------------
+// ---- LZW decoder (lzw.cpp) -------------------------------------------------------------------
 
 constexpr int kCodeWindowSize = 64;   // bytes of image data held for ReadCode
 constexpr int kCodeTableSize = 4096;  // entries of the code table, 12-bit codes
@@ -98,23 +116,34 @@ struct LzwStateRecord {
   std::int16_t codeLimit;  // nextFree at which codeSize grows (2^codeSize below 12 bits)
   std::int16_t oldCode;    // the previous code, prefix of the next entry
   std::int16_t firstChar;  // first character of the string decoded most recently
-  // The image data taken from the sub-blocks, plus three bytes that stay 0 so the four-byte
-  // read of a code never leaves the array.
+  // The image data taken from the sub-blocks, plus three spare bytes so that the four-byte
+  // read of a code never leaves the array; what they hold is never part of a code (a code
+  // past the fetched data ends the image).
   BYTE codeWindow[kCodeWindowSize + 3];
   std::int16_t bitPos;          // bit of codeWindow where the next code starts
   std::int16_t blockBytesLeft;  // data bytes left in the current sub-block
   std::uint8_t dataEnded;       // the zero-size terminator of the image data was fetched
   std::int16_t windowBits;      // bits of codeWindow that hold fetched data
+  std::int16_t minCodeSize;     // M of the image being decoded
   DecodeStatus status;          // the decode's current status
 };
 extern LzwStateRecord LzwState;
 
-// Decodes one image's data, from its minimum code size byte, into PutPixel. 0 at the end
-// code, else a negative status.
+// The described decoder, the reference for the fast one: decodes one image's data, from its
+// minimum code size byte, one code at a time with ReadCode and one pixel at a time into
+// PutPixel. 0 at the end code, else a negative status.
 DecodeStatus DecodeImageData();
 // The next code (0..4095), or a negative status.
 int ReadCode();
 void ResetCodeSize(int minCodeSize);
+// The fast decoder, which the stream interpreter runs: the same image from the same bytes,
+// the same status and the same drawing, with strings copied into a span of pixels for
+// PutPixels.
+DecodeStatus DecodeImageStrings();
+// The decoder the stream interpreter runs for each image: DecodeImageStrings; the tests and
+// the differential fuzzer set DecodeImageData to compare the two.
+using ImageDecoder = DecodeStatus (*)();
+extern ImageDecoder imageDecoder;
 
 // ---- Stream interpreter (interpret.cpp, plaintext.cpp, disposal.cpp)
 // -----------------------------

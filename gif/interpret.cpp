@@ -123,7 +123,7 @@ bool InterpretImage(DecodeStatus* result) {
     if (FrameControl.disposal == 3) SaveUnderArea();
   }
   SetUpImagePlacement();
-  DecodeStatus status = DecodeImageData();
+  DecodeStatus status = imageDecoder();
   *result = status;
   if (status >= StatusReadError && status <= StatusEndOfFile) ShowGifError();
   if (!EndFrame()) return false;

@@ -1,34 +1,74 @@
 // The LZW decoder: turns one image's table-based data (the minimum code size byte and the
-// data sub-blocks) into pixel indices for PutPixel. Codes are cut from a 64-byte window that
-// is topped up across sub-block boundaries; the code table is one 16 KB block per image whose
-// spare byte per entry doubles as the output stack. Beside it, each entry's string length and
-// first eight characters let most strings go into the line with one store.
+// data sub-blocks) into pixel indices. Codes are cut from a 64-byte window that is topped up
+// across sub-block boundaries; the code table is one 16 KB block per image whose spare byte
+// per entry doubles as the output stack.
+//
+// Two decoders read the same window and keep the same table:
+// - DecodeImageData, ReadCode and ResetCodeSize are the described decoder, one code and one
+//   pixel (PutPixel) at a time. They are the reference the fast decoder is checked against
+//   (the LZW tests run both; fuzz/lzw_diff_fuzzer.cpp compares every pixel of both), and the
+//   fast decoder hands them the rare stretch of data whose table is unsound (below).
+// - DecodeImageStrings, the one the stream interpreter runs, copies whole strings into a flat
+//   span of pixels that PutPixels places into the line. Each entry keeps, besides its prefix
+//   and suffix, its length and the last one to eight characters of its string in one word
+//   (the characters from the last multiple of eight on), with the entry whose string ends
+//   just before them: a string of any length goes out eight bytes a store, from its end.
+//   Such entries are sound only while every string is one this table defined: from a clear
+//   code (or the start) on, while each code names a root, an entry, or the entry being
+//   defined.
+//
+// Where this decoder departs from the format's rules as the described decoder keeps them,
+// and why (both decoders here follow these rules):
+// clang-format off
+// | case                          | the described decoder          | here, and why                |
+// |-------------------------------|--------------------------------|------------------------------|
+// | a full table and no clear     | ends the image with -3 after   | goes on at 12 bits adding no |
+// | code (a deferred clear code)  | the first further code         | entry until a clear comes:   |
+// |                               |                                | encoders write such files    |
+// | data without a first clear    | oldCode and firstChar of the   | starts with a fresh table    |
+// | code                          | previous image go on           | and puts its first code      |
+// |                               |                                | directly: no stale entry     |
+// |                               |                                | spoils it                    |
+// | data after the end code       | left in the stream, where the  | consumed with the image up   |
+// |                               | interpreter ends at the first  | to its terminator, so the    |
+// |                               | byte it does not know          | next block is read           |
+// | codes past the fetched data   | left open                      | end the image with -1, as a  |
+// | (no end code before the       |                                | file cut short; nothing past |
+// | terminator)                   |                                | the window is read           |
+// | codes past the table (above   | previous string plus its first | as described; the fast       |
+// | nextFree), and a first code   | character / put as a pixel and | decoder hands the data up to |
+// | after a clear that is no root | made oldCode: later strings    | the next clear code to the   |
+// |                               | follow chains as they stand, a | described one                |
+// |                               | cycle overflows with -3        |                              |
+// clang-format on
 #include <algorithm>
-#include <array>
 #include <bit>
-#include <cstring>
+#include <iterator>
 
-#include "gif/scanline.h"
+#include "gif/gif.h"
 
 LzwStateRecord LzwState;
+ImageDecoder imageDecoder = DecodeImageStrings;
 
 namespace {
 
 constexpr int kMinCodeSizeLow = 2;
 constexpr int kMinCodeSizeHigh = 9;
 constexpr int kMaxCodeSize = 12;
-// The characters of a string held in its head word (StringHeads).
-constexpr int kHeadBytes = 8;
 // At 12 bits, codeLimit is the table's size: nextFree below codeLimit always names a free entry.
 static_assert((1 << kMaxCodeSize) == kCodeTableSize);
 // A code is at most 12 bits and starts at most 7 bits into its first byte, so it never needs
 // more than three bytes: the window is topped up once fewer than three remain ahead.
 constexpr int kTopUpIndex = kCodeWindowSize - 3;
+// Bytes a top-up takes from the reader at most: the window's data bytes, a size byte before
+// each (sub-blocks of one byte) and the terminator. With as many buffered, it cannot refill.
+constexpr int kTopUpReaderBytes = 2 * kCodeWindowSize + 1;
+// The window's bytes past its 64, which a top-up may write past the data it counts.
+constexpr int kWindowSpare = static_cast<int>(sizeof LzwState.codeWindow) - kCodeWindowSize;
 
 // Moves the unread bytes to the front of the window and fills it from the sub-blocks.
 DecodeStatus TopUpCodeWindow(int byteIndex, int bitOffset) {
   LzwStateRecord& s = LzwState;
-  // At most three bytes: moved one by one rather than through a library call.
   int filled = kCodeWindowSize - byteIndex;
   for (int i = 0; i < filled; ++i) s.codeWindow[i] = s.codeWindow[byteIndex + i];
   while (filled < kCodeWindowSize) {
@@ -45,6 +85,19 @@ DecodeStatus TopUpCodeWindow(int byteIndex, int bitOffset) {
     // refill comes through ReadGifByte.
     int want = kCodeWindowSize - filled;
     if (want > s.blockBytesLeft) want = s.blockBytesLeft;
+    // Mostly the whole window's worth lies in the sub-block and the buffer: one copy of a
+    // fixed size then (the bytes it takes past `want` land in the window's spare bytes and
+    // are not counted; nothing reads them as data).
+    if (filled <= kWindowSpare && want == kCodeWindowSize - filled &&
+        GifReader.bytesInBuffer >= kCodeWindowSize && ViewerFlags.decoding != 0) {
+      std::memcpy(s.codeWindow + filled, GifReader.readBuffer + GifReader.bufferPos,
+                  kCodeWindowSize);
+      GifReader.bufferPos = static_cast<std::uint16_t>(GifReader.bufferPos + want);
+      GifReader.bytesInBuffer = static_cast<std::uint16_t>(GifReader.bytesInBuffer - want);
+      s.blockBytesLeft = static_cast<std::int16_t>(s.blockBytesLeft - want);
+      filled = kCodeWindowSize;
+      break;
+    }
     int got = TakeBufferedGifBytes(s.codeWindow + filled, want);
     if (got > 0) {
       filled += got;
@@ -59,6 +112,22 @@ DecodeStatus TopUpCodeWindow(int byteIndex, int bitOffset) {
   s.windowBits = static_cast<std::int16_t>(filled * 8);
   s.bitPos = static_cast<std::int16_t>(bitOffset);
   return StatusDone;
+}
+
+// The last bitPos from which a code of `codeSize` bits is cut with no further look: before
+// the top-up point, and inside the fetched data.
+int LastPlainStart(int windowBits, int codeSize) {
+  const int beforeTopUp = kTopUpIndex * 8 - 1;
+  const int inData = windowBits - codeSize;
+  return beforeTopUp < inData ? beforeTopUp : inData;
+}
+
+// The code at bitPos, which the caller knows to lie inside the window's fetched data.
+int CutCode(int bitPos, int codeSize) {
+  static_assert(std::endian::native == std::endian::little);
+  std::uint32_t bits;
+  std::memcpy(&bits, LzwState.codeWindow + (bitPos >> 3), sizeof bits);
+  return static_cast<int>((bits >> (bitPos & 7)) & ((1u << codeSize) - 1u));
 }
 
 // After the end code: data an encoder left behind it in the sub-blocks still belongs to the
@@ -87,469 +156,405 @@ DecodeStatus SkipTrailingImageData() {
   return r;
 }
 
-// The part of LzwState and ImagePlacement that changes with every code, held in registers
-// by the decoding loop. It is written back before anything else runs (a window top-up,
-// whose refills let messages run; a pixel that is not the common case; the row end) and
-// when the decode ends, and read again after, so both records always read as if the loop
-// had worked on them directly. (windowBits changes only at a top-up and is read from
-// LzwState where it is needed.) With transparency at 8 bits the loop stores every pixel as
-// a plain byte, and the write-back does the runs' work for the bytes stored since the last
-// one (SettleStoredPixels): as nothing else runs in between, the runs are drawn in the same
-// order, with the same line buffer contents they show, as pixel by pixel.
-struct LoopState {
-  int bitPos;
-  int codeSize;
-  // The last bitPos from which a code is cut with no further look: before the point where
-  // the window is topped up, and where the code still lies inside the fetched data.
-  int lastPlainStart;
-  // codeLimit - 1: the mask of a code of codeSize bits (16 bits wide, so that a code cut with
-  // it is known to be no negative status).
-  std::uint16_t codeMask;
-  int nextFree;
-  int oldCode;
-  int firstChar;
-  // The line buffer: where the next pixel goes, where it stood when ImagePlacement was last
-  // brought up to date, and how many pixels may be stored there as plain bytes before
-  // PutPixel has to see one (the end of the line buffer, the row's last pixel), less the
-  // eight bytes of a string head: what a string put with its head's store may take (see
-  // PutStringDirect), one comparison with its length.
-  BYTE* out;
-  BYTE* synced;
-  // When decoding was cleared or Next was given, plainRoom is kStoppedRoom: no string fits,
-  // so every string goes the long way, through PutStackedPixels, which looks at the flags and
-  // stops. The flags change only while messages run, which is only inside calls after which
-  // the state is loaded again, so the look taken at the load stands until the next one.
-  int plainRoom;  // the room less kHeadBytes
-  // Transparency at 8 bits: the bytes stored are settled at the write-back.
-  bool settle;
-};
-constexpr int kStoppedRoom = -(1 << 24);
-
-constexpr int LastPlainStart(int windowBits, int codeSize) {
-  return std::min(kTopUpIndex * 8 - 1, windowBits - codeSize);
-}
-
-[[gnu::always_inline]] inline LoopState LoadLoopState() {
-  const LzwStateRecord& s = LzwState;
-  const ImagePlacementRecord& ip = ImagePlacement;
-  LoopState c{s.bitPos,
-              s.codeSize,
-              LastPlainStart(s.windowBits, s.codeSize),
-              static_cast<std::uint16_t>(s.codeLimit - 1),
-              s.nextFree,
-              s.oldCode,
-              s.firstChar,
-              ip.writePos,
-              ip.writePos,
-              -kHeadBytes,
-              ip.plainBytes && FrameControl.transparent};
-  if (ip.plainBytes && ip.writePos != nullptr) {
-    long room = ip.lineEnd - ip.writePos;
-    if (room > ip.rowPixelsLeft - 1) room = ip.rowPixelsLeft - 1;
-    if (room > 0) c.plainRoom = static_cast<int>(room) - kHeadBytes;
+// Both decoders: the code table for one image, its minimum code size and a fresh window;
+// then `decode` with the table, and the data after the end code. The status.
+DecodeStatus DecodeWithTable(DecodeStatus (*decode)(CodeTableEntry* table)) {
+  // One spare entry past the table: the fast decoder writes the entry a full table cannot
+  // take there rather than test for a full table at every code. No code names it.
+  HGLOBAL block = GlobalAlloc(GMEM_MOVEABLE | GMEM_ZEROINIT | GMEM_DISCARDABLE,
+                              (kCodeTableSize + 1) * sizeof(CodeTableEntry));
+  if (block == 0) return StatusNoMemory;
+  auto* table = static_cast<CodeTableEntry*>(GlobalLock(block));
+  if (table == nullptr) {
+    GlobalFree(block);
+    return StatusNoMemory;
   }
-  if (DecodeStopped()) c.plainRoom = kStoppedRoom;
-  return c;
-}
-
-[[gnu::always_inline]] inline void StoreLoopState(LoopState& c) {
   LzwStateRecord& s = LzwState;
-  s.bitPos = static_cast<std::int16_t>(c.bitPos);
-  s.codeSize = static_cast<std::int16_t>(c.codeSize);
-  s.codeLimit = static_cast<std::int16_t>(c.codeMask + 1);
-  s.nextFree = static_cast<std::int16_t>(c.nextFree);
-  s.oldCode = static_cast<std::int16_t>(c.oldCode);
-  s.firstChar = static_cast<std::int16_t>(c.firstChar);
-  // Each plain byte stored was one PutPixel: one column on, one pixel fewer in the row.
-  ImagePlacementRecord& ip = ImagePlacement;
-  const auto stored = static_cast<int>(c.out - c.synced);
-  if (stored > 0) {
-    if (c.settle) SettleStoredPixels(c.synced, stored);
-    ip.writePos = c.out;
-    ip.curX = static_cast<std::uint16_t>(ip.curX + stored);
-    ip.rowPixelsLeft = static_cast<std::uint16_t>(ip.rowPixelsLeft - stored);
-    c.synced = c.out;
+  DecodeStatus r = ReadGifByte();
+  if (r >= 0 && (r < kMinCodeSizeLow || r > kMinCodeSizeHigh)) r = StatusNoMemory;
+  if (r >= 0) {
+    s.minCodeSize = r;
+    ResetCodeSize(r);
+    s.bitPos = kCodeWindowSize * 8;  // byte index 64: the first ReadCode fills the window
+    s.windowBits = 0;
+    s.blockBytesLeft = 0;
+    s.dataEnded = 0;
+    r = decode(table);
+    if (r == 0) r = SkipTrailingImageData();
   }
-}
-
-// The code at bitPos, which lies inside the window's fetched data, and bitPos past it.
-[[gnu::always_inline]] inline int CutCode(LoopState& c, const BYTE* window) {
-  const unsigned byteIndex = static_cast<unsigned>(c.bitPos) >> 3;
-  const unsigned bitOffset = static_cast<unsigned>(c.bitPos) & 7u;
-  c.bitPos += c.codeSize;
-  // The window's bytes in order are the code bits from the lowest up (little-endian).
-  static_assert(std::endian::native == std::endian::little);
-  std::uint32_t bits;
-  std::memcpy(&bits, window + byteIndex, sizeof bits);
-  // codeLimit is 2^codeSize, also at 12 bits: one less is the code's mask.
-  return static_cast<int>((bits >> bitOffset) & c.codeMask);
-}
-
-// ReadCode's work, inlined into the decoding loop (it runs once per code). While three bytes
-// or more lie ahead in the window and the code lies inside the fetched data (one test), a
-// code is two shifts and a mask.
-// With `mirror`, a copy of the window kept in the caller's frame, the codes are cut from it
-// and it is brought up to date after a top-up.
-[[gnu::always_inline]] inline int NextCode(LoopState& c, BYTE* mirror = nullptr) {
-  const BYTE* window = mirror != nullptr ? mirror : LzwState.codeWindow;
-  if (c.bitPos <= c.lastPlainStart) [[likely]]
-    return CutCode(c, window);
-  const int byteIndex = c.bitPos >> 3;
-  if (byteIndex >= kTopUpIndex && !LzwState.dataEnded) {
-    StoreLoopState(c);
-    DecodeStatus r = TopUpCodeWindow(byteIndex, c.bitPos & 7);
-    c = LoadLoopState();
-    if (r < 0) return r;
-    if (mirror != nullptr) std::memcpy(mirror, LzwState.codeWindow, sizeof LzwState.codeWindow);
-  }
-  // Image data whose end code is missing before its terminator: the codes run past what was
-  // fetched. The image ends there as a file that ends too soon, and nothing outside the
-  // window is read.
-  if (c.bitPos > LzwState.windowBits - c.codeSize) [[unlikely]]
-    return StatusEndOfFile;
-  return CutCode(c, window);
-}
-
-// Puts the `depth` characters on the stack (last character first), as PutPixel would one by
-// one: the common case right here into the line buffer as plain bytes; anything else through
-// PutStackedPixels with the records brought up to date.
-[[gnu::always_inline]] inline DecodeStatus PutString(LoopState& c, const CodeTableEntry* table,
-                                                     int depth) {
-  // Room means the flags were clear at the last load (see plainRoom), and they change only
-  // while messages run: that look stands for the look before each of the string's pixels.
-  if (depth <= c.plainRoom + kHeadBytes) [[likely]] {
-    BYTE* out = c.out;
-    const CodeTableEntry* next = table + depth;
-    for (int i = 0; i < depth; ++i) *out++ = (--next)->stackByte;
-    c.out = out;
-    c.plainRoom -= depth;
-    return StatusDone;
-  }
-  StoreLoopState(c);
-  DecodeStatus r = PutStackedPixels(table, depth);
-  c = LoadLoopState();
+  GlobalUnlock(block);
+  GlobalFree(block);
+  s.status = r;
   return r;
 }
 
-// A clear code: the table starts afresh at the image's minimum code size, in the records,
-// which the loop state is brought up to date with before and read again from after.
-[[gnu::always_inline]] inline void ResetTable(LoopState& c, int minCodeSize) {
-  StoreLoopState(c);
-  ResetCodeSize(minCodeSize);
-  c = LoadLoopState();
-}
+// ---- The described decoder -------------------------------------------------------------------
 
 // The first code of a fresh table (at the start of the data and after each clear code) is
 // put straight out, without a lookup and without checking that it is a root; clear codes
 // before it only reset the table again. 1 to go on, 0 at the end code, or a negative status.
-[[gnu::always_inline]] inline DecodeStatus PutFirstCode(LoopState& c, int minCodeSize) {
-  const LzwStateRecord& s = LzwState;
+DecodeStatus PutFirstCode() {
+  LzwStateRecord& s = LzwState;
   for (;;) {
-    int code = NextCode(c);
+    const int code = ReadCode();
     if (code < 0) return static_cast<DecodeStatus>(code);
     if (code == s.endCode) return 0;
     if (code == s.clearCode) {
-      ResetTable(c, minCodeSize);
+      ResetCodeSize(s.minCodeSize);
       continue;
     }
-    c.oldCode = code;
-    c.firstChar = code;
-    StoreLoopState(c);
-    DecodeStatus r = PutPixel(code);
-    c = LoadLoopState();
+    s.oldCode = static_cast<std::int16_t>(code);
+    s.firstChar = static_cast<std::int16_t>(code);
+    const DecodeStatus r = PutPixel(code);
     return r != 0 ? r : 1;
   }
 }
 
-// The table's growth after an entry was added: the code width grows when nextFree reaches
-// the limit, up to 12 bits; a full table (nextFree at the limit of 12 bits) stays as it is.
-// One test in the common case, where nextFree stays below the limit. True once the table is
-// full.
-[[gnu::always_inline]] inline bool NextFreeEntry(LoopState& c) {
-  if (c.nextFree < c.codeMask) [[likely]] {
-    ++c.nextFree;
-    return false;
-  }
-  if (c.nextFree <= c.codeMask) {
-    ++c.nextFree;
-    if (c.codeSize < kMaxCodeSize) {
-      ++c.codeSize;
-      c.codeMask = static_cast<std::uint16_t>(c.codeMask * 2 + 1);
-      c.lastPlainStart = LastPlainStart(LzwState.windowBits, c.codeSize);
-    }
-  }
-  return c.nextFree == kCodeTableSize;
-}
-
-// Unwinds a string onto the stack (last character first) from entry `code` of the table,
-// following its chain as it stands until a root; `depth` characters are there already. A
-// chain longer than the stack is a table overflow. The depth, or -1.
-int StackString(CodeTableEntry* table, int code, int depth, int firstFree) {
-  while (code >= firstFree) {
-    if (depth >= kMaxStackDepth) [[unlikely]]
-      return -1;
-    const CodeTableEntry& entry = table[code];
-    table[depth++].stackByte = entry.suffix;
-    code = entry.prefix;
-  }
-  if (depth >= kMaxStackDepth) [[unlikely]]
-    return -1;
-  table[depth++].stackByte = static_cast<BYTE>(code);
-  return depth;
-}
-
-// Decoding with a table that is not consistent (see DecodeWithTable), from the code `code`
-// that made it so (or -1 when that was the first code after a clear), up to the next clear
-// code: every string is unwound on the stack, following its chain as it stands, whatever
-// an earlier table left in the entries it runs through (even a cycle, which overflows the
-// stack). After the clear code it puts the fresh table's first code and answers as
-// PutFirstCode does; else 0 at the end code or a negative status. It works on the records,
-// which the caller brings up to date before and reads again after, so that the decoding
-// loop's state stays in registers.
-DecodeStatus DecodeUntilClear(CodeTableEntry* table, int code, int minCodeSize) {
-  const LzwStateRecord& s = LzwState;
-  const int clearCode = s.clearCode;
-  const int firstFree = s.firstFree;
-  LoopState c = LoadLoopState();
-  DecodeStatus result;
-  for (;;) {
-    if (code >= 0) {
-      // A code not yet in the table names the string being defined by this very code (or
-      // is beyond the table): the previous string plus its own first character.
-      int depth = 0;
-      int walk = code;
-      if (code >= c.nextFree) {
-        table[depth++].stackByte = static_cast<BYTE>(c.firstChar);
-        walk = c.oldCode;
-      }
-      depth = StackString(table, walk, depth, firstFree);
-      if (depth < 0) {
-        result = StatusTableOverflow;
-        break;
-      }
-      c.firstChar = table[depth - 1].stackByte;
-      result = PutString(c, table, depth);
-      if (result != 0) break;
-      // A full table is no error (see DecodeWithTable): no entry is added then.
-      if (c.nextFree <= c.codeMask) {
-        table[c.nextFree].prefix = static_cast<std::uint16_t>(c.oldCode);
-        table[c.nextFree].suffix = static_cast<BYTE>(c.firstChar);
-        static_cast<void>(NextFreeEntry(c));
-      }
-      c.oldCode = code;
-    }
-    code = NextCode(c);
-    if (code < 0) {
-      result = static_cast<DecodeStatus>(code);
-      break;
-    }
-    if (static_cast<unsigned>(code - clearCode) <= 1u) {
-      result = 0;
-      if (code != clearCode) break;
-      ResetTable(c, minCodeSize);
-      result = PutFirstCode(c, minCodeSize);
-      break;
-    }
-  }
-  StoreLoopState(c);
-  return result;
-}
-
-// Beside the table, for each entry: the length of its string and its first eight characters
-// as one little-endian word (zero past the length), so that a short string is one load and
-// one store into the line, and a longer one walks its chain only past the first eight.
-struct StringHeads {
-  std::array<std::uint64_t, kCodeTableSize> head;
-  std::array<std::uint16_t, kCodeTableSize> length;
-};
-// Longer than any room in a line (plainRoom is below the line's width, at most 65535).
-constexpr std::uint16_t kNoLineLength = 0xFFFF;
-
-// The characters of a consistent table's string of `length` past its first eight, from its
-// chain, last first, ending at `end`. (A call of its own, so that the decoding loop keeps only
-// the line's new position.) The chain spells exactly `length` characters, so this walk stays
-// on entries the table defined.
-[[gnu::noinline]] void PutStringTail(const CodeTableEntry* table, int code, BYTE* end,
-                                     unsigned length) {
-  BYTE* const stop = end - length + kHeadBytes;
-  BYTE* p = end;
+// One code that is neither clear nor end: its string unwound on the stack from the table as
+// it stands, put first character first, and the entry it completes added. 0 or a status.
+DecodeStatus ExpandCode(CodeTableEntry* table, int code) {
+  LzwStateRecord& s = LzwState;
+  int depth = 0;
+  auto push = [&](int c) {
+    if (depth >= kMaxStackDepth) return false;
+    table[depth++].stackByte = static_cast<BYTE>(c);
+    return true;
+  };
   int walk = code;
-  do {
-    const CodeTableEntry& entry = table[walk];
-    *--p = entry.suffix;
-    walk = entry.prefix;
-  } while (p > stop);
-}
-
-// The string of a code of a consistent table, given by its head word and length, written
-// straight into the line: the head in one eight-byte store, then the characters past the
-// first eight from the chain, last first. Only when the string and eight bytes more fit in
-// the room left (before the row's last pixel and inside the line buffer; plainRoom holds
-// it less the eight, so that this is one comparison of the length), so the
-// head's bytes past a short string land where no pixel of this row has been placed yet, and
-// the next strings of the row are stored over them before the row is drawn. (Eight more
-// rather than the larger of the two: one test; the few strings at a row's end that this
-// leaves out go through the stack.)
-// Room means the flags were clear (see plainRoom). 0 when put, or kNotDirect: nothing was
-// done.
-constexpr DecodeStatus kNotDirect = 1;
-[[gnu::always_inline]] inline DecodeStatus PutStringDirect(LoopState& c,
-                                                           const CodeTableEntry* table, int code,
-                                                           std::uint64_t head, unsigned length) {
-  if (static_cast<int>(length) > c.plainRoom) [[unlikely]]
-    return kNotDirect;
-  std::memcpy(c.out, &head, kHeadBytes);
-  c.out += length;
-  c.plainRoom -= static_cast<int>(length);
-  if (length > static_cast<unsigned>(kHeadBytes)) [[unlikely]]
-    PutStringTail(table, code, c.out, length);
+  // The string being defined by this very code, or a code beyond the table: the previous
+  // string plus its own first character.
+  if (code >= s.nextFree) {
+    push(s.firstChar);
+    walk = s.oldCode;
+  }
+  for (; walk >= s.firstFree; walk = table[walk].prefix)
+    if (!push(table[walk].suffix)) return StatusTableOverflow;
+  s.firstChar = static_cast<std::int16_t>(walk);
+  if (!push(walk)) return StatusTableOverflow;
+  while (depth > 0) {
+    const DecodeStatus r = PutPixel(table[--depth].stackByte);
+    if (r != 0) return r;
+  }
+  // A full table takes no entry (see the table above).
+  if (s.nextFree < kCodeTableSize) {
+    table[s.nextFree].prefix = static_cast<std::uint16_t>(s.oldCode);
+    table[s.nextFree].suffix = static_cast<BYTE>(s.firstChar);
+    ++s.nextFree;
+    if (s.nextFree == s.codeLimit && s.codeSize < kMaxCodeSize) {
+      ++s.codeSize;
+      s.codeLimit = static_cast<std::int16_t>(s.codeLimit * 2);
+    }
+  }
+  s.oldCode = static_cast<std::int16_t>(code);
   return StatusDone;
 }
 
-// The string of a code of a consistent table that PutStringDirect does not take: unwound on
-// the stack and put by PutString.
-DecodeStatus PutStackedString(LoopState& c, CodeTableEntry* table, int code, BYTE first) {
-  // The decoding loop keeps firstChar in the head words; the records get it here.
-  c.firstChar = first;
-  const int depth = StackString(table, code, 0, LzwState.firstFree);
-  if (depth < 0) [[unlikely]]
-    return StatusTableOverflow;
-  return PutString(c, table, depth);
+// The described loop from the current state, up to the end code (0) or a status; with
+// `untilClear`, it stops right after a clear code has reset the table (1).
+DecodeStatus RunCodes(CodeTableEntry* table, bool untilClear) {
+  LzwStateRecord& s = LzwState;
+  for (;;) {
+    const int code = ReadCode();
+    if (code < 0) return static_cast<DecodeStatus>(code);
+    if (code == s.endCode) return 0;
+    DecodeStatus r;
+    if (code == s.clearCode) {
+      ResetCodeSize(s.minCodeSize);
+      if (untilClear) return 1;
+      r = PutFirstCode();
+      if (r > 0) continue;
+    } else {
+      r = ExpandCode(table, code);
+      if (r == 0) continue;
+    }
+    return r;
+  }
 }
 
-DecodeStatus DecodeWithTable(CodeTableEntry* table) {
+DecodeStatus DecodeCodes(CodeTableEntry* table) {
+  const DecodeStatus r = PutFirstCode();
+  return r > 0 ? RunCodes(table, false) : r;
+}
+
+// ---- The fast decoder ------------------------------------------------------------------------
+
+// Beside the code table, for each entry: its string's characters from the last multiple of
+// eight on (one to eight of them, the rest of the word zero), little-endian; and in one word
+// its string's length less one (low half) and the entry whose string is the part before
+// those characters (high half; meaningless for a string of eight characters or fewer,
+// which no walk reads). The clear and end codes, and the loop's kNoCode, have the length
+// kUndefined, which no string reaches: entries are defined from clearCode + 2 on, and the
+// codes from nextFree on are told apart by comparison, whatever is left in their slots.
+constexpr std::uint32_t kUndefined = 0xFFFF;
+constexpr int kNoCode = kCodeTableSize + 1;  // "no code: a status ends the decode"
+struct StringChunks {
+  std::uint32_t lengthHead[kNoCode + 1];   // length less one | head << 16
+  std::uint64_t tail[kCodeTableSize + 1];  // and the spare entry of a full table
+};
+StringChunks chunks;
+constexpr std::uint32_t Length1(std::uint32_t lengthHead) {
+  return lengthHead & 0xFFFFu;
+}
+
+// The span of pixels the strings are copied into: flushed to PutPixels once it holds a row's
+// worth or more, before a refill lets messages run, and at the end. Its fill is looked at
+// where the window is topped up, at most every kCodesPerLook codes (a window of data, three
+// bits a code or more), so it has room past kSpanFull
+// for that many of the longest strings, and the up to seven bytes a store writes past one.
+constexpr int kSpanFull = 8192;
+constexpr int kLongestString = kCodeTableSize;
+constexpr int kCodesPerLook = kCodeWindowSize * 8 / 3 + 1;
+BYTE span[kSpanFull + kCodesPerLook * kLongestString + 8];
+
+// Hands the span's pixels, up to `out`, to PutPixels.
+DecodeStatus FlushSpan(const BYTE* out) {
+  return PutPixels(span, static_cast<int>(out - span));
+}
+
+// Tops the window up for the fast decoder, from LzwState; the span up to `out` is flushed
+// first when the top-up may refill the reader, which lets messages run. `flushed` tells.
+DecodeStatus TopUpForStrings(const BYTE* out, bool* flushed) {
+  const LzwStateRecord& s = LzwState;
+  *flushed = GifReader.bytesInBuffer < kTopUpReaderBytes;
+  if (*flushed) {
+    const DecodeStatus r = FlushSpan(out);
+    if (r != 0) return r;
+  }
+  [[maybe_unused]] const std::uint32_t unread = GifReader.bytesLeftInFile;
+  const DecodeStatus r = TopUpCodeWindow(s.bitPos >> 3, s.bitPos & 7);
+  // Without a refill no message ran, and the span could stay.
+  QW_GIF_ASSERT(*flushed || GifReader.bytesLeftInFile == unread);
+  return r;
+}
+
+// The data from the current code on, with the table unsound, up to the next clear code, in
+// the described decoder, after the span up to `out` was flushed; `code` is the code that
+// made the table unsound when it is yet to be expanded (or -1). 1 when a clear code gave a
+// fresh table, else 0 at the end code or a status.
+DecodeStatus HandOver(CodeTableEntry* table, int code, const BYTE* out) {
+  DecodeStatus r = FlushSpan(out);
+  if (r == 0 && code >= 0) r = ExpandCode(table, code);
+  if (r == 0) r = RunCodes(table, true);
+  return r;
+}
+
+// Copies the long string (more than eight characters) of a defined code to the span at
+// `out`: its last word first, then the words before it along the heads, eight bytes a store
+// from its end. Its first word is left for the caller to store. That word.
+[[gnu::always_inline]] inline std::uint64_t CopyLongString(BYTE* out, std::size_t code,
+                                                           std::uint32_t lengthHead) {
+  BYTE* at = out + (Length1(lengthHead) & ~7u);
+  std::uint64_t word = chunks.tail[code];
+  do {
+    std::memcpy(at, &word, 8);
+    at -= 8;
+    code = lengthHead >> 16;
+    lengthHead = chunks.lengthHead[code];
+    word = chunks.tail[code];
+  } while (at != out);
+  return word;
+}
+
+// Makes entry `slot` the string of `prev` plus `first`, in the code table and its chunks.
+[[gnu::always_inline]] inline void AddEntry(CodeTableEntry* table, std::size_t slot,
+                                            std::size_t prev, BYTE first) {
+  const std::uint32_t lengthHead = chunks.lengthHead[prev] + 1u;
+  QW_GIF_ASSERT(Length1(lengthHead) < kLongestString);
+  const unsigned at = 8u * (lengthHead & 7u);
+  // The bytes of prev's word past its characters are zero, and stay so.
+  if (at != 0) {
+    chunks.tail[slot] = chunks.tail[prev] | (std::uint64_t{first} << at);
+    chunks.lengthHead[slot] = lengthHead;
+  } else {
+    chunks.tail[slot] = first;
+    chunks.lengthHead[slot] = Length1(lengthHead) | static_cast<std::uint32_t>(prev << 16);
+  }
+  table[slot].prefix = static_cast<std::uint16_t>(prev);
+  table[slot].suffix = first;
+}
+
+// The first character of a defined code's string.
+BYTE FirstCharacter(std::size_t code) {
+  while (Length1(chunks.lengthHead[code]) >= 8) code = chunks.lengthHead[code] >> 16;
+  return static_cast<BYTE>(chunks.tail[code]);
+}
+
+// The fast decoder's loop state, a local of DecodeStrings that its inline routines keep in
+// registers: LzwState holds it while anything else runs, stored before a top-up or a
+// hand-over and loaded after. firstChar is worked out from oldCode's chunk only where the
+// records need it. Codes, entries and lengths are unsigned: no sign extension where they
+// index.
+struct StringLoop {
+  CodeTableEntry* table;
+  int minCodeSize;
+  unsigned clearCode;
+  int bitPos, codeSize;
+  int lastPlain;  // the last bitPos from which a code is cut without a further look
+  unsigned mask;  // of a code of codeSize bits
+  unsigned nextFree, oldCode;
+  BYTE* out;              // the end of the span's pixels
+  DecodeStatus failure;   // what ended the decode when NextCode gives kNoCode
+  bool fastLast = false;  // the last string was put here, not by the described decoder
+};
+
+[[gnu::always_inline]] inline void LoadLoop(StringLoop& f) {
+  const LzwStateRecord& s = LzwState;
+  f.bitPos = s.bitPos;
+  f.codeSize = s.codeSize;
+  f.mask = (1u << f.codeSize) - 1u;
+  f.nextFree = static_cast<unsigned>(s.nextFree);
+  f.oldCode = static_cast<unsigned>(s.oldCode);
+  f.lastPlain = LastPlainStart(s.windowBits, f.codeSize);
+}
+
+[[gnu::always_inline]] inline void StoreLoop(const StringLoop& f) {
   LzwStateRecord& s = LzwState;
-  const DecodeStatus sizeByte = ReadGifByte();
-  if (sizeByte < 0) return sizeByte;
-  if (sizeByte < kMinCodeSizeLow || sizeByte > kMinCodeSizeHigh) return StatusNoMemory;
-  const int m = sizeByte;  // a word, not the 16-bit status: it stays in a register or slot
-  ResetCodeSize(m);
-  s.bitPos = kCodeWindowSize * 8;  // byte index 64: the first ReadCode fills the whole window
-  s.blockBytesLeft = 0;
-  s.dataEnded = 0;
-  s.windowBits = 0;
-  // Fixed for the image: a clear code resets the table to the same minimum code size.
-  const int clearCode = s.clearCode;
-  // The heads of the roots are fixed; those of the entries are made as they are added. The
-  // clear code and the end code have a length no line holds, so that the decoding loop
-  // meets them only where a string does not go straight into the line. Zeroed first: the
-  // loop reads the slot of the entry being defined before it has been written (and then
-  // uses what it computes instead).
-  StringHeads strings{};
-  BYTE window[sizeof LzwState.codeWindow];
-  for (int root = 0; root < clearCode; ++root) {
-    strings.head[static_cast<std::size_t>(root)] = static_cast<BYTE>(root);
-    strings.length[static_cast<std::size_t>(root)] = 1;
-  }
-  for (int code : {clearCode, clearCode + 1}) {
-    strings.head[static_cast<std::size_t>(code)] = 0;
-    strings.length[static_cast<std::size_t>(code)] = kNoLineLength;
-  }
-  LoopState c = LoadLoopState();
-  // Data that does not begin with a clear code starts with the fresh table that ResetCodeSize
-  // has just made, exactly as after a clear code: its first code is put directly, so an
-  // oldCode left over from the previous image never becomes a table entry.
-  int result = PutFirstCode(c, m);  // a word: no 16-bit copy of it kept through the loop
-  while (result > 0) {
-    // The table is consistent from a clear code on while every code names a root or an
-    // entry it defined (or the one being defined): every entry below nextFree then has the
-    // head and length its chain spells. A first code that is no root, or a code beyond
-    // nextFree, makes entries whose chains run through what an earlier table left.
-    if (c.oldCode >= clearCode) [[unlikely]] {
-      StoreLoopState(c);
-      result = DecodeUntilClear(table, -1, m);
-      c = LoadLoopState();
-      continue;
+  s.bitPos = static_cast<std::int16_t>(f.bitPos);
+  s.codeSize = static_cast<std::int16_t>(f.codeSize);
+  s.codeLimit = static_cast<std::int16_t>(f.mask + 1u);
+  s.nextFree = static_cast<std::int16_t>(f.nextFree);
+  s.oldCode = static_cast<std::int16_t>(f.oldCode);
+}
+
+// A clear code: the table starts afresh at the image's minimum code size.
+[[gnu::always_inline]] inline void FreshTable(StringLoop& f) {
+  f.codeSize = f.minCodeSize + 1;
+  f.mask = (2u << f.minCodeSize) - 1u;
+  f.nextFree = f.clearCode + 2u;
+  f.lastPlain = LastPlainStart(LzwState.windowBits, f.codeSize);
+}
+
+// The next code, or kNoCode with `failure` set: two shifts and a mask while the code lies
+// before the top-up point and inside the fetched data (one test). The span's fill is looked
+// at where that test fails: at most every kCodesPerLook codes.
+[[gnu::always_inline]] inline unsigned NextCode(StringLoop& f) {
+  const LzwStateRecord& s = LzwState;
+  if (f.bitPos > f.lastPlain) [[unlikely]] {
+    if (f.out >= span + kSpanFull) {
+      f.failure = FlushSpan(f.out);
+      f.out = span;
+      if (f.failure != 0) return unsigned{kNoCode};
     }
-    // The previous string's head and length, for the entry the next code adds.
-    std::uint64_t prevHead = strings.head[static_cast<std::size_t>(c.oldCode)];
-    unsigned prevLength = strings.length[static_cast<std::size_t>(c.oldCode)];
-    // The loop of a consistent table, one code a turn; it ends at a clear code, the end
-    // code, a code that makes the table inconsistent, or a status. It cuts its codes from a
-    // copy of the window in this frame, addressed like the heads beside it. The previous
-    // code is kept where it belongs, as the prefix of the entry the next code adds: each
-    // turn writes it there for the next, and c.oldCode is brought up to date from there
-    // where the loop's state leaves it (one register fewer for the loop).
-    std::memcpy(window, LzwState.codeWindow, sizeof window);
-    table[c.nextFree].prefix = static_cast<std::uint16_t>(c.oldCode);
-    const auto previousCode = [&] { return int{table[c.nextFree].prefix}; };
-    for (;;) {
-      const int code = NextCode(c, window);
-      if (code < 0) [[unlikely]] {
-        c.oldCode = previousCode();
-        c.firstChar = static_cast<BYTE>(prevHead);
-        result = static_cast<DecodeStatus>(code);
-        break;
-      }
-      if (code > c.nextFree) [[unlikely]] {
-        c.oldCode = previousCode();
-        c.firstChar = static_cast<BYTE>(prevHead);
-        StoreLoopState(c);
-        result = DecodeUntilClear(table, code, m);
-        c = LoadLoopState();
-        break;
-      }
-      // The new entry is the previous string plus this string's first character; for the
-      // code being defined by this very code, that is the previous string's own first one.
-      // (Unsigned indices and lengths: no sign extension for the addressing.)
-      const auto index = static_cast<unsigned>(code);
-      const bool defining = code == c.nextFree;
-      const std::uint64_t known = strings.head[index];
-      const unsigned knownLength = strings.length[index];
-      const auto first = static_cast<BYTE>(defining ? prevHead : known);
-      std::uint64_t added = prevHead;
-      if (prevLength < static_cast<unsigned>(kHeadBytes))
-        added |= static_cast<std::uint64_t>(first) << (8 * prevLength);
-      const std::uint64_t head = defining ? added : known;
-      const unsigned length = defining ? prevLength + 1 : knownLength;
-      // The entry is written before its string is put, where that string's walk finds it;
-      // nextFree moves on once the string is out, so until then the entry is as free as
-      // before. This loop always has a free entry: it hands a table that fills up to
-      // DecodeUntilClear (see below).
-      const auto slot = static_cast<unsigned>(c.nextFree);
-      strings.head[slot] = added;
-      strings.length[slot] = static_cast<std::uint16_t>(prevLength + 1);
-      table[slot].suffix = first;
-      DecodeStatus r = PutStringDirect(c, table, code, head, length);
-      if (r == kNotDirect) [[unlikely]] {
-        c.oldCode = previousCode();
-        // The clear code and the end code come here too, by their length.
-        if (static_cast<unsigned>(code - clearCode) <= 1u) {
-          if (code != clearCode) {
-            c.firstChar = static_cast<BYTE>(prevHead);
-            result = 0;
-            break;
-          }
-          ResetTable(c, m);
-          result = PutFirstCode(c, m);
-          break;
-        }
-        r = PutStackedString(c, table, code, first);
-      }
-      if (r != 0) [[unlikely]] {
-        c.oldCode = previousCode();
-        result = r;
-        break;
-      }
-      const bool full = NextFreeEntry(c);
-      if (full) [[unlikely]] {
-        c.oldCode = code;
-        // A full table is no error: an encoder may go on with 12-bit codes without a clear
-        // code. No entry is added then, and the strings of what follows, up to the next clear
-        // code, are unwound from their chains, which the table left whole.
-        c.firstChar = static_cast<BYTE>(head);
-        StoreLoopState(c);
-        result = DecodeUntilClear(table, -1, m);
-        c = LoadLoopState();
-        break;
-      }
-      table[c.nextFree].prefix = static_cast<std::uint16_t>(code);
-      prevHead = head;
-      prevLength = length;
+    if ((f.bitPos >> 3) >= kTopUpIndex && !s.dataEnded) {
+      StoreLoop(f);
+      bool flushed;
+      f.failure = TopUpForStrings(f.out, &flushed);
+      if (flushed) f.out = span;
+      f.bitPos = s.bitPos;
+      f.lastPlain = LastPlainStart(s.windowBits, f.codeSize);
+      if (f.failure < 0) return unsigned{kNoCode};
+    }
+    // Codes past the fetched data end the image (see the table above).
+    if (f.bitPos > s.windowBits - f.codeSize) {
+      f.failure = StatusEndOfFile;
+      return unsigned{kNoCode};
     }
   }
-  StoreLoopState(c);
-  return result == 0 ? SkipTrailingImageData() : static_cast<DecodeStatus>(result);
+  std::uint32_t bits;
+  std::memcpy(&bits, s.codeWindow + (static_cast<unsigned>(f.bitPos) >> 3), sizeof bits);
+  const unsigned code = (bits >> (f.bitPos & 7)) & f.mask;
+  f.bitPos += f.codeSize;
+  return code;
+}
+
+// The described decoder takes the data over up to the next clear code, with `code` yet to
+// expand (or -1), once the table is unsound; `firstChar` is that of oldCode's string. As
+// HandOver answers; after a clear code the loop's table is fresh, as the described one is.
+[[gnu::always_inline]] inline DecodeStatus HandOverLoop(StringLoop& f, int code, int firstChar) {
+  f.fastLast = false;
+  StoreLoop(f);
+  LzwState.firstChar = static_cast<std::int16_t>(firstChar);
+  const DecodeStatus r = HandOver(f.table, code, f.out);
+  f.out = span;
+  LoadLoop(f);
+  if (r == 1) FreshTable(f);
+  return r;
+}
+
+// The codes of a sound table after its first, up to a clear code (1, the table reset), the
+// end code (0), a status, or what the described decoder answers once the table is unsound.
+[[gnu::always_inline]] inline DecodeStatus DecodeSoundTable(StringLoop& f) {
+  for (;;) {
+    const unsigned code = NextCode(f);
+    const std::size_t index = code;
+    std::uint32_t lengthHead = chunks.lengthHead[index];
+    if (code >= f.nextFree) [[unlikely]] {
+      if (code == kNoCode) return f.failure;
+      if (code != f.nextFree) {  // past the table
+        return HandOverLoop(f, static_cast<int>(code), FirstCharacter(f.oldCode));
+      }
+      // The code being defined: the previous string plus its own first character. Its entry
+      // is made first, so that it is put like any other; making it again below writes the
+      // same.
+      AddEntry(f.table, index, f.oldCode, FirstCharacter(f.oldCode));
+      lengthHead = chunks.lengthHead[index];
+    }
+    std::uint64_t word = chunks.tail[index];
+    const std::uint32_t length1 = Length1(lengthHead);
+    if (length1 >= 8) [[unlikely]] {
+      if (length1 == kUndefined) {
+        if (code != f.clearCode) return DecodeStatus{0};  // the end code
+        FreshTable(f);
+        return DecodeStatus{1};
+      }
+      word = CopyLongString(f.out, index, lengthHead);
+    }
+    std::memcpy(f.out, &word, 8);
+    f.out += length1 + 1;
+    QW_GIF_ASSERT(f.out <= span + sizeof span - 8);
+    // A full table takes no entry (see the table above): it goes to the spare entry.
+    AddEntry(f.table, f.nextFree, f.oldCode, static_cast<BYTE>(word));
+    ++f.nextFree;
+    if (f.nextFree > f.mask) [[unlikely]] {
+      if (f.codeSize < kMaxCodeSize) {
+        ++f.codeSize;
+        f.mask = f.mask * 2u + 1u;
+        f.lastPlain = LastPlainStart(LzwState.windowBits, f.codeSize);
+      } else {
+        f.nextFree = kCodeTableSize;
+      }
+    }
+    f.oldCode = code;
+  }
+}
+
+DecodeStatus DecodeStrings(CodeTableEntry* table) {
+  StringLoop f{};
+  f.table = table;
+  f.minCodeSize = LzwState.minCodeSize;
+  f.clearCode = 1u << f.minCodeSize;
+  // The roots are fixed for the image; entries are made as they are added.
+  for (unsigned root = 0; root < f.clearCode; ++root) {
+    chunks.tail[root] = static_cast<BYTE>(root);
+    chunks.lengthHead[root] = 0;
+  }
+  for (unsigned code : {f.clearCode, f.clearCode + 1, unsigned{kNoCode}})
+    chunks.lengthHead[code] = kUndefined;
+  LoadLoop(f);
+  f.out = span;
+  DecodeStatus r = 1;
+  while (r == 1) {
+    // The first code of a fresh table is put directly, root or not.
+    const unsigned code = NextCode(f);
+    if (code == kNoCode || code == f.clearCode + 1) {
+      r = code == kNoCode ? f.failure : 0;
+    } else if (code == f.clearCode) {
+      FreshTable(f);
+    } else {
+      *f.out++ = static_cast<BYTE>(code);
+      f.oldCode = code;
+      f.fastLast = code < f.clearCode;
+      r = f.fastLast ? DecodeSoundTable(f) : HandOverLoop(f, -1, static_cast<int>(code));
+    }
+  }
+  StoreLoop(f);
+  // The records as the described decoder leaves them: firstChar is that of oldCode's
+  // string, unless the described decoder put the last string (and set it).
+  if (f.fastLast) LzwState.firstChar = FirstCharacter(f.oldCode);
+  // The pixels decoded before the end are put before it is told; a stop they meet comes
+  // first, as it would have in PutPixel.
+  const DecodeStatus put = FlushSpan(f.out);
+  return put != 0 ? put : r;
 }
 
 }  // namespace
@@ -565,23 +570,23 @@ void ResetCodeSize(int minCodeSize) {
 }
 
 int ReadCode() {
-  LoopState c = LoadLoopState();
-  int code = NextCode(c);
-  StoreLoopState(c);
+  LzwStateRecord& s = LzwState;
+  const int byteIndex = s.bitPos >> 3;
+  if (byteIndex >= kTopUpIndex && !s.dataEnded) {
+    const DecodeStatus r = TopUpCodeWindow(byteIndex, s.bitPos & 7);
+    if (r < 0) return r;
+  }
+  // Codes past the fetched data end the image (see the table above).
+  if (s.bitPos > s.windowBits - s.codeSize) return StatusEndOfFile;
+  const int code = CutCode(s.bitPos, s.codeSize);
+  s.bitPos = static_cast<std::int16_t>(s.bitPos + s.codeSize);
   return code;
 }
 
 DecodeStatus DecodeImageData() {
-  HGLOBAL block = GlobalAlloc(GMEM_MOVEABLE | GMEM_ZEROINIT | GMEM_DISCARDABLE,
-                              kCodeTableSize * sizeof(CodeTableEntry));
-  if (block == 0) return StatusNoMemory;
-  auto* table = static_cast<CodeTableEntry*>(GlobalLock(block));
-  if (table == nullptr) {
-    GlobalFree(block);
-    return StatusNoMemory;
-  }
-  LzwState.status = DecodeWithTable(table);
-  GlobalUnlock(block);
-  GlobalFree(block);
-  return LzwState.status;
+  return DecodeWithTable(DecodeCodes);
+}
+
+DecodeStatus DecodeImageStrings() {
+  return DecodeWithTable(DecodeStrings);
 }

@@ -1,10 +1,25 @@
 // Scan-line building and output: where on the logical screen the current pixel belongs
-// (including the four interlace passes), and the drawing of a finished row, or of an opaque
-// run, through the one-line bitmap into the main window and into the picture.
-#include "gif/scanline.h"
-
+// (including the four interlace passes), the storing of pixels into the line buffer at the
+// LineDib's depth, and the drawing of a finished row, or of an opaque run, through the
+// one-line bitmap into the main window and into the picture.
+//
+// Two sinks share the line: PutPixel takes one pixel at a time, exactly as the described
+// sink does (the reference decoder uses it); PutPixels takes a span of them, the fast
+// decoder's output, and leaves the line, ImagePlacement and what is drawn, in the same order,
+// as that many PutPixel calls would.
+//
+// Choices of this sink where the described one leaves the case open or faults:
+// | case                                   | what is done                                     |
+// |----------------------------------------|--------------------------------------------------|
+// | 1 bit with a transparent colour        | drawn as at 8 bits: only the opaque runs         |
+// | pixels after the fourth interlace pass | dropped: they have no row                        |
+// | a row wider than the line buffer       | its pixels beyond the buffer are dropped         |
+// | rows below the logical screen          | dropped: nothing there could be seen             |
+// | an index beyond what the depth holds   | keeps its low bits (no spill into a neighbour)   |
 #include <bit>
 #include <cstring>
+
+#include "gif/gif.h"
 
 namespace {
 
@@ -28,52 +43,41 @@ std::uint16_t LastPosition(std::uint16_t start, std::uint16_t size) {
   return static_cast<std::uint16_t>(last > 0xFFFFu ? 0xFFFFu : last);
 }
 
-}  // namespace
-
-void SetUpImagePlacement() {
-  ImagePlacementRecord& ip = ImagePlacement;
-  const DisplaySurfacesRecord& ds = DisplaySurfaces;
-  ip.imageRight = ip.imageWidth ? LastPosition(ip.imageLeft, ip.imageWidth) : ip.imageLeft;
-  ip.imageBottom = ip.imageHeight ? LastPosition(ip.imageTop, ip.imageHeight) : ip.imageTop;
-  ip.curY = ip.imageTop;
-  ip.curX = ip.imageLeft;
-  ip.pass = 0;
-  ip.packCount = 0;
-  ip.writePos = lineBits;
-  ip.runStart = -1;
-  ip.depth = lineDib->biBitCount;
-  // At 8 bits a pixel is one byte; with transparency only those that neither start nor end
-  // an opaque run are stored without StorePixel (PlainPixel).
-  ip.plainBytes = ip.depth == 8;
-  // The line buffer holds screenWidth pixels at the LineDib's depth.
-  std::uint32_t lineBytes = ds.screenWidth;
-  if (ip.depth == 4) lineBytes = (lineBytes + 1u) / 2u;
-  if (ip.depth == 1) lineBytes = (lineBytes + 7u) / 8u;
-  ip.lineEnd = lineBits + lineBytes;
-  ip.rowPixelsLeft = ip.imageWidth;
-  ip.rowsDone = 0;
-  // An image without pixels, or one that lies wholly right of or below the logical screen,
-  // shows nothing: its data is still decoded, but every pixel is dropped.
-  if (ip.imageWidth == 0 || ip.imageHeight == 0 || ip.imageLeft >= ds.screenWidth ||
-      ip.imageTop >= ds.screenHeight) {
-    EndVisibleRows();
-  }
+bool DecodeStopped() {
+  return ViewerFlags.decoding == 0 || ViewerFlags.nextRequested != 0;
+}
+DecodeStatus StopStatus() {
+  return ViewerFlags.decoding == 0 ? StatusAborted : StatusNext;
 }
 
-void StorePixel(BYTE v) {
+// Whether the opaque runs are drawn one by one: transparency at 8 and at 1 bit. (At 4 bits
+// the nearest index stands in for a transparent pixel, and the row is drawn whole.)
+bool DrawsRuns() {
+  return FrameControl.transparent && ImagePlacement.depth != 4;
+}
+
+// Pixels the line buffer still takes in the current row, from writePos on.
+int LineRoom() {
+  const ImagePlacementRecord& ip = ImagePlacement;
+  const long bytes = ip.lineEnd - ip.writePos;
+  if (bytes <= 0) return 0;
+  return static_cast<int>(bytes * (8 / ip.depth)) - ip.packCount;
+}
+
+// Stores one pixel at writePos and packCount at the line's depth; `column` is its place on
+// the logical screen. Only called while the line has room for it.
+void StoreInLine(BYTE v, std::uint16_t column) {
   ImagePlacementRecord& ip = ImagePlacement;
-  // Pixels past the line buffer (a row wider than the logical screen, or a row that will
-  // never be shown) are dropped: they lie outside the picture.
-  if (ip.writePos >= ip.lineEnd) return;
+  QW_GIF_ASSERT(ip.writePos < ip.lineEnd);
   if (ip.depth == 8) {
     *ip.writePos++ = v;
-  } else if (ip.depth == 4) {
-    // A value beyond what four bits hold keeps its low nibble, so it cannot spill into the
-    // neighbouring pixel of the byte.
+    return;
+  }
+  if (ip.depth == 4) {
     BYTE nibble = v & 0x0F;
     if (FrameControl.transparent && v == FrameControl.transparentIndex) {
       // The palette entry nearest to what the picture already shows at this point.
-      COLORREF shown = GetPixel(DisplaySurfaces.hdcImage, ip.curX, ip.curY);
+      COLORREF shown = GetPixel(DisplaySurfaces.hdcImage, column, ip.curY);
       nibble = static_cast<BYTE>(GetNearestPaletteIndex(DisplaySurfaces.hpalCurrent, shown)) & 0x0F;
     }
     if (ip.packCount == 0) {
@@ -83,32 +87,58 @@ void StorePixel(BYTE v) {
       *ip.writePos++ |= nibble;
       ip.packCount = 0;
     }
-  } else {
-    if (ip.packCount == 0) *ip.writePos = 0;
-    // One bit holds only the index's low bit; a larger index must not spill into the
-    // neighbouring pixel.
-    *ip.writePos |= static_cast<BYTE>((v & 1) << (7 - ip.packCount));
-    if (++ip.packCount == 8) {
-      ++ip.writePos;
-      ip.packCount = 0;
-    }
+    return;
   }
-  // Transparency at 8 and at 1 bit: only the runs of opaque pixels are drawn, so the
-  // transparent pixels leave what the picture showed. (At 4 bits the nearest index above
-  // stands in for them.)
-  if (FrameControl.transparent && ip.depth != 4) {
-    if (v == FrameControl.transparentIndex) {
-      if (ip.runStart >= 0) {
-        EmitLine(hwndMain, 0);
-        ip.runStart = -1;
-      }
-    } else if (ip.runStart < 0) {
-      ip.runStart = static_cast<std::uint16_t>(ip.curX - ip.imageLeft);
-    }
+  if (ip.packCount == 0) *ip.writePos = 0;
+  *ip.writePos |= static_cast<BYTE>((v & 1) << (7 - ip.packCount));
+  if (++ip.packCount == 8) {
+    ++ip.writePos;
+    ip.packCount = 0;
   }
 }
 
-namespace {
+// Eight pixels as the bytes of a little-endian word, packed into one byte at 1 bit (the
+// first pixel in the high bit) or into four at 4 bits (the first pixel in the high nibble).
+static_assert(std::endian::native == std::endian::little);
+BYTE* PackEight1(std::uint64_t x, BYTE* out) {
+  // Bit 0 of byte i lands in bit 63 - i of the product, with no carries between them.
+  x &= 0x0101010101010101u;
+  *out = static_cast<BYTE>((x * 0x8040201008040201u) >> 56);
+  return out + 1;
+}
+BYTE* PackEight4(std::uint64_t x, BYTE* out) {
+  x &= 0x0F0F0F0F0F0F0F0Fu;
+  // Byte 2k becomes pixel 2k in its high nibble and pixel 2k + 1 in its low one; then the
+  // even bytes are gathered into the low four.
+  std::uint64_t y = ((x << 4) | (x >> 8)) & 0x00FF00FF00FF00FFu;
+  y = (y | (y >> 8)) & 0x0000FFFF0000FFFFu;
+  y = (y | (y >> 16)) & 0xFFFFFFFFu;
+  const auto packed = static_cast<std::uint32_t>(y);
+  std::memcpy(out, &packed, sizeof packed);
+  return out + 4;
+}
+
+// Stores `count` pixels that fit the line, without transparency at 4 bits: a byte left
+// half or partly filled is finished one pixel at a time, then whole bytes eight pixels a
+// step, then the rest one at a time.
+void StoreSpanInLine(const BYTE* pixels, int count) {
+  ImagePlacementRecord& ip = ImagePlacement;
+  if (ip.depth == 8) {
+    std::memcpy(ip.writePos, pixels, static_cast<std::size_t>(count));
+    ip.writePos += count;
+    return;
+  }
+  int i = 0;
+  for (; i < count && ip.packCount != 0; ++i) StoreInLine(pixels[i], 0);
+  BYTE* out = ip.writePos;
+  for (; i + 8 <= count; i += 8) {
+    std::uint64_t x;
+    std::memcpy(&x, pixels + i, sizeof x);
+    out = ip.depth == 4 ? PackEight4(x, out) : PackEight1(x, out);
+  }
+  ip.writePos = out;
+  for (; i < count; ++i) StoreInLine(pixels[i], 0);
+}
 
 // The low and the high bit of each byte of a word.
 constexpr std::uint64_t kLowBits = 0x0101010101010101u;
@@ -127,32 +157,29 @@ int FindByte(const BYTE* p, int i, int count, BYTE key) {
     // The lowest zero byte sets the high bit of its byte here (a borrow can mark bytes
     // above it too, never below), and any nonzero byte sets a bit of its own in x.
     const std::uint64_t hits = kMatch == Match::kIs ? (x - kLowBits) & ~x & kHighBits : x;
-    if (hits != 0) {
-      static_assert(std::endian::native == std::endian::little);
-      return i + std::countr_zero(hits) / 8;
-    }
+    if (hits != 0) return i + std::countr_zero(hits) / 8;
   }
   for (; i < count; ++i)
     if ((p[i] == key) == (kMatch == Match::kIs)) return i;
   return count;
 }
 
-}  // namespace
-
-void SettleStoredPixels(const BYTE* first, int count) {
+// The opaque runs among `count` pixels just stored from the line column of curX on: each
+// transparent pixel that ends a pending run draws it, with curX at that pixel, as PutPixel
+// draws it when it stores that pixel; runStart is left as the last pixel leaves it. The line
+// already holds all of them: a run's stretch shows the same pixels either way.
+void DrawEndedRuns(const BYTE* pixels, int count) {
   ImagePlacementRecord& ip = ImagePlacement;
   const BYTE key = FrameControl.transparentIndex;
   const std::uint16_t column = ip.curX;
   const int lineIndex = column - ip.imageLeft;
   for (int i = 0; i < count; ++i) {
     if (ip.runStart < 0) {
-      // An opaque pixel starts a run.
-      i = FindByte<Match::kIsNot>(first, i, count, key);
+      i = FindByte<Match::kIsNot>(pixels, i, count, key);
       if (i == count) break;
       ip.runStart = lineIndex + i;
     } else {
-      // A transparent one ends it: drawn as PutPixel would, with curX at that pixel.
-      i = FindByte<Match::kIs>(first, i, count, key);
+      i = FindByte<Match::kIs>(pixels, i, count, key);
       if (i == count) break;
       ip.curX = static_cast<std::uint16_t>(column + i);
       EmitLine(hwndMain, 0);
@@ -162,12 +189,13 @@ void SettleStoredPixels(const BYTE* first, int count) {
   ip.curX = column;
 }
 
-DecodeStatus EndImageRow() {
+// The row end: draws what the row still owes, and moves to the next row.
+void EndImageRow() {
   ImagePlacementRecord& ip = ImagePlacement;
   ip.rowPixelsLeft = ip.imageWidth;
   if (ip.rowsDone) {
     ip.curX = ip.imageLeft;
-    return StatusDone;
+    return;
   }
   bool runPending = ip.runStart >= 0;
   // At the row end a pending run reaches up to and including the row's last pixel.
@@ -177,7 +205,7 @@ DecodeStatus EndImageRow() {
   ip.packCount = 0;
   // With transparency at 8 or 1 bit the row has been drawn run by run (or is transparent
   // throughout) and is not drawn again.
-  if (!runPending && !(FrameControl.transparent && ip.depth != 4)) EmitLine(hwndMain, 1);
+  if (!runPending && !DrawsRuns()) EmitLine(hwndMain, 1);
   ip.runStart = -1;
   if (ip.interlaced) {
     std::uint32_t next = static_cast<std::uint32_t>(ip.curY) + passStep[ip.pass];
@@ -186,22 +214,111 @@ DecodeStatus EndImageRow() {
       ++ip.pass;
       next = static_cast<std::uint32_t>(ip.imageTop) + passStartRow[ip.pass];
     }
-    // Pixels after the fourth pass have no row: they are dropped.
     if (next > ip.imageBottom) {
       EndVisibleRows();
-      return StatusDone;
+      return;
     }
     ip.curY = static_cast<std::uint16_t>(next);
   } else {
-    // Pixels after the last row go on in the rows below it, as far as the logical screen
-    // reaches; below the screen nothing could be seen.
     std::uint32_t next = static_cast<std::uint32_t>(ip.curY) + 1u;
     if (next >= DisplaySurfaces.screenHeight) {
       EndVisibleRows();
-      return StatusDone;
+      return;
     }
     ip.curY = static_cast<std::uint16_t>(next);
   }
+}
+
+// Pixels still to come in the current row. rowPixelsLeft counts down to 0 at the row end,
+// so a row of an image 0 pixels wide (whose pixels are all dropped) lasts 65536 pixels, as
+// the 16-bit count wraps.
+int RowPixelsLeft() {
+  return ImagePlacement.rowPixelsLeft != 0 ? ImagePlacement.rowPixelsLeft : 0x10000;
+}
+
+}  // namespace
+
+void SetUpImagePlacement() {
+  ImagePlacementRecord& ip = ImagePlacement;
+  const DisplaySurfacesRecord& ds = DisplaySurfaces;
+  ip.imageRight = ip.imageWidth ? LastPosition(ip.imageLeft, ip.imageWidth) : ip.imageLeft;
+  ip.imageBottom = ip.imageHeight ? LastPosition(ip.imageTop, ip.imageHeight) : ip.imageTop;
+  ip.curY = ip.imageTop;
+  ip.curX = ip.imageLeft;
+  ip.pass = 0;
+  ip.packCount = 0;
+  ip.writePos = lineBits;
+  ip.runStart = -1;
+  ip.depth = lineDib->biBitCount;
+  QW_GIF_ASSERT(ip.depth == 8 || ip.depth == 4 || ip.depth == 1);
+  // The line buffer holds screenWidth pixels at the LineDib's depth.
+  std::uint32_t lineBytes = ds.screenWidth;
+  if (ip.depth == 4) lineBytes = (lineBytes + 1u) / 2u;
+  if (ip.depth == 1) lineBytes = (lineBytes + 7u) / 8u;
+  ip.lineEnd = lineBits + lineBytes;
+  ip.rowPixelsLeft = ip.imageWidth;
+  ip.rowsDone = 0;
+  // An image without pixels, or one that lies wholly right of or below the logical screen,
+  // shows nothing: its data is still decoded, but every pixel is dropped.
+  if (ip.imageWidth == 0 || ip.imageHeight == 0 || ip.imageLeft >= ds.screenWidth ||
+      ip.imageTop >= ds.screenHeight) {
+    EndVisibleRows();
+  }
+}
+
+DecodeStatus PutPixel(int p) {
+  if (ViewerFlags.decoding == 0) return StatusAborted;
+  if (ViewerFlags.nextRequested != 0) return StatusNext;
+  ImagePlacementRecord& ip = ImagePlacement;
+  const auto v = static_cast<BYTE>(p);
+  // A pixel past the line buffer is dropped: it lies outside the picture.
+  if (LineRoom() > 0) {
+    StoreInLine(v, ip.curX);
+    if (DrawsRuns()) {
+      if (v == FrameControl.transparentIndex) {
+        if (ip.runStart >= 0) {
+          EmitLine(hwndMain, 0);
+          ip.runStart = -1;
+        }
+      } else if (ip.runStart < 0) {
+        ip.runStart = static_cast<std::uint16_t>(ip.curX - ip.imageLeft);
+      }
+    }
+  }
+  ++ip.curX;
+  if (--ip.rowPixelsLeft == 0) EndImageRow();
+  return StatusDone;
+}
+
+DecodeStatus PutPixels(const BYTE* pixels, int count) {
+  if (count <= 0) return StatusDone;
+  // PutPixel looks at the flags before every pixel. They change only while messages run,
+  // and nothing here lets messages run (asserted below), so one look stands for all.
+  if (DecodeStopped()) return StopStatus();
+  ImagePlacementRecord& ip = ImagePlacement;
+  const bool runs = DrawsRuns();
+  const bool onePerPixel = ip.depth == 4 && FrameControl.transparent;
+  while (count > 0) {
+    const int rowLeft = RowPixelsLeft();
+    const int n = count < rowLeft ? count : rowLeft;
+    const int room = LineRoom();
+    const int stored = n < room ? n : room;
+    if (stored > 0) {
+      if (onePerPixel) {
+        for (int i = 0; i < stored; ++i)
+          StoreInLine(pixels[i], static_cast<std::uint16_t>(ip.curX + i));
+      } else {
+        StoreSpanInLine(pixels, stored);
+      }
+      if (runs) DrawEndedRuns(pixels, stored);
+    }
+    ip.curX = static_cast<std::uint16_t>(ip.curX + n);
+    ip.rowPixelsLeft = static_cast<std::uint16_t>(rowLeft - n);
+    if (n == rowLeft) EndImageRow();
+    pixels += n;
+    count -= n;
+  }
+  QW_GIF_ASSERT(!DecodeStopped());
   return StatusDone;
 }
 

@@ -6,8 +6,9 @@
 #     --check    exit 1 when a goal is missed or a picture differs (the driver's goals, and
 #                the instructions of the small picture's whole conversion, counted by
 #                callgrind: at most 6 M)
-#     --profile  afterwards, profile the viewer's conversion of the 4000x3000 image and of
-#                the animation with callgrind: instructions by stage (bench/stages.py) and
+#     --profile  afterwards, profile the viewer's conversion of the 4000x3000 image, of its
+#                16- and 2-colour reductions and of the animation with callgrind:
+#                instructions by stage (bench/stages.py) and
 #                the routines that execute the most; then the wall time spent in system
 #                calls (strace), by the viewer and by the floor, which shows the part of
 #                the conversion that reading the file and writing the BMP cost them both
@@ -31,7 +32,8 @@ cmake --build "$dir" -j"${QW_JOBS:-8}" --target qwviewer peer_giflib peer_stb pe
   tile_gif
 QW_TILE_GIF="$dir/bench/tile_gif" bash bench/make_images.sh "$dir/bench-images"
 
-images=(natural-4000x3000.gif noise-3000x2000.gif natural-4000x3000-interlaced.gif)
+images=(natural-4000x3000.gif noise-3000x2000.gif natural-4000x3000-interlaced.gif
+        natural-4000x3000-16.gif natural-4000x3000-2.gif)
 status=0
 "$dir/bench/qw_bench_driver" --runs "$runs" "${check[@]}" --out "$dir/bench-out" \
   --viewer "$dir/qwviewer --to-bmp" --giflib "$dir/bench/peer_giflib" \
@@ -58,7 +60,7 @@ echo "instructions  small-320x200.gif, whole conversion (callgrind): $small_ir" 
   "(goal <= $small_goal, $verdict)"
 
 if [ "$profile" = 1 ]; then
-  for image in "${images[0]}" animation-640x480.gif; do
+  for image in "${images[0]}" natural-4000x3000-16.gif natural-4000x3000-2.gif animation-640x480.gif; do
     out="$dir/callgrind.${image%.gif}.out"
     valgrind --tool=callgrind --callgrind-out-file="$out" \
       "$dir/qwviewer" --to-bmp "$dir/bench-out/profile.bmp" "$dir/bench-images/$image" \

@@ -1,9 +1,11 @@
 #!/usr/bin/env bash
 # Fuzzes the viewing path with libFuzzer under AddressSanitizer and UndefinedBehaviorSanitizer.
 #
-#   scripts/fuzz.sh ci          build, then fuzz for about 90 seconds on up to 4 cores, and the
-#                               file dialogs' name box for 30 more on 2; exit 1 on any finding
-#                               (crash, leak, timeout, out of memory)
+#   scripts/fuzz.sh ci          build, then fuzz the viewing path for about 90 seconds on up to
+#                               4 cores (two thirds of it the viewer, one third the fast LZW
+#                               decoder against the described one, every pixel compared), and
+#                               the file dialogs' name box for 30 more on 2; exit 1 on any
+#                               finding (crash, leak, timeout, out of memory, differing picture)
 #   scripts/fuzz.sh long [JOBS] build, then fuzz in the background until stopped, with a corpus
 #                               that persists under build-asan/long/ (findings land there too)
 #   scripts/fuzz.sh build       only build the fuzzer and the seed corpus
@@ -24,13 +26,16 @@ mode=${1:-ci}
 cores=$(nproc)
 ci_jobs=$(( cores < 4 ? cores : 4 ))
 ci_seconds=${QW_FUZZ_SECONDS:-90}
+# The differential LZW target takes a third of the GIF fuzzing time, the viewer the rest.
+diff_seconds=$(( ci_seconds / 3 ))
+gif_seconds=$(( ci_seconds - diff_seconds ))
 # Per input: a timeout that marks a hang, and a memory ceiling that marks a runaway.
 fuzz_flags=(-timeout=10 -rss_limit_mb=2048 -max_len=65536 -dict="$root/fuzz/gif.dict"
             -close_fd_mask=2 -print_final_stats=1)
 
 build() {
   bash scripts/build.sh --configure --sanitize "$dir"
-  cmake --build "$dir" -j"${QW_JOBS:-$(( cores < 8 ? cores : 8 ))}" --target gif_fuzzer gif_fuzz_seeds entry_fuzzer
+  cmake --build "$dir" -j"${QW_JOBS:-$(( cores < 8 ? cores : 8 ))}" --target gif_fuzzer lzw_diff_fuzzer gif_fuzz_seeds entry_fuzzer
   rm -rf "$dir/seeds"
   mkdir -p "$dir/seeds"
   "$dir/fuzz/gif_fuzz_seeds" "$dir/seeds"
@@ -63,13 +68,23 @@ case "$mode" in
     work="$dir/ci"
     rm -rf "$work"
     mkdir -p "$work/corpus" "$work/findings"
-    echo "fuzz.sh: fuzzing for ${ci_seconds}s with $ci_jobs jobs"
+    echo "fuzz.sh: fuzzing for ${gif_seconds}s with $ci_jobs jobs"
     status=0
-    (cd "$work" && "$root/$dir/fuzz/gif_fuzzer" "${fuzz_flags[@]}" -max_total_time="$ci_seconds" \
+    (cd "$work" && "$root/$dir/fuzz/gif_fuzzer" "${fuzz_flags[@]}" -max_total_time="$gif_seconds" \
         -jobs="$ci_jobs" -workers="$ci_jobs" -artifact_prefix="$root/$work/findings/" \
         corpus "$root/$dir/seeds" > fuzz.log 2>&1) || status=$?
     # Each job writes its own log; the totals come from their final statistics.
     runs=$(cat "$work"/fuzz-*.log 2>/dev/null | sed -n 's/^stat::number_of_executed_units: *//p' \
+      | awk '{s += $1} END {print s + 0}')
+    echo "fuzz.sh: $runs executions"
+    # The differential target starts from the viewer's corpus of this run.
+    echo "fuzz.sh: the fast LZW decoder against the described one for ${diff_seconds}s with $ci_jobs jobs"
+    mkdir -p "$work/lzw/corpus"
+    (cd "$work/lzw" && "$root/$dir/fuzz/lzw_diff_fuzzer" "${fuzz_flags[@]}" \
+        -max_total_time="$diff_seconds" -jobs="$ci_jobs" -workers="$ci_jobs" \
+        -artifact_prefix="$root/$work/findings/lzw-" corpus "$root/$work/corpus" "$root/$dir/seeds" \
+        > fuzz.log 2>&1) || status=$?
+    runs=$(cat "$work"/lzw/fuzz-*.log 2>/dev/null | sed -n 's/^stat::number_of_executed_units: *//p' \
       | awk '{s += $1} END {print s + 0}')
     echo "fuzz.sh: $runs executions"
     echo "fuzz.sh: fuzzing the file-name box for ${entry_seconds}s with 2 jobs"
@@ -83,7 +98,8 @@ case "$mode" in
     if compgen -G "$work/findings/*" > /dev/null || [ "$status" -ne 0 ]; then
       echo "fuzz.sh: the fuzzer found a problem (status $status):"
       ls -l "$work/findings"
-      grep -h -A30 -E '==ERROR|runtime error|deadly signal|gif_fuzzer:|entry_fuzzer:|ALARM|out-of-memory' "$work"/fuzz-*.log "$work"/entry/fuzz-*.log \
+      grep -h -A30 -E '==ERROR|runtime error|deadly signal|gif_fuzzer:|lzw_diff_fuzzer:|entry_fuzzer:|ALARM|out-of-memory' \
+        "$work"/fuzz-*.log "$work"/lzw/fuzz-*.log "$work"/entry/fuzz-*.log \
         | head -120 || true
       exit 1
     fi

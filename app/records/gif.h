@@ -55,7 +55,6 @@ struct ImagePlacementRecord {
   std::uint16_t rowPixelsLeft;  // pixels still to come in the current row
   std::int16_t rowsDone;        // the image has no further visible rows: pixels are dropped
   std::uint16_t depth;          // bits per pixel of the LineDib for this image: 1, 4 or 8
-  std::int16_t plainBytes;      // 8 bits: a pixel is one byte (see PlainPixel for transparency)
 };
 extern ImagePlacementRecord ImagePlacement;
 

@@ -14,7 +14,6 @@
 #include "app/globals.h"
 #include "display/display.h"
 #include "gif/gif.h"
-#include "gif/scanline.h"
 #include "support/gifwriter.h"
 #include "support/reference.h"
 #include "support/run.h"
@@ -247,6 +246,29 @@ class GifFixture : public ::testing::Test {
   std::uint32_t ImagePixel(int x, int y) const {
     return ToRgb(GetPixel(DisplaySurfaces.hdcImage, x, y));
   }
+  // What the pixel sink leaves: the picture, the line buffer and the placement, for tests
+  // that compare two ways of decoding the same image.
+  struct SinkState {
+    std::vector<std::uint32_t> picture;
+    std::vector<BYTE> line;
+    int curX, curY, pass, runStart, packCount, rowsDone;
+    bool operator==(const SinkState&) const = default;
+  };
+  SinkState CaptureSink() const {
+    SinkState state{};
+    for (int y = 0; y < DisplaySurfaces.screenHeight; ++y)
+      for (int x = 0; x < DisplaySurfaces.screenWidth; ++x)
+        state.picture.push_back(ImagePixel(x, y));
+    const ImagePlacementRecord& ip = ImagePlacement;
+    state.line.assign(lineBits, ip.lineEnd);
+    state.curX = ip.curX;
+    state.curY = ip.curY;
+    state.pass = ip.pass;
+    state.runStart = ip.runStart;
+    state.packCount = ip.packCount;
+    state.rowsDone = ip.rowsDone;
+    return state;
+  }
 
   qwtest::TempDir dir_;
 
@@ -268,6 +290,15 @@ inline qwtest::ScreenDesc Screen(std::uint16_t w, std::uint16_t h, int colours,
   s.backgroundIndex = background;
   return s;
 }
+
+// Deterministic pseudo-random numbers: next(n) is below n.
+struct Lcg {
+  std::uint32_t seed;
+  std::uint32_t operator()(std::uint32_t n) {
+    seed = seed * 1103515245u + 12345u;
+    return (seed >> 8) % n;
+  }
+};
 
 // Deterministic pseudo-random indices below `colours`.
 inline std::vector<std::uint8_t> RandomIndices(std::size_t n, int colours, std::uint32_t seed = 7) {

@@ -2,9 +2,17 @@
 // the growth of the code width, sub-block splits, truncation, the string stack, and the odd
 // streams real encoders write (a table left full, data after the end code, no clear code
 // at the start). Pixels are checked against giflib's decode where its semantics apply.
+// Every case runs with both decoders: the described one (DecodeImageData) and the fast one
+// the interpreter runs (DecodeImageStrings).
 #include <algorithm>
+#include <array>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
 
 #include "gif_fixture.h"
+#include "support/run.h"
 
 namespace giftest {
 namespace {
@@ -19,7 +27,33 @@ std::vector<std::uint8_t> RepeatingIndices(int width, int height, int key) {
   return v;
 }
 
-class LzwTest : public GifFixture {
+struct Decoder {
+  const char* name;
+  ImageDecoder decode;
+};
+constexpr Decoder kDecoders[] = {{"Described", DecodeImageData}, {"Fast", DecodeImageStrings}};
+std::string DecoderName(const ::testing::TestParamInfo<Decoder>& info) {
+  return info.param.name;
+}
+void PrintTo(const Decoder& d, std::ostream* os) {
+  *os << d.name;
+}
+
+// The decoder of the test's parameter, also for the stream interpreter.
+class DecoderTest : public GifFixture, public ::testing::WithParamInterface<Decoder> {
+ protected:
+  void SetUp() override {
+    GifFixture::SetUp();
+    imageDecoder = GetParam().decode;
+  }
+  void TearDown() override {
+    imageDecoder = DecodeImageStrings;
+    GifFixture::TearDown();
+  }
+  DecodeStatus Decode() { return GetParam().decode(); }
+};
+
+class LzwTest : public DecoderTest {
  protected:
   // A screen one pixel wide and 16 high with an 8-colour table, and a 1 x 1 image whose data
   // is the given codes (minimum code size `m`). Every pixel ends a row, and pixels past the
@@ -31,10 +65,13 @@ class LzwTest : public GifFixture {
     img.lzw.minCodeSize = m;
     img.lzw.codes = codes;
     img.width = width;
-    Open(qwtest::GifWriter().Screen(width == 1 ? Screen(1, 16, 8) : Screen(width, 1, 256)).Image(img).Trailer());
+    Open(qwtest::GifWriter()
+             .Screen(width == 1 ? Screen(1, 16, 8) : Screen(width, 1, 256))
+             .Image(img)
+             .Trailer());
     BeginScreen();
     BeginImage();
-    return DecodeImageData();
+    return Decode();
   }
   // The colour indices now shown in the first `n` pixels, row by row; -1 for a pixel that
   // still shows the fill.
@@ -54,14 +91,14 @@ class LzwTest : public GifFixture {
   void TearDown() override {
     if (DisplaySurfaces.hdcImage != 0) EndScreen();
     CloseFile();
-    GifFixture::TearDown();
+    DecoderTest::TearDown();
   }
 };
 
 constexpr int C = qwtest::kClearCode;
 constexpr int E = qwtest::kEndCode;
 
-TEST_F(LzwTest, MinimumCodeSizeOutsideTwoToNineFailsBeforeAnySubBlock) {
+TEST_P(LzwTest, MinimumCodeSizeOutsideTwoToNineFailsBeforeAnySubBlock) {
   for (int m : {1, 10, 0, 12}) {
     qwtest::ImageDesc img;
     img.rawData = std::vector<std::uint8_t>{static_cast<std::uint8_t>(m), 2, 0x4C, 0x01, 0};
@@ -69,13 +106,13 @@ TEST_F(LzwTest, MinimumCodeSizeOutsideTwoToNineFailsBeforeAnySubBlock) {
     BeginScreen();
     BeginImage();
     std::size_t before = Consumed();
-    EXPECT_EQ(DecodeImageData(), StatusNoMemory) << "minimum code size " << m;
+    EXPECT_EQ(Decode(), StatusNoMemory) << "minimum code size " << m;
     EXPECT_EQ(Consumed(), before + 1);
     EndScreen();
   }
 }
 
-TEST_F(LzwTest, ExplicitCodeSequences) {
+TEST_P(LzwTest, ExplicitCodeSequences) {
   const struct {
     const char* what;
     std::vector<int> codes;
@@ -89,9 +126,11 @@ TEST_F(LzwTest, ExplicitCodeSequences) {
       {"code equal to nextFree", {C, 1, 6, E}, {1, 1, 1, -1}},
       {"code above nextFree", {C, 2, 7, E}, {2, 2, 2, -1}},
       {"defined entry", {C, 0, 1, 6, E}, {0, 1, 0, 1, -1}},
-      {"code equal to nextFree right after a second clear", {C, 0, 1, C, 2, 6, E},
+      {"code equal to nextFree right after a second clear",
+       {C, 0, 1, C, 2, 6, E},
        {0, 1, 2, 2, 2, -1}},
-      {"a clear after a code above nextFree starts a sound table", {C, 2, 7, C, 1, 6, E},
+      {"a clear after a code above nextFree starts a sound table",
+       {C, 2, 7, C, 1, 6, E},
        {2, 2, 2, 1, 1, 1, -1}},
   };
   for (const auto& c : cases) {
@@ -114,13 +153,13 @@ TEST_F(LzwTest, ExplicitCodeSequences) {
   EXPECT_EQ(LzwState.nextFree, 7);
 }
 
-TEST_F(LzwTest, NineBitRootsPutTheirLowEightBits) {
+TEST_P(LzwTest, NineBitRootsPutTheirLowEightBits) {
   EXPECT_EQ(DecodeCodes({C, 256 + 5, 3, E}, 9), StatusDone);
   EXPECT_EQ(LzwState.clearCode, 512);
   EXPECT_EQ(Shown(3), (std::vector<int>{5, 3, -1}));
 }
 
-TEST_F(LzwTest, CodeWidthGrowsWhenNextFreeReachesEachLimitAndStopsAtTwelve) {
+TEST_P(LzwTest, CodeWidthGrowsWhenNextFreeReachesEachLimitAndStopsAtTwelve) {
   // With M = 8 the first code after a clear defines nothing; every later one defines one
   // entry from 258 on. The writer sends each code at the width a decoder expects, so a
   // decoder that grew at another point would read different codes.
@@ -142,7 +181,7 @@ TEST_F(LzwTest, CodeWidthGrowsWhenNextFreeReachesEachLimitAndStopsAtTwelve) {
   }
 }
 
-TEST_F(LzwTest, CyclicTableOverflowsTheStack) {
+TEST_P(LzwTest, CyclicTableOverflowsTheStack) {
   // 7 after the clear becomes oldCode, so entry 6 = (7, 0) and entry 7 = (6, 0): code 6 then
   // expands forever and the stack overflows.
   EXPECT_EQ(DecodeCodes({C, 7, 6, 7, 6, E}), StatusTableOverflow);
@@ -152,7 +191,7 @@ TEST_F(LzwTest, CyclicTableOverflowsTheStack) {
   EXPECT_EQ(DecodeCodes({C, 7, 6, 7, 6, E}, 2, 64), StatusTableOverflow);
 }
 
-TEST_F(LzwTest, StringsAtTheLineBuffersEndStoreNothingPastIt) {
+TEST_P(LzwTest, StringsAtTheLineBuffersEndStoreNothingPastIt) {
   // The line buffer ends the LineDib block, which is rounded up to 32 bytes: with a screen
   // 25 pixels wide, 31 spare bytes follow the line. They are marked, and keep their mark
   // unless a store runs past the line's end (the bytes a short string's head store writes
@@ -173,13 +212,13 @@ TEST_F(LzwTest, StringsAtTheLineBuffersEndStoreNothingPastIt) {
     ASSERT_GT(blockEnd, lineEnd);
     constexpr BYTE kMark = 0xA5;
     std::fill(lineEnd, blockEnd, kMark);
-    EXPECT_EQ(DecodeImageData(), StatusDone);
+    EXPECT_EQ(Decode(), StatusDone);
     EXPECT_EQ(std::count(lineEnd, blockEnd, kMark), blockEnd - lineEnd);
     EndScreen();
   }
 }
 
-TEST_F(LzwTest, MissingEndCodeEndsAsAShortFileWithoutReadingPastTheData) {
+TEST_P(LzwTest, MissingEndCodeEndsAsAShortFileWithoutReadingPastTheData) {
   qwtest::ImageDesc img;
   img.width = 8;
   img.pixels = {1, 2, 3, 4, 5, 6, 7, 0};
@@ -188,13 +227,13 @@ TEST_F(LzwTest, MissingEndCodeEndsAsAShortFileWithoutReadingPastTheData) {
   Open(qwtest::GifWriter().Screen(Screen(8, 1, 8)).Image(img).Trailer());
   BeginScreen();
   BeginImage();
-  EXPECT_EQ(DecodeImageData(), StatusEndOfFile);
+  EXPECT_EQ(Decode(), StatusEndOfFile);
   EXPECT_EQ(Shown(8), (std::vector<int>{1, 2, 3, 4, 5, 6, 7, 0}));
   // The terminator was fetched; nothing after it was taken.
   EXPECT_EQ(ReadGifByte(), 0x3B);
 }
 
-TEST_F(LzwTest, TruncatedDataEndsTheDecodeAtOnce) {
+TEST_P(LzwTest, TruncatedDataEndsTheDecodeAtOnce) {
   qwtest::ImageDesc img;
   img.width = 64;
   img.height = 4;
@@ -204,10 +243,10 @@ TEST_F(LzwTest, TruncatedDataEndsTheDecodeAtOnce) {
   OpenBytes(gif.TruncateAt(full - 20).Bytes());
   BeginScreen();
   BeginImage();
-  EXPECT_EQ(DecodeImageData(), StatusEndOfFile);
+  EXPECT_EQ(Decode(), StatusEndOfFile);
 }
 
-TEST_F(LzwTest, NextGivenInARefillStopsTheDecodeBeforeTheNextString) {
+TEST_P(LzwTest, NextGivenInARefillStopsTheDecodeBeforeTheNextString) {
   // One row of 4000 pixels from 9-bit roots (a clear code every 200 keeps the width), so each
   // code is one pixel that goes straight into the line, and the row does not end before the
   // data does. Next arrives at the byte source's second refill, when the file's byte 1024 is
@@ -248,7 +287,7 @@ TEST_F(LzwTest, NextGivenInARefillStopsTheDecodeBeforeTheNextString) {
     FrameControl.transparent = transparent;
     FrameControl.transparentIndex = kKey;
     BeginImage();
-    EXPECT_EQ(DecodeImageData(), StatusNext);
+    EXPECT_EQ(Decode(), StatusNext);
     // The pixels of the codes that end in the bytes fetched before the refill, at most; at
     // least those that end a window and a little before them (the window is topped up at most
     // 64 bytes before it runs out of fetched data).
@@ -280,7 +319,7 @@ TEST_F(LzwTest, NextGivenInARefillStopsTheDecodeBeforeTheNextString) {
   }
 }
 
-TEST_F(LzwTest, DataAfterTheEndCodeIsConsumedWithTheImage) {
+TEST_P(LzwTest, DataAfterTheEndCodeIsConsumedWithTheImage) {
   qwtest::ImageDesc img;
   img.width = 4;
   img.pixels = {1, 2, 3, 1};
@@ -288,14 +327,14 @@ TEST_F(LzwTest, DataAfterTheEndCodeIsConsumedWithTheImage) {
   Open(qwtest::GifWriter().Screen(Screen(4, 1, 8)).Image(img).Trailer());
   BeginScreen();
   BeginImage();
-  EXPECT_EQ(DecodeImageData(), StatusDone);
+  EXPECT_EQ(Decode(), StatusDone);
   EXPECT_EQ(ReadGifByte(), 0x3B);
 }
 
 // Decoding through the whole interpreter, compared with giflib.
-using LzwStreamTest = GifFixture;
+using LzwStreamTest = DecoderTest;
 
-TEST_F(LzwStreamTest, SubBlockSplitsDecodeAlike) {
+TEST_P(LzwStreamTest, SubBlockSplitsDecodeAlike) {
   for (std::vector<int> sizes : {std::vector<int>{1}, {7}, {255}, {2, 254, 3}}) {
     qwtest::ImageDesc img;
     img.width = 40;
@@ -307,7 +346,7 @@ TEST_F(LzwStreamTest, SubBlockSplitsDecodeAlike) {
   }
 }
 
-TEST_F(LzwStreamTest, EveryMinimumCodeSizeDecodesLikeGiflib) {
+TEST_P(LzwStreamTest, EveryMinimumCodeSizeDecodesLikeGiflib) {
   for (int m = 2; m <= 8; ++m) {
     const int colours = 1 << m;
     qwtest::ImageDesc img;
@@ -322,7 +361,7 @@ TEST_F(LzwStreamTest, EveryMinimumCodeSizeDecodesLikeGiflib) {
   }
 }
 
-TEST_F(LzwStreamTest, FullTableKeptWithoutClearCodeGoesOnDecoding) {
+TEST_P(LzwStreamTest, FullTableKeptWithoutClearCodeGoesOnDecoding) {
   // Enough random pixels to define all 4096 codes long before the end; the encoder then
   // goes on with 12-bit codes and no clear code.
   qwtest::ImageDesc img;
@@ -334,7 +373,7 @@ TEST_F(LzwStreamTest, FullTableKeptWithoutClearCodeGoesOnDecoding) {
   EXPECT_TRUE(MessageTexts().empty());
 }
 
-TEST_F(LzwStreamTest, LongStringsAtRowAndLineEndsDecodeLikeGiflib) {
+TEST_P(LzwStreamTest, LongStringsAtRowAndLineEndsDecodeLikeGiflib) {
   // Strings are stored eight bytes at a time where the line has room for it: they must
   // still end where the row ends (the next string begins the next row) and at the end of
   // the line buffer (the screen's width), with transparency too, where only the opaque runs
@@ -396,7 +435,7 @@ TEST_F(LzwStreamTest, LongStringsAtRowAndLineEndsDecodeLikeGiflib) {
   }
 }
 
-TEST_F(LzwStreamTest, FullTableOfLongStringsKeptWithoutClearCodeGoesOnDecoding) {
+TEST_P(LzwStreamTest, FullTableOfLongStringsKeptWithoutClearCodeGoesOnDecoding) {
   // Long strings in a table that is full at 12 bits and kept: the adds that no longer go
   // into the table must leave every string, and the roots' (0 among them), as they were.
   qwtest::ImageDesc img;
@@ -410,7 +449,7 @@ TEST_F(LzwStreamTest, FullTableOfLongStringsKeptWithoutClearCodeGoesOnDecoding) 
   EXPECT_EQ(LzwState.nextFree, kCodeTableSize);  // the table was full at the end
 }
 
-TEST_F(LzwStreamTest, TrailingDataAfterEndCodeLeavesTheNextImageReadable) {
+TEST_P(LzwStreamTest, TrailingDataAfterEndCodeLeavesTheNextImageReadable) {
   qwtest::ImageDesc first;
   first.width = 8;
   first.height = 2;
@@ -425,7 +464,7 @@ TEST_F(LzwStreamTest, TrailingDataAfterEndCodeLeavesTheNextImageReadable) {
       qwtest::GifWriter().Screen(Screen(8, 4, 8)).Image(first).Image(second).Trailer());
 }
 
-TEST_F(LzwStreamTest, DataWithoutLeadingClearCodeStartsWithAFreshTable) {
+TEST_P(LzwStreamTest, DataWithoutLeadingClearCodeStartsWithAFreshTable) {
   // The first image leaves oldCode and firstChar behind; the second image's data has no
   // clear code, and its second code (6 = nextFree) must expand from its own first code.
   qwtest::ImageDesc first;
@@ -446,7 +485,7 @@ TEST_F(LzwStreamTest, DataWithoutLeadingClearCodeStartsWithAFreshTable) {
   EXPECT_EQ(Picture().At(3, 1), ToRgb(qwtest::TestPalette(4)[1]));
 }
 
-TEST_F(LzwStreamTest, EncoderWithoutAnyClearCodeMatchesGiflib) {
+TEST_P(LzwStreamTest, EncoderWithoutAnyClearCodeMatchesGiflib) {
   qwtest::ImageDesc img;
   img.width = 30;
   img.height = 30;
@@ -454,6 +493,158 @@ TEST_F(LzwStreamTest, EncoderWithoutAnyClearCodeMatchesGiflib) {
   img.lzw.clearAtStart = false;
   ExpectMatchesGiflib(qwtest::GifWriter().Screen(Screen(30, 30, 16)).Image(img).Trailer());
 }
+
+// The fast decoder against the described one on data no encoder writes: random codes below,
+// at and above nextFree, clear codes at random points, first codes that are no roots, tables
+// left full, an encoder's long strings with a few bytes spoilt, and plain random bytes, at 8,
+// 4 and 1 bit, with transparency and interlace, in
+// rows wider and narrower than the screen. Both must leave the same picture, status, line,
+// placement and table state, and after the end code the same bytes consumed.
+class LzwDifferentialTest : public LzwTest {
+ protected:
+  struct Outcome {
+    DecodeStatus status;
+    SinkState sink;
+    std::size_t consumed;
+    int nextFree, codeSize;
+
+    bool operator==(const Outcome&) const = default;
+  };
+  Outcome Run(ImageDecoder decode, const std::vector<std::uint8_t>& bytes, int transparentIndex) {
+    OpenBytes(bytes);
+    BeginScreen();
+    FrameControl = FrameControlRecord{};
+    FrameControl.transparent = transparentIndex >= 0;
+    FrameControl.transparentIndex = static_cast<BYTE>(transparentIndex);
+    BeginImage();
+    Outcome o{};
+    o.status = decode();
+    o.sink = CaptureSink();
+    o.consumed = Consumed();
+    o.nextFree = LzwState.nextFree;
+    o.codeSize = LzwState.codeSize;
+    EndScreen();
+    CloseFile();
+    return o;
+  }
+};
+
+TEST_P(LzwDifferentialTest, OddStreamsDecodeAlikeInBothDecoders) {
+  Lcg next{12345};
+  for (int round = 0; round < 120; ++round) {
+    const int colours = std::array{256, 16, 2}[round % 3];
+    const int m = colours == 256 ? 8 : colours == 16 ? static_cast<int>(2 + next(3)) : 2;
+    const auto width = static_cast<std::uint16_t>(1 + next(40));
+    const auto height = static_cast<std::uint16_t>(1 + next(12));
+    qwtest::ScreenDesc screen = Screen(static_cast<std::uint16_t>(1 + next(48)), 12, colours);
+    qwtest::ImageDesc img;
+    img.left = static_cast<std::uint16_t>(next(4));
+    img.width = width;
+    img.height = height;
+    img.interlace = next(3) == 0;
+    img.lzw.minCodeSize = m;
+    bool spoil = false;
+    if (round % 5 == 3) {
+      // Long strings: pixels in runs and short periods.
+      img.lzw.whenFull = qwtest::LzwOptions::WhenFull::Keep;
+      img.height = static_cast<std::uint16_t>(height * 8);
+      img.pixels = RepeatingIndices(width, img.height, 1);
+      for (auto& p : img.pixels) p = static_cast<std::uint8_t>(p % colours);
+      spoil = round % 2 == 0;
+    } else if (round % 5 == 4) {
+      img.rawData = std::vector<std::uint8_t>{static_cast<std::uint8_t>(m)};
+      for (std::uint32_t n = 1 + next(60); n > 0; --n) {
+        img.rawData->push_back(static_cast<std::uint8_t>(n));
+        for (std::uint32_t i = 0; i < n; ++i)
+          img.rawData->push_back(static_cast<std::uint8_t>(next(256)));
+      }
+      img.rawData->push_back(0);
+    } else {
+      // Codes that mostly name roots and entries, some past the table, with clear codes;
+      // nextFree followed as the writer's decoder model follows it.
+      const int clear = 1 << m;
+      int nextFree = clear + 2;
+      bool first = round % 7 != 0;  // some streams start without a clear code
+      if (first) img.lzw.codes.push_back(C);
+      for (std::uint32_t n = 50 + next(3000); n > 0; --n) {
+        const std::uint32_t kind = next(100);
+        int code;
+        if (kind < 2) {
+          img.lzw.codes.push_back(C);
+          nextFree = clear + 2;
+          first = true;
+          continue;
+        }
+        if (kind < 40) {
+          code = static_cast<int>(next(static_cast<std::uint32_t>(clear)));
+        } else if (kind < 97) {
+          code =
+              static_cast<int>(clear + 2 + next(static_cast<std::uint32_t>(nextFree - clear - 1)));
+        } else {
+          code = nextFree + static_cast<int>(next(3));
+        }
+        img.lzw.codes.push_back(std::min(code, kCodeTableSize - 1));
+        if (!first && nextFree < kCodeTableSize) ++nextFree;
+        first = false;
+      }
+      img.lzw.codes.push_back(E);
+    }
+    qwtest::GifWriter gif;
+    gif.Screen(screen).Image(img).Trailer();
+    std::vector<std::uint8_t> bytes = gif.Bytes();
+    // A few bytes of the image data changed (behind the descriptor and the code size), or
+    // the file cut short inside it.
+    const std::size_t dataStart = 13 + 3 * static_cast<std::size_t>(colours) + 11;
+    for (int i = 0; spoil && i < 3 && bytes.size() > dataStart + 3; ++i)
+      bytes[dataStart + next(static_cast<std::uint32_t>(bytes.size() - dataStart - 2))] ^=
+          static_cast<std::uint8_t>(1 + next(255));
+    if (round % 4 == 1 && bytes.size() > dataStart + 2)
+      bytes.resize(dataStart + 1 + next(static_cast<std::uint32_t>(bytes.size() - dataStart - 1)));
+    const int key = next(2) == 0 ? static_cast<int>(next(static_cast<std::uint32_t>(colours))) : -1;
+    SCOPED_TRACE("round " + std::to_string(round));
+    const Outcome described = Run(DecodeImageData, bytes, key);
+    Outcome fast = Run(DecodeImageStrings, bytes, key);
+    EXPECT_EQ(fast.status, described.status);
+    EXPECT_TRUE(fast.sink.picture == described.sink.picture) << "pictures differ";
+    // After a failure the stream ends, and how far the window had read ahead by then (the
+    // fast decoder tops it up a few bytes earlier) changes nothing; after the end code both
+    // have read the image data up to its terminator.
+    if (described.status != StatusDone) fast.consumed = described.consumed;
+    EXPECT_TRUE(fast == described);
+  }
+}
+
+// Files of past findings of the differential fuzzer (tests/fixtures/regress/lzw-*.gif),
+// viewed whole through the interpreter with each decoder: the same result, the same picture.
+TEST_P(LzwDifferentialTest, PastFindingsViewAlikeInBothDecoders) {
+  int files = 0;
+  for (const auto& entry : std::filesystem::directory_iterator(qwtest::FixturePath("regress"))) {
+    const std::string name = entry.path().filename().string();
+    if (name.rfind("lzw-", 0) != 0 || entry.path().extension() != ".gif") continue;
+    ++files;
+    SCOPED_TRACE(name);
+    std::ifstream file(entry.path(), std::ios::binary);
+    const std::vector<std::uint8_t> bytes{std::istreambuf_iterator<char>(file), {}};
+    DecodeStatus status[2];
+    qwtest::Picture picture[2];
+    for (int k = 0; k < 2; ++k) {
+      imageDecoder = kDecoders[k].decode;
+      OpenBytes(bytes);
+      status[k] = InterpretGifStream();
+      picture[k] = ReadPicture();
+      CloseFile();
+      ReleaseAllSurfaces();
+    }
+    EXPECT_EQ(status[1], status[0]);
+    EXPECT_TRUE(picture[1].pixels == picture[0].pixels) << "pictures differ";
+  }
+  EXPECT_GT(files, 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Decoders, LzwTest, ::testing::ValuesIn(kDecoders), DecoderName);
+INSTANTIATE_TEST_SUITE_P(Decoders, LzwStreamTest, ::testing::ValuesIn(kDecoders), DecoderName);
+// The differential test runs both decoders itself: one instance.
+INSTANTIATE_TEST_SUITE_P(Both, LzwDifferentialTest, ::testing::Values(kDecoders[1]), DecoderName);
 
 }  // namespace
 }  // namespace giftest
