@@ -24,6 +24,15 @@ struct Options {
   bool version = false;
   std::string windowsDir;         // --windir, empty for the default
   std::string toBmp;              // --to-bmp, as given (a host path)
+  std::string toPng;              // --to-png, as given (a host path)
+  bool recursive = false;         // --recursive: a directory ARG stands for its GIF files
+  int jobs = 0;                   // --jobs, 0 for the number of online CPUs
+  std::string reportPath;         // --report, empty for none
+
+  // The batch output (--to-bmp or --to-png) and its format; empty outside a conversion.
+  const std::string& Output() const { return toPng.empty() ? toBmp : toPng; }
+  BatchFormat Format() const { return toPng.empty() ? BatchFormat::Bmp : BatchFormat::Png; }
+  std::string OutputOption() const { return toPng.empty() ? "--to-bmp" : "--to-png"; }
   std::vector<std::string> args;  // the ARGs, in order
 };
 
@@ -109,6 +118,10 @@ class InstanceLock {
 // The application's entry routine, passed in by the program's main so that the platform
 // library does not depend on the application (and tests can run the start-up over their own).
 using WinMainProc = int (*)(HINSTANCE, HINSTANCE, LPSTR, int);
+
+// A command line that cannot be run: "NAME: MESSAGE", the hint to --help, and (when the run
+// would have shown windows on a display) a message box; returns the exit status 2.
+int UsageError(const Options& options, const std::string& message);
 
 // Runs the whole program: options, lock, platform, WinMain; returns the exit status.
 int Run(int argc, char** argv, WinMainProc winMain);
