@@ -19,6 +19,7 @@
 #include <thread>
 
 #include "support/gifwriter.h"
+#include "support/png_reader.h"
 #include "support/reference.h"
 #include "support/run.h"
 
@@ -73,6 +74,28 @@ std::string Lower(std::string s) {
   return s;
 }
 
+std::size_t ColourCount(const Picture& picture) {
+  std::vector<uint32_t> colours = picture.pixels;
+  std::sort(colours.begin(), colours.end());
+  return static_cast<std::size_t>(std::unique(colours.begin(), colours.end()) - colours.begin());
+}
+
+// The PNG of the same file: exit 0, the BMP's pixels exactly, as palette indices when the
+// picture has at most 256 colours and as RGB otherwise, never with an alpha channel.
+void ExpectPngMatchesBmp(const TempDir& dir, const std::string& gif, const Picture& bmp) {
+  const std::string out = dir.File("out.png");
+  const RunResult run = RunViewer({"--drive=C=" + dir.path(), "--to-png", out, gif},
+                                  {.workDir = dir.path()});
+  EXPECT_EQ(run.exitCode, 0) << run.Describe();
+  const auto png = ReadPng(out);
+  ASSERT_TRUE(png) << "no PNG written; " << run.Describe();
+  EXPECT_EQ(DescribeDifference(bmp, *png), "");
+  const std::vector<uint8_t> bytes = ReadBytes(out);
+  ASSERT_GT(bytes.size(), 25u);
+  constexpr int kPalette = 3, kRgb = 2;  // IHDR's colour type, at byte 25 of the file
+  EXPECT_EQ(bytes[25], ColourCount(bmp) <= 256 ? kPalette : kRgb);
+}
+
 // A converted picture must be the reference exactly: exit 0, a well-formed BMP of the logical
 // screen's size with pixel bits at offset 54.
 void ExpectMatchesReference(const TempDir& dir, const std::string& gif) {
@@ -93,6 +116,7 @@ void ExpectMatchesReference(const TempDir& dir, const std::string& gif) {
   EXPECT_EQ((c.bmp->fileLength - 14) % 32, 0u) << "file of " << c.bmp->fileLength << " bytes";
   EXPECT_LT(c.bmp->fileLength - 14 - 40 - rows, 32u) << "file of " << c.bmp->fileLength;
   EXPECT_EQ(DescribeDifference(ref.picture, c.bmp->picture), "");
+  ExpectPngMatchesBmp(dir, gif, c.bmp->picture);
 }
 
 // --- files made by real encoders ---
@@ -327,6 +351,23 @@ std::vector<WriterCase> WriterCases() {
          w.Image(With(NoiseImage(16, 8, 256, 17), [](ImageDesc& i) {
            i.top = 8;
            i.localTable = TestPalette(256, 7);
+         }));
+         return std::move(w.Trailer());
+       }},
+      // Two images of 256 colours each from two tables: more colours than a palette holds
+      // (the PNG is then RGB).
+      {"MoreThan256Colours",
+       [] {
+         GifWriter w;
+         w.Screen({.width = 32, .height = 16, .globalTable = TestPalette(256, 40)});
+         ImageDesc every;
+         every.width = 16;
+         every.height = 16;
+         for (int i = 0; i < 256; ++i) every.pixels.push_back(static_cast<uint8_t>(i));
+         w.Image(every);
+         w.Image(With(every, [](ImageDesc& i) {
+           i.left = 16;
+           i.localTable = TestPalette(256, 41);
          }));
          return std::move(w.Trailer());
        }},
