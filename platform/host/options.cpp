@@ -320,11 +320,20 @@ std::string UsageText() {
          "  --scale=N               show every pixel as an NxN block on the desktop (1 to 8;\n"
          "                          default GDK_SCALE when set, else the X resource Xft.dpi\n"
          "                          divided by 96 and rounded, else 1; headless: always 1)\n"
-         "  --to-bmp=OUT            convert the one GIF ARG to the BMP file OUT and exit\n"
+         "  --to-bmp=OUT            convert the GIF ARG to the BMP file OUT and exit\n"
+         "  --to-png=OUT            the same, to a PNG file (palette colours up to 256)\n"
+         "                          OUT a directory (existing, or new and ending in /):\n"
+         "                          every ARG to OUT/NAME.bmp or .png, one after another\n"
+         "  --recursive             a directory ARG stands for every .gif file under it,\n"
+         "                          written under OUT at the same relative path\n"
+         "  --jobs=N                convert in N worker processes (default: online CPUs)\n"
+         "  --report=FILE           one JSON line per input: in, out, status, message,\n"
+         "                          width, height, images, ms\n"
          "  --help                  show this text\n"
          "  --version               show the version\n"
          "\n"
-         "Without a display, convert with --to-bmp or run with --backend=headless.\n";
+         "Without a display, convert with --to-bmp or --to-png, or run with --backend=headless.\n"
+         "Exit status of a conversion: 0 all converted, 1 any failed, 2 a usage error.\n";
 }
 
 std::string VersionText() {

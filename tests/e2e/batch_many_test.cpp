@@ -167,6 +167,43 @@ TEST(BatchMany, EveryFileConvertsAsItDoesAlone) {
   }
 }
 
+// The PNG holds the BMP's pixels at every display depth: the 8-bit BMP's colours at 8, and
+// at 16 it is refused as the BMP is, with the same message and status.
+TEST(BatchPng, EachDepthGivesTheBmpsPixelsOrItsRefusal) {
+  TempDir dir;
+  GifWriter two;  // a global and a local table: the 8-bit display maps them to its palette
+  two.Screen({.width = 24, .height = 10, .globalTable = TestPalette(64, 70)});
+  two.Image(NoiseImage(24, 10, 64, 71));
+  ImageDesc local = NoiseImage(8, 6, 128, 72);
+  local.left = 10;
+  local.localTable = TestPalette(128, 73);
+  two.Image(local);
+  ASSERT_TRUE(two.Trailer().WriteFile(dir.File("in.gif")));
+  for (const char* depth : {"--depth=8", "--depth=24"}) {
+    SCOPED_TRACE(depth);
+    const RunResult bmpRun = Qw(dir, {depth, "--to-bmp=o.bmp", "in.gif"});
+    const RunResult pngRun = Qw(dir, {depth, "--to-png=o.png", "in.gif"});
+    ASSERT_EQ(bmpRun.exitCode, 0) << bmpRun.Describe();
+    ASSERT_EQ(pngRun.exitCode, 0) << pngRun.Describe();
+    std::string why;
+    const auto bmp = ReadBmp(dir.File("o.bmp"), &why);
+    ASSERT_TRUE(bmp) << why;
+    EXPECT_EQ(bmp->bitCount, std::string(depth) == "--depth=8" ? 8 : 24);
+    const auto png = ReadPng(dir.File("o.png"));
+    ASSERT_TRUE(png);
+    EXPECT_EQ(DescribeDifference(bmp->picture, *png), "");
+  }
+  const RunResult bmpRun = Qw(dir, {"--depth=16", "--to-bmp=n.bmp", "in.gif"});
+  const RunResult pngRun = Qw(dir, {"--depth=16", "--to-png=n.png", "in.gif"});
+  EXPECT_EQ(pngRun.exitCode, 1);
+  EXPECT_EQ(pngRun.exitCode, bmpRun.exitCode);
+  EXPECT_EQ(pngRun.ErrLines(), bmpRun.ErrLines());
+  EXPECT_EQ(pngRun.ErrLines(),
+            (std::vector<std::string>{"qwviewer: Video Driver uses more than 256 colors -",
+                                      "qwviewer: cannot create bitmap"}));
+  EXPECT_FALSE(fs::exists(dir.File("n.png")));
+}
+
 // One process converts file after file under a budget that holds one picture at a time:
 // every file's objects and blocks are given back before the next starts.
 TEST(BatchMany, MemoryIsGivenBackAfterEveryFile) {
