@@ -36,6 +36,15 @@ status=0
   --animation "$dir/bench-images/animation-640x480.gif" \
   "${images[@]/#/$dir/bench-images/}" || status=$?
 
+# Many files: one process a file against one run, and the run over several workers.
+cores=$(getconf _NPROCESSORS_ONLN)
+workers=()
+for n in 2 4 8; do [ "$n" -le "$cores" ] && workers+=("$n"); done
+echo
+echo "batch of 1000 small GIFs to PNG:"
+bash bench/batch_throughput.sh "$dir/qwviewer" "$dir/bench-images" --runs 5 "${check[@]}" \
+  "${workers[@]}" || status=1
+
 if [ "$profile" = 1 ]; then
   for image in "${images[0]}" animation-640x480.gif; do
     out="$dir/callgrind.${image%.gif}.out"

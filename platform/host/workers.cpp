@@ -215,6 +215,8 @@ void RunWorkers(BatchContext& context, const std::vector<BatchJob>& jobs, int co
   if (alive == 0) {
     for (; next < jobs.size(); ++next) fail(next, "cannot start a worker process");
   }
+  // A worker started later, in the place of one that died, adds to the trace.
+  context.firstRun = false;
 
   while (alive > 0) {
     std::vector<pollfd> fds;
