@@ -79,18 +79,6 @@ void ExplainFailedConversion(const std::string& input, const std::string& output
   }
 }
 
-// The path and those of its parents that do not exist, the shallowest first; none when a
-// part of it exists but cannot be entered or read.
-std::vector<std::string> MissingNames(std::string path) {
-  std::vector<std::string> missing;
-  struct stat info {};
-  while (path.size() > 1 && ::lstat(path.c_str(), &info) != 0 && errno == ENOENT) {
-    missing.insert(missing.begin(), path);
-    path = ParentPath(path);
-  }
-  return missing;
-}
-
 // The conversion itself: the exit status of the file (0, 1, or 2 for a usage error of a
 // single-file run), its messages reported through ReportError.
 int ConvertFile(BatchContext& context, const BatchJob& job, BatchResult& result) {
@@ -115,18 +103,8 @@ int ConvertFile(BatchContext& context, const BatchJob& job, BatchResult& result)
   // The ARG becomes the Windows command line through the drive table of this run.
   dosfs::SetDrives(config.drives);
   DosMapper toDos = [](std::string_view hostPath) { return dosfs::DosPathFromHost(hostPath); };
-  // An ARG that does not exist is still the viewer's to report, also when its name (or a
-  // missing directory's on the way) is one that only an alias could show.
-  DosMapper argumentToDos = [&config](std::string_view hostPath) {
-    auto dos = dosfs::DosPathFromHost(hostPath);
-    if (dos) return dos;
-    const std::vector<std::string> missing = MissingNames(std::string(hostPath));
-    for (const std::string& path : missing) dosfs::KeepHostName(path);
-    dos = dosfs::DosPathFromHost(hostPath);
-    if (dos) config.keptHostPaths.insert(config.keptHostPaths.end(), missing.begin(), missing.end());
-    return dos;
-  };
-  CommandLine commandLine = ConvertArguments({job.input}, cwd, argumentToDos);
+  CommandLine commandLine =
+      ConvertArguments({job.input}, cwd, ArgumentToDos(config.keptHostPaths));
   if (!commandLine.ok) {
     ReportError(commandLine.error);
     return refused;

@@ -77,6 +77,12 @@ struct CommandLine {
 CommandLine ConvertArguments(const std::vector<std::string>& args, const std::string& cwd,
                              const DosMapper& toDos);
 
+// The DOS path of an ARG through the drive table of this run (plat::dosfs). An ARG that does
+// not exist is still the viewer's to report, also when its name (or a missing directory's on
+// the way) is one that only an alias could show: those names are kept, and added to
+// keptHostPaths for the run's configuration.
+DosMapper ArgumentToDos(std::vector<std::string>& keptHostPaths);
+
 // The DOS path of the --to-bmp output (relative to cwd), taken through toDos from the host
 // file it names: a symbolic link is followed to its target. A directory, or a file no drive
 // maps, is refused (nullopt with a message); a file in a directory that does not exist gets a

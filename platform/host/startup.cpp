@@ -82,6 +82,18 @@ std::vector<std::string> MissingNames(std::string path) {
 
 }  // namespace
 
+DosMapper ArgumentToDos(std::vector<std::string>& keptHostPaths) {
+  return [&keptHostPaths](std::string_view hostPath) {
+    auto dos = dosfs::DosPathFromHost(hostPath);
+    if (dos) return dos;
+    const std::vector<std::string> missing = MissingNames(std::string(hostPath));
+    for (const std::string& path : missing) dosfs::KeepHostName(path);
+    dos = dosfs::DosPathFromHost(hostPath);
+    if (dos) keptHostPaths.insert(keptHostPaths.end(), missing.begin(), missing.end());
+    return dos;
+  };
+}
+
 int UsageError(const Options& o, const std::string& message) {
   ReportError(message);
   std::fprintf(stderr, "Try '%s --help' for more information.\n", Identity().name.c_str());
@@ -133,20 +145,7 @@ int Run(int argc, char** argv, WinMainProc winMain) {
 
   // The ARGs become the Windows command line through the drive table of this run.
   dosfs::SetDrives(o.config.drives);
-  DosMapper toDos = [](std::string_view hostPath) { return dosfs::DosPathFromHost(hostPath); };
-  // An ARG that does not exist is still the viewer's to report, also when its name (or a
-  // missing directory's on the way) is one that only an alias could show.
-  DosMapper argumentToDos = [&o](std::string_view hostPath) {
-    auto dos = dosfs::DosPathFromHost(hostPath);
-    if (dos) return dos;
-    const std::vector<std::string> missing = MissingNames(std::string(hostPath));
-    for (const std::string& path : missing) dosfs::KeepHostName(path);
-    dos = dosfs::DosPathFromHost(hostPath);
-    if (dos)
-      o.config.keptHostPaths.insert(o.config.keptHostPaths.end(), missing.begin(), missing.end());
-    return dos;
-  };
-  CommandLine commandLine = ConvertArguments(o.args, cwd, argumentToDos);
+  CommandLine commandLine = ConvertArguments(o.args, cwd, ArgumentToDos(o.config.keptHostPaths));
   if (!commandLine.ok) return UsageError(o, commandLine.error);
 
   // A viewer nobody can see would wait for ever: without a display, only a batch

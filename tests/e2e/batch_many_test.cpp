@@ -31,16 +31,6 @@ RunResult Qw(const TempDir& dir, std::vector<std::string> args) {
   return RunViewer(args, {.workDir = dir.path()});
 }
 
-std::vector<uint8_t> Noise(std::size_t n, int colours, uint32_t seed) {
-  std::vector<uint8_t> out(n);
-  uint32_t s = seed;
-  for (auto& p : out) {
-    s = s * 1103515245u + 12345u;
-    p = static_cast<uint8_t>((s >> 16) % static_cast<uint32_t>(colours));
-  }
-  return out;
-}
-
 ImageDesc NoiseImage(uint16_t w, uint16_t h, int colours, uint32_t seed) {
   ImageDesc image;
   image.width = w;

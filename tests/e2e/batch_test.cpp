@@ -146,16 +146,6 @@ INSTANTIATE_TEST_SUITE_P(
 
 // --- files made by the test's writer ---
 
-std::vector<uint8_t> Noise(std::size_t n, int colours, uint32_t seed) {
-  std::vector<uint8_t> out(n);
-  uint32_t s = seed;
-  for (auto& p : out) {
-    s = s * 1103515245u + 12345u;
-    p = static_cast<uint8_t>((s >> 16) % static_cast<uint32_t>(colours));
-  }
-  return out;
-}
-
 // A full-screen image of noise in `colours` colours.
 ImageDesc NoiseImage(uint16_t w, uint16_t h, int colours, uint32_t seed = 5) {
   ImageDesc image;
