@@ -411,8 +411,6 @@ int RunConversions(Options& o, const std::string& cwd, WinMainProc winMain) {
     return UsageError(o, option + " needs a GIF file or folder to convert into " + output);
   if (!manyFiles && o.recursive)
     return UsageError(o, "--recursive needs a directory " + option + " (ending in /)");
-  if (manyFiles && !o.config.tracePath.empty() && o.jobs != 1)
-    return UsageError(o, "--trace of several files needs --jobs=1");
 
   std::string error;
   o.config.windowsDir = ResolveWindowsDir(o.windowsDir, error);
@@ -424,20 +422,26 @@ int RunConversions(Options& o, const std::string& cwd, WinMainProc winMain) {
   BatchContext context{o, cwd, winMain, manyFiles, true};
   std::vector<BatchJob> jobs;
   if (manyFiles) {
-    // A missing directory is made, but not its parents: a mistyped parent is told, not made.
-    if (!IsDirectory(outputPath)) {
-      if (!IsDirectory(ParentPath(outputPath)))
-        return UsageError(o, option + ": the folder " + ParentPath(outputPath) +
-                                 " does not exist");
-      if (::mkdir(outputPath.c_str(), 0777) != 0 && !IsDirectory(outputPath))
-        return UsageError(o, option + ": cannot create the folder " + output + ": " +
-                                 std::strerror(errno));
-    }
     Plan plan = PlanDirectory(o, cwd);
     if (!plan.error.empty()) return UsageError(o, plan.error);
     jobs = std::move(plan.jobs);
   } else {
     jobs.push_back({o.args[0], output, "", false});
+  }
+  // Left to us: workers beyond the files would have nothing to do, so there are never more.
+  const int workers = static_cast<int>(
+      std::min<std::size_t>(static_cast<std::size_t>(o.jobs > 0 ? o.jobs : OnlineCpus()),
+                            std::max<std::size_t>(jobs.size(), 1)));
+  // The files' traces follow each other in one file, which one process at a time can write.
+  if (manyFiles && !o.config.tracePath.empty() && workers > 1)
+    return UsageError(o, "--trace of several files needs --jobs=1");
+  // A missing directory is made, but not its parents: a mistyped parent is told, not made.
+  if (manyFiles && !IsDirectory(outputPath)) {
+    if (!IsDirectory(ParentPath(outputPath)))
+      return UsageError(o, option + ": the folder " + ParentPath(outputPath) + " does not exist");
+    if (::mkdir(outputPath.c_str(), 0777) != 0 && !IsDirectory(outputPath))
+      return UsageError(o, option + ": cannot create the folder " + output + ": " +
+                               std::strerror(errno));
   }
 
   Reporter reporter(context, jobs.size());
@@ -447,10 +451,6 @@ int RunConversions(Options& o, const std::string& cwd, WinMainProc winMain) {
     reporter.Done(jobs[0], ConvertOne(context, jobs[0]));
     return reporter.ExitStatus();
   }
-  // Left to us: workers beyond the files would have nothing to do, so there are never more.
-  const int workers = static_cast<int>(
-      std::min<std::size_t>(static_cast<std::size_t>(o.jobs > 0 ? o.jobs : OnlineCpus()),
-                            std::max<std::size_t>(jobs.size(), 1)));
   // The workers share the memory budget: together they never pass it.
   context.options.config.memoryBudget =
       std::max<std::size_t>(o.config.memoryBudget / static_cast<std::size_t>(workers), 1);
