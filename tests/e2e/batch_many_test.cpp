@@ -398,6 +398,23 @@ TEST(BatchMany, TheReportNamesEveryInputAndWhatBecameOfIt) {
   }
 }
 
+// Host names in the report: UTF-8 as it is, any other byte as the character of its value, so
+// every line is JSON text whatever the names.
+TEST(BatchMany, TheReportCarriesAnyHostName) {
+  TempDir dir;
+  const std::string utf8 = "caf\xc3\xa9.gif";  // "café.gif"
+  const std::string latin1 = "caf\xe9-1.gif";    // the same letter as one byte
+  ASSERT_TRUE(OneImage(3, 3, 4, 43).WriteFile(dir.File(utf8)));
+  ASSERT_TRUE(OneImage(3, 3, 4, 44).WriteFile(dir.File(latin1)));
+  const RunResult run = Qw(dir, {"--to-png=out/", "--report=r.jsonl", utf8, latin1});
+  EXPECT_EQ(run.exitCode, 0) << run.Describe();
+  std::vector<std::string> bad;
+  std::set<std::string> names;
+  for (const TraceEvent& e : ReadTrace(dir.File("r.jsonl"), &bad)) names.insert(e.Str("in"));
+  EXPECT_TRUE(bad.empty());
+  EXPECT_EQ(names, (std::set<std::string>{utf8, "caf\xc3\xa9-1.gif"}));
+}
+
 // A run on a terminal shows how far it is; the same run writing to a pipe or a file shows
 // nothing of it (every other test here reads standard error from a pipe).
 TEST(BatchMany, ProgressIsShownOnATerminalOnly) {
