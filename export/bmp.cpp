@@ -37,8 +37,8 @@ void ReportTooLarge(const BITMAP& bm) {
   if (!plat::InBatchMode()) return;
   char text[kReportSize];
   // The PNG is made from the same block as the BMP, so the same pictures are refused.
-  wsprintf(text, "the picture of %ux%u pixels is too large for a %s file", bm.bmWidth,
-           bm.bmHeight, plat::BatchOutputFormat() == plat::BatchFormat::Png ? "PNG" : "BMP");
+  wsprintf(text, "the picture of %ux%u pixels is too large for a %s file", bm.bmWidth, bm.bmHeight,
+           plat::BatchOutputFormat() == plat::BatchFormat::Png ? "PNG" : "BMP");
   MessageBox(hwndMain, text, nullptr, MB_OK);
 }
 

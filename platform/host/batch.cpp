@@ -103,8 +103,7 @@ int ConvertFile(BatchContext& context, const BatchJob& job, BatchResult& result)
   // The ARG becomes the Windows command line through the drive table of this run.
   dosfs::SetDrives(config.drives);
   DosMapper toDos = [](std::string_view hostPath) { return dosfs::DosPathFromHost(hostPath); };
-  CommandLine commandLine =
-      ConvertArguments({job.input}, cwd, ArgumentToDos(config.keptHostPaths));
+  CommandLine commandLine = ConvertArguments({job.input}, cwd, ArgumentToDos(config.keptHostPaths));
   if (!commandLine.ok) {
     ReportError(commandLine.error);
     return refused;
@@ -188,8 +187,8 @@ bool IsGifName(const std::string& name) {
 // The GIF files under a directory (any case of the extension), as paths relative to it, in
 // byte order of their names, folder by folder. Symbolic links to folders are not followed
 // (a link back up would never end); a folder that cannot be read is named in `unreadable`.
-void FindGifs(const std::string& root, const std::string& relative,
-              std::vector<std::string>& found, std::vector<std::string>& unreadable) {
+void FindGifs(const std::string& root, const std::string& relative, std::vector<std::string>& found,
+              std::vector<std::string>& unreadable) {
   const std::string dir = relative.empty() ? root : root + "/" + relative;
   std::unique_ptr<DIR, int (*)(DIR*)> stream(::opendir(dir.c_str()), ::closedir);
   if (!stream) {
@@ -272,9 +271,11 @@ std::string JsonText(std::string_view text) {
   std::string out = "\"";
   for (std::size_t i = 0; i < text.size(); ++i) {
     const auto byte = static_cast<unsigned char>(text[i]);
-    std::size_t length = byte < 0x80 ? 1 : (byte >> 5) == 6 ? 2 : (byte >> 4) == 14 ? 3
-                                                             : (byte >> 3) == 30    ? 4
-                                                                                    : 0;
+    std::size_t length = byte < 0x80         ? 1
+                         : (byte >> 5) == 6  ? 2
+                         : (byte >> 4) == 14 ? 3
+                         : (byte >> 3) == 30 ? 4
+                                             : 0;
     bool valid = length > 0 && i + length <= text.size();
     for (std::size_t k = 1; valid && k < length; ++k)
       valid = (static_cast<unsigned char>(text[i + k]) & 0xC0) == 0x80;
@@ -349,8 +350,8 @@ class Reporter {
 
  private:
   std::string ProgressLine() const {
-    return "\r" + Identity().name + ": " + std::to_string(done_) + " of " +
-           std::to_string(total_) + " files done, " + std::to_string(failed_) + " failed";
+    return "\r" + Identity().name + ": " + std::to_string(done_) + " of " + std::to_string(total_) +
+           " files done, " + std::to_string(failed_) + " failed";
   }
 
   void WriteReportLine(const BatchJob& job, const BatchResult& r) {
@@ -440,8 +441,8 @@ int RunConversions(Options& o, const std::string& cwd, WinMainProc winMain) {
     if (!IsDirectory(ParentPath(outputPath)))
       return UsageError(o, option + ": the folder " + ParentPath(outputPath) + " does not exist");
     if (::mkdir(outputPath.c_str(), 0777) != 0 && !IsDirectory(outputPath))
-      return UsageError(o, option + ": cannot create the folder " + output + ": " +
-                               std::strerror(errno));
+      return UsageError(
+          o, option + ": cannot create the folder " + output + ": " + std::strerror(errno));
   }
 
   Reporter reporter(context, jobs.size());

@@ -29,12 +29,12 @@ struct BatchJob {
 // How one file's conversion ended.
 struct BatchResult {
   int status = 1;  // 0 converted cleanly, 1 failed, 2 a usage error (single-file runs only)
-  std::string kind = "failed";      // "ok", "incomplete" (a picture was written) or "failed"
-  std::vector<std::string> lines;   // its messages, one a line, without the program's name
-  int width = 0;                    // the picture written (0 by 0 when none)
+  std::string kind = "failed";     // "ok", "incomplete" (a picture was written) or "failed"
+  std::vector<std::string> lines;  // its messages, one a line, without the program's name
+  int width = 0;                   // the picture written (0 by 0 when none)
   int height = 0;
-  int images = 0;                   // images of the file that were read
-  std::int64_t ms = 0;              // wall-clock milliseconds of the conversion
+  int images = 0;       // images of the file that were read
+  std::int64_t ms = 0;  // wall-clock milliseconds of the conversion
 };
 
 // What every file of a run shares: the options with their paths made absolute, the working

@@ -45,15 +45,14 @@ struct OptionName {
   bool takesValue;
 };
 constexpr OptionName kOptions[] = {
-    {"backend", Opt::Backend, true},  {"script", Opt::Script, true},
-    {"trace", Opt::Trace, true},      {"screen", Opt::Screen, true},
-    {"depth", Opt::Depth, true},      {"drive", Opt::Drive, true},
-    {"windir", Opt::Windir, true},    {"memory-budget", Opt::MemoryBudget, true},
-    {"to-bmp", Opt::ToBmp, true},     {"to-png", Opt::ToPng, true},
+    {"backend", Opt::Backend, true},      {"script", Opt::Script, true},
+    {"trace", Opt::Trace, true},          {"screen", Opt::Screen, true},
+    {"depth", Opt::Depth, true},          {"drive", Opt::Drive, true},
+    {"windir", Opt::Windir, true},        {"memory-budget", Opt::MemoryBudget, true},
+    {"to-bmp", Opt::ToBmp, true},         {"to-png", Opt::ToPng, true},
     {"recursive", Opt::Recursive, false}, {"jobs", Opt::Jobs, true},
-    {"report", Opt::Report, true},    {"help", Opt::Help, false},
-    {"scale", Opt::Scale, true},
-    {"fail-writes-from", Opt::FailWritesFrom, true},
+    {"report", Opt::Report, true},        {"help", Opt::Help, false},
+    {"scale", Opt::Scale, true},          {"fail-writes-from", Opt::FailWritesFrom, true},
     {"version", Opt::Version, false},
 };
 
@@ -151,8 +150,7 @@ bool ApplyOption(Opt opt, const std::string& value, Options& o, std::string& err
       long n = 0;
       // Left to us: at most 1024 workers, far more than the cores of any machine it runs on.
       if (!ParseCount(value, n) || n < 1 || n > 1024)
-        return error = "--jobs takes a number of worker processes (1 to 1024), not '" + value +
-                       "'",
+        return error = "--jobs takes a number of worker processes (1 to 1024), not '" + value + "'",
                false;
       o.jobs = static_cast<int>(n);
       return true;

@@ -121,8 +121,8 @@ bool ReadFully(int fd, void* data, std::size_t size) {
 
 struct Worker {
   pid_t pid = -1;
-  int jobFd = -1;     // the parent's end: indices to the worker
-  int resultFd = -1;  // the parent's end: results from the worker
+  int jobFd = -1;                  // the parent's end: indices to the worker
+  int resultFd = -1;               // the parent's end: results from the worker
   std::string pending;             // bytes of a result not yet whole
   std::optional<std::size_t> job;  // the file it is converting
 };
@@ -244,7 +244,8 @@ void RunWorkers(BatchContext& context, const std::vector<BatchJob>& jobs, int co
           if (w.pending.size() < sizeof length) break;
           std::memcpy(&length, w.pending.data(), sizeof length);
           if (w.pending.size() - sizeof length < static_cast<std::uint64_t>(length)) break;
-          const std::string body = w.pending.substr(sizeof length, static_cast<std::size_t>(length));
+          const std::string body =
+              w.pending.substr(sizeof length, static_cast<std::size_t>(length));
           w.pending.erase(0, sizeof length + static_cast<std::size_t>(length));
           std::size_t index = 0;
           BatchResult result;

@@ -59,11 +59,12 @@ struct NamedGif {
 std::vector<NamedGif> StatefulFiles() {
   std::vector<NamedGif> files;
   GifWriter big;
-  big.Screen({.width = 300, .height = 200, .globalTable = TestPalette(256, 1), .backgroundIndex = 9})
+  big.Screen(
+         {.width = 300, .height = 200, .globalTable = TestPalette(256, 1), .backgroundIndex = 9})
       .Control({.disposal = 3, .userInput = true})
       .Image(NoiseImage(200, 100, 256, 2))
-      .Image(ImageDesc{.left = 50, .top = 120, .width = 20, .height = 20,
-                       .pixels = Noise(400, 256, 3)});
+      .Image(ImageDesc{
+          .left = 50, .top = 120, .width = 20, .height = 20, .pixels = Noise(400, 256, 3)});
   files.push_back({"big", std::move(big.Trailer())});
   GifWriter local;
   local.Screen({.width = 12, .height = 10, .sizeField = 2});
@@ -125,9 +126,9 @@ TEST(BatchMany, EveryFileConvertsAsItDoesAlone) {
       const std::string out = "out/" + fs::path(in).stem().string() + ext;
       fs::create_directories(dir.File("out"));
       const RunResult run = Qw(dir, {std::string(format) + "=" + out, in});
-      alone[in] = {run.exitCode, run.ErrLines(),
-                   fs::exists(dir.File(out)) ? std::optional(ReadBytes(dir.File(out)))
-                                             : std::nullopt};
+      alone[in] = {
+          run.exitCode, run.ErrLines(),
+          fs::exists(dir.File(out)) ? std::optional(ReadBytes(dir.File(out))) : std::nullopt};
       fs::remove_all(dir.File("out"));
     }
     for (const char* jobs : {"--jobs=1", "--jobs=3"}) {
@@ -260,15 +261,15 @@ TEST(BatchMany, UsageErrorsConvertNothing) {
   ASSERT_TRUE(OneImage(3, 3, 4, 17).WriteFile(dir.File("b.gif")));
   fs::create_directories(dir.File("tree"));
   const std::vector<std::vector<std::string>> bad = {
-      {"--to-png=o.png", "a.gif", "b.gif"},        // several inputs, OUT no directory
-      {"--to-png=new", "a.gif", "b.gif"},          // a missing OUT not ending in /
-      {"--to-png=no/such/", "a.gif"},              // the new directory's parent is missing
-      {"--to-png=o.png", "--recursive", "tree"},   // folders need a directory OUT
-      {"--to-png=out/"},                           // nothing to convert
+      {"--to-png=o.png", "a.gif", "b.gif"},       // several inputs, OUT no directory
+      {"--to-png=new", "a.gif", "b.gif"},         // a missing OUT not ending in /
+      {"--to-png=no/such/", "a.gif"},             // the new directory's parent is missing
+      {"--to-png=o.png", "--recursive", "tree"},  // folders need a directory OUT
+      {"--to-png=out/"},                          // nothing to convert
       {"--to-png=out/", "--jobs=0", "a.gif"},
       {"--to-png=out/", "--jobs=2", "--trace=t.jsonl", "a.gif", "b.gif"},
       {"--to-png=out/", "--to-bmp=out/", "a.gif"},
-      {"--recursive", "a.gif"},                    // no conversion at all
+      {"--recursive", "a.gif"},  // no conversion at all
   };
   for (const auto& args : bad) {
     std::string line;
@@ -334,8 +335,7 @@ TEST(BatchMany, RecursiveConvertsTheTreeAtTheSamePaths) {
 // together, never split by another file's.
 TEST(BatchMany, AFilesLinesStayTogetherAcrossWorkers) {
   TempDir dir;
-  std::vector<std::string> args = {"--depth=16", "--jobs=4", "--to-bmp=out/",
-                                   "--report=r.jsonl"};
+  std::vector<std::string> args = {"--depth=16", "--jobs=4", "--to-bmp=out/", "--report=r.jsonl"};
   for (int i = 0; i < 16; ++i) {
     args.push_back("f" + std::to_string(i) + ".gif");
     ASSERT_TRUE(OneImage(30, 20, 16, 30 + i).WriteFile(dir.File(args.back())));
@@ -403,7 +403,7 @@ TEST(BatchMany, TheReportNamesEveryInputAndWhatBecameOfIt) {
 TEST(BatchMany, TheReportCarriesAnyHostName) {
   TempDir dir;
   const std::string utf8 = "caf\xc3\xa9.gif";  // "café.gif"
-  const std::string latin1 = "caf\xe9-1.gif";    // the same letter as one byte
+  const std::string latin1 = "caf\xe9-1.gif";  // the same letter as one byte
   ASSERT_TRUE(OneImage(3, 3, 4, 43).WriteFile(dir.File(utf8)));
   ASSERT_TRUE(OneImage(3, 3, 4, 44).WriteFile(dir.File(latin1)));
   const RunResult run = Qw(dir, {"--to-png=out/", "--report=r.jsonl", utf8, latin1});
@@ -473,12 +473,12 @@ TEST(BatchMany, GnuParallelSpreadsTheCommandToTheSameFiles) {
     ASSERT_TRUE(OneImage(static_cast<uint16_t>(5 + i), 4, 16, 60 + i).WriteFile(dir.File(name)));
     names += " " + name;
   }
-  const RunResult one = Qw(dir, {"--to-png=one/", "g0.gif", "g1.gif", "g2.gif", "g3.gif",
-                                 "g4.gif", "g5.gif", "g6.gif", "g7.gif", "g8.gif"});
+  const RunResult one = Qw(dir, {"--to-png=one/", "g0.gif", "g1.gif", "g2.gif", "g3.gif", "g4.gif",
+                                 "g5.gif", "g6.gif", "g7.gif", "g8.gif"});
   ASSERT_EQ(one.exitCode, 0) << one.Describe();
-  const std::string command = "parallel --will-cite -X -j3 --sshlogin : " +
-                              std::string(QW_BINARY) + " --drive=C=" + dir.path() +
-                              " --to-png=" + dir.path() + "/spread/ ::: " + names;
+  const std::string command = "parallel --will-cite -X -j3 --sshlogin : " + std::string(QW_BINARY) +
+                              " --drive=C=" + dir.path() + " --to-png=" + dir.path() +
+                              "/spread/ ::: " + names;
   const RunResult spread =
       RunProgram("/bin/sh", {"-c", "cd " + dir.path() + " && " + command}, {.workDir = dir.path()});
   ASSERT_EQ(spread.exitCode, 0) << spread.Describe();

@@ -84,8 +84,8 @@ std::size_t ColourCount(const Picture& picture) {
 // picture has at most 256 colours and as RGB otherwise, never with an alpha channel.
 void ExpectPngMatchesBmp(const TempDir& dir, const std::string& gif, const Picture& bmp) {
   const std::string out = dir.File("out.png");
-  const RunResult run = RunViewer({"--drive=C=" + dir.path(), "--to-png", out, gif},
-                                  {.workDir = dir.path()});
+  const RunResult run =
+      RunViewer({"--drive=C=" + dir.path(), "--to-png", out, gif}, {.workDir = dir.path()});
   EXPECT_EQ(run.exitCode, 0) << run.Describe();
   const auto png = ReadPng(out);
   ASSERT_TRUE(png) << "no PNG written; " << run.Describe();

@@ -59,8 +59,8 @@ TEST(HostOptions, BothFormsAndEveryOption) {
 }
 
 TEST(HostOptions, BatchOfManyFiles) {
-  auto r = ParseOptions({"--to-png", "out/", "--recursive", "--jobs=12", "--report", "r.jsonl",
-                         "pics", "a.gif"});
+  auto r = ParseOptions(
+      {"--to-png", "out/", "--recursive", "--jobs=12", "--report", "r.jsonl", "pics", "a.gif"});
   ASSERT_TRUE(r.ok) << r.error;
   const auto& o = r.options;
   EXPECT_EQ(o.Output(), "out/");
@@ -110,10 +110,10 @@ TEST(HostOptions, HelpAndVersion) {
       << usage;
   EXPECT_NE(usage.find("$XDG_CONFIG_HOME/picshow or ~/.config/picshow"), std::string::npos);
   EXPECT_EQ(usage.find("qwviewer"), std::string::npos);
-  for (const char* opt : {"--backend", "--script", "--trace", "--screen", "--depth", "--drive",
-                          "--windir", "--memory-budget", "--to-bmp", "--to-png", "--recursive", "--jobs",
-                          "--report", "--help", "--version",
-                          "--scale", "GDK_SCALE", "Xft.dpi"})
+  for (const char* opt :
+       {"--backend", "--script", "--trace", "--screen", "--depth", "--drive", "--windir",
+        "--memory-budget", "--to-bmp", "--to-png", "--recursive", "--jobs", "--report", "--help",
+        "--version", "--scale", "GDK_SCALE", "Xft.dpi"})
     EXPECT_NE(usage.find(opt), std::string::npos) << opt;
 }
 
