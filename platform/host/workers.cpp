@@ -2,7 +2,8 @@
 // once its options are read, and converts one file after another: it reads the index of its
 // next file from its job pipe, converts it (ConvertOne) and writes the result back on its
 // result pipe, until the job pipe is closed. The parent hands out the files one at a time as
-// results come back, so a worker that draws large pictures does not hold up the rest, and it
+// results come back (each worker has its next file waiting, so it never waits between two),
+// so a worker that draws large pictures does not hold up the rest, and it
 // writes every result itself: messages, progress and report come from one process, in the
 // order the files end.
 #include <poll.h>
@@ -14,7 +15,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <optional>
+#include <deque>
 #include <string>
 #include <vector>
 
@@ -121,10 +122,10 @@ bool ReadFully(int fd, void* data, std::size_t size) {
 
 struct Worker {
   pid_t pid = -1;
-  int jobFd = -1;                  // the parent's end: indices to the worker
-  int resultFd = -1;               // the parent's end: results from the worker
-  std::string pending;             // bytes of a result not yet whole
-  std::optional<std::size_t> job;  // the file it is converting
+  int jobFd = -1;                // the parent's end: indices to the worker
+  int resultFd = -1;             // the parent's end: results from the worker
+  std::string pending;           // bytes of a result not yet whole
+  std::deque<std::size_t> jobs;  // the files handed to it, the first the one it converts
 };
 
 bool StartWorker(BatchContext& context, const std::vector<BatchJob>& jobs, Worker& w,
@@ -189,17 +190,27 @@ void RunWorkers(BatchContext& context, const std::vector<BatchJob>& jobs, int co
   struct sigaction previous {};
   ::sigaction(SIGPIPE, &ignore, &previous);
 
-  std::size_t next = 0;  // the next file to hand out
+  std::deque<std::size_t> waiting;  // the files not handed out yet, in order
+  for (std::size_t i = 0; i < jobs.size(); ++i) waiting.push_back(i);
   std::vector<Worker> workers(static_cast<std::size_t>(count));
+  // Each worker has the file after its current one already waiting in its pipe, so it never
+  // waits for this process between two files; more would leave a worker with a queue while
+  // another runs dry at the end.
+  constexpr std::size_t kHandedAhead = 2;
   auto handOut = [&](Worker& w) {
-    if (next >= jobs.size()) {
-      Close(w.jobFd);  // no more files: the worker ends
-      return;
+    while (w.jobFd >= 0 && w.jobs.size() < kHandedAhead) {
+      if (waiting.empty()) {
+        Close(w.jobFd);  // no more files: the worker ends after those it has
+        return;
+      }
+      const std::uint64_t index = waiting.front();
+      if (!WriteFully(w.jobFd, std::string(reinterpret_cast<const char*>(&index), sizeof index))) {
+        Close(w.jobFd);
+        return;
+      }
+      waiting.pop_front();
+      w.jobs.push_back(static_cast<std::size_t>(index));
     }
-    const std::uint64_t index = next++;
-    w.job = static_cast<std::size_t>(index);
-    if (!WriteFully(w.jobFd, std::string(reinterpret_cast<const char*>(&index), sizeof index)))
-      Close(w.jobFd);
   };
   auto fail = [&](std::size_t index, const std::string& why) {
     BatchResult r;
@@ -211,9 +222,6 @@ void RunWorkers(BatchContext& context, const std::vector<BatchJob>& jobs, int co
     if (!StartWorker(context, jobs, w, workers)) continue;
     ++alive;
     handOut(w);
-  }
-  if (alive == 0) {
-    for (; next < jobs.size(); ++next) fail(next, "cannot start a worker process");
   }
   // A worker started later, in the place of one that died, adds to the trace.
   context.firstRun = false;
@@ -249,31 +257,35 @@ void RunWorkers(BatchContext& context, const std::vector<BatchJob>& jobs, int co
           w.pending.erase(0, sizeof length + static_cast<std::size_t>(length));
           std::size_t index = 0;
           BatchResult result;
-          if (Decode(body, index, result) && w.job && index == *w.job) {
-            w.job.reset();
+          if (Decode(body, index, result) && !w.jobs.empty() && index == w.jobs.front()) {
+            w.jobs.pop_front();
             done(index, result);
             handOut(w);
           }
         }
         continue;
       }
-      // The worker is gone: at the end of the files, or inside one.
+      // The worker is gone: at the end of its files, or inside one. That one fails; the
+      // files it had not begun go back to the front of the queue.
       Close(w.resultFd);
       Close(w.jobFd);
       --alive;
       const std::string why = EndOfWorker(w.pid);
-      if (w.job) {
-        fail(*w.job, why);
-        w.job.reset();
-        // The files left get a worker in its place.
-        if (next < jobs.size() && StartWorker(context, jobs, w, workers)) {
-          ++alive;
-          handOut(w);
-        }
+      if (w.jobs.empty()) continue;
+      fail(w.jobs.front(), why);
+      w.jobs.pop_front();
+      waiting.insert(waiting.begin(), w.jobs.begin(), w.jobs.end());
+      w.jobs.clear();
+      // The files left get a worker in its place.
+      if (!waiting.empty() && StartWorker(context, jobs, w, workers)) {
+        ++alive;
+        handOut(w);
       }
     }
   }
-  for (; next < jobs.size(); ++next) fail(next, "not converted: no worker process was left");
+  // Only when no worker could be started (or started again) are files left.
+  for (std::size_t index : waiting)
+    fail(index, "not converted: no worker process could be started");
   ::sigaction(SIGPIPE, &previous, nullptr);
 }
 
