@@ -767,6 +767,8 @@ TEST(BatchOutput, IsWrittenAtExactlyThePathGiven) {
     std::vector<std::string> names;  // what the output directory holds afterwards
   } cases[] = {
       {"o/Out_Upper.BMP", {"Out_Upper.BMP"}},
+      // Another file whose name differs only in case is not the output, and stays.
+      {"o/other.bmp", {"OTHER.BMP", "other.bmp"}},
       {"o/with blank \xc3\xa9t\xc3\xa9.bmp", {"with blank \xc3\xa9t\xc3\xa9.bmp"}},
       {"o/link.bmp", {"link.bmp", "target.bmp"}},
   };
@@ -775,6 +777,7 @@ TEST(BatchOutput, IsWrittenAtExactlyThePathGiven) {
     TempDir dir;
     fs::create_directory(dir.File("o"));
     fs::create_symlink("target.bmp", dir.File("o/link.bmp"));
+    if (std::string(c.out) == "o/other.bmp") dir.Write("o/OTHER.BMP", "not a picture");
     const std::string gif = dir.File("in.gif");
     ASSERT_TRUE(OneImage(16, NoiseImage(9, 7, 16)).WriteFile(gif));
     const RunResult run = RunViewer({"--to-bmp", c.out, "in.gif"}, {.workDir = dir.path()});
@@ -783,6 +786,10 @@ TEST(BatchOutput, IsWrittenAtExactlyThePathGiven) {
     EXPECT_TRUE(fs::is_symlink(dir.File("o/link.bmp")));
     if (std::string(c.out) != "o/link.bmp") fs::remove(dir.File("o/link.bmp"));
     EXPECT_EQ(Names(dir.File("o")), c.names);
+    if (std::string(c.out) == "o/other.bmp") {
+      const std::vector<uint8_t> kept = ReadBytes(dir.File("o/OTHER.BMP"));
+      EXPECT_EQ(std::string(kept.begin(), kept.end()), "not a picture");
+    }
     std::string problem;
     const auto bmp = ReadBmp24(dir.File(c.out), &problem);
     ASSERT_TRUE(bmp) << problem;
