@@ -229,6 +229,24 @@ TEST(BatchMany, MemoryIsGivenBackAfterEveryFile) {
   EXPECT_EQ(leaks, 12);
 }
 
+// The workers share the budget: two of them have half of it each.
+TEST(BatchMany, WorkersShareTheMemoryBudget) {
+  TempDir dir;
+  ASSERT_TRUE(OneImage(700, 700, 16, 12).WriteFile(dir.File("a.gif")));
+  ASSERT_TRUE(OneImage(700, 700, 16, 13).WriteFile(dir.File("b.gif")));
+  const RunResult one = Qw(dir, {"--memory-budget=4", "--jobs=1", "--to-png=one/", "a.gif", "b.gif"});
+  EXPECT_EQ(one.exitCode, 0) << one.Describe();
+  const RunResult two = Qw(dir, {"--memory-budget=4", "--jobs=2", "--to-png=two/", "a.gif", "b.gif"});
+  EXPECT_EQ(two.exitCode, 1) << two.Describe();
+  for (const char* in : {"a.gif", "b.gif"}) {
+    const std::vector<std::string> lines = LinesOf(two, in);
+    ASSERT_FALSE(lines.empty()) << two.Describe();
+    EXPECT_EQ(lines.back(),
+              "qwviewer: the picture needs more memory than the budget of 2 MiB; "
+              "--memory-budget=MIB sets it");
+  }
+}
+
 // A second input whose output name the run already writes is refused, and the first's file
 // is not replaced; names that differ only in case are one name to the viewer.
 TEST(BatchMany, TwoInputsForOneOutputNameRefuseTheSecond) {
