@@ -221,8 +221,10 @@ struct Plan {
 
 // The jobs of a directory OUT: every ARG (or every GIF under a directory ARG with
 // --recursive) to DIR/NAME.EXT. A second input that would write an output the run already
-// writes is refused, so nothing the run wrote is replaced. Names that differ only in case
-// count as one: the viewer resolves host names without regard to case.
+// writes is refused, so nothing the run wrote is replaced. Left to us: names that differ
+// only in case count as one, as the viewer resolves host names without regard to case; and a
+// folder given without --recursive fails as an input (the other inputs are still converted)
+// rather than being a usage error.
 Plan PlanDirectory(const Options& o, const std::string& cwd) {
   Plan plan;
   const std::string& dir = o.Output();
@@ -266,7 +268,8 @@ Plan PlanDirectory(const Options& o, const std::string& cwd) {
 // ---- What the user sees ---------------------------------------------------------------------
 
 // JSON text of a host string: valid UTF-8 as it is, any other byte as the character of its
-// value (Latin-1), so every name can be written and read back as text.
+// value (Latin-1), so every name can be written and read back as text. (Left to us: JSON
+// cannot carry the bytes themselves.)
 std::string JsonText(std::string_view text) {
   std::string out = "\"";
   for (std::size_t i = 0; i < text.size(); ++i) {
@@ -429,7 +432,8 @@ int RunConversions(Options& o, const std::string& cwd, WinMainProc winMain) {
   } else {
     jobs.push_back({o.args[0], output, "", false});
   }
-  // Left to us: workers beyond the files would have nothing to do, so there are never more.
+  // Left to us: workers beyond the files would have nothing to do, so there are never more;
+  // and the report's lines come in the order the files end, not the order they were given.
   const int workers = static_cast<int>(
       std::min<std::size_t>(static_cast<std::size_t>(o.jobs > 0 ? o.jobs : OnlineCpus()),
                             std::max<std::size_t>(jobs.size(), 1)));

@@ -193,9 +193,9 @@ void RunWorkers(BatchContext& context, const std::vector<BatchJob>& jobs, int co
   std::deque<std::size_t> waiting;  // the files not handed out yet, in order
   for (std::size_t i = 0; i < jobs.size(); ++i) waiting.push_back(i);
   std::vector<Worker> workers(static_cast<std::size_t>(count));
-  // Each worker has the file after its current one already waiting in its pipe, so it never
-  // waits for this process between two files; more would leave a worker with a queue while
-  // another runs dry at the end.
+  // Left to us: each worker has the file after its current one already waiting in its pipe,
+  // so it never waits for this process between two files; more would leave a worker with a
+  // queue while another runs dry at the end.
   constexpr std::size_t kHandedAhead = 2;
   auto handOut = [&](Worker& w) {
     while (w.jobFd >= 0 && w.jobs.size() < kHandedAhead) {
