@@ -29,7 +29,8 @@ struct BatchJob {
 // How one file's conversion ended.
 struct BatchResult {
   int status = 1;  // 0 converted cleanly, 1 failed, 2 a usage error (single-file runs only)
-  std::string kind = "failed";     // "ok", "incomplete" (a picture was written) or "failed"
+  // Left to us: "ok", "incomplete" (a damaged file's picture was written) or "failed".
+  std::string kind = "failed";
   std::vector<std::string> lines;  // its messages, one a line, without the program's name
   int width = 0;                   // the picture written (0 by 0 when none)
   int height = 0;
