@@ -136,8 +136,13 @@ int ConvertFile(BatchContext& context, const BatchJob& job, BatchResult& result)
   }
   dosfs::SetCurrentFromHost(cwd);
   // A program that does not end by itself is ended with status 3 by the backend; it leaves
-  // the same trace at the end as a normal exit. (A worker that ends so fails its file only.)
-  backend::SetExitHandler([](int status) { std::exit(plat::Finish(status)); });
+  // the same trace at the end as a normal exit, and the messages of its file so far. (A
+  // worker that ends so fails its file only.)
+  backend::SetExitHandler([&result, &job, many = context.manyFiles](int status) {
+    SetReportSink(nullptr);
+    for (const std::string& line : result.lines) ReportError(many ? job.input + ": " + line : line);
+    std::exit(plat::Finish(status));
+  });
 
   // WinMain may read the command line in place; it gets a buffer of a FileList's size.
   std::vector<char> line(std::max(commandLine.text.size(), kMaxCommandLine) + 1, '\0');
@@ -154,7 +159,9 @@ int ConvertFile(BatchContext& context, const BatchJob& job, BatchResult& result)
     case BatchOutcome::Incomplete: result.kind = "incomplete"; break;
     default: result.kind = "failed"; break;
   }
-  return plat::Finish(status);
+  const int finished = plat::Finish(status);
+  backend::SetExitHandler(nullptr);  // it refers to this file
+  return finished;
 }
 
 // ---- The plan -------------------------------------------------------------------------------
