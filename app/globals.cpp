@@ -31,6 +31,7 @@ BYTE* lineBits;
 std::int16_t tableCapacity;
 ImagePlacementRecord ImagePlacement;
 FrameControlRecord FrameControl;
+std::uint16_t imagesRead;
 
 DisplaySurfacesRecord DisplaySurfaces;
 

@@ -140,6 +140,42 @@ UINT MakeFileList(LPCSTR commandLine) {
   return kCmdViewList;
 }
 
+namespace {
+
+// A batch of many files runs WinMain once per file in one process: every record of the
+// viewer starts as in a new process, so nothing of one file's picture, list, flags or texts
+// reaches the next. (backgroundIndex and the LZW state are set by every file before use.)
+void ClearViewerRecords() {
+  ViewerFlags = {};
+  ViewerSettings = {};
+  DisplaySurfaces = {};
+  GifReader = {};
+  ImagePlacement = {};
+  FrameControl = {};
+  FileDialogState = {};
+  dlgParams = {};
+  hLineDib = 0;
+  lineDib = nullptr;
+  lineBits = nullptr;
+  tableCapacity = 0;
+  imagesRead = 0;
+  hwndMain = 0;
+  instanceIndex = 0;
+  groupProcInstance = 0;
+  oldGroupProc = 0;
+  scrollRangesBusy = 0;
+  savedWindowRect = {};
+  listReadPos = 0;
+  listFirstName = 0;
+  workBuffer[0] = '\0';
+  fileTitle[0] = '\0';
+  fileList[0] = '\0';
+  currentFile[0] = '\0';
+  captionText[0] = '\0';
+}
+
+}  // namespace
+
 int RunBatchConversion(LPCSTR commandLine) {
   CopyText(fileList, kFileListSize, commandLine);
   ViewFileList();
@@ -148,12 +184,20 @@ int RunBatchConversion(LPCSTR commandLine) {
   const bool complete = DisplaySurfaces.hbmImage != 0 && (saveState & MF_GRAYED) == 0;
 
   bool written = false;
+  plat::BatchPicture picture;
+  picture.images = imagesRead;
   if (DisplaySurfaces.hbmImage != 0) {
+    BITMAP bm{};
+    GetObject(DisplaySurfaces.hbmImage, sizeof bm, &bm);
+    picture.width = bm.bmWidth;
+    picture.height = bm.bmHeight;
     // A damaged file still gives what was decoded of it.
     CopyText(workBuffer, kWorkBufferSize, plat::BatchOutputPath());
     // OUT may be a device or a pipe (/dev/null, /dev/stdout): written to as it is.
-    written = WriteBmpFile(workBuffer, TRUE) == 1;
+    const bool png = plat::BatchOutputFormat() == plat::BatchFormat::Png;
+    written = (png ? WritePngFile(workBuffer, TRUE) : WriteBmpFile(workBuffer, TRUE)) == 1;
   }
+  plat::ReportBatchPicture(picture);
   ReleaseAllSurfaces();
   DestroyWindow(hwndMain);
   // The stream may end quietly before its trailer (a block cut short or an unknown byte
@@ -170,6 +214,7 @@ int WinMain(HINSTANCE instance, HINSTANCE previous, LPSTR commandLine, int /*sho
   // its exit status.
   const bool batch = plat::InBatchMode();
   const int startFailed = batch ? kBatchFailed : 0;
+  if (batch) ClearViewerRecords();
   SetModuleExports(kExports, static_cast<int>(sizeof kExports / sizeof kExports[0]));
 
   hInst = instance;

@@ -1,4 +1,6 @@
-// The BMP file: a 14-byte file header and the packed DIB block, written whole.
+// The picture's files: the BMP (a 14-byte file header and the packed DIB block, written
+// whole) and, for a batch conversion, the PNG the platform encodes from that block; both
+// replace the file at their path only once they are whole.
 #include "app/globals.h"
 #include "app/strings.h"
 #include "display/display.h"
@@ -12,7 +14,7 @@ constexpr DWORD kFileHeaderSize = sizeof(BITMAPFILEHEADER);
 constexpr DWORD kWritePiece = 0x8000;        // one _lwrite never crosses a 64 KB boundary
 constexpr WORD kErrorFileNotFound = 2;       // OFSTRUCT's nErrCode for a name that does not exist
 constexpr int kDeviceInfoIsDevice = 0x0080;  // DosGetDeviceInfo's bit for a device
-constexpr int kReportSize = 128;             // the batch report of a picture too large for a BMP
+constexpr int kReportSize = 128;             // the batch report of a picture too large for a file
 constexpr DWORD kInfoHeaderSize = sizeof(BITMAPINFOHEADER);
 constexpr DWORD kTableEntrySize = sizeof(RGBQUAD);
 constexpr int kMaxTableDepth = 8;  // DIBs of more bits a pixel have no colour table
@@ -34,8 +36,9 @@ DWORD BmpFileSize(const BITMAP& bm) {
 void ReportTooLarge(const BITMAP& bm) {
   if (!plat::InBatchMode()) return;
   char text[kReportSize];
-  wsprintf(text, "the picture of %ux%u pixels is too large for a BMP file", bm.bmWidth,
-           bm.bmHeight);
+  // The PNG is made from the same block as the BMP, so the same pictures are refused.
+  wsprintf(text, "the picture of %ux%u pixels is too large for a %s file", bm.bmWidth, bm.bmHeight,
+           plat::BatchOutputFormat() == plat::BatchFormat::Png ? "PNG" : "BMP");
   MessageBox(hwndMain, text, nullptr, MB_OK);
 }
 
@@ -103,7 +106,30 @@ int SaveAsBmp(HFILE file) {
   return written ? 1 : 0;
 }
 
-// The BMP goes to a new file beside the target, which replaces the target only once it is
+int SaveAsPng(HFILE file) {
+  const HGLOBAL dib = MakePackedDib();
+  if (dib == 0) {
+    _lclose(file);
+    return 0;
+  }
+  DWORD size = 0;
+  const HGLOBAL png = plat::PackedDibToPng(dib, &size);
+  GlobalFree(dib);
+  if (png == 0) {
+    // Only memory can be missing here: the block is a DIB the platform made itself.
+    _lclose(file);
+    MessageBox(hwndMain, "no memory to encode the picture as PNG", nullptr, MB_OK);
+    return 0;
+  }
+  bool written = WriteHuge(file, GlobalLock(png), size) == size;
+  GlobalUnlock(png);
+  GlobalFree(png);
+  if (_lclose(file) != 0) written = false;
+  if (!written) ShowMessage(hwndMain, kMessageOk, kStrDiskFull, workBuffer);
+  return written ? 1 : 0;
+}
+
+// The file goes to a new file beside the target, which replaces the target only once it is
 // whole: a save that fails part way (a full disk, no picture to export) leaves the file that
 // was there untouched and removes its own. A temporary file that cannot be made, or a target
 // that cannot be replaced (a directory, a read-only directory), is a file that could not be
@@ -112,7 +138,9 @@ int SaveAsBmp(HFILE file) {
 // A target that exists is opened for writing first, without truncating it, as creating it
 // would: one this user may not write (read-only, another user's), a FIFO nobody reads or a
 // socket is refused before anything is written, and a device is told from a disk file.
-int WriteBmpFile(LPCSTR path, BOOL toDevice) {
+namespace {
+
+int WritePictureFile(LPCSTR path, BOOL toDevice, int (*save)(HFILE)) {
   // A picture whose BMP its header fields cannot describe is refused before any file is
   // made (the packed DIB would fail too, after the temporary file was there).
   if (DisplaySurfaces.hbmImage != 0) {
@@ -134,7 +162,7 @@ int WriteBmpFile(LPCSTR path, BOOL toDevice) {
     if (device != -1 && (device & kDeviceInfoIsDevice) != 0) {
       // A device is written as it is: it cannot be replaced, and a stream cannot be taken
       // back. Save As refuses one: a name typed there is meant as a file to open later.
-      if (toDevice) return SaveAsBmp(existing);
+      if (toDevice) return save(existing);
       _lclose(existing);
       ShowMessage(hwndMain, kMessageOk, kStrCannotCreateFile, path);
       return 0;
@@ -149,7 +177,7 @@ int WriteBmpFile(LPCSTR path, BOOL toDevice) {
     ShowMessage(hwndMain, kMessageOk, kStrCannotCreateFile, path);
     return 0;
   }
-  if (SaveAsBmp(file) != 1) {
+  if (save(file) != 1) {
     OpenFile(temporary, &info, OF_DELETE);
     return 0;
   }
@@ -159,4 +187,14 @@ int WriteBmpFile(LPCSTR path, BOOL toDevice) {
     return 0;
   }
   return 1;
+}
+
+}  // namespace
+
+int WriteBmpFile(LPCSTR path, BOOL toDevice) {
+  return WritePictureFile(path, toDevice, SaveAsBmp);
+}
+
+int WritePngFile(LPCSTR path, BOOL toDevice) {
+  return WritePictureFile(path, toDevice, SaveAsPng);
 }

@@ -1,4 +1,5 @@
-// Export of the picture: the clipboard copy and the BMP file, both built on the packed DIB.
+// Export of the picture: the clipboard copy and the BMP and PNG files, all built on the packed
+// DIB.
 #pragma once
 
 #include "win16/windows.h"
@@ -35,5 +36,8 @@ int SaveAsBmp(HFILE file);
 // instead; without it a device is refused like any other file that is not a disk file. The
 // path is the one in workBuffer, which SaveAsBmp's disk-full message names.
 int WriteBmpFile(LPCSTR path, BOOL toDevice = FALSE);
+// The same for a PNG file, encoded by the platform from the packed DIB (batch conversion).
+int SaveAsPng(HFILE file);
+int WritePngFile(LPCSTR path, BOOL toDevice = FALSE);
 // Writes `count` bytes in pieces of at most 32768: the count, or 0 at the first short write.
 DWORD WriteHuge(HFILE file, const void* data, DWORD count);

@@ -115,6 +115,7 @@ bool InterpretImage(DecodeStatus* result) {
     *result = user != StatusDone ? user : StatusReadError;
     return false;
   }
+  if (imagesRead != 0xFFFF) ++imagesRead;
   SelectImagePalette();
   const ImagePlacementRecord& ip = ImagePlacement;
   if (FrameControl.disposal == 2 || FrameControl.disposal == 3) {
@@ -155,6 +156,7 @@ bool InterpretExtension(DecodeStatus* result) {
 
 DecodeStatus InterpretGifStream() {
   ViewerFlags.nextRequested = 0;
+  imagesRead = 0;
   // On these two failures everything is given back. The decode surfaces (the LineDib among
   // them) are released explicitly: ReleaseAllSurfaces leaves them alone once a Close has
   // cleared decoding.

@@ -59,6 +59,15 @@ echo
 echo "instructions  small-320x200.gif, whole conversion (callgrind): $small_ir" \
   "(goal <= $small_goal, $verdict)"
 
+# Many files: one process a file against one run, and the run over several workers.
+cores=$(getconf _NPROCESSORS_ONLN)
+workers=()
+for n in 2 4 8; do [ "$n" -le "$cores" ] && workers+=("$n"); done
+echo
+echo "batch of 1000 small GIFs to PNG:"
+bash bench/batch_throughput.sh "$dir/qwviewer" "$dir/bench-images" --runs 5 "${check[@]}" \
+  "${workers[@]}" || status=1
+
 if [ "$profile" = 1 ]; then
   for image in "${images[0]}" natural-4000x3000-16.gif natural-4000x3000-2.gif animation-640x480.gif; do
     out="$dir/callgrind.${image%.gif}.out"

@@ -24,6 +24,8 @@ test=(
   openbox x11-utils xdotool wmctrl
   # packaging checks: the desktop entry's validator and the manual page's formatter
   desktop-file-utils man-db
+  # a batch spread over hosts by GNU parallel, run here over the local host
+  parallel
   # sanitizers and fuzzing
   clang libclang-rt-14-dev
   # the Debian package (tests/package_test.sh): its build, its checker and the AppStream

@@ -68,3 +68,6 @@ struct FrameControlRecord {
   std::uint16_t delay;    // delay after the frame, hundredths of a second
 };
 extern FrameControlRecord FrameControl;
+
+// Image descriptors read from the file being interpreted (a batch conversion reports it).
+extern std::uint16_t imagesRead;

@@ -4,6 +4,7 @@
 // instances all take the name from here.
 #pragma once
 
+#include <functional>
 #include <string>
 #include <string_view>
 
@@ -21,7 +22,9 @@ struct ProgramIdentity {
 void SetIdentity(ProgramIdentity identity);
 const ProgramIdentity& Identity();
 
-// Writes "NAME: TEXT" and a line feed to standard error.
+// Writes "NAME: TEXT" and a line feed to standard error; or, while a sink is set, hands TEXT
+// to the sink (a batch of many files writes each file's lines together, under its name).
 void ReportError(std::string_view text);
+void SetReportSink(std::function<void(std::string_view)> sink);
 
 }  // namespace plat

@@ -16,6 +16,7 @@ namespace {
 struct RunState {
   Config config;
   BatchOutcome batchOutcome = BatchOutcome::NotReported;
+  BatchPicture batchPicture;
 };
 
 RunState& State() {
@@ -45,6 +46,7 @@ void run::Begin(const Config& config) {
   RunState& state = State();
   state.config = config;
   state.batchOutcome = BatchOutcome::NotReported;
+  state.batchPicture = BatchPicture{};
 }
 
 const Config& CurrentConfig() {
@@ -66,6 +68,18 @@ void ReportBatchOutcome(BatchOutcome outcome) {
 
 BatchOutcome ReportedBatchOutcome() {
   return State().batchOutcome;
+}
+
+BatchFormat BatchOutputFormat() {
+  return InBatchMode() ? State().config.batchFormat : BatchFormat::Bmp;
+}
+
+void ReportBatchPicture(const BatchPicture& picture) {
+  State().batchPicture = picture;
+}
+
+BatchPicture ReportedBatchPicture() {
+  return State().batchPicture;
 }
 
 std::map<std::string, int> LiveObjectCounts() {

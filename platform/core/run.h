@@ -7,7 +7,8 @@
 
 namespace plat::run {
 
-// Takes the configuration of a new run and forgets the batch outcome of the last one.
+// Takes the configuration of a new run and forgets the batch outcome and picture of the
+// last one.
 void Begin(const Config& config);
 
 }  // namespace plat::run

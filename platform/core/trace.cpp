@@ -40,10 +40,10 @@ bool Enabled() {
   return g_file != nullptr;
 }
 
-void Open(const std::string& path) {
+void Open(const std::string& path, bool append) {
   g_file.reset();
   if (path.empty()) return;
-  g_file.reset(std::fopen(path.c_str(), "w"));
+  g_file.reset(std::fopen(path.c_str(), append ? "a" : "w"));
 }
 
 void Close() {

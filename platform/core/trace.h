@@ -11,7 +11,7 @@
 namespace plat::trace {
 
 bool Enabled();
-void Open(const std::string& path);  // empty: tracing off
+void Open(const std::string& path, bool append = false);  // empty: tracing off
 void Close();
 
 class Event {

@@ -3,17 +3,17 @@
 
 namespace plat::gdi {
 
-void Initialize(int depth) {
+void Initialize(int depth, bool keepFonts) {
   SetDisplayDepth(depth);
   ResetPalettes(DisplayDepth());
-  ResetFonts();
+  if (!keepFonts) ResetFonts();
   CreateStockObjects();
 }
 
-void Shutdown() {
+void Shutdown(bool keepFonts) {
   DestroyStockObjects();
   SetPaletteChangedHook(nullptr);
-  ResetFonts();
+  if (!keepFonts) ResetFonts();
 }
 
 }  // namespace plat::gdi

@@ -152,8 +152,9 @@ std::uint64_t DrawCount();
 // USER can send WM_PALETTECHANGED to the top-level windows.
 void SetPaletteChangedHook(std::function<void(HWND realizer)> hook);
 
-// Resets GDI for Platform::Initialize (stock objects, system palette, fonts).
-void Initialize(int depth);
-void Shutdown();
+// Resets GDI for Platform::Initialize (stock objects, system palette, fonts). With keepFonts
+// the font faces already opened stay for the run (one of many runs in a process).
+void Initialize(int depth, bool keepFonts = false);
+void Shutdown(bool keepFonts = false);
 
 }  // namespace plat::gdi

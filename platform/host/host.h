@@ -24,6 +24,15 @@ struct Options {
   bool version = false;
   std::string windowsDir;         // --windir, empty for the default
   std::string toBmp;              // --to-bmp, as given (a host path)
+  std::string toPng;              // --to-png, as given (a host path)
+  bool recursive = false;         // --recursive: a directory ARG stands for its GIF files
+  int jobs = 0;                   // --jobs, 0 for the number of online CPUs
+  std::string reportPath;         // --report, empty for none
+
+  // The batch output (--to-bmp or --to-png) and its format; empty outside a conversion.
+  const std::string& Output() const { return toPng.empty() ? toBmp : toPng; }
+  BatchFormat Format() const { return toPng.empty() ? BatchFormat::Bmp : BatchFormat::Png; }
+  std::string OutputOption() const { return toPng.empty() ? "--to-bmp" : "--to-png"; }
   std::vector<std::string> args;  // the ARGs, in order
 };
 
@@ -68,6 +77,12 @@ struct CommandLine {
 CommandLine ConvertArguments(const std::vector<std::string>& args, const std::string& cwd,
                              const DosMapper& toDos);
 
+// The DOS path of an ARG through the drive table of this run (plat::dosfs). An ARG that does
+// not exist is still the viewer's to report, also when its name (or a missing directory's on
+// the way) is one that only an alias could show: those names are kept, and added to
+// keptHostPaths for the run's configuration.
+DosMapper ArgumentToDos(std::vector<std::string>& keptHostPaths);
+
 // The DOS path of the --to-bmp output (relative to cwd), taken through toDos from the host
 // file it names: a symbolic link is followed to its target. A directory, or a file no drive
 // maps, is refused (nullopt with a message); a file in a directory that does not exist gets a
@@ -109,6 +124,10 @@ class InstanceLock {
 // The application's entry routine, passed in by the program's main so that the platform
 // library does not depend on the application (and tests can run the start-up over their own).
 using WinMainProc = int (*)(HINSTANCE, HINSTANCE, LPSTR, int);
+
+// A command line that cannot be run: "NAME: MESSAGE", the hint to --help, and (when the run
+// would have shown windows on a display) a message box; returns the exit status 2.
+int UsageError(const Options& options, const std::string& message);
 
 // Runs the whole program: options, lock, platform, WinMain; returns the exit status.
 int Run(int argc, char** argv, WinMainProc winMain);

@@ -46,9 +46,9 @@ bool Initialize(const Config& config) {
   budget::SetLimit(config.memoryBudget);
   // The backend before GDI and USER: it knows the screen and the clock they use.
   bool started = backend::Initialize(config);
-  gdi::Initialize(config.depth);
+  gdi::Initialize(config.depth, config.manyRuns);
   user::Initialize(config);
-  trace::Open(config.tracePath);
+  trace::Open(config.tracePath, config.appendTrace);
   if (config.failWritesFrom > 0) FailFrom(Fault::LWrite, config.failWritesFrom);
   state.initialized = true;
   return started;
@@ -58,7 +58,7 @@ void Shutdown() {
   LayerState& state = State();
   if (!state.initialized) return;
   user::Shutdown();
-  gdi::Shutdown();
+  gdi::Shutdown(CurrentConfig().manyRuns);
   backend::Shutdown();
   kernel::Shutdown();
   trace::Close();

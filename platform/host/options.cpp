@@ -31,6 +31,10 @@ enum class Opt {
   MemoryBudget,
   Scale,
   ToBmp,
+  ToPng,
+  Recursive,
+  Jobs,
+  Report,
   FailWritesFrom,
   Help,
   Version
@@ -41,13 +45,14 @@ struct OptionName {
   bool takesValue;
 };
 constexpr OptionName kOptions[] = {
-    {"backend", Opt::Backend, true},  {"script", Opt::Script, true},
-    {"trace", Opt::Trace, true},      {"screen", Opt::Screen, true},
-    {"depth", Opt::Depth, true},      {"drive", Opt::Drive, true},
-    {"windir", Opt::Windir, true},    {"memory-budget", Opt::MemoryBudget, true},
-    {"to-bmp", Opt::ToBmp, true},     {"help", Opt::Help, false},
-    {"scale", Opt::Scale, true},
-    {"fail-writes-from", Opt::FailWritesFrom, true},
+    {"backend", Opt::Backend, true},      {"script", Opt::Script, true},
+    {"trace", Opt::Trace, true},          {"screen", Opt::Screen, true},
+    {"depth", Opt::Depth, true},          {"drive", Opt::Drive, true},
+    {"windir", Opt::Windir, true},        {"memory-budget", Opt::MemoryBudget, true},
+    {"to-bmp", Opt::ToBmp, true},         {"to-png", Opt::ToPng, true},
+    {"recursive", Opt::Recursive, false}, {"jobs", Opt::Jobs, true},
+    {"report", Opt::Report, true},        {"help", Opt::Help, false},
+    {"scale", Opt::Scale, true},          {"fail-writes-from", Opt::FailWritesFrom, true},
     {"version", Opt::Version, false},
 };
 
@@ -132,8 +137,27 @@ bool ApplyOption(Opt opt, const std::string& value, Options& o, std::string& err
       return true;
     }
     case Opt::ToBmp:
-      if (value.empty()) return error = "--to-bmp needs a file", false;
-      o.toBmp = value;
+    case Opt::ToPng: {
+      const std::string name = opt == Opt::ToBmp ? "--to-bmp" : "--to-png";
+      if (value.empty()) return error = name + " needs a file or a directory", false;
+      std::string& other = opt == Opt::ToBmp ? o.toPng : o.toBmp;
+      if (!other.empty()) return error = "--to-bmp and --to-png cannot be given together", false;
+      (opt == Opt::ToBmp ? o.toBmp : o.toPng) = value;
+      return true;
+    }
+    case Opt::Recursive: o.recursive = true; return true;
+    case Opt::Jobs: {
+      long n = 0;
+      // Left to us: at most 1024 workers, far more than the cores of any machine it runs on.
+      if (!ParseCount(value, n) || n < 1 || n > 1024)
+        return error = "--jobs takes a number of worker processes (1 to 1024), not '" + value + "'",
+               false;
+      o.jobs = static_cast<int>(n);
+      return true;
+    }
+    case Opt::Report:
+      if (value.empty()) return error = "--report needs a file", false;
+      o.reportPath = value;
       return true;
     case Opt::FailWritesFrom: {
       // For tests only (not in the usage text): a disk that fills up at the nth write.
@@ -258,7 +282,8 @@ bool DisplayNamed() {
 bool ChooseBackend(Options& options, std::string& error) {
   bool display = DisplayNamed();
   if (!options.backendGiven) {
-    options.config.backend = display && options.toBmp.empty() ? BackendKind::Sdl : BackendKind::Headless;
+    options.config.backend =
+        display && options.Output().empty() ? BackendKind::Sdl : BackendKind::Headless;
     return true;
   }
   if (options.config.backend == BackendKind::Sdl && !display)
@@ -293,11 +318,20 @@ std::string UsageText() {
          "  --scale=N               show every pixel as an NxN block on the desktop (1 to 8;\n"
          "                          default GDK_SCALE when set, else the X resource Xft.dpi\n"
          "                          divided by 96 and rounded, else 1; headless: always 1)\n"
-         "  --to-bmp=OUT            convert the one GIF ARG to the BMP file OUT and exit\n"
+         "  --to-bmp=OUT            convert the GIF ARG to the BMP file OUT and exit\n"
+         "  --to-png=OUT            the same, to a PNG file (palette colours up to 256)\n"
+         "                          OUT a directory (existing, or new and ending in /):\n"
+         "                          every ARG to OUT/NAME.bmp or .png, one after another\n"
+         "  --recursive             a directory ARG stands for every .gif file under it,\n"
+         "                          written under OUT at the same relative path\n"
+         "  --jobs=N                convert in N worker processes (default: online CPUs)\n"
+         "  --report=FILE           one JSON line per input: in, out, status, message,\n"
+         "                          width, height, images, ms\n"
          "  --help                  show this text\n"
          "  --version               show the version\n"
          "\n"
-         "Without a display, convert with --to-bmp or run with --backend=headless.\n";
+         "Without a display, convert with --to-bmp or --to-png, or run with --backend=headless.\n"
+         "Exit status of a conversion: 0 all converted, 1 any failed, 2 a usage error.\n";
 }
 
 std::string VersionText() {

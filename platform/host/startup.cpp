@@ -9,13 +9,12 @@
 #include <vector>
 
 #include "backend/backend.h"
-#include "core/budget.h"
 #include "core/hostfile.h"
 #include "core/hostpath.h"
 #include "core/identity.h"
+#include "host/batch.h"
 #include "host/host.h"
 #include "kernel/dosfs.h"
-#include "user/wnd.h"
 #include "win16/user.h"
 
 namespace plat::host {
@@ -36,7 +35,7 @@ std::string Absolute(const std::string& path, const std::string& cwd);
 // alone (no instance lock, no Windows directory), with the script and trace of the options
 // when they are usable, so that a script can answer it and the trace records it.
 void ShowStartError(const Options& o, const std::string& message) {
-  if (!o.toBmp.empty() || !DisplayNamed()) return;
+  if (!o.Output().empty() || !DisplayNamed()) return;
   if (o.backendGiven && o.config.backend != BackendKind::Sdl) return;
   Config config;
   config.backend = BackendKind::Sdl;
@@ -64,13 +63,6 @@ void ShowStartError(const Options& o, const std::string& message) {
   plat::Finish(2);
 }
 
-int UsageError(const Options& o, const std::string& message) {
-  ReportError(message);
-  std::fprintf(stderr, "Try '%s --help' for more information.\n", Identity().name.c_str());
-  ShowStartError(o, message);
-  return 2;
-}
-
 std::string Absolute(const std::string& path, const std::string& cwd) {
   if (path.empty()) return path;
   return AbsolutePath(path, cwd);
@@ -88,47 +80,26 @@ std::vector<std::string> MissingNames(std::string path) {
   return missing;
 }
 
-// A size for a message, rounded up: KiB below a MiB, else MiB.
-std::string SizeText(std::size_t bytes) {
-  if (bytes < (std::size_t{1} << 20)) return std::to_string((bytes + 1023) >> 10) + " KiB";
-  return std::to_string((bytes + (std::size_t{1} << 20) - 1) >> 20) + " MiB";
-}
-
-// A conversion that failed says why. Memory is named whatever the viewer said (its own
-// messages do not tell that a BMP could not be built for want of it); the other causes only
-// when the viewer showed no message at all.
-void ExplainFailedConversion(const std::string& input, const std::string& output) {
-  if (budget::Refusals() > 0) {
-    ReportError("the picture needs more memory than the budget of " +
-                std::to_string(budget::Limit() >> 20) + " MiB; --memory-budget=MIB sets it");
-    return;
-  }
-  if (budget::HostRefusals() > 0) {
-    ReportError(
-        "the system has no memory for the picture: " + SizeText(budget::LargestHostRefusal()) +
-        " were refused within the budget of " + std::to_string(budget::Limit() >> 20) +
-        " MiB (an address-space or memory limit of the process is lower); "
-        "--memory-budget=MIB sets the budget");
-    return;
-  }
-  if (user::BatchMessagesShown() > 0) return;
-  switch (ReportedBatchOutcome()) {
-    case BatchOutcome::Incomplete:
-      ReportError(input + " ends before its trailer: " + output +
-                  " holds the picture as far as it could be decoded");
-      break;
-    case BatchOutcome::NotWritten:
-      ReportError("no BMP could be made of the picture of " + input + "; " + output +
-                  " was not written");
-      break;
-    case BatchOutcome::NotReported:
-      ReportError("the viewer could not start its window; " + input + " was not converted");
-      break;
-    case BatchOutcome::Complete: break;
-  }
-}
-
 }  // namespace
+
+DosMapper ArgumentToDos(std::vector<std::string>& keptHostPaths) {
+  return [&keptHostPaths](std::string_view hostPath) {
+    auto dos = dosfs::DosPathFromHost(hostPath);
+    if (dos) return dos;
+    const std::vector<std::string> missing = MissingNames(std::string(hostPath));
+    for (const std::string& path : missing) dosfs::KeepHostName(path);
+    dos = dosfs::DosPathFromHost(hostPath);
+    if (dos) keptHostPaths.insert(keptHostPaths.end(), missing.begin(), missing.end());
+    return dos;
+  };
+}
+
+int UsageError(const Options& o, const std::string& message) {
+  ReportError(message);
+  std::fprintf(stderr, "Try '%s --help' for more information.\n", Identity().name.c_str());
+  ShowStartError(o, message);
+  return 2;
+}
 
 int Run(int argc, char** argv, WinMainProc winMain) {
   std::vector<std::string> arguments(argv + (argc > 0 ? 1 : 0), argv + argc);
@@ -144,20 +115,16 @@ int Run(int argc, char** argv, WinMainProc winMain) {
     return 0;
   }
 
-  // Batch conversion runs headless, without a script, over exactly one GIF file.
-  bool batch = !o.toBmp.empty();
+  // Batch conversion runs headless, without a script.
+  const bool batch = !o.Output().empty();
   if (batch) {
     if (o.backendGiven && o.config.backend != BackendKind::Headless)
-      return UsageError(o, "--to-bmp runs on the headless backend only");
-    if (!o.config.scriptPath.empty()) return UsageError(o, "--to-bmp takes no --script");
-    if (o.args.size() != 1) return UsageError(o, "--to-bmp converts exactly one GIF file");
-    // Checked before anything is opened: writing the BMP over its own input would lose the
-    // GIF, all the more when the input turns out to be damaged.
-    if (SameHostFile(AbsolutePath(o.toBmp, CurrentDirectory()),
-                     AbsolutePath(o.args[0], CurrentDirectory())))
-      return UsageError(o, "--to-bmp: " + o.toBmp + " is the input file " + o.args[0]);
+      return UsageError(o, o.OutputOption() + " runs on the headless backend only");
+    if (!o.config.scriptPath.empty()) return UsageError(o, o.OutputOption() + " takes no --script");
     o.config.backend = BackendKind::Headless;
     o.backendGiven = true;
+  } else if (o.recursive || o.jobs != 0 || !o.reportPath.empty()) {
+    return UsageError(o, "--recursive, --jobs and --report go with --to-bmp or --to-png");
   }
   std::string error;
   if (!ChooseBackend(o, error)) return UsageError(o, error);
@@ -174,39 +141,16 @@ int Run(int argc, char** argv, WinMainProc winMain) {
   }
   if (!o.config.scriptPath.empty() && !HostFileReadable(o.config.scriptPath))
     return UsageError(o, "cannot read the script " + o.config.scriptPath);
+  if (batch) return RunConversions(o, cwd, winMain);
 
   // The ARGs become the Windows command line through the drive table of this run.
   dosfs::SetDrives(o.config.drives);
-  DosMapper toDos = [](std::string_view hostPath) { return dosfs::DosPathFromHost(hostPath); };
-  // An ARG that does not exist is still the viewer's to report, also when its name (or a
-  // missing directory's on the way) is one that only an alias could show.
-  DosMapper argumentToDos = [&o](std::string_view hostPath) {
-    auto dos = dosfs::DosPathFromHost(hostPath);
-    if (dos) return dos;
-    const std::vector<std::string> missing = MissingNames(std::string(hostPath));
-    for (const std::string& path : missing) dosfs::KeepHostName(path);
-    dos = dosfs::DosPathFromHost(hostPath);
-    if (dos)
-      o.config.keptHostPaths.insert(o.config.keptHostPaths.end(), missing.begin(), missing.end());
-    return dos;
-  };
-  CommandLine commandLine = ConvertArguments(o.args, cwd, argumentToDos);
+  CommandLine commandLine = ConvertArguments(o.args, cwd, ArgumentToDos(o.config.keptHostPaths));
   if (!commandLine.ok) return UsageError(o, commandLine.error);
-  if (batch) {
-    // The BMP is written at exactly the host path given: its name is kept as it is, so the
-    // DOS path made for it resolves back to it whether or not the file exists yet.
-    o.config.batchOutputHost = ResolveOutputPath(o.toBmp, cwd);
-    dosfs::KeepHostName(o.config.batchOutputHost);
-    auto out = ConvertOutputPath(o.toBmp, cwd, toDos, error);
-    if (!out) return UsageError(o, "--to-bmp: " + error);
-    o.config.batchOutput = *out;
-    o.config.batchOutputName = o.toBmp;
-    o.config.takeInstanceLock = false;
-  }
 
   // A viewer nobody can see would wait for ever: without a display, only a batch
   // conversion or a script runs.
-  if (!o.backendGiven && !batch && o.config.scriptPath.empty() && !DisplayNamed()) {
+  if (!o.backendGiven && o.config.scriptPath.empty() && !DisplayNamed()) {
     ReportError(kNoDisplay);
     return 1;
   }
@@ -217,8 +161,8 @@ int Run(int argc, char** argv, WinMainProc winMain) {
     return 2;
   }
 
-  // The lock is taken before fonts or the display are touched. Batch runs take none, so
-  // several conversions may run at once.
+  // The lock is taken before fonts or the display are touched. Batch runs (host/batch.cpp)
+  // take none, so several conversions may run at once.
   InstanceLock lock;
   if (o.config.takeInstanceLock && !lock.Acquire(o.config.windowsDir)) {
     ReportError("cannot lock " + o.config.windowsDir);
@@ -243,11 +187,8 @@ int Run(int argc, char** argv, WinMainProc winMain) {
   std::copy(commandLine.text.begin(), commandLine.text.end(), line.begin());
   HINSTANCE previous = lock.PreviousInstance() ? kPreviousInstance : 0;
   int result = winMain(kModuleInstance, previous, line.data(), SW_SHOWNORMAL);
-  // In batch mode the application returns the status itself (0 or 1); otherwise the exit
-  // code is the low byte of WinMain's result, as DOS keeps it.
-  int status = batch ? result : (result & 0xFF);
-  if (batch && status != 0) ExplainFailedConversion(o.args[0], o.toBmp);
-  return plat::Finish(status);
+  // The exit code is the low byte of WinMain's result, as DOS keeps it.
+  return plat::Finish(result & 0xFF);
 }
 
 }  // namespace plat::host

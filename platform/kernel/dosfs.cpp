@@ -198,6 +198,14 @@ bool HasAliasForm(std::string_view name) {
 std::optional<Entry> FindEntry(const std::string& hostDir, std::string_view dosName) {
   std::string lowered = Lower(dosName);
   struct stat info {};
+  // A lower-case plain name kept for a file that may not be made yet (a conversion's output)
+  // is that file: it is written at exactly the name given, and a batch of many files looks
+  // it up without listing its folder, or even looking into it, while the other workers
+  // write there.
+  if (IsPlainName(lowered)) {
+    if (auto kept = g_kept.find(hostDir); kept != g_kept.end() && kept->second.count(lowered) != 0)
+      return Entry{lowered, lowered};
+  }
   if (IsPlainName(lowered) && HostStat(JoinHost(hostDir, lowered), &info)) {
     return Entry{lowered, lowered};  // a lower-case plain host name is always shown as itself
   }

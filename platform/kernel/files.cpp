@@ -481,6 +481,15 @@ HFILE DosCreateUniqueFile(LPCSTR dosDir, LPSTR path, int capacity) {
   if (!dir.empty() && dir.back() != '\\' && dir.back() != ':') dir += '\\';
   HFILE result = -1;
   std::string name;
+  // The folder's host path, so that each name tried is kept (dosfs::KeepHostName) and looked
+  // up without listing the folder: a name made here never exists yet, and a batch of many
+  // files makes one in a folder the other workers are writing into. A name that some other
+  // host file shows in another case is still refused by O_EXCL on the name itself.
+  std::string hostDir;
+  if (dir.size() > 3 && dir.back() == '\\') {
+    if (auto host = plat::dosfs::HostPathFromDos(std::string_view(dir).substr(0, dir.size() - 1)))
+      hostDir = *host;
+  }
   if (!plat::ShouldFail(plat::Fault::OpenFile)) {
     for (int attempt = 0; attempt < kUniqueAttempts && result == -1; ++attempt) {
       char digits[8];
@@ -488,6 +497,8 @@ HFILE DosCreateUniqueFile(LPCSTR dosDir, LPSTR path, int capacity) {
       const std::uint32_t spread = (counter++ * 2654435761u) >> 12;
       std::snprintf(digits, sizeof digits, "%05x", static_cast<unsigned>(spread & 0xFFFFF));
       name = dir + kUniquePrefix + digits + kUniqueSuffix;
+      if (!hostDir.empty())
+        plat::dosfs::KeepHostName(hostDir + "/" + kUniquePrefix + digits + kUniqueSuffix);
       OpenResult opened = OpenHost(name, O_RDWR | O_CREAT | O_EXCL, 0666, true);
       result = opened.file;
       if (result == -1 && opened.hostError != EEXIST) break;

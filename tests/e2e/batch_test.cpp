@@ -20,6 +20,7 @@
 
 #include "support/child.h"
 #include "support/gifwriter.h"
+#include "support/png_reader.h"
 #include "support/reference.h"
 #include "support/run.h"
 
@@ -74,6 +75,28 @@ std::string Lower(std::string s) {
   return s;
 }
 
+std::size_t ColourCount(const Picture& picture) {
+  std::vector<uint32_t> colours = picture.pixels;
+  std::sort(colours.begin(), colours.end());
+  return static_cast<std::size_t>(std::unique(colours.begin(), colours.end()) - colours.begin());
+}
+
+// The PNG of the same file: exit 0, the BMP's pixels exactly, as palette indices when the
+// picture has at most 256 colours and as RGB otherwise, never with an alpha channel.
+void ExpectPngMatchesBmp(const TempDir& dir, const std::string& gif, const Picture& bmp) {
+  const std::string out = dir.File("out.png");
+  const RunResult run =
+      RunViewer({"--drive=C=" + dir.path(), "--to-png", out, gif}, {.workDir = dir.path()});
+  EXPECT_EQ(run.exitCode, 0) << run.Describe();
+  const auto png = ReadPng(out);
+  ASSERT_TRUE(png) << "no PNG written; " << run.Describe();
+  EXPECT_EQ(DescribeDifference(bmp, *png), "");
+  const std::vector<uint8_t> bytes = ReadBytes(out);
+  ASSERT_GT(bytes.size(), 25u);
+  constexpr int kPalette = 3, kRgb = 2;  // IHDR's colour type, at byte 25 of the file
+  EXPECT_EQ(bytes[25], ColourCount(bmp) <= 256 ? kPalette : kRgb);
+}
+
 // A converted picture must be the reference exactly: exit 0, a well-formed BMP of the logical
 // screen's size with pixel bits at offset 54.
 void ExpectMatchesReference(const TempDir& dir, const std::string& gif) {
@@ -94,6 +117,7 @@ void ExpectMatchesReference(const TempDir& dir, const std::string& gif) {
   EXPECT_EQ((c.bmp->fileLength - 14) % 32, 0u) << "file of " << c.bmp->fileLength << " bytes";
   EXPECT_LT(c.bmp->fileLength - 14 - 40 - rows, 32u) << "file of " << c.bmp->fileLength;
   EXPECT_EQ(DescribeDifference(ref.picture, c.bmp->picture), "");
+  ExpectPngMatchesBmp(dir, gif, c.bmp->picture);
 }
 
 // --- files made by real encoders ---
@@ -122,16 +146,6 @@ INSTANTIATE_TEST_SUITE_P(
     });
 
 // --- files made by the test's writer ---
-
-std::vector<uint8_t> Noise(std::size_t n, int colours, uint32_t seed) {
-  std::vector<uint8_t> out(n);
-  uint32_t s = seed;
-  for (auto& p : out) {
-    s = s * 1103515245u + 12345u;
-    p = static_cast<uint8_t>((s >> 16) % static_cast<uint32_t>(colours));
-  }
-  return out;
-}
 
 // A full-screen image of noise in `colours` colours.
 ImageDesc NoiseImage(uint16_t w, uint16_t h, int colours, uint32_t seed = 5) {
@@ -328,6 +342,23 @@ std::vector<WriterCase> WriterCases() {
          w.Image(With(NoiseImage(16, 8, 256, 17), [](ImageDesc& i) {
            i.top = 8;
            i.localTable = TestPalette(256, 7);
+         }));
+         return std::move(w.Trailer());
+       }},
+      // Two images of 256 colours each from two tables: more colours than a palette holds
+      // (the PNG is then RGB).
+      {"MoreThan256Colours",
+       [] {
+         GifWriter w;
+         w.Screen({.width = 32, .height = 16, .globalTable = TestPalette(256, 40)});
+         ImageDesc every;
+         every.width = 16;
+         every.height = 16;
+         for (int i = 0; i < 256; ++i) every.pixels.push_back(static_cast<uint8_t>(i));
+         w.Image(every);
+         w.Image(With(every, [](ImageDesc& i) {
+           i.left = 16;
+           i.localTable = TestPalette(256, 41);
          }));
          return std::move(w.Trailer());
        }},
@@ -737,6 +768,8 @@ TEST(BatchOutput, IsWrittenAtExactlyThePathGiven) {
     std::vector<std::string> names;  // what the output directory holds afterwards
   } cases[] = {
       {"o/Out_Upper.BMP", {"Out_Upper.BMP"}},
+      // Another file whose name differs only in case is not the output, and stays.
+      {"o/other.bmp", {"OTHER.BMP", "other.bmp"}},
       {"o/with blank \xc3\xa9t\xc3\xa9.bmp", {"with blank \xc3\xa9t\xc3\xa9.bmp"}},
       {"o/link.bmp", {"link.bmp", "target.bmp"}},
   };
@@ -745,6 +778,7 @@ TEST(BatchOutput, IsWrittenAtExactlyThePathGiven) {
     TempDir dir;
     fs::create_directory(dir.File("o"));
     fs::create_symlink("target.bmp", dir.File("o/link.bmp"));
+    if (std::string(c.out) == "o/other.bmp") dir.Write("o/OTHER.BMP", "not a picture");
     const std::string gif = dir.File("in.gif");
     ASSERT_TRUE(OneImage(16, NoiseImage(9, 7, 16)).WriteFile(gif));
     const RunResult run = RunViewer({"--to-bmp", c.out, "in.gif"}, {.workDir = dir.path()});
@@ -753,6 +787,10 @@ TEST(BatchOutput, IsWrittenAtExactlyThePathGiven) {
     EXPECT_TRUE(fs::is_symlink(dir.File("o/link.bmp")));
     if (std::string(c.out) != "o/link.bmp") fs::remove(dir.File("o/link.bmp"));
     EXPECT_EQ(Names(dir.File("o")), c.names);
+    if (std::string(c.out) == "o/other.bmp") {
+      const std::vector<uint8_t> kept = ReadBytes(dir.File("o/OTHER.BMP"));
+      EXPECT_EQ(std::string(kept.begin(), kept.end()), "not a picture");
+    }
     std::string problem;
     const auto bmp = ReadBmp24(dir.File(c.out), &problem);
     ASSERT_TRUE(bmp) << problem;

@@ -100,6 +100,16 @@ class DecoderModel {
 
 }  // namespace
 
+std::vector<uint8_t> Noise(std::size_t n, int colours, uint32_t seed) {
+  std::vector<uint8_t> out(n);
+  uint32_t s = seed;
+  for (auto& p : out) {
+    s = s * 1103515245u + 12345u;
+    p = static_cast<uint8_t>((s >> 16) % static_cast<uint32_t>(colours));
+  }
+  return out;
+}
+
 std::vector<Rgb> TestPalette(int n, uint32_t seed) {
   std::vector<Rgb> colours;
   std::set<uint32_t> seen;

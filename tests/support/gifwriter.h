@@ -20,6 +20,8 @@ struct Rgb {
 
 // A colour table of n colours (2..256); entry i is a deterministic, distinct colour.
 std::vector<Rgb> TestPalette(int n, uint32_t seed = 1);
+// n pixel indices below `colours`, pseudo-random from the seed (the same on every machine).
+std::vector<uint8_t> Noise(std::size_t n, int colours, uint32_t seed);
 
 // Special values in an explicit code list (LzwOptions::codes).
 inline constexpr int kClearCode = -1;

@@ -256,7 +256,7 @@ DecodedFile DecodeWithGiflib(const std::string& path) {
   }
 }
 
-std::optional<BmpFile> ReadBmp24(const std::string& path, std::string* why) {
+std::optional<BmpFile> ReadBmp(const std::string& path, std::string* why) {
   auto fail = [&](const std::string& text) -> std::optional<BmpFile> {
     if (why) *why = text;
     return std::nullopt;
@@ -276,22 +276,45 @@ std::optional<BmpFile> ReadBmp24(const std::string& path, std::string* why) {
   const int32_t height = static_cast<int32_t>(Le32(b, 22));
   bmp.bitCount = Le16(b, 28);
   bmp.compression = Le32(b, 30);
+  const uint32_t used = Le32(b, 46);
   if (bmp.headerSize != 40) return fail("biSize " + std::to_string(bmp.headerSize));
-  if (bmp.bitCount != 24) return fail("biBitCount " + std::to_string(bmp.bitCount));
+  if (bmp.bitCount != 24 && bmp.bitCount != 8)
+    return fail("biBitCount " + std::to_string(bmp.bitCount));
   if (bmp.compression != 0) return fail("biCompression " + std::to_string(bmp.compression));
   if (width <= 0 || height <= 0) return fail("not a bottom-up bitmap of positive size");
-  const std::size_t stride = (static_cast<std::size_t>(width) * 3 + 3) & ~std::size_t{3};
-  if (bmp.offBits < 54 || bmp.offBits + stride * static_cast<std::size_t>(height) > b.size())
+  const std::size_t bytes = static_cast<std::size_t>(bmp.bitCount / 8);
+  const std::size_t colors = bmp.bitCount == 8 ? (used != 0 ? used : 256) : 0;
+  const std::size_t stride = (static_cast<std::size_t>(width) * bytes + 3) & ~std::size_t{3};
+  if (colors > 256 || 54 + colors * 4 > bmp.offBits ||
+      bmp.offBits + stride * static_cast<std::size_t>(height) > b.size())
     return fail("bfOffBits " + std::to_string(bmp.offBits) + " leaves no room for the rows");
   bmp.picture.width = width;
   bmp.picture.height = height;
   bmp.picture.pixels.resize(static_cast<std::size_t>(width) * static_cast<std::size_t>(height));
+  auto rgbAt = [&](std::size_t at) {
+    return (uint32_t{b[at + 2]} << 16) | (uint32_t{b[at + 1]} << 8) | b[at];
+  };
   for (int y = 0; y < height; ++y) {
     const std::size_t row = bmp.offBits + stride * static_cast<std::size_t>(height - 1 - y);
     for (int x = 0; x < width; ++x) {
-      const std::size_t at = row + static_cast<std::size_t>(x) * 3;
-      bmp.picture.Set(x, y, (uint32_t{b[at + 2]} << 16) | (uint32_t{b[at + 1]} << 8) | b[at]);
+      const std::size_t at = row + static_cast<std::size_t>(x) * bytes;
+      if (bytes == 3) {
+        bmp.picture.Set(x, y, rgbAt(at));
+      } else if (b[at] < colors) {
+        bmp.picture.Set(x, y, rgbAt(54 + std::size_t{b[at]} * 4));
+      } else {
+        return fail("index " + std::to_string(b[at]) + " beyond the colour table");
+      }
     }
+  }
+  return bmp;
+}
+
+std::optional<BmpFile> ReadBmp24(const std::string& path, std::string* why) {
+  std::optional<BmpFile> bmp = ReadBmp(path, why);
+  if (bmp && bmp->bitCount != 24) {
+    if (why) *why = "biBitCount " + std::to_string(bmp->bitCount);
+    return std::nullopt;
   }
   return bmp;
 }

@@ -76,6 +76,8 @@ struct BmpFile {
 // Reads a bottom-up 24-bit BMP. Fails (nullopt, with `why`) unless bfType is "BM", bfSize
 // equals the file's length, and the header, bfOffBits and the rows lie inside the file.
 std::optional<BmpFile> ReadBmp24(const std::string& path, std::string* why = nullptr);
+// The same for an 8-bit BMP (its pixels the colours of its table) as well as a 24-bit one.
+std::optional<BmpFile> ReadBmp(const std::string& path, std::string* why = nullptr);
 
 // The first difference between two pictures in words, or an empty text when they are equal.
 std::string DescribeDifference(const Picture& expected, const Picture& actual);

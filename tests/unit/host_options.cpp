@@ -58,6 +58,23 @@ TEST(HostOptions, BothFormsAndEveryOption) {
   }
 }
 
+TEST(HostOptions, BatchOfManyFiles) {
+  auto r = ParseOptions(
+      {"--to-png", "out/", "--recursive", "--jobs=12", "--report", "r.jsonl", "pics", "a.gif"});
+  ASSERT_TRUE(r.ok) << r.error;
+  const auto& o = r.options;
+  EXPECT_EQ(o.Output(), "out/");
+  EXPECT_EQ(o.Format(), plat::BatchFormat::Png);
+  EXPECT_TRUE(o.recursive);
+  EXPECT_EQ(o.jobs, 12);
+  EXPECT_EQ(o.reportPath, "r.jsonl");
+  EXPECT_EQ(o.args, (std::vector<std::string>{"pics", "a.gif"}));
+  r = ParseOptions({"--to-bmp=x.bmp", "a.gif"});
+  ASSERT_TRUE(r.ok) << r.error;
+  EXPECT_EQ(r.options.Format(), plat::BatchFormat::Bmp);
+  EXPECT_EQ(r.options.jobs, 0);  // the number of online CPUs
+}
+
 TEST(HostOptions, ArgumentsAroundOptionsAndAfterDoubleDash) {
   auto r = ParseOptions({"a.gif", "--depth=16", "b.gif", "--", "--depth=8", "-x"});
   ASSERT_TRUE(r.ok) << r.error;
@@ -93,9 +110,10 @@ TEST(HostOptions, HelpAndVersion) {
       << usage;
   EXPECT_NE(usage.find("$XDG_CONFIG_HOME/picshow or ~/.config/picshow"), std::string::npos);
   EXPECT_EQ(usage.find("qwviewer"), std::string::npos);
-  for (const char* opt : {"--backend", "--script", "--trace", "--screen", "--depth", "--drive",
-                          "--windir", "--memory-budget", "--to-bmp", "--help", "--version",
-                          "--scale", "GDK_SCALE", "Xft.dpi"})
+  for (const char* opt :
+       {"--backend", "--script", "--trace", "--screen", "--depth", "--drive", "--windir",
+        "--memory-budget", "--to-bmp", "--to-png", "--recursive", "--jobs", "--report", "--help",
+        "--version", "--scale", "GDK_SCALE", "Xft.dpi"})
     EXPECT_NE(usage.find(opt), std::string::npos) << opt;
 }
 
@@ -121,6 +139,13 @@ TEST(HostOptions, BadOptionsAndValuesAreRefused) {
       {"--help=yes"},
       {"--windir="},
       {"--to-bmp"},
+      {"--to-png="},
+      {"--to-png=a.png", "--to-bmp=a.bmp"},
+      {"--recursive=yes"},
+      {"--jobs=0"},
+      {"--jobs=1025"},
+      {"--jobs=two"},
+      {"--report="},
       {"--scale=0"},
       {"--scale=9"},
       {"--scale=1.5"},

@@ -93,9 +93,9 @@ TEST_F(HostStartup, BatchConversionTakesNoLockAndReturnsWinMainsResult) {
   EXPECT_TRUE(g_seen.batch);
   EXPECT_EQ(g_seen.batchOutput, "C:\\out.bmp");
   EXPECT_EQ(g_seen.commandLine, "C:\\in.gif");
-  // 256 is not cut to its low byte in batch mode.
+  // Any result but 0 is a failed conversion: 256 is not cut to its low byte (a success).
   g_seen.result = 256;
-  EXPECT_EQ(RunWith({Windir(), DriveC(), "--to-bmp=" + tmp.path() + "/out.bmp", in}), 256);
+  EXPECT_EQ(RunWith({Windir(), DriveC(), "--to-bmp=" + tmp.path() + "/out.bmp", in}), 1);
 }
 
 TEST_F(HostStartup, UsageErrorsEndWithStatusTwoBeforeWinMain) {

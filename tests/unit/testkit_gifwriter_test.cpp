@@ -15,16 +15,6 @@ namespace {
 
 uint32_t Pack(const Rgb& c) { return (uint32_t{c.r} << 16) | (uint32_t{c.g} << 8) | c.b; }
 
-std::vector<uint8_t> Noise(std::size_t n, int colours, uint32_t seed) {
-  std::vector<uint8_t> out(n);
-  uint32_t s = seed;
-  for (auto& p : out) {
-    s = s * 1103515245u + 12345u;
-    p = static_cast<uint8_t>((s >> 16) % static_cast<uint32_t>(colours));
-  }
-  return out;
-}
-
 // Reads the code stream of the first image of a writer-made file the way a decoder does,
 // counting what the policy tests look at.
 struct CodeStats {

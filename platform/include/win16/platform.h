@@ -15,6 +15,9 @@ namespace plat {
 
 enum class BackendKind { Headless, Sdl };
 
+// The file a batch conversion writes.
+enum class BatchFormat { Bmp, Png };
+
 struct Config {
   BackendKind backend = BackendKind::Headless;
   int screenWidth = 640;   // headless only; SDL reports the real display
@@ -28,6 +31,11 @@ struct Config {
   std::string batchOutput;             // --to-bmp: the DOS path of the BMP, empty otherwise
   std::string batchOutputName;         // --to-bmp as given: messages name the BMP by it
   std::string batchOutputHost;         // the host file batchOutput names, under this exact name
+  BatchFormat batchFormat = BatchFormat::Bmp;  // --to-bmp or --to-png
+  // One run of several in a process (a batch of many files): the font faces one run opened
+  // serve the next (they hold nothing of a run, only the font files' glyphs).
+  bool manyRuns = false;
+  bool appendTrace = false;  // the trace is added to, not started afresh (a later run)
   // Missing host files and directories named on the command line, kept under their exact
   // names so that their DOS paths resolve back to them (and the viewer reports each as a file
   // it cannot open).
@@ -59,6 +67,24 @@ enum class BatchOutcome {
 };
 void ReportBatchOutcome(BatchOutcome outcome);
 BatchOutcome ReportedBatchOutcome();
+// The format of the file to write (BMP outside batch mode).
+BatchFormat BatchOutputFormat();
+// What the conversion showed, as the application tells it: the picture's size (0 by 0 when
+// none was shown) and the images of the file it viewed. For the host's report of the run.
+struct BatchPicture {
+  int width = 0;
+  int height = 0;
+  int images = 0;
+};
+void ReportBatchPicture(const BatchPicture& picture);
+BatchPicture ReportedBatchPicture();
+
+// The picture of a packed DIB (a CF_DIB block: header, colour table, bottom-up rows) encoded
+// as a PNG file by the platform's one PNG encoder: palette indices when it has at most 256
+// colours, 8-bit RGB otherwise, opaque, with the DIB's pixels. Returns a new moveable block
+// holding the file's bytes, owned by the caller, and the file's length in *size (the block
+// may be larger); 0 when the block holds no DIB or there is no memory for the PNG.
+HGLOBAL PackedDibToPng(HGLOBAL dib, DWORD* size);
 
 // Live objects that an owner should have released, by kind name ("bitmaps", "global", ...).
 std::map<std::string, int> LiveObjectCounts();
