@@ -36,9 +36,10 @@ bool KindIsCounted(Kind kind) {
 
 std::uint16_t HandleTable::Add(Kind kind, std::unique_ptr<Object> object) {
   unsigned index = 0;
-  if (!freeList_.empty()) {
-    index = freeList_.front();
-    freeList_.pop_front();
+  if (freeList_.count != 0) {
+    index = freeList_.slots[freeList_.first];
+    freeList_.first = (freeList_.first + 1) & kIndexMask;
+    --freeList_.count;
   } else if (nextUnused_ < kMaxSlots) {
     index = nextUnused_++;
   } else {
@@ -66,7 +67,10 @@ std::unique_ptr<Object> HandleTable::Release(std::uint16_t handle, Kind kind) {
   std::unique_ptr<Object> object = std::move(slot.object);
   slot.kind = Kind::None;
   slot.generation = static_cast<std::uint8_t>((slot.generation + 1) & kGenerationMask);
-  freeList_.push_back(static_cast<std::uint16_t>(index));
+  // A slot is freed only while it is live, so at most kMaxSlots - 1 are in the ring.
+  freeList_.slots[(freeList_.first + freeList_.count) & kIndexMask] =
+      static_cast<std::uint16_t>(index);
+  ++freeList_.count;
   return object;
 }
 
@@ -100,7 +104,7 @@ void HandleTable::Clear() {
     slots_[i].object.reset();
     slots_[i].kind = Kind::None;
   }
-  freeList_.clear();
+  freeList_.first = freeList_.count = 0;
   nextUnused_ = 1;
   refused_ = 0;
 }

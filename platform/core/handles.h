@@ -5,7 +5,6 @@
 #pragma once
 
 #include <array>
-#include <deque>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -82,8 +81,15 @@ class HandleTable {
     std::uint8_t generation = 0;  // 4 bits are used
     std::unique_ptr<Object> object;
   };
+  // Freed slots, oldest first, so generations cycle slowly: a ring that holds every slot
+  // at once, so it never fills.
+  struct FreeRing {
+    std::array<std::uint16_t, kMaxSlots> slots{};
+    unsigned first = 0;  // the oldest entry
+    unsigned count = 0;
+  };
   std::array<Slot, kMaxSlots> slots_{};
-  std::deque<std::uint16_t> freeList_;  // oldest freed slot first, so generations cycle slowly
+  FreeRing freeList_;
   unsigned nextUnused_ = 1;
   int refused_ = 0;
 };
@@ -104,7 +110,9 @@ inline Object* HandleTable::Get(std::uint16_t handle, Kind kind) {
 }
 
 inline HandleTable& Handles() {
-  static HandleTable table;
+  // Constant-initialised: the table lies in zeroed static storage from the start, so the
+  // process's first handle costs no clearing of its 4096 slots.
+  static constinit HandleTable table;
   return table;
 }
 
