@@ -4,17 +4,16 @@ namespace plat {
 
 namespace {
 std::uint16_t MakeHandle(unsigned index, std::uint8_t generation) {
-  return static_cast<std::uint16_t>((generation & HandleTable::kGenerationMask)
-                                        << HandleTable::kIndexBits |
-                                    index);
+  return static_cast<std::uint16_t>(
+      (generation & HandleTable::kGenerationMask) << HandleTable::kIndexBits | index);
 }
 }  // namespace
 
 const char* KindName(Kind kind) {
   static constexpr const char* kNames[] = {
-      "none",   "windows", "dcs",    "bitmaps", "palettes", "brushes",      "pens",
-      "fonts",  "regions", "global", "local",   "files",    "menus",        "accelerators",
-      "icons",  "cursors", "procinstances"};
+      "none",  "windows",      "dcs",     "bitmaps", "palettes",     "brushes",
+      "pens",  "fonts",        "regions", "global",  "local",        "files",
+      "menus", "accelerators", "icons",   "cursors", "procinstances"};
   static_assert(std::size(kNames) == static_cast<std::size_t>(Kind::Count));
   return kNames[static_cast<std::size_t>(kind)];
 }
@@ -27,10 +26,8 @@ bool KindIsCounted(Kind kind) {
     case Kind::Cursor:
     case Kind::ProcInstance:
     case Kind::None:
-    case Kind::Count:
-      return false;
-    default:
-      return true;
+    case Kind::Count: return false;
+    default: return true;
   }
 }
 

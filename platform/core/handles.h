@@ -42,8 +42,8 @@ bool KindIsCounted(Kind kind);
 // Base of every object stored in a table.
 struct Object {
   virtual ~Object() = default;
-  bool stock = false;            // stock objects are never counted nor deleted
-  bool clipboardOwned = false;   // handed to the clipboard: not the task's to release
+  bool stock = false;           // stock objects are never counted nor deleted
+  bool clipboardOwned = false;  // handed to the clipboard: not the task's to release
 };
 
 class HandleTable {
