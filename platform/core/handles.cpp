@@ -1,19 +1,22 @@
 #include "core/handles.h"
 
+#include <utility>
+
 namespace plat {
 
 namespace {
 std::uint16_t MakeHandle(unsigned index, std::uint8_t generation) {
-  return static_cast<std::uint16_t>(
-      (generation & HandleTable::kGenerationMask) << HandleTable::kIndexBits | index);
+  return static_cast<std::uint16_t>((generation & HandleTable::kGenerationMask)
+                                        << HandleTable::kIndexBits |
+                                    index);
 }
 }  // namespace
 
 const char* KindName(Kind kind) {
   static constexpr const char* kNames[] = {
-      "none",  "windows",      "dcs",     "bitmaps", "palettes",     "brushes",
-      "pens",  "fonts",        "regions", "global",  "local",        "files",
-      "menus", "accelerators", "icons",   "cursors", "procinstances"};
+      "none",   "windows", "dcs",    "bitmaps", "palettes", "brushes",      "pens",
+      "fonts",  "regions", "global", "local",   "files",    "menus",        "accelerators",
+      "icons",  "cursors", "procinstances"};
   static_assert(std::size(kNames) == static_cast<std::size_t>(Kind::Count));
   return kNames[static_cast<std::size_t>(kind)];
 }
@@ -26,9 +29,15 @@ bool KindIsCounted(Kind kind) {
     case Kind::Cursor:
     case Kind::ProcInstance:
     case Kind::None:
-    case Kind::Count: return false;
-    default: return true;
+    case Kind::Count:
+      return false;
+    default:
+      return true;
   }
+}
+
+HandleTable::~HandleTable() {
+  for (unsigned i = nextUnused_; i-- > 1;) delete std::exchange(slots_[i].object, nullptr);
 }
 
 std::uint16_t HandleTable::Add(Kind kind, std::unique_ptr<Object> object) {
@@ -44,7 +53,7 @@ std::uint16_t HandleTable::Add(Kind kind, std::unique_ptr<Object> object) {
   }
   Slot& slot = slots_[index];
   slot.kind = kind;
-  slot.object = std::move(object);
+  slot.object = object.release();
   return MakeHandle(index, slot.generation);
 }
 
@@ -61,7 +70,7 @@ std::unique_ptr<Object> HandleTable::Release(std::uint16_t handle, Kind kind) {
   if (Get(handle, kind) == nullptr) return nullptr;
   unsigned index = handle & kIndexMask;
   Slot& slot = slots_[index];
-  std::unique_ptr<Object> object = std::move(slot.object);
+  std::unique_ptr<Object> object(std::exchange(slot.object, nullptr));
   slot.kind = Kind::None;
   slot.generation = static_cast<std::uint8_t>((slot.generation + 1) & kGenerationMask);
   // A slot is freed only while it is live, so at most kMaxSlots - 1 are in the ring.
@@ -98,7 +107,7 @@ void HandleTable::Clear() {
   // Slots from nextUnused_ on have held nothing since the last Clear: every run starts and
   // ends with one, and a run uses a few dozen of the 4096.
   for (unsigned i = 1; i < nextUnused_; ++i) {
-    slots_[i].object.reset();
+    delete std::exchange(slots_[i].object, nullptr);
     slots_[i].kind = Kind::None;
   }
   freeList_.first = freeList_.count = 0;

@@ -53,6 +53,13 @@ class HandleTable {
   static constexpr std::uint16_t kIndexMask = kMaxSlots - 1;
   static constexpr std::uint8_t kGenerationMask = 0x0F;
 
+  constexpr HandleTable() = default;
+  HandleTable(const HandleTable&) = delete;
+  HandleTable& operator=(const HandleTable&) = delete;
+  // The objects still in it are destroyed from the last slot used down, as they were made
+  // last to first; the slots never used are not visited.
+  ~HandleTable();
+
   // Stores the object and returns its handle, or 0 when every slot is taken.
   std::uint16_t Add(Kind kind, std::unique_ptr<Object> object);
   // The object behind a live handle of this kind, or nullptr (counted as a refusal).
@@ -79,7 +86,9 @@ class HandleTable {
   struct Slot {
     Kind kind = Kind::None;
     std::uint8_t generation = 0;  // 4 bits are used
-    std::unique_ptr<Object> object;
+    // Owned: the table deletes it (a plain pointer, so that the table's destruction at exit
+    // does not go over all 4096 slots).
+    Object* object = nullptr;
   };
   // Freed slots, oldest first, so generations cycle slowly: a ring that holds every slot
   // at once, so it never fills.
@@ -106,7 +115,7 @@ inline Object* HandleTable::Get(std::uint16_t handle, Kind kind) {
     ++refused_;
     return nullptr;
   }
-  return slot.object.get();
+  return slot.object;
 }
 
 inline HandleTable& Handles() {

@@ -200,6 +200,9 @@ struct MenuItem {
   int right = 0;
   int top = 0;
   int bottom = 0;
+  // Menu bar items: the label's width in the system font, measured the first time the bar
+  // is laid out (-1 before); the text of an item never changes once its menu is built.
+  int barLabelWidth = -1;
 };
 struct Menu : Object {
   std::vector<MenuItem> items;
