@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <string_view>
 #include <vector>
 
 #include "core/hostfile.h"
@@ -83,9 +84,14 @@ struct Mount {
 std::optional<Mount> FindCgroupMount(const std::string& mountInfo, bool memoryController) {
   // Most mounts are of other file systems: their lines are passed over unsplit. (A path in
   // a line writes a blank as \040, so " - " is only ever the separator before the type.)
-  const char* const wanted = memoryController ? " - cgroup " : " - cgroup2 ";
-  for (const std::string& line : Lines(mountInfo)) {
-    if (line.find(wanted) == std::string::npos) continue;
+  // The table is walked in place: a copy of every line would cost more than all the rest.
+  const std::string_view wanted = memoryController ? " - cgroup " : " - cgroup2 ";
+  for (std::string_view rest = mountInfo; !rest.empty();) {
+    const std::size_t end = rest.find('\n');
+    const std::string_view view = rest.substr(0, end);
+    rest = end == std::string_view::npos ? std::string_view() : rest.substr(end + 1);
+    if (view.find(wanted) == std::string_view::npos) continue;
+    const std::string line(view);
     const std::vector<std::string> fields = Split(line, ' ');
     const auto dash = std::find(fields.begin(), fields.end(), "-");
     if (fields.size() < 5 || dash == fields.end() || fields.end() - dash < 2) continue;

@@ -1,5 +1,7 @@
 #include "core/handles.h"
 
+#include <utility>
+
 namespace plat {
 
 namespace {
@@ -34,11 +36,16 @@ bool KindIsCounted(Kind kind) {
   }
 }
 
+HandleTable::~HandleTable() {
+  for (unsigned i = nextUnused_; i-- > 1;) delete std::exchange(slots_[i].object, nullptr);
+}
+
 std::uint16_t HandleTable::Add(Kind kind, std::unique_ptr<Object> object) {
   unsigned index = 0;
-  if (!freeList_.empty()) {
-    index = freeList_.front();
-    freeList_.pop_front();
+  if (freeList_.count != 0) {
+    index = freeList_.slots[freeList_.first];
+    freeList_.first = (freeList_.first + 1) & kIndexMask;
+    --freeList_.count;
   } else if (nextUnused_ < kMaxSlots) {
     index = nextUnused_++;
   } else {
@@ -46,7 +53,7 @@ std::uint16_t HandleTable::Add(Kind kind, std::unique_ptr<Object> object) {
   }
   Slot& slot = slots_[index];
   slot.kind = kind;
-  slot.object = std::move(object);
+  slot.object = object.release();
   return MakeHandle(index, slot.generation);
 }
 
@@ -63,10 +70,13 @@ std::unique_ptr<Object> HandleTable::Release(std::uint16_t handle, Kind kind) {
   if (Get(handle, kind) == nullptr) return nullptr;
   unsigned index = handle & kIndexMask;
   Slot& slot = slots_[index];
-  std::unique_ptr<Object> object = std::move(slot.object);
+  std::unique_ptr<Object> object(std::exchange(slot.object, nullptr));
   slot.kind = Kind::None;
   slot.generation = static_cast<std::uint8_t>((slot.generation + 1) & kGenerationMask);
-  freeList_.push_back(static_cast<std::uint16_t>(index));
+  // A slot is freed only while it is live, so at most kMaxSlots - 1 are in the ring.
+  freeList_.slots[(freeList_.first + freeList_.count) & kIndexMask] =
+      static_cast<std::uint16_t>(index);
+  ++freeList_.count;
   return object;
 }
 
@@ -97,10 +107,10 @@ void HandleTable::Clear() {
   // Slots from nextUnused_ on have held nothing since the last Clear: every run starts and
   // ends with one, and a run uses a few dozen of the 4096.
   for (unsigned i = 1; i < nextUnused_; ++i) {
-    slots_[i].object.reset();
+    delete std::exchange(slots_[i].object, nullptr);
     slots_[i].kind = Kind::None;
   }
-  freeList_.clear();
+  freeList_.first = freeList_.count = 0;
   nextUnused_ = 1;
   refused_ = 0;
 }

@@ -5,7 +5,6 @@
 #pragma once
 
 #include <array>
-#include <deque>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -43,8 +42,8 @@ bool KindIsCounted(Kind kind);
 // Base of every object stored in a table.
 struct Object {
   virtual ~Object() = default;
-  bool stock = false;            // stock objects are never counted nor deleted
-  bool clipboardOwned = false;   // handed to the clipboard: not the task's to release
+  bool stock = false;           // stock objects are never counted nor deleted
+  bool clipboardOwned = false;  // handed to the clipboard: not the task's to release
 };
 
 class HandleTable {
@@ -53,6 +52,13 @@ class HandleTable {
   static constexpr unsigned kMaxSlots = 1u << kIndexBits;  // slot 0 is never used
   static constexpr std::uint16_t kIndexMask = kMaxSlots - 1;
   static constexpr std::uint8_t kGenerationMask = 0x0F;
+
+  constexpr HandleTable() = default;
+  HandleTable(const HandleTable&) = delete;
+  HandleTable& operator=(const HandleTable&) = delete;
+  // The objects still in it are destroyed from the last slot used down, as they were made
+  // last to first; the slots never used are not visited.
+  ~HandleTable();
 
   // Stores the object and returns its handle, or 0 when every slot is taken.
   std::uint16_t Add(Kind kind, std::unique_ptr<Object> object);
@@ -80,10 +86,19 @@ class HandleTable {
   struct Slot {
     Kind kind = Kind::None;
     std::uint8_t generation = 0;  // 4 bits are used
-    std::unique_ptr<Object> object;
+    // Owned: the table deletes it (a plain pointer, so that the table's destruction at exit
+    // does not go over all 4096 slots).
+    Object* object = nullptr;
+  };
+  // Freed slots, oldest first, so generations cycle slowly: a ring that holds every slot
+  // at once, so it never fills.
+  struct FreeRing {
+    std::array<std::uint16_t, kMaxSlots> slots{};
+    unsigned first = 0;  // the oldest entry
+    unsigned count = 0;
   };
   std::array<Slot, kMaxSlots> slots_{};
-  std::deque<std::uint16_t> freeList_;  // oldest freed slot first, so generations cycle slowly
+  FreeRing freeList_;
   unsigned nextUnused_ = 1;
   int refused_ = 0;
 };
@@ -100,11 +115,13 @@ inline Object* HandleTable::Get(std::uint16_t handle, Kind kind) {
     ++refused_;
     return nullptr;
   }
-  return slot.object.get();
+  return slot.object;
 }
 
 inline HandleTable& Handles() {
-  static HandleTable table;
+  // Constant-initialised: the table lies in zeroed static storage from the start, so the
+  // process's first handle costs no clearing of its 4096 slots.
+  static constinit HandleTable table;
   return table;
 }
 

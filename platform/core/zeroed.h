@@ -29,6 +29,13 @@ namespace plat {
 // stay within `cap`, which bounds what writing them all could cost, and a store past it is
 // memory the host does not have.
 constexpr std::size_t kMappedStore = std::size_t{64} << 20;
+// Blocks from kFreshStore bytes up to the huge-page blocks below are mapped on their own too:
+// calloc hands out such a block from memory freed before, which it must clear, so a
+// conversion's picture, its screen and its DIB would each be cleared once and then written
+// all over. Fresh pages cost three system calls instead. (The size is left to us: a
+// 320x200 picture's store of 64000 bytes is above it, the file layer's buffers of 16 and
+// 64 KiB, which are not zeroed, do not come here.)
+constexpr std::size_t kFreshStore = std::size_t{32} << 10;
 
 struct MappedStores {
   std::size_t threshold = 0;  // sparse stores: 0 for off
@@ -105,6 +112,9 @@ inline void* AllocateZeroed(std::size_t size) {
   }
   // Transparent huge pages are 2 MiB on the hosts we build for (x86-64, 4 KiB-page arm64).
   constexpr std::uintptr_t kHugePage = std::uintptr_t{2} << 20;
+  if (size >= kFreshStore && size < 2 * kHugePage) {
+    if (void* p = MapStore(size, false)) return p;  // else (no slot free) from the heap
+  }
   void* p = std::calloc(size, 1);
   // Below two huge pages a block holds at most one aligned one: not worth a system call.
   if (p == nullptr || size < 2 * kHugePage) return p;

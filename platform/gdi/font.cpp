@@ -226,12 +226,20 @@ bool RenderFrom(FT_Face face, std::uint32_t codepoint, Glyph& g) {
   g.width = int(bm.width);
   g.height = int(bm.rows);
   g.pixels.assign(std::size_t(g.width) * g.height, 0);
-  for (int y = 0; y < g.height; ++y) {
+  const bool mono = bm.pixel_mode == FT_PIXEL_MODE_MONO;
+  std::uint8_t* out = g.pixels.data();
+  for (int y = 0; y < g.height; ++y, out += g.width) {
     const unsigned char* row = bm.buffer + std::ptrdiff_t(y) * bm.pitch;
-    for (int x = 0; x < g.width; ++x) {
-      bool on = bm.pixel_mode == FT_PIXEL_MODE_MONO ? (row[x >> 3] & (0x80 >> (x & 7))) != 0
-                                                    : row[x] >= 128;
-      g.pixels[std::size_t(y) * g.width + x] = on ? 1 : 0;
+    if (mono) {
+      // A byte of the row at a time, its bits from the high one down.
+      for (int x0 = 0; x0 < g.width; x0 += 8) {
+        const unsigned bits = row[x0 >> 3];
+        if (bits == 0) continue;  // the pixels are 0 already
+        const int n = std::min(8, g.width - x0);
+        for (int b = 0; b < n; ++b) out[x0 + b] = std::uint8_t((bits >> (7 - b)) & 1);
+      }
+    } else {
+      for (int x = 0; x < g.width; ++x) out[x] = row[x] >= 128 ? 1 : 0;
     }
   }
   return true;

@@ -173,7 +173,8 @@ void StartWritebackEvery(File& file) {
 // it (not copied first): how many of them are written or held, which is fewer than count
 // only when the host failed.
 UINT WriteBehind(File& file, const char* bytes, UINT count) {
-  if (!file.behind) file.behind = std::make_unique<char[]>(kWriteBehind);
+  // Not cleared: only the behindLen bytes written into it are ever read back.
+  if (!file.behind) file.behind = std::make_unique_for_overwrite<char[]>(kWriteBehind);
   UINT taken = 0;
   while (taken < count) {
     if (file.behindRoom == 0 && file.stream) file.behindRoom = kWriteBehind;
@@ -391,7 +392,8 @@ UINT _lread(HFILE file, void* buffer, UINT count) {
       done = static_cast<UINT>(done + got);
       continue;
     }
-    if (!object->ahead) object->ahead = std::make_unique<char[]>(kReadAhead);
+    // Not cleared: only the aheadLen bytes the host read into it are ever taken out.
+    if (!object->ahead) object->ahead = std::make_unique_for_overwrite<char[]>(kReadAhead);
     ssize_t got = HostRead(object->fd, object->ahead.get(), kReadAhead);
     if (got < 0) return kReadError;
     if (got == 0) break;

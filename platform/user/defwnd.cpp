@@ -87,7 +87,7 @@ LRESULT DefWindowProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
       if (wp != 0 && HIWORD(static_cast<DWORD>(lp)) == 0) SetFocus(hwnd);
       return 0;
     case WM_NCACTIVATE:
-      if (IsShowing(hwnd)) DrawNonClient(hwnd);
+      if (IsShowing(hwnd)) DrawFrameAndCaption(hwnd);
       return TRUE;
     case WM_NCPAINT:
       if (IsShowing(hwnd)) DrawNonClient(hwnd);

@@ -1,7 +1,9 @@
 // Menus: menu objects built from resource tables, item states, the menu bar row of a window
 // and choosing an item.
 
+#include <algorithm>
 #include <cctype>
+#include <optional>
 
 #include "core/trace.h"
 #include "gdi/font.h"
@@ -197,14 +199,17 @@ namespace {
 // stays alone on its row, cut off at the edge). Returns the number of rows, at least one.
 int PlaceBarItems(HWND hwnd, Menu& m, int left, int top, int width) {
   const int rowHeight = GetSystemMetrics(SM_CYMENU);
-  MenuDC mdc(hwnd);
-  HDC dc = mdc.get();
+  // The bar is laid out at every change of the window's size and every time it is drawn:
+  // a label is measured once, and the DC made only for that.
+  std::optional<MenuDC> mdc;
   int rows = 1;
   int x = left;
   for (auto& item : m.items) {
-    std::string label = SplitItemText(item.text).label;
-    int textWidth =
-        dc != 0 ? LOWORD(GetTextExtent(dc, label.c_str(), static_cast<int>(label.size()))) : 0;
+    if (item.barLabelWidth < 0) {
+      if (!mdc) mdc.emplace(hwnd);
+      if (mdc->get() != 0) item.barLabelWidth = mdc->Width(SplitItemText(item.text).label);
+    }
+    int textWidth = std::max(item.barLabelWidth, 0);  // no DC: measured as nothing, for now
     int itemWidth = textWidth + 2 * kBarItemPad;
     if (x > left && x + itemWidth > left + width) {
       ++rows;

@@ -143,7 +143,6 @@ void DrawRaisedBox(HDC dc, RECT r) {
   Fill(dc, RECT{in.right - 1, in.top, in.right, in.bottom}, SysColor(COLOR_BTNSHADOW));
 }
 
-
 void DrawScrollBars(HWND hwnd) {
   Window* w = Find(hwnd);
   if (w == nullptr || (w->style & (WS_HSCROLL | WS_VSCROLL)) == 0) return;
@@ -161,7 +160,7 @@ void DrawScrollBars(HWND hwnd) {
   ReleaseInternalDC(dc);
 }
 
-void DrawNonClient(HWND hwnd) {
+void DrawFrameAndCaption(HWND hwnd) {
   Window* w = Find(hwnd);
   if (w == nullptr || w->state == ShowState::Minimized) return;
   Frame f = FrameOf(*w);
@@ -189,6 +188,12 @@ void DrawNonClient(HWND hwnd) {
     if (f.caption > 0) DrawCaption(dc, *w, f, GetActiveWindow() == hwnd);
     ReleaseInternalDC(dc);
   }
+}
+
+void DrawNonClient(HWND hwnd) {
+  Window* w = Find(hwnd);
+  if (w == nullptr || w->state == ShowState::Minimized) return;
+  DrawFrameAndCaption(hwnd);
   DrawMenuBarRow(hwnd);
   DrawScrollBars(hwnd);
 }

@@ -291,7 +291,7 @@ void SetWindowText(HWND hwnd, LPCSTR text) {
   if (!w->traceName.empty())
     plat::trace::Event("title").Str("which", w->traceName).Str("text", w->title);
   plat::backend::Current().SetTitle(hwnd, w->title);
-  if (IsShowing(hwnd)) DrawNonClient(hwnd);
+  if (IsShowing(hwnd)) DrawFrameAndCaption(hwnd);
 }
 
 int GetWindowText(HWND hwnd, LPSTR buffer, int capacity) {

@@ -172,6 +172,9 @@ HWND FindPaintWindow(HWND filter);
 bool AnyPaintPending();
 // Redraws the frame, caption, menu bar and scroll bars of a window into its surface.
 void DrawNonClient(HWND hwnd);
+// The border and the caption alone: what a new title or a change of the active window
+// changes (the menu bar and the scroll bars stay as they were drawn).
+void DrawFrameAndCaption(HWND hwnd);
 void DrawScrollBars(HWND hwnd);
 void DrawMenuBarRow(HWND hwnd);
 // Device contexts drawing into a window: the client area, or the whole outer rectangle.
@@ -197,6 +200,9 @@ struct MenuItem {
   int right = 0;
   int top = 0;
   int bottom = 0;
+  // Menu bar items: the label's width in the system font, measured the first time the bar
+  // is laid out (-1 before); the text of an item never changes once its menu is built.
+  int barLabelWidth = -1;
 };
 struct Menu : Object {
   std::vector<MenuItem> items;
