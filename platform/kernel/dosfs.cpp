@@ -147,6 +147,11 @@ std::vector<std::string> DosNames(const std::vector<std::string>& hostNames) {
     dos[index] = lowered;
     taken.insert(lowered);
   }
+  // The number each alias stem and extension tries next. Every smaller number's candidate
+  // was taken when it was tried, and `taken` only grows, so starting here gives the same
+  // alias as counting from 1 does, without a pass over all earlier ones: a directory of
+  // thousands of long names with a common beginning stays one sort's worth of work.
+  std::map<std::string, int> nextNumber;
   for (std::size_t i = 0; i < hostNames.size(); ++i) {
     if (!dos[i].empty()) continue;
     std::string_view name = hostNames[i];
@@ -158,7 +163,8 @@ std::vector<std::string> DosNames(const std::vector<std::string>& hostNames) {
     QW_GCC_WARNING_OFF("-Wrestrict")
     if (base.empty()) base = "_";
     QW_GCC_WARNING_ON
-    for (int n = 1;; ++n) {
+    int& next = nextNumber[base + '.' + ext];
+    for (int n = std::max(next, 1);; ++n) {
       // GCC 12 false positive: -Wrestrict on "text" + string (core/diagnostics.h)
       QW_GCC_WARNING_OFF("-Wrestrict")
       std::string tilde = "~" + std::to_string(n);
@@ -167,6 +173,7 @@ std::vector<std::string> DosNames(const std::vector<std::string>& hostNames) {
       if (!ext.empty()) candidate += "." + ext;
       if (taken.insert(candidate).second) {
         dos[i] = candidate;
+        next = n + 1;
         break;
       }
     }

@@ -131,6 +131,47 @@ TEST_F(DosfsTest, ListsNamesAsDosShowsThemWithStableAliases) {
   EXPECT_FALSE(dosfs::ListDirectory("C:\\nosuch").has_value());
 }
 
+// Aliases of stems that share their beginning: past ~9 the stem gives up a character to the
+// number, so two stems meet on one alias, and a real name in alias form is passed over.
+TEST_F(DosfsTest, AliasNumbersCountOnPastTakenNamesWhereStemsMeet) {
+  for (int k = 1; k <= 10; ++k) {
+    WriteHostFile(temp.File("meet/Abcdef X" + std::to_string(k) + ".gif"), "x");
+    WriteHostFile(temp.File("meet/Abcdeg Y" + std::to_string(k) + ".gif"), "y");
+  }
+  WriteHostFile(temp.File("meet/abcde~11.gif"), "plain");
+  std::set<std::string> expected = {"abcde~10.gif", "abcde~11.gif", "abcde~12.gif"};
+  for (int n = 1; n <= 9; ++n) {
+    expected.insert("abcdef~" + std::to_string(n) + ".gif");
+    expected.insert("abcdeg~" + std::to_string(n) + ".gif");
+  }
+  std::set<std::string> shown;
+  for (const auto& entry : List("C:\\meet")) shown.insert(entry.first);
+  EXPECT_EQ(shown, expected);
+  // The last of each stem in byte order took the number past the nine.
+  EXPECT_EQ(dosfs::HostPathFromDos("C:\\meet\\abcde~10.gif"), temp.File("meet/Abcdef X9.gif"));
+  EXPECT_EQ(dosfs::HostPathFromDos("C:\\meet\\abcde~11.gif"), temp.File("meet/abcde~11.gif"));
+  EXPECT_EQ(dosfs::HostPathFromDos("C:\\meet\\abcde~12.gif"), temp.File("meet/Abcdeg Y9.gif"));
+}
+
+// A folder of many long names with one beginning takes the numbers one after another, as
+// far as the 8.3 form lets the number grow.
+TEST_F(DosfsTest, ManyLongNamesOfOneBeginningTakeConsecutiveAliases) {
+  constexpr int kNames = 1500;
+  for (int k = 1; k <= kNames; ++k)
+    WriteHostFile(temp.File("many/Picture number " + std::to_string(k) + ".gif"), "p");
+  std::set<std::string> expected;
+  for (int n = 1; n <= kNames; ++n) {
+    const std::string tilde = "~" + std::to_string(n);
+    expected.insert(std::string("pictur").substr(0, 8 - tilde.size()) + tilde + ".gif");
+  }
+  std::set<std::string> shown;
+  for (const auto& entry : List("C:\\many")) shown.insert(entry.first);
+  EXPECT_EQ(shown, expected);
+  // Host names are numbered in byte order: "Picture number 1088.gif" is the hundredth.
+  EXPECT_EQ(dosfs::HostPathFromDos("C:\\many\\pict~100.gif"),
+            temp.File("many/Picture number 1088.gif"));
+}
+
 TEST_F(DosfsTest, ReadOnlyFilesAreMarked) {
   std::filesystem::permissions(temp.File("gifs/a.gif"), std::filesystem::perms::owner_read);
   auto names = List("C:\\gifs");
