@@ -345,6 +345,70 @@ class IndexMapper {
 
 }  // namespace
 
+void WriteTableDibRow(std::uint8_t* out, std::size_t stride, int bpp, const std::uint8_t* values,
+                      int n, const std::uint32_t* table) {
+  WriteDibRow(out, stride, bpp, n, [&](int x) { return table[values[x]]; });
+}
+
+namespace {
+
+// Where each part of the eight 24-bit pixels of three words goes: the byte shift of its
+// pixel's value in its word, left (or right, for the high bytes of a pixel that straddles
+// into the next word, negative here).
+constexpr std::array<int, 10> kShifts24 = {0, 24, 48, -16, 8, 32, 56, -8, 16, 40};
+
+// `words` words of `Per` pixels each, every word the or of its pixels' shifted entries.
+template <int Per>
+void WriteWords(const std::array<std::array<std::uint64_t, 256>, 10>& t, std::uint8_t* out,
+                const std::uint8_t* values, int words) {
+  for (int i = 0; i < words; ++i, values += Per, out += 8) {
+    std::uint64_t w = 0;
+    for (int k = 0; k < Per; ++k) w |= t[std::size_t(k)][values[k]];
+    std::memcpy(out, &w, 8);
+  }
+}
+
+}  // namespace
+
+TableDibWriter::TableDibWriter(int bpp, const std::uint32_t* table) : bpp_(bpp), table_(table) {
+  const std::uint64_t mask = (std::uint64_t{1} << bpp) - 1;
+  const int parts = bpp == 24 ? kParts : 64 / bpp;
+  for (int p = 0; p < parts; ++p) {
+    const int shift = bpp == 24 ? kShifts24[std::size_t(p)] : p * bpp;
+    for (std::size_t v = 0; v < 256; ++v) {
+      const std::uint64_t e = table[v] & mask;
+      shifted_[std::size_t(p)][v] = shift >= 0 ? e << shift : e >> -shift;
+    }
+  }
+}
+
+void TableDibWriter::Write(std::uint8_t* out, std::size_t stride, const std::uint8_t* values,
+                           int n) const {
+  const auto& t = shifted_;
+  int x = 0;
+  switch (bpp_) {
+    case 24:
+      for (; x + 8 <= n; x += 8) {
+        const std::uint8_t* s = values + x;
+        std::uint8_t* o = out + 3 * std::size_t(x);
+        const std::uint64_t w0 = t[0][s[0]] | t[1][s[1]] | t[2][s[2]];
+        const std::uint64_t w1 = t[3][s[2]] | t[4][s[3]] | t[5][s[4]] | t[6][s[5]];
+        const std::uint64_t w2 = t[7][s[5]] | t[8][s[6]] | t[9][s[7]];
+        std::memcpy(o, &w0, 8);
+        std::memcpy(o + 8, &w1, 8);
+        std::memcpy(o + 16, &w2, 8);
+      }
+      break;
+    case 8: WriteWords<8>(t, out, values, n / 8), x = n / 8 * 8; break;
+    case 16: WriteWords<4>(t, out, values, n / 4), x = n / 4 * 4; break;
+    case 32: WriteWords<2>(t, out, values, n / 2), x = n / 2 * 2; break;
+    default: break;
+  }
+  // The last pixels that fill no whole step, and the padding, as the plain writer does them.
+  const std::size_t done = std::size_t(x) * std::size_t(bpp_ / 8);
+  WriteTableDibRow(out + done, stride - done, bpp_, values + x, n - x, table_);
+}
+
 bool PackedDibToRgb(const std::uint8_t* dib, std::size_t size, int& width, int& height,
                     std::vector<std::uint32_t>& rgb) {
   DWORD headerSize = 0;
@@ -540,6 +604,12 @@ int GetDIBitsUnguarded(HDC hdc, HBITMAP hbitmap, UINT startLine, UINT lines, voi
   const bool indexed = byteValues != 0;
   for (std::size_t k = 0; k < byteValues; ++k) lut[k] = dibValue(lut[k]);
   std::vector<std::uint32_t> line(indexed ? 0 : std::size_t(copyWidth));
+  // The word-a-step writer pays for its tables from about 2000 pixels on; a call of fewer
+  // (a row or a few of a small bitmap) writes them a pixel at a time.
+  constexpr std::size_t kWriterPixels = 4096;
+  std::optional<TableDibWriter> writer;
+  if (indexed && bpp >= 8 && std::size_t(copyWidth) * count >= kWriterPixels)
+    writer.emplace(bpp, lut.data());
   // Palette indices of 4 and 1 bits, packed from the high bits of each byte down.
   auto pack = [bpp](std::uint8_t* out, int x, std::uint8_t index) {
     if (bpp == 4)
@@ -563,8 +633,10 @@ int GetDIBitsUnguarded(HDC hdc, HBITMAP hbitmap, UINT startLine, UINT lines, voi
         std::uint8_t index = indexed ? std::uint8_t(lut[row[x]]) : mapper->Index(line[x]);
         pack(out, x, index);
       }
+    } else if (writer) {
+      writer->Write(out, stride, row, copyWidth);
     } else if (indexed) {
-      WriteDibRow(out, stride, bpp, copyWidth, [&](int x) { return lut[row[x]]; });
+      WriteTableDibRow(out, stride, bpp, row, copyWidth, lut.data());
     } else if (s.bitsPerPixel == 24 && bpp >= 24) {
       // 0x00RRGGBB words are already blue, green, red in memory order.
       WriteDibRow(out, stride, bpp, copyWidth, [&](int x) { return line[x]; });

@@ -97,6 +97,29 @@ void LookUpValues(const std::uint8_t* values, std::size_t count, const std::uint
   for (; i < count; ++i) out[i] = static_cast<T>(table[values[i]]);
 }
 
+// Writes a DIB row of n pixels at bpp 8, 16, 24 or 32 (each pixel the low bytes of
+// `table[values[x]]`, in memory order) and zeroes the padding up to `stride`: the plain
+// writer, a pixel at a time.
+void WriteTableDibRow(std::uint8_t* out, std::size_t stride, int bpp, const std::uint8_t* values,
+                      int n, const std::uint32_t* table);
+
+// The same rows, written eight bytes at a time: the table is kept once for each place a
+// pixel takes in an eight-byte word, already shifted there, so that a word is the or of
+// one entry of each. Making the tables costs about as much as writing 2000 pixels.
+class TableDibWriter {
+ public:
+  TableDibWriter(int bpp, const std::uint32_t* table);
+  void Write(std::uint8_t* out, std::size_t stride, const std::uint8_t* values, int n) const;
+
+ private:
+  // At 24 bits eight pixels fill three words, ten parts in all (two pixels straddle a
+  // word); at 8, 16 and 32 bits a word holds 8, 4 or 2 whole pixels.
+  static constexpr int kParts = 10;
+  int bpp_;
+  const std::uint32_t* table_;
+  std::array<std::array<std::uint64_t, 256>, kParts> shifted_;
+};
+
 // Rows of small values (1, 4 or 8 bits, as DIB rows and the rows of an indexed surface hold
 // them) that stand for the device pixels of a table, stored into a surface. An indexed
 // surface whose table starts with the whole of that table takes the values as its indices;

@@ -426,7 +426,6 @@ TEST_F(GdiTest, SetDibitsToDeviceDrawsBottomUpAtThePlaceGiven) {
   DeleteDC(m.dc);
   DeleteObject(m.bitmap);
 }
-
 }  // namespace
 }  // namespace gdi_test
 
@@ -489,6 +488,54 @@ TEST(PackedDibToRgb, GivesTheTopRowFirstAndRefusesABlockShorterThanItsHeaderSays
     std::vector<std::uint32_t> rgb;
     EXPECT_FALSE(plat::gdi::PackedDibToRgb(dib.data(), dib.size(), w, h, rgb)) << c.what;
   }
+}
+
+// The word-a-step writer against the plain one at every depth, for every width up to a few
+// steps past the longest, from odd places in the values and into odd places in the output:
+// the same bytes, zeroed padding, and nothing written past the row's stride. The table's
+// entries have bits above the depth set, which neither writer may let through.
+TEST(TableDibWriterTest, WritesTheRowsThePlainWriterWrites) {
+  std::array<std::uint32_t, 256> table;
+  std::uint32_t seed = 0x9E3779B9u;
+  for (std::uint32_t& e : table) {
+    seed = seed * 1664525u + 1013904223u;
+    e = seed;
+  }
+  std::array<std::uint8_t, 80> values;
+  for (std::size_t i = 0; i < values.size(); ++i)
+    values[i] = static_cast<std::uint8_t>(i * 37 + (i >> 3) * 101);
+  constexpr std::uint8_t kGuard = 0xA5;
+  for (int bpp : {8, 16, 24, 32}) {
+    const plat::gdi::TableDibWriter writer(bpp, table.data());
+    for (int n = 1; n <= 67; ++n) {
+      const std::size_t stride = (std::size_t(n) * std::size_t(bpp) + 31) / 32 * 4;
+      for (std::size_t from : {0u, 1u, 3u}) {
+        for (std::size_t at : {0u, 1u, 5u}) {
+          std::vector<std::uint8_t> plain(at + stride + 8, kGuard), fast(plain);
+          plat::gdi::WriteTableDibRow(plain.data() + at, stride, bpp, values.data() + from, n,
+                                      table.data());
+          writer.Write(fast.data() + at, stride, values.data() + from, n);
+          ASSERT_EQ(fast, plain) << bpp << " bits, " << n << " pixels, from " << from << " at "
+                                 << at;
+          for (std::size_t k = 0; k < at; ++k) ASSERT_EQ(fast[k], kGuard);
+          for (std::size_t k = at + stride; k < fast.size(); ++k) ASSERT_EQ(fast[k], kGuard);
+          const std::size_t used = std::size_t(n) * std::size_t(bpp / 8);
+          for (std::size_t k = at + used; k < at + stride; ++k) ASSERT_EQ(fast[k], 0);
+        }
+      }
+    }
+  }
+  // A known pixel, so that the two cannot agree on a wrong answer: the plain writer puts the
+  // low bytes of an entry in memory order.
+  std::array<std::uint8_t, 8> row{};
+  const std::uint8_t two[2] = {7, 9};
+  plat::gdi::WriteTableDibRow(row.data(), row.size(), 24, two, 2, table.data());
+  for (int b = 0; b < 3; ++b) {
+    EXPECT_EQ(row[std::size_t(b)], std::uint8_t(table[7] >> (8 * b)));
+    EXPECT_EQ(row[std::size_t(3 + b)], std::uint8_t(table[9] >> (8 * b)));
+  }
+  EXPECT_EQ(row[6], 0);
+  EXPECT_EQ(row[7], 0);
 }
 
 }  // namespace
