@@ -76,22 +76,23 @@ std::size_t ByteValues(const Surface& s, std::array<std::uint32_t, 256>& values)
 void UnpackValues(const std::uint8_t* src, int bits, int first, int count, std::uint8_t* out);
 
 // The table entry of each of `count` byte values, as pixels of type T: every picture drawn
-// as table values into direct pixels goes through here. Four-byte pixels go four a step,
-// which runs faster; two- and one-byte pixels one by one, which the compiler turns into
-// faster code than the four a step it makes of them (a sixth more time for an animation's
-// frames at 16 bits).
+// as table values into direct pixels goes through here. Four-byte pixels go eight a step,
+// two looked up and stored at a time: a store may change the table as far as the compiler
+// knows, so it keeps three instructions a pixel instead of gathering four into a vector
+// register (four and a half a pixel, the most of an animation's line output). Two- and
+// one-byte pixels go one by one, which the compiler turns into faster code than the four a
+// step it makes of them (a sixth more time for an animation's frames at 16 bits).
 template <typename T>
 void LookUpValues(const std::uint8_t* values, std::size_t count, const std::uint32_t* table,
                   T* out) {
   std::size_t i = 0;
   if constexpr (sizeof(T) == 4) {
-    for (; i + 4 <= count; i += 4) {
-      const std::uint32_t a = table[values[i]], b = table[values[i + 1]], c = table[values[i + 2]],
-                          d = table[values[i + 3]];
-      out[i] = a;
-      out[i + 1] = b;
-      out[i + 2] = c;
-      out[i + 3] = d;
+    for (; i + 8 <= count; i += 8) {
+      for (std::size_t k = 0; k < 8; k += 2) {
+        const std::uint32_t a = table[values[i + k]], b = table[values[i + k + 1]];
+        out[i + k] = a;
+        out[i + k + 1] = b;
+      }
     }
   }
   for (; i < count; ++i) out[i] = static_cast<T>(table[values[i]]);

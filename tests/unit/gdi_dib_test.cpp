@@ -426,6 +426,7 @@ TEST_F(GdiTest, SetDibitsToDeviceDrawsBottomUpAtThePlaceGiven) {
   DeleteDC(m.dc);
   DeleteObject(m.bitmap);
 }
+
 }  // namespace
 }  // namespace gdi_test
 
@@ -536,6 +537,29 @@ TEST(TableDibWriterTest, WritesTheRowsThePlainWriterWrites) {
   }
   EXPECT_EQ(row[6], 0);
   EXPECT_EQ(row[7], 0);
+}
+
+// Table values into direct pixels, at each pixel size, for every count through a few steps
+// of the widest one: each pixel is its value's entry, cut to the pixel's size, and nothing
+// past the count is written.
+TEST(LookUpValuesTest, EveryValueBecomesItsEntry) {
+  std::array<std::uint32_t, 256> table;
+  for (std::size_t v = 0; v < table.size(); ++v) table[v] = std::uint32_t(v * 0x01030507u + 11);
+  std::array<std::uint8_t, 40> values;
+  for (std::size_t i = 0; i < values.size(); ++i) values[i] = std::uint8_t(255 - i * 13);
+  auto check = [&](auto pixel) {
+    using T = decltype(pixel);
+    for (std::size_t n = 0; n <= 33; ++n) {
+      std::vector<T> out(n + 2, T(0x5A5A5A5Au));
+      plat::gdi::LookUpValues(values.data() + 1, n, table.data(), out.data());
+      for (std::size_t i = 0; i < n; ++i)
+        ASSERT_EQ(out[i], static_cast<T>(table[values[i + 1]])) << sizeof(T) << n << ":" << i;
+      EXPECT_EQ(out[n], T(0x5A5A5A5Au)) << sizeof(T) << " " << n;
+    }
+  };
+  check(std::uint32_t{});
+  check(std::uint16_t{});
+  check(std::uint8_t{});
 }
 
 }  // namespace
