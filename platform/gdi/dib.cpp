@@ -387,18 +387,26 @@ void TableDibWriter::Write(std::uint8_t* out, std::size_t stride, const std::uin
   const auto& t = shifted_;
   int x = 0;
   switch (bpp_) {
-    case 24:
-      for (; x + 8 <= n; x += 8) {
-        const std::uint8_t* s = values + x;
-        std::uint8_t* o = out + 3 * std::size_t(x);
+    case 24: {
+      auto eight = [&t, values, out](int at) {
+        const std::uint8_t* s = values + at;
+        std::uint8_t* o = out + 3 * std::size_t(at);
         const std::uint64_t w0 = t[0][s[0]] | t[1][s[1]] | t[2][s[2]];
         const std::uint64_t w1 = t[3][s[2]] | t[4][s[3]] | t[5][s[4]] | t[6][s[5]];
         const std::uint64_t w2 = t[7][s[5]] | t[8][s[6]] | t[9][s[7]];
         std::memcpy(o, &w0, 8);
         std::memcpy(o + 8, &w1, 8);
         std::memcpy(o + 16, &w2, 8);
+      };
+      // Sixteen pixels a turn of the loop, then eight: the loop's own count and jump are
+      // an eighth of the work at eight.
+      for (; x + 16 <= n; x += 16) {
+        eight(x);
+        eight(x + 8);
       }
+      if (x + 8 <= n) eight(x), x += 8;
       break;
+    }
     case 8: WriteWords<8>(t, out, values, n / 8), x = n / 8 * 8; break;
     case 16: WriteWords<4>(t, out, values, n / 4), x = n / 4 * 4; break;
     case 32: WriteWords<2>(t, out, values, n / 2), x = n / 2 * 2; break;
