@@ -562,5 +562,29 @@ TEST(LookUpValuesTest, EveryValueBecomesItsEntry) {
   check(std::uint8_t{});
 }
 
+// Packed values of 4 and 1 bits, unpacked one a byte from any first value for any count:
+// each is the bits a plain shift and mask find, and nothing past the count is written.
+TEST(UnpackValuesTest, EveryValueIsItsBits) {
+  std::array<std::uint8_t, 24> packed;
+  for (std::size_t k = 0; k < packed.size(); ++k) packed[k] = std::uint8_t(k * 89 + 0x3C);
+  for (int bits : {4, 1}) {
+    const int perByte = 8 / bits;
+    for (int first = 0; first < 10; ++first) {
+      for (int count = 0; count + first <= int(packed.size()) * perByte && count <= 70; ++count) {
+        std::vector<std::uint8_t> out(std::size_t(count) + 1, 0xEE);
+        plat::gdi::UnpackValues(packed.data(), bits, first, count, out.data());
+        for (int i = 0; i < count; ++i) {
+          const int v = first + i;
+          const int shift = 8 - bits * (v % perByte + 1);
+          ASSERT_EQ(out[std::size_t(i)],
+                    (packed[std::size_t(v / perByte)] >> shift) & ((1 << bits) - 1))
+              << bits << " bits from " << first << ", " << count << " values, value " << i;
+        }
+        ASSERT_EQ(out[std::size_t(count)], 0xEE) << bits << " " << first << " " << count;
+      }
+    }
+  }
+}
+
 }  // namespace
 }  // namespace gdi_test
