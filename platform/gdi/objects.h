@@ -107,12 +107,22 @@ void WriteTableDibRow(std::uint8_t* out, std::size_t stride, int bpp, const std:
 // The same rows, written eight bytes at a time: the table is kept once for each place a
 // pixel takes in an eight-byte word, already shifted there, so that a word is the or of
 // one entry of each. Making the tables costs about as much as writing 2000 pixels.
+// With `pairs`, 24-bit rows go two pixels a step instead, through a table of the six bytes
+// of every two values, indexed by the two bytes read as one word; `colors` says which
+// values have entries (every entry from there on is 0), so that only pairs with one of
+// them need be written.
 class TableDibWriter {
  public:
-  TableDibWriter(int bpp, const std::uint32_t* table);
+  TableDibWriter(int bpp, const std::uint32_t* table, std::size_t colors, bool pairs);
+  ~TableDibWriter();
+  TableDibWriter(const TableDibWriter&) = delete;
+  TableDibWriter& operator=(const TableDibWriter&) = delete;
   void Write(std::uint8_t* out, std::size_t stride, const std::uint8_t* values, int n) const;
 
  private:
+  // 65536 entries, zero-filled, of which only the pairs with a value below `colors` are
+  // written; null when not used.
+  std::uint64_t* pairs_ = nullptr;
   // At 24 bits eight pixels fill three words, ten parts in all (two pixels straddle a
   // word); at 8, 16 and 32 bits a word holds 8, 4 or 2 whole pixels.
   static constexpr int kParts = 10;

@@ -504,20 +504,35 @@ TEST(TableDibWriterTest, WritesTheRowsThePlainWriterWrites) {
   }
   std::array<std::uint8_t, 80> values;
   for (std::size_t i = 0; i < values.size(); ++i)
-    values[i] = static_cast<std::uint8_t>(i * 37 + (i >> 3) * 101);
+    values[i] = i % 2 ? static_cast<std::uint8_t>(i * 37 + (i >> 3) * 101) : std::uint8_t(i % 16);
   constexpr std::uint8_t kGuard = 0xA5;
-  for (int bpp : {8, 16, 24, 32}) {
-    const plat::gdi::TableDibWriter writer(bpp, table.data());
+  // Besides every depth a word a step, 24 bits two pixels a step, with all 256 entries or
+  // with few: a value past those (every other one here) reads an entry of 0, as its table
+  // has.
+  std::array<std::uint32_t, 256> few{}, pair{};
+  std::copy_n(table.begin(), 16, few.begin());
+  std::copy_n(table.begin(), 2, pair.begin());
+  const struct {
+    int bpp;
+    const std::array<std::uint32_t, 256>& entries;
+    std::size_t colors;
+    bool pairs;
+  } forms[] = {{8, table, 256, false},  {16, table, 256, false}, {24, table, 256, false},
+               {32, table, 256, false}, {24, table, 256, true},  {24, few, 16, true},
+               {24, pair, 2, true}};
+  for (const auto& form : forms) {
+    const int bpp = form.bpp;
+    const plat::gdi::TableDibWriter writer(bpp, form.entries.data(), form.colors, form.pairs);
     for (int n = 1; n <= 67; ++n) {
       const std::size_t stride = (std::size_t(n) * std::size_t(bpp) + 31) / 32 * 4;
       for (std::size_t from : {0u, 1u, 3u}) {
         for (std::size_t at : {0u, 1u, 5u}) {
           std::vector<std::uint8_t> plain(at + stride + 8, kGuard), fast(plain);
           plat::gdi::WriteTableDibRow(plain.data() + at, stride, bpp, values.data() + from, n,
-                                      table.data());
+                                      form.entries.data());
           writer.Write(fast.data() + at, stride, values.data() + from, n);
-          ASSERT_EQ(fast, plain) << bpp << " bits, " << n << " pixels, from " << from << " at "
-                                 << at;
+          ASSERT_EQ(fast, plain) << bpp << " bits, " << form.colors << " colours, " << n
+                                 << " pixels, from " << from << " at " << at;
           for (std::size_t k = 0; k < at; ++k) ASSERT_EQ(fast[k], kGuard);
           for (std::size_t k = at + stride; k < fast.size(); ++k) ASSERT_EQ(fast[k], kGuard);
           const std::size_t used = std::size_t(n) * std::size_t(bpp / 8);
