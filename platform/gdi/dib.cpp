@@ -412,10 +412,13 @@ void TableDibWriter::Write(std::uint8_t* out, std::size_t stride, const std::uin
     // Eight bytes a pair at every sixth byte: the last two of each are the next pair's first
     // and are written again by its store. A pair's store ends inside the row's pixels (three
     // bytes of them at least after it), and the last pixels are the plain writer's.
-    auto pair = [this, values, out](int at) {
+    // (The table's address in a local: a store could change the member as far as the
+    // compiler knows, which would load it again for every pair.)
+    const std::uint64_t* pairs = pairs_;
+    auto pair = [pairs, values, out](int at) {
       std::uint16_t two;
       std::memcpy(&two, values + at, 2);
-      std::memcpy(out + 3 * std::size_t(at), &pairs_[two], 8);
+      std::memcpy(out + 3 * std::size_t(at), &pairs[two], 8);
     };
     for (; x + 19 <= n; x += 16)
       for (int k = 0; k < 16; k += 2) pair(x + k);
