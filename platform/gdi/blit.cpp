@@ -157,9 +157,12 @@ BOOL BitBltUnguarded(HDC hdest, int x, int y, int width, int height, HDC hsrc, i
   DcObj* src = LookupDC(hsrc);
   if (!dst || !src) return FALSE;
   if (width <= 0 || height <= 0) return TRUE;
+  // A destination that shows nothing (a hidden window, every window in a conversion) needs
+  // no source: the decoder's every row goes to the window as well as to the picture.
   DrawTarget dt = ResolveTarget(*dst);
+  if (!dt.surface) return TRUE;
   DrawTarget st = ResolveTarget(*src);
-  if (!dt.surface || !st.surface) return TRUE;
+  if (!st.surface) return TRUE;
 
   // Clip against the destination, then the source, keeping the two rectangles aligned.
   RECT d{x + dt.offsetX, y + dt.offsetY, x + dt.offsetX + width, y + dt.offsetY + height};

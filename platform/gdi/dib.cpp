@@ -345,6 +345,117 @@ class IndexMapper {
 
 }  // namespace
 
+void WriteTableDibRow(std::uint8_t* out, std::size_t stride, int bpp, const std::uint8_t* values,
+                      int n, const std::uint32_t* table) {
+  WriteDibRow(out, stride, bpp, n, [&](int x) { return table[values[x]]; });
+}
+
+namespace {
+
+// Where each part of the eight 24-bit pixels of three words goes: the byte shift of its
+// pixel's value in its word, left (or right, for the high bytes of a pixel that straddles
+// into the next word, negative here).
+constexpr std::array<int, 10> kShifts24 = {0, 24, 48, -16, 8, 32, 56, -8, 16, 40};
+
+// `words` words of `Per` pixels each, every word the or of its pixels' shifted entries.
+template <int Per>
+void WriteWords(const std::array<std::array<std::uint64_t, 256>, 10>& t, std::uint8_t* out,
+                const std::uint8_t* values, int words) {
+  for (int i = 0; i < words; ++i, values += Per, out += 8) {
+    std::uint64_t w = 0;
+    for (int k = 0; k < Per; ++k) w |= t[std::size_t(k)][values[k]];
+    std::memcpy(out, &w, 8);
+  }
+}
+
+}  // namespace
+
+TableDibWriter::TableDibWriter(int bpp, const std::uint32_t* table, std::size_t colors, bool pairs)
+    : bpp_(bpp), table_(table) {
+  if (bpp == 24 && pairs) {
+    colors = std::min<std::size_t>(colors, 256);
+    // Only the pairs with a value below `colors` are written: the others are two entries
+    // of 0, which the host's zero pages hold already.
+    pairs_ = static_cast<std::uint64_t*>(AllocateZeroed(sizeof(std::uint64_t) << 16));
+    if (pairs_) {
+      auto put = [this, table](std::size_t first, std::size_t second) {
+        pairs_[first | second << 8] =
+            (table[first] & 0xFFFFFFu) | std::uint64_t(table[second] & 0xFFFFFFu) << 24;
+      };
+      for (std::size_t second = 0; second < 256; ++second)
+        for (std::size_t first = 0; first < colors; ++first) put(first, second);
+      for (std::size_t second = 0; second < colors; ++second)
+        for (std::size_t first = colors; first < 256; ++first) put(first, second);
+      return;
+    }
+  }
+  const std::uint64_t mask = (std::uint64_t{1} << bpp) - 1;
+  const int parts = bpp == 24 ? kParts : 64 / bpp;
+  for (int p = 0; p < parts; ++p) {
+    const int shift = bpp == 24 ? kShifts24[std::size_t(p)] : p * bpp;
+    for (std::size_t v = 0; v < 256; ++v) {
+      const std::uint64_t e = table[v] & mask;
+      shifted_[std::size_t(p)][v] = shift >= 0 ? e << shift : e >> -shift;
+    }
+  }
+}
+
+TableDibWriter::~TableDibWriter() {
+  if (pairs_) FreeZeroed(pairs_);
+}
+
+void TableDibWriter::Write(std::uint8_t* out, std::size_t stride, const std::uint8_t* values,
+                           int n) const {
+  const auto& t = shifted_;
+  int x = 0;
+  if (pairs_) {
+    // Eight bytes a pair at every sixth byte: the last two of each are the next pair's first
+    // and are written again by its store. A pair's store ends inside the row's pixels (three
+    // bytes of them at least after it), and the last pixels are the plain writer's.
+    // (The table's address in a local: a store could change the member as far as the
+    // compiler knows, which would load it again for every pair.)
+    const std::uint64_t* pairs = pairs_;
+    auto pair = [pairs, values, out](int at) {
+      std::uint16_t two;
+      std::memcpy(&two, values + at, 2);
+      std::memcpy(out + 3 * std::size_t(at), &pairs[two], 8);
+    };
+    for (; x + 19 <= n; x += 16)
+      for (int k = 0; k < 16; k += 2) pair(x + k);
+    for (; x + 3 <= n; x += 2) pair(x);
+  } else {
+    switch (bpp_) {
+      case 24: {
+        auto eight = [&t, values, out](int at) {
+          const std::uint8_t* s = values + at;
+          std::uint8_t* o = out + 3 * std::size_t(at);
+          const std::uint64_t w0 = t[0][s[0]] | t[1][s[1]] | t[2][s[2]];
+          const std::uint64_t w1 = t[3][s[2]] | t[4][s[3]] | t[5][s[4]] | t[6][s[5]];
+          const std::uint64_t w2 = t[7][s[5]] | t[8][s[6]] | t[9][s[7]];
+          std::memcpy(o, &w0, 8);
+          std::memcpy(o + 8, &w1, 8);
+          std::memcpy(o + 16, &w2, 8);
+        };
+        // Sixteen pixels a turn of the loop, then eight: the loop's own count and jump are
+        // an eighth of the work at eight.
+        for (; x + 16 <= n; x += 16) {
+          eight(x);
+          eight(x + 8);
+        }
+        if (x + 8 <= n) eight(x), x += 8;
+        break;
+      }
+      case 8: WriteWords<8>(t, out, values, n / 8), x = n / 8 * 8; break;
+      case 16: WriteWords<4>(t, out, values, n / 4), x = n / 4 * 4; break;
+      case 32: WriteWords<2>(t, out, values, n / 2), x = n / 2 * 2; break;
+      default: break;
+    }
+  }
+  // The last pixels that fill no whole step, and the padding, as the plain writer does them.
+  const std::size_t done = std::size_t(x) * std::size_t(bpp_ / 8);
+  WriteTableDibRow(out + done, stride - done, bpp_, values + x, n - x, table_);
+}
+
 bool PackedDibToRgb(const std::uint8_t* dib, std::size_t size, int& width, int& height,
                     std::vector<std::uint32_t>& rgb) {
   DWORD headerSize = 0;
@@ -540,6 +651,16 @@ int GetDIBitsUnguarded(HDC hdc, HBITMAP hbitmap, UINT startLine, UINT lines, voi
   const bool indexed = byteValues != 0;
   for (std::size_t k = 0; k < byteValues; ++k) lut[k] = dibValue(lut[k]);
   std::vector<std::uint32_t> line(indexed ? 0 : std::size_t(copyWidth));
+  // The word-a-step writer pays for its tables from about 2000 pixels on; a call of fewer
+  // (a row or a few of a small bitmap) writes them a pixel at a time.
+  // At 24 bits its table of pairs costs up to 65536 entries and half a megabyte, about as
+  // much as it saves on a quarter of a million pixels: it is made from a million on.
+  constexpr std::size_t kWriterPixels = 4096;
+  constexpr std::size_t kPairPixels = 1u << 20;
+  const std::size_t pixels = std::size_t(copyWidth) * count;
+  std::optional<TableDibWriter> writer;
+  if (indexed && bpp >= 8 && pixels >= kWriterPixels)
+    writer.emplace(bpp, lut.data(), byteValues, pixels >= kPairPixels);
   // Palette indices of 4 and 1 bits, packed from the high bits of each byte down.
   auto pack = [bpp](std::uint8_t* out, int x, std::uint8_t index) {
     if (bpp == 4)
@@ -563,8 +684,10 @@ int GetDIBitsUnguarded(HDC hdc, HBITMAP hbitmap, UINT startLine, UINT lines, voi
         std::uint8_t index = indexed ? std::uint8_t(lut[row[x]]) : mapper->Index(line[x]);
         pack(out, x, index);
       }
+    } else if (writer) {
+      writer->Write(out, stride, row, copyWidth);
     } else if (indexed) {
-      WriteDibRow(out, stride, bpp, copyWidth, [&](int x) { return lut[row[x]]; });
+      WriteTableDibRow(out, stride, bpp, row, copyWidth, lut.data());
     } else if (s.bitsPerPixel == 24 && bpp >= 24) {
       // 0x00RRGGBB words are already blue, green, red in memory order.
       WriteDibRow(out, stride, bpp, copyWidth, [&](int x) { return line[x]; });

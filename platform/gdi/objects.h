@@ -76,26 +76,60 @@ std::size_t ByteValues(const Surface& s, std::array<std::uint32_t, 256>& values)
 void UnpackValues(const std::uint8_t* src, int bits, int first, int count, std::uint8_t* out);
 
 // The table entry of each of `count` byte values, as pixels of type T: every picture drawn
-// as table values into direct pixels goes through here. Four-byte pixels go four a step,
-// which runs faster; two- and one-byte pixels one by one, which the compiler turns into
-// faster code than the four a step it makes of them (a sixth more time for an animation's
-// frames at 16 bits).
+// as table values into direct pixels goes through here. Four-byte pixels go eight a step,
+// two looked up and stored at a time: a store may change the table as far as the compiler
+// knows, so it keeps three instructions a pixel instead of gathering four into a vector
+// register (four and a half a pixel, the most of an animation's line output). Two- and
+// one-byte pixels go one by one, which the compiler turns into faster code than the four a
+// step it makes of them (a sixth more time for an animation's frames at 16 bits).
 template <typename T>
 void LookUpValues(const std::uint8_t* values, std::size_t count, const std::uint32_t* table,
                   T* out) {
   std::size_t i = 0;
   if constexpr (sizeof(T) == 4) {
-    for (; i + 4 <= count; i += 4) {
-      const std::uint32_t a = table[values[i]], b = table[values[i + 1]], c = table[values[i + 2]],
-                          d = table[values[i + 3]];
-      out[i] = a;
-      out[i + 1] = b;
-      out[i + 2] = c;
-      out[i + 3] = d;
+    for (; i + 8 <= count; i += 8) {
+      for (std::size_t k = 0; k < 8; k += 2) {
+        const std::uint32_t a = table[values[i + k]], b = table[values[i + k + 1]];
+        out[i + k] = a;
+        out[i + k + 1] = b;
+      }
     }
   }
   for (; i < count; ++i) out[i] = static_cast<T>(table[values[i]]);
 }
+
+// Writes a DIB row of n pixels at bpp 8, 16, 24 or 32 (each pixel the low bytes of
+// `table[values[x]]`, in memory order) and zeroes the padding up to `stride`: the plain
+// writer, a pixel at a time.
+void WriteTableDibRow(std::uint8_t* out, std::size_t stride, int bpp, const std::uint8_t* values,
+                      int n, const std::uint32_t* table);
+
+// The same rows, written eight bytes at a time: the table is kept once for each place a
+// pixel takes in an eight-byte word, already shifted there, so that a word is the or of
+// one entry of each. Making the tables costs about as much as writing 2000 pixels.
+// With `pairs`, 24-bit rows go two pixels a step instead, through a table of the six bytes
+// of every two values, indexed by the two bytes read as one word; `colors` says which
+// values have entries (every entry from there on is 0), so that only pairs with one of
+// them need be written.
+class TableDibWriter {
+ public:
+  TableDibWriter(int bpp, const std::uint32_t* table, std::size_t colors, bool pairs);
+  ~TableDibWriter();
+  TableDibWriter(const TableDibWriter&) = delete;
+  TableDibWriter& operator=(const TableDibWriter&) = delete;
+  void Write(std::uint8_t* out, std::size_t stride, const std::uint8_t* values, int n) const;
+
+ private:
+  // 65536 entries, zero-filled, of which only the pairs with a value below `colors` are
+  // written; null when not used.
+  std::uint64_t* pairs_ = nullptr;
+  // At 24 bits eight pixels fill three words, ten parts in all (two pixels straddle a
+  // word); at 8, 16 and 32 bits a word holds 8, 4 or 2 whole pixels.
+  static constexpr int kParts = 10;
+  int bpp_;
+  const std::uint32_t* table_;
+  std::array<std::array<std::uint64_t, 256>, kParts> shifted_;
+};
 
 // Rows of small values (1, 4 or 8 bits, as DIB rows and the rows of an indexed surface hold
 // them) that stand for the device pixels of a table, stored into a surface. An indexed

@@ -1,6 +1,9 @@
 // Pixel stores: creation at a depth, resizing, the routines drawing goes through (pixels,
 // runs, fills, copies and rows of table values, in either form of the store) and conversion
 // to RGB.
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 #include <algorithm>
 #include <cstring>
 #include <new>
@@ -134,6 +137,20 @@ void UnpackPacked(const std::uint8_t* src, int first, int count, std::uint8_t* o
     else
       std::memcpy(to, kBits[b].data(), 8);
   };
+#if defined(__SSE2__)
+  if constexpr (kBitsPerValue == 4) {
+    // Sixteen values from eight bytes a step: the high and the low nibbles of the bytes,
+    // interleaved, are the values in order (half an instruction a value, where the table
+    // below takes two).
+    const __m128i low = _mm_set1_epi8(0x0F);
+    for (; i + 16 <= count; i += 16, v += 16, byte += 8) {
+      const __m128i b = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(byte));
+      const __m128i first = _mm_and_si128(_mm_srli_epi16(b, 4), low);
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i),
+                       _mm_unpacklo_epi8(first, _mm_and_si128(b, low)));
+    }
+  }
+#endif
   // Four bytes a step, then byte by byte.
   for (; i + 4 * kPerByte <= count; i += 4 * kPerByte, v += 4 * kPerByte, byte += 4) {
     put(out + i, byte[0]);

@@ -27,7 +27,9 @@
 //   the file (a read, a seek, its length, a truncating write, closing it). A BMP written in
 //   32 KB pieces after its 14-byte header then reaches the host in aligned 64 KB pieces, which
 //   makes the conversion of a large picture about a fifth faster than the same writes
-//   handed over as they come, or in 64 KB pieces that are not aligned. Which calls then
+//   handed over as they come, or in 64 KB pieces that are not aligned. A write of 16 KB or
+//   more is handed over at once up to the last 4 KB boundary it reaches, with the bytes held
+//   before it, so that it is not copied. Which calls then
 //   report a failed host write, win16/kernel.h says; once one has failed, the file takes no
 //   more bytes, so none is written after a gap.
 // - Every megabyte written in whole pieces, the host is asked to start writing the file's
@@ -72,6 +74,12 @@ constexpr int kDeviceInfoIsDevice = 0x0080;
 constexpr UINT kReadAhead = 16384;
 constexpr std::size_t kWriteBehind = 65536;
 constexpr int kPiecesPerWriteback = 16;
+// A write of at least kStraightThrough bytes that completes no piece is handed to the host
+// at once, up to a multiple of kHostPage in the file: the BMP's 32 KB pieces, every other of
+// which was copied into the write-behind, then reach the host uncopied in page-aligned
+// writes. (16 KB: large enough that the host write costs less than the copy it saves.)
+constexpr std::size_t kStraightThrough = 16384;
+constexpr std::size_t kHostPage = 4096;
 
 constexpr char kUniquePrefix[] = "~qw";  // ~qwXXXXX.tmp: a plain 8.3 name, shown as itself
 constexpr char kUniqueSuffix[] = ".tmp";
@@ -184,13 +192,27 @@ UINT WriteBehind(File& file, const char* bytes, UINT count) {
       file.behindRoom = kWriteBehind - static_cast<std::size_t>(at) % kWriteBehind;
     }
     const std::size_t n = std::min<std::size_t>(count - taken, file.behindRoom - file.behindLen);
-    if (file.behindLen + n < file.behindRoom) {
+    const std::size_t held = file.behindLen;
+    if (held + n < file.behindRoom && n >= kStraightThrough) {
+      // A large write that completes no piece goes to the host with the bytes held, up to the
+      // last page boundary it reaches, without being copied; the few bytes after that
+      // boundary are held. (On a stream the boundaries are only counted from where it began.)
+      const std::size_t base = kWriteBehind - file.behindRoom;  // the host position in its piece
+      const std::size_t end = (base + held + n) / kHostPage * kHostPage;
+      const std::size_t straight = end - base - held;
+      const std::size_t done = WriteGathered(file, bytes + taken, straight);
+      if (done < held + straight)
+        return static_cast<UINT>(taken + (done > held ? done - held : 0));
+      taken = static_cast<UINT>(taken + straight);
+      file.behindRoom = kWriteBehind - end;  // end lies inside the piece: the room is known
+      continue;
+    }
+    if (held + n < file.behindRoom) {
       std::memcpy(file.behind.get() + file.behindLen, bytes + taken, n);
       file.behindLen += n;
       taken = static_cast<UINT>(taken + n);
       continue;
     }
-    const std::size_t held = file.behindLen;
     const std::size_t done = WriteGathered(file, bytes + taken, n);
     if (done < held + n) return static_cast<UINT>(taken + (done > held ? done - held : 0));
     taken = static_cast<UINT>(taken + n);

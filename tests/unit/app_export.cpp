@@ -260,11 +260,12 @@ TEST_F(AppExportTest, ADiskThatFillsFailsTheSaveAtTheWriteOrAtTheClose) {
     int writes;  // the _lwrite calls made: the save stops at the one that failed
   } cases[] = {
       // The limit leaves room for the run's trace, which the messages are read from.
-      // 120 KB of pixels: the header and the first 32 KB piece are held, the second piece
-      // hands them over and meets the limit.
-      {"in a write", 200, 200, 20000, 3},
-      // 30 KB: all of it is held until the close.
-      {"at the close", 100, 100, 20000, 2},
+      // 120 KB of pixels: the first 32 KB piece goes to the host with the header, below the
+      // limit; the second meets it, and the save stops there.
+      {"in a write", 200, 200, 40000, 3},
+      // About 20 KB in one piece: the host is given the bytes up to their last 4 KB boundary
+      // (16384, below the limit), and the rest is held until the close, which meets it.
+      {"at the close", 82, 82, 20000, 2},
   };
   const std::string path = "C:\\old.bmp";
   for (const auto& c : cases) {

@@ -491,5 +491,115 @@ TEST(PackedDibToRgb, GivesTheTopRowFirstAndRefusesABlockShorterThanItsHeaderSays
   }
 }
 
+// The word-a-step writer against the plain one at every depth, for every width up to a few
+// steps past the longest, from odd places in the values and into odd places in the output:
+// the same bytes, zeroed padding, and nothing written past the row's stride. The table's
+// entries have bits above the depth set, which neither writer may let through.
+TEST(TableDibWriterTest, WritesTheRowsThePlainWriterWrites) {
+  std::array<std::uint32_t, 256> table;
+  std::uint32_t seed = 0x9E3779B9u;
+  for (std::uint32_t& e : table) {
+    seed = seed * 1664525u + 1013904223u;
+    e = seed;
+  }
+  std::array<std::uint8_t, 80> values;
+  for (std::size_t i = 0; i < values.size(); ++i)
+    values[i] = i % 2 ? static_cast<std::uint8_t>(i * 37 + (i >> 3) * 101) : std::uint8_t(i % 16);
+  constexpr std::uint8_t kGuard = 0xA5;
+  // Besides every depth a word a step, 24 bits two pixels a step, with all 256 entries or
+  // with few: a value past those (every other one here) reads an entry of 0, as its table
+  // has.
+  std::array<std::uint32_t, 256> few{}, pair{};
+  std::copy_n(table.begin(), 16, few.begin());
+  std::copy_n(table.begin(), 2, pair.begin());
+  const struct {
+    int bpp;
+    const std::array<std::uint32_t, 256>& entries;
+    std::size_t colors;
+    bool pairs;
+  } forms[] = {{8, table, 256, false},  {16, table, 256, false}, {24, table, 256, false},
+               {32, table, 256, false}, {24, table, 256, true},  {24, few, 16, true},
+               {24, pair, 2, true}};
+  for (const auto& form : forms) {
+    const int bpp = form.bpp;
+    const plat::gdi::TableDibWriter writer(bpp, form.entries.data(), form.colors, form.pairs);
+    for (int n = 1; n <= 67; ++n) {
+      const std::size_t stride = (std::size_t(n) * std::size_t(bpp) + 31) / 32 * 4;
+      for (std::size_t from : {0u, 1u, 3u}) {
+        for (std::size_t at : {0u, 1u, 5u}) {
+          std::vector<std::uint8_t> plain(at + stride + 8, kGuard), fast(plain);
+          plat::gdi::WriteTableDibRow(plain.data() + at, stride, bpp, values.data() + from, n,
+                                      form.entries.data());
+          writer.Write(fast.data() + at, stride, values.data() + from, n);
+          ASSERT_EQ(fast, plain) << bpp << " bits, " << form.colors << " colours, " << n
+                                 << " pixels, from " << from << " at " << at;
+          for (std::size_t k = 0; k < at; ++k) ASSERT_EQ(fast[k], kGuard);
+          for (std::size_t k = at + stride; k < fast.size(); ++k) ASSERT_EQ(fast[k], kGuard);
+          const std::size_t used = std::size_t(n) * std::size_t(bpp / 8);
+          for (std::size_t k = at + used; k < at + stride; ++k) ASSERT_EQ(fast[k], 0);
+        }
+      }
+    }
+  }
+  // A known pixel, so that the two cannot agree on a wrong answer: the plain writer puts the
+  // low bytes of an entry in memory order.
+  std::array<std::uint8_t, 8> row{};
+  const std::uint8_t two[2] = {7, 9};
+  plat::gdi::WriteTableDibRow(row.data(), row.size(), 24, two, 2, table.data());
+  for (int b = 0; b < 3; ++b) {
+    EXPECT_EQ(row[std::size_t(b)], std::uint8_t(table[7] >> (8 * b)));
+    EXPECT_EQ(row[std::size_t(3 + b)], std::uint8_t(table[9] >> (8 * b)));
+  }
+  EXPECT_EQ(row[6], 0);
+  EXPECT_EQ(row[7], 0);
+}
+
+// Table values into direct pixels, at each pixel size, for every count through a few steps
+// of the widest one: each pixel is its value's entry, cut to the pixel's size, and nothing
+// past the count is written.
+TEST(LookUpValuesTest, EveryValueBecomesItsEntry) {
+  std::array<std::uint32_t, 256> table;
+  for (std::size_t v = 0; v < table.size(); ++v) table[v] = std::uint32_t(v * 0x01030507u + 11);
+  std::array<std::uint8_t, 40> values;
+  for (std::size_t i = 0; i < values.size(); ++i) values[i] = std::uint8_t(255 - i * 13);
+  auto check = [&](auto pixel) {
+    using T = decltype(pixel);
+    for (std::size_t n = 0; n <= 33; ++n) {
+      std::vector<T> out(n + 2, T(0x5A5A5A5Au));
+      plat::gdi::LookUpValues(values.data() + 1, n, table.data(), out.data());
+      for (std::size_t i = 0; i < n; ++i)
+        ASSERT_EQ(out[i], static_cast<T>(table[values[i + 1]])) << sizeof(T) << n << ":" << i;
+      EXPECT_EQ(out[n], T(0x5A5A5A5Au)) << sizeof(T) << " " << n;
+    }
+  };
+  check(std::uint32_t{});
+  check(std::uint16_t{});
+  check(std::uint8_t{});
+}
+
+// Packed values of 4 and 1 bits, unpacked one a byte from any first value for any count:
+// each is the bits a plain shift and mask find, and nothing past the count is written.
+TEST(UnpackValuesTest, EveryValueIsItsBits) {
+  std::array<std::uint8_t, 24> packed;
+  for (std::size_t k = 0; k < packed.size(); ++k) packed[k] = std::uint8_t(k * 89 + 0x3C);
+  for (int bits : {4, 1}) {
+    const int perByte = 8 / bits;
+    for (int first = 0; first < 10; ++first) {
+      for (int count = 0; count + first <= int(packed.size()) * perByte && count <= 70; ++count) {
+        std::vector<std::uint8_t> out(std::size_t(count) + 1, 0xEE);
+        plat::gdi::UnpackValues(packed.data(), bits, first, count, out.data());
+        for (int i = 0; i < count; ++i) {
+          const int v = first + i;
+          const int shift = 8 - bits * (v % perByte + 1);
+          ASSERT_EQ(out[std::size_t(i)],
+                    (packed[std::size_t(v / perByte)] >> shift) & ((1 << bits) - 1))
+              << bits << " bits from " << first << ", " << count << " values, value " << i;
+        }
+        ASSERT_EQ(out[std::size_t(count)], 0xEE) << bits << " " << first << " " << count;
+      }
+    }
+  }
+}
+
 }  // namespace
 }  // namespace gdi_test

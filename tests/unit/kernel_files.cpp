@@ -235,6 +235,7 @@ TEST_F(FilesTest, HeldBackWritesReachTheFileInOrder) {
       {"pieces that fill the write-behind exactly", {32768, 32768, 32768, 32768, 1}},
       {"one byte short of it, then past it", {65535, 2, 65535, 40000}},
       {"many small pieces", std::vector<UINT>(3000, 37)},
+      {"large pieces across pages and pieces", {14, 16384, 16383, 40000, 4082, 65000, 20000, 3}},
   };
   for (const auto& c : cases) {
     HFILE file = OpenFile("C:\\out.bmp", &info, OF_CREATE);
@@ -278,12 +279,15 @@ TEST_F(FilesTest, AHostFailureFailsTheWriteThatMeetsItOrTheClose) {
     std::vector<UINT> expected;  // what each 32768-byte write after a 14-byte one returns
     HFILE closed;
   } cases[] = {
-      // 14 + 5 x 32768 = 163854 bytes: the host is given 65550 of them in the second write,
-      // 65536 more in the fourth and the last 32768 at the close. The write that meets the
+      // 14 + 5 x 32768 = 163854 bytes: each write hands the host the bytes held and its own
+      // up to the last 4 KB boundary they reach (32768 bytes in all, the second and fourth
+      // completing a 64 KB piece), and the last 14 go at the close. The write that meets the
       // limit returns those of its bytes that lie below it; once there, writes take nothing.
+      {"in the first write", 20000, {20000 - 14, 0, 0, 0, 0}, -1},
       {"in the second write", 40000, {32768, 40000 - 32782, 0, 0, 0}, -1},
       {"in the fourth write", 100000, {32768, 32768, 32768, 100000 - 98318, 0}, -1},
-      {"at the close", 150000, {32768, 32768, 32768, 32768, 32768}, -1},
+      {"in the fifth write", 150000, {32768, 32768, 32768, 32768, 150000 - 131086}, -1},
+      {"at the close", 163850, {32768, 32768, 32768, 32768, 32768}, -1},
       {"nowhere", 163854, {32768, 32768, 32768, 32768, 32768}, 0},
   };
   for (const auto& c : cases) {
@@ -341,8 +345,8 @@ TEST_F(FilesTest, HeldBytesTheHostRefusesFailTheCallThatHandsThemOver) {
   }
 }
 
-// A device that takes no byte (a full one) fails the write that fills the write-behind, or the
-// close, as a full disk does.
+// A device that takes no byte (a full one) fails the write that fills the write-behind or a
+// large one, or the close, as a full disk does.
 TEST_F(FilesTest, AFullDeviceFailsTheWriteThatFillsTheWriteBehindOrTheClose) {
   if (::mknod(temp.File("full").c_str(), S_IFCHR | 0666, makedev(1, 7)) != 0)
     GTEST_SKIP() << "no device node can be made here";
@@ -350,8 +354,12 @@ TEST_F(FilesTest, AFullDeviceFailsTheWriteThatFillsTheWriteBehindOrTheClose) {
   HFILE file = OpenFile("c:\\full", &info, OF_WRITE);
   ASSERT_NE(file, -1);
   ASSERT_EQ(DosGetDeviceInfo(file), 0x80);
-  EXPECT_EQ(_lwrite(file, piece.data(), 40000), 40000u);
+  EXPECT_EQ(_lwrite(file, piece.data(), 16383), 16383u);
   EXPECT_EQ(_lwrite(file, piece.data(), 40000), 0u);
+  EXPECT_EQ(_lclose(file), -1);
+  file = OpenFile("c:\\full", &info, OF_WRITE);
+  ASSERT_NE(file, -1);
+  EXPECT_EQ(_lwrite(file, piece.data(), 16384), 0u);
   EXPECT_EQ(_lclose(file), -1);
   file = OpenFile("c:\\full", &info, OF_WRITE);
   ASSERT_NE(file, -1);

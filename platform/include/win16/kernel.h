@@ -67,10 +67,12 @@ struct OFSTRUCT {
 HFILE OpenFile(LPCSTR dosPath, OFSTRUCT* info, UINT style);
 // Writes are held back: _lwrite gathers the bytes it is given and hands them to the host a
 // piece at a time (up to each multiple of 64 KB in the file), and before anything else is
-// done with the file. So a host write that fails (a full disk, a reader of a FIFO that has
-// gone) is reported by whichever call hands the bytes over:
-// - the _lwrite whose bytes complete a piece: a count short of the one given (those of its
-//   bytes the host took); an _lwrite of 0 bytes (setting the length): 0xFFFF;
+// done with the file; an _lwrite of 16 KB or more hands them over at once, up to the last
+// multiple of 4 KB in the file that its bytes reach. So a host write that fails (a full
+// disk, a reader of a FIFO that has gone) is reported by whichever call hands the bytes over:
+// - the _lwrite whose bytes complete a piece, or one of 16 KB or more: a count short of the
+//   one given (those of its bytes the host took); an _lwrite of 0 bytes (setting the
+//   length): 0xFFFF;
 // - _lread (0xFFFF), _llseek and DosFileLength (-1), when bytes were held;
 // - and, whichever call saw it, _lclose (-1), which also fails when the host's close does.
 // Once a write has failed, the file takes no more bytes: every later _lwrite returns 0.
