@@ -67,8 +67,9 @@ constexpr int kTopUpReaderBytes = 2 * kCodeWindowSize + 1;
 // The window's bytes past its 64, which a top-up may write past the data it counts.
 constexpr int kWindowSpare = static_cast<int>(sizeof LzwState.codeWindow) - kCodeWindowSize;
 
-// Moves the unread bytes to the front of the window and fills it from the sub-blocks.
-DecodeStatus TopUpCodeWindow(int byteIndex, int bitOffset) {
+// TopUpCodeWindow past its common case: the unread bytes moved one at a time, and the
+// sub-blocks read piece by piece, their size bytes and the terminator included.
+[[gnu::noinline]] DecodeStatus TopUpCodeWindowSlowly(int byteIndex, int bitOffset) {
   LzwStateRecord& s = LzwState;
   int filled = kCodeWindowSize - byteIndex;
   for (int i = 0; i < filled; ++i) s.codeWindow[i] = s.codeWindow[byteIndex + i];
@@ -111,6 +112,30 @@ DecodeStatus TopUpCodeWindow(int byteIndex, int bitOffset) {
     --s.blockBytesLeft;
   }
   s.windowBits = static_cast<std::int16_t>(filled * 8);
+  s.bitPos = static_cast<std::int16_t>(bitOffset);
+  return StatusDone;
+}
+
+// Moves the unread bytes to the front of the window and fills it from the sub-blocks.
+// Mostly at most three bytes are unread and the rest of the window lies in the current
+// sub-block and in the reader's buffer: two copies of a fixed size then, the same bytes
+// as the piece by piece way takes (the copies' bytes past the counted ones land in the
+// window's spare bytes or are written over).
+DecodeStatus TopUpCodeWindow(int byteIndex, int bitOffset) {
+  LzwStateRecord& s = LzwState;
+  const int want = byteIndex;
+  if (byteIndex < kCodeWindowSize - kWindowSpare || s.blockBytesLeft < want ||
+      GifReader.bytesInBuffer < kCodeWindowSize || ViewerFlags.decoding == 0) {
+    return TopUpCodeWindowSlowly(byteIndex, bitOffset);
+  }
+  static_assert(kCodeWindowSize + kWindowSpare <= sizeof LzwState.codeWindow);
+  std::memcpy(s.codeWindow, s.codeWindow + byteIndex, kWindowSpare);
+  std::memcpy(s.codeWindow + kCodeWindowSize - byteIndex,
+              GifReader.readBuffer + GifReader.bufferPos, kCodeWindowSize);
+  GifReader.bufferPos = static_cast<std::uint16_t>(GifReader.bufferPos + want);
+  GifReader.bytesInBuffer = static_cast<std::uint16_t>(GifReader.bytesInBuffer - want);
+  s.blockBytesLeft = static_cast<std::int16_t>(s.blockBytesLeft - want);
+  s.windowBits = kCodeWindowSize * 8;
   s.bitPos = static_cast<std::int16_t>(bitOffset);
   return StatusDone;
 }
