@@ -118,10 +118,12 @@ std::uint32_t PackEight4(std::uint64_t x) {
 // Sixty-four pixels packed at 1 bit into eight bytes, one store.
 constexpr int kPackBlock1 = 64;
 BYTE* PackBlock1(const BYTE* pixels, BYTE* out) {
-  std::uint64_t words[kPackBlock1 / 8];
-  std::memcpy(words, pixels, sizeof words);
   std::uint64_t packed = 0;
-  for (int k = 0; k < kPackBlock1 / 8; ++k) packed |= PackEight1(words[k]) << (8 * k);
+  for (int k = 0; k < kPackBlock1 / 8; ++k) {
+    std::uint64_t x;
+    std::memcpy(&x, pixels + 8 * k, sizeof x);
+    packed |= PackEight1(x) << (8 * k);
+  }
   std::memcpy(out, &packed, sizeof packed);
   return out + sizeof packed;
 }
