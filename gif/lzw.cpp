@@ -117,24 +117,41 @@ constexpr int kWindowSpare = static_cast<int>(sizeof LzwState.codeWindow) - kCod
 }
 
 // Moves the unread bytes to the front of the window and fills it from the sub-blocks.
-// Mostly at most three bytes are unread and the rest of the window lies in the current
-// sub-block and in the reader's buffer: two copies of a fixed size then, the same bytes
-// as the piece by piece way takes (the copies' bytes past the counted ones land in the
-// window's spare bytes or are written over).
+// Mostly at most three bytes are unread and the rest of the window lies in the reader's
+// buffer, in the current sub-block or reaching into the next one past its size byte: then
+// the bytes are copied in one or two pieces, the same bytes as the piece by piece way takes
+// (what a copy of a fixed size writes past the counted bytes lands in the window's spare
+// bytes or is written over).
 DecodeStatus TopUpCodeWindow(int byteIndex, int bitOffset) {
   LzwStateRecord& s = LzwState;
+  const int filled = kCodeWindowSize - byteIndex;
   const int want = byteIndex;
-  if (byteIndex < kCodeWindowSize - kWindowSpare || s.blockBytesLeft < want ||
-      GifReader.bytesInBuffer < kCodeWindowSize || ViewerFlags.decoding == 0) {
+  // A whole window's worth and the size byte of a next sub-block: nothing refills the buffer.
+  if (filled > kWindowSpare || GifReader.bytesInBuffer < kCodeWindowSize + 1 ||
+      ViewerFlags.decoding == 0) {
     return TopUpCodeWindowSlowly(byteIndex, bitOffset);
+  }
+  const BYTE* from = GifReader.readBuffer + GifReader.bufferPos;
+  const int first = s.blockBytesLeft < want ? s.blockBytesLeft : want;
+  int taken = want;
+  int blockLeft = s.blockBytesLeft - want;
+  if (first < want) {
+    // The next sub-block must hold the rest: the terminator or a short one go the slow way.
+    const int size = from[first];
+    if (size < want - first) return TopUpCodeWindowSlowly(byteIndex, bitOffset);
+    taken = want + 1;
+    blockLeft = size - (want - first);
   }
   static_assert(kCodeWindowSize + kWindowSpare <= sizeof LzwState.codeWindow);
   std::memcpy(s.codeWindow, s.codeWindow + byteIndex, kWindowSpare);
-  std::memcpy(s.codeWindow + kCodeWindowSize - byteIndex,
-              GifReader.readBuffer + GifReader.bufferPos, kCodeWindowSize);
-  GifReader.bufferPos = static_cast<std::uint16_t>(GifReader.bufferPos + want);
-  GifReader.bytesInBuffer = static_cast<std::uint16_t>(GifReader.bytesInBuffer - want);
-  s.blockBytesLeft = static_cast<std::int16_t>(s.blockBytesLeft - want);
+  std::memcpy(s.codeWindow + filled, from, kCodeWindowSize);
+  if (first < want) {
+    std::memcpy(s.codeWindow + filled + first, from + first + 1,
+                static_cast<std::size_t>(want - first));
+  }
+  GifReader.bufferPos = static_cast<std::uint16_t>(GifReader.bufferPos + taken);
+  GifReader.bytesInBuffer = static_cast<std::uint16_t>(GifReader.bytesInBuffer - taken);
+  s.blockBytesLeft = static_cast<std::int16_t>(blockLeft);
   s.windowBits = kCodeWindowSize * 8;
   s.bitPos = static_cast<std::int16_t>(bitOffset);
   return StatusDone;
