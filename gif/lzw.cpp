@@ -10,10 +10,11 @@
 //   (the LZW tests run both; fuzz/lzw_diff_fuzzer.cpp compares every pixel of both), and the
 //   fast decoder hands them the rare stretch of data whose table is unsound (below).
 // - DecodeImageStrings, the one the stream interpreter runs, copies whole strings into a flat
-//   span of pixels that PutPixels places into the line. Each entry keeps, besides its prefix
-//   and suffix, its length and the last one to eight characters of its string in one word
-//   (the characters from the last multiple of eight on), with the entry whose string ends
-//   just before them: a string of any length goes out eight bytes a store, from its end.
+//   span of pixels that PutPixels places into the line. Each entry keeps its prefix, its
+//   length and the last one to eight characters of its string in one word (the characters
+//   from the last multiple of eight on, the suffix the last of them), with the entry whose
+//   string ends just before them: a string of any length goes out eight bytes a store, from
+//   its end.
 //   Such entries are sound only while every string is one this table defined: from a clear
 //   code (or the start) on, while each code names a root, an entry, or the entry being
 //   defined.
