@@ -451,9 +451,9 @@ struct StringLoop {
   Code clearCode;
   int bitPos, codeSize;
   int lastPlain;  // the last bitPos from which a code is cut without a further look
-  Code mask;  // of a code of codeSize bits
+  Code mask;      // of a code of codeSize bits
   Code nextFree, oldCode;
-  Code written = 0;  // the entries below were made here since SyncTable last ran
+  Code written = 0;       // the entries below were made here since SyncTable last ran
   BYTE* out;              // the end of the span's pixels
   DecodeStatus failure;   // what ended the decode when NextCode gives kNoCode
   bool fastLast = false;  // the last string was put here, not by the described decoder

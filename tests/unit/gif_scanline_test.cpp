@@ -272,10 +272,10 @@ TEST_F(SpanSinkTest, SpansStoreAndDrawAsPixelByPixel) {
     const std::uint32_t wide = round % 4 == 0 ? 200 : 0;
     const qwtest::ScreenDesc screen = Screen(static_cast<std::uint16_t>(1 + next(40 + wide)),
                                              static_cast<std::uint16_t>(1 + next(10)), colours);
-    qwtest::ImageDesc img = Image(static_cast<std::uint16_t>(next(5)),
-                                  static_cast<std::uint16_t>(next(3)),
-                                  static_cast<std::uint16_t>(1 + next(45 + wide)),
-                                  static_cast<std::uint16_t>(1 + next(10)), next(3) == 0);
+    qwtest::ImageDesc img =
+        Image(static_cast<std::uint16_t>(next(5)), static_cast<std::uint16_t>(next(3)),
+              static_cast<std::uint16_t>(1 + next(45 + wide)),
+              static_cast<std::uint16_t>(1 + next(10)), next(3) == 0);
     img.pixels.assign(std::size_t{img.width} * img.height, 0);
     const int key = next(3) == 0 ? -1 : static_cast<int>(next(static_cast<std::uint32_t>(colours)));
     // Runs of one index and noise, past the image's end too; indices beyond the depth's.
