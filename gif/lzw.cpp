@@ -3,16 +3,18 @@
 // across sub-block boundaries; the code table is one 16 KB block per image whose spare byte
 // per entry doubles as the output stack.
 //
-// Two decoders read the same window and keep the same table:
+// Two decoders read the same window; the fast one keeps its entries in chunks of its own and
+// writes them into the described one's table only when that one takes over:
 // - DecodeImageData, ReadCode and ResetCodeSize are the described decoder, one code and one
 //   pixel (PutPixel) at a time. They are the reference the fast decoder is checked against
 //   (the LZW tests run both; fuzz/lzw_diff_fuzzer.cpp compares every pixel of both), and the
 //   fast decoder hands them the rare stretch of data whose table is unsound (below).
 // - DecodeImageStrings, the one the stream interpreter runs, copies whole strings into a flat
-//   span of pixels that PutPixels places into the line. Each entry keeps, besides its prefix
-//   and suffix, its length and the last one to eight characters of its string in one word
-//   (the characters from the last multiple of eight on), with the entry whose string ends
-//   just before them: a string of any length goes out eight bytes a store, from its end.
+//   span of pixels that PutPixels places into the line. Each entry keeps its prefix, its
+//   length and the last one to eight characters of its string in one word (the characters
+//   from the last multiple of eight on, the suffix the last of them), with the entry whose
+//   string ends just before them: a string of any length goes out eight bytes a store, from
+//   its end.
 //   Such entries are sound only while every string is one this table defined: from a clear
 //   code (or the start) on, while each code names a root, an entry, or the entry being
 //   defined.
@@ -66,8 +68,9 @@ constexpr int kTopUpReaderBytes = 2 * kCodeWindowSize + 1;
 // The window's bytes past its 64, which a top-up may write past the data it counts.
 constexpr int kWindowSpare = static_cast<int>(sizeof LzwState.codeWindow) - kCodeWindowSize;
 
-// Moves the unread bytes to the front of the window and fills it from the sub-blocks.
-DecodeStatus TopUpCodeWindow(int byteIndex, int bitOffset) {
+// TopUpCodeWindow past its common case: the unread bytes moved one at a time, and the
+// sub-blocks read piece by piece, their size bytes and the terminator included.
+[[gnu::noinline]] DecodeStatus TopUpCodeWindowSlowly(int byteIndex, int bitOffset) {
   LzwStateRecord& s = LzwState;
   int filled = kCodeWindowSize - byteIndex;
   for (int i = 0; i < filled; ++i) s.codeWindow[i] = s.codeWindow[byteIndex + i];
@@ -110,6 +113,47 @@ DecodeStatus TopUpCodeWindow(int byteIndex, int bitOffset) {
     --s.blockBytesLeft;
   }
   s.windowBits = static_cast<std::int16_t>(filled * 8);
+  s.bitPos = static_cast<std::int16_t>(bitOffset);
+  return StatusDone;
+}
+
+// Moves the unread bytes to the front of the window and fills it from the sub-blocks.
+// Mostly at most three bytes are unread and the rest of the window lies in the reader's
+// buffer, in the current sub-block or reaching into the next one past its size byte: then
+// the bytes are copied in one or two pieces, the same bytes as the piece by piece way takes
+// (what a copy of a fixed size writes past the counted bytes lands in the window's spare
+// bytes or is written over).
+DecodeStatus TopUpCodeWindow(int byteIndex, int bitOffset) {
+  LzwStateRecord& s = LzwState;
+  const int filled = kCodeWindowSize - byteIndex;
+  const int want = byteIndex;
+  // A whole window's worth and the size byte of a next sub-block: nothing refills the buffer.
+  if (filled > kWindowSpare || GifReader.bytesInBuffer < kCodeWindowSize + 1 ||
+      ViewerFlags.decoding == 0) {
+    return TopUpCodeWindowSlowly(byteIndex, bitOffset);
+  }
+  const BYTE* from = GifReader.readBuffer + GifReader.bufferPos;
+  const int first = s.blockBytesLeft < want ? s.blockBytesLeft : want;
+  int taken = want;
+  int blockLeft = s.blockBytesLeft - want;
+  if (first < want) {
+    // The next sub-block must hold the rest: the terminator or a short one go the slow way.
+    const int size = from[first];
+    if (size < want - first) return TopUpCodeWindowSlowly(byteIndex, bitOffset);
+    taken = want + 1;
+    blockLeft = size - (want - first);
+  }
+  static_assert(kCodeWindowSize + kWindowSpare <= sizeof LzwState.codeWindow);
+  std::memcpy(s.codeWindow, s.codeWindow + byteIndex, kWindowSpare);
+  std::memcpy(s.codeWindow + filled, from, kCodeWindowSize);
+  if (first < want) {
+    std::memcpy(s.codeWindow + filled + first, from + first + 1,
+                static_cast<std::size_t>(want - first));
+  }
+  GifReader.bufferPos = static_cast<std::uint16_t>(GifReader.bufferPos + taken);
+  GifReader.bytesInBuffer = static_cast<std::uint16_t>(GifReader.bytesInBuffer - taken);
+  s.blockBytesLeft = static_cast<std::int16_t>(blockLeft);
+  s.windowBits = kCodeWindowSize * 8;
   s.bitPos = static_cast<std::int16_t>(bitOffset);
   return StatusDone;
 }
@@ -290,6 +334,10 @@ constexpr int kNoCode = kCodeTableSize + 1;  // "no code: a status ends the deco
 struct StringChunks {
   std::uint32_t lengthHead[kNoCode + 1];   // length less one | head << 16
   std::uint64_t tail[kCodeTableSize + 1];  // and the spare entry of a full table
+  // The entry's prefix, for the described decoder's table: that table is brought up to
+  // date from here only when the described decoder takes over (SyncTable), not at every
+  // code. Its suffix is the last character of the tail.
+  std::uint16_t prefix[kCodeTableSize + 1];
 };
 StringChunks chunks;
 constexpr std::uint32_t Length1(std::uint32_t lengthHead) {
@@ -355,9 +403,8 @@ DecodeStatus HandOver(CodeTableEntry* table, int code, const BYTE* out) {
   return word;
 }
 
-// Makes entry `slot` the string of `prev` plus `first`, in the code table and its chunks.
-[[gnu::always_inline]] inline void AddEntry(CodeTableEntry* table, std::size_t slot,
-                                            std::size_t prev, BYTE first) {
+// Makes entry `slot` the string of `prev` plus `first` in the chunks.
+[[gnu::always_inline]] inline void AddEntry(std::size_t slot, std::size_t prev, BYTE first) {
   const std::uint32_t lengthHead = chunks.lengthHead[prev] + 1u;
   QW_GIF_ASSERT(Length1(lengthHead) < kLongestString);
   const unsigned at = 8u * (lengthHead & 7u);
@@ -369,8 +416,20 @@ DecodeStatus HandOver(CodeTableEntry* table, int code, const BYTE* out) {
     chunks.tail[slot] = first;
     chunks.lengthHead[slot] = Length1(lengthHead) | static_cast<std::uint32_t>(prev << 16);
   }
-  table[slot].prefix = static_cast<std::uint16_t>(prev);
-  table[slot].suffix = first;
+  chunks.prefix[slot] = static_cast<std::uint16_t>(prev);
+}
+
+// Writes the entries from `firstFree` up to `written` into the described decoder's table,
+// as the chunks hold them: the fast decoder's entries since the table was last brought up
+// to date. Entries above were last written by the described decoder or brought up to date
+// before, and stand as they are: it reads them as they stand for codes past the table.
+void SyncTable(CodeTableEntry* table, std::size_t firstFree, std::size_t written) {
+  if (written > std::size_t{kCodeTableSize}) written = kCodeTableSize;
+  for (std::size_t e = firstFree; e < written; ++e) {
+    const unsigned last = Length1(chunks.lengthHead[e]) & 7u;
+    table[e].prefix = chunks.prefix[e];
+    table[e].suffix = static_cast<BYTE>(chunks.tail[e] >> (8u * last));
+  }
 }
 
 // The first character of a defined code's string.
@@ -379,19 +438,22 @@ BYTE FirstCharacter(std::size_t code) {
   return static_cast<BYTE>(chunks.tail[code]);
 }
 
+using Code = std::size_t;
+
 // The fast decoder's loop state, a local of DecodeStrings that its inline routines keep in
 // registers: LzwState holds it while anything else runs, stored before a top-up or a
 // hand-over and loaded after. firstChar is worked out from oldCode's chunk only where the
-// records need it. Codes, entries and lengths are unsigned: no sign extension where they
-// index.
+// records need it. Codes and entries are full-width unsigned (Code): no sign or zero
+// extension where they index.
 struct StringLoop {
   CodeTableEntry* table;
   int minCodeSize;
-  unsigned clearCode;
+  Code clearCode;
   int bitPos, codeSize;
   int lastPlain;  // the last bitPos from which a code is cut without a further look
-  unsigned mask;  // of a code of codeSize bits
-  unsigned nextFree, oldCode;
+  Code mask;      // of a code of codeSize bits
+  Code nextFree, oldCode;
+  Code written = 0;       // the entries below were made here since SyncTable last ran
   BYTE* out;              // the end of the span's pixels
   DecodeStatus failure;   // what ended the decode when NextCode gives kNoCode
   bool fastLast = false;  // the last string was put here, not by the described decoder
@@ -402,8 +464,8 @@ struct StringLoop {
   f.bitPos = s.bitPos;
   f.codeSize = s.codeSize;
   f.mask = (1u << f.codeSize) - 1u;
-  f.nextFree = static_cast<unsigned>(s.nextFree);
-  f.oldCode = static_cast<unsigned>(s.oldCode);
+  f.nextFree = static_cast<Code>(s.nextFree);
+  f.oldCode = static_cast<Code>(s.oldCode);
   f.lastPlain = LastPlainStart(s.windowBits, f.codeSize);
 }
 
@@ -418,6 +480,7 @@ struct StringLoop {
 
 // A clear code: the table starts afresh at the image's minimum code size.
 [[gnu::always_inline]] inline void FreshTable(StringLoop& f) {
+  if (f.written < f.nextFree) f.written = f.nextFree;
   f.codeSize = f.minCodeSize + 1;
   f.mask = (2u << f.minCodeSize) - 1u;
   f.nextFree = f.clearCode + 2u;
@@ -427,13 +490,13 @@ struct StringLoop {
 // The next code, or kNoCode with `failure` set: two shifts and a mask while the code lies
 // before the top-up point and inside the fetched data (one test). The span's fill is looked
 // at where that test fails: at most every kCodesPerLook codes.
-[[gnu::always_inline]] inline unsigned NextCode(StringLoop& f) {
+[[gnu::always_inline]] inline Code NextCode(StringLoop& f) {
   const LzwStateRecord& s = LzwState;
   if (f.bitPos > f.lastPlain) [[unlikely]] {
     if (f.out >= span + kSpanFull) {
       f.failure = FlushSpan(f.out);
       f.out = span;
-      if (f.failure != 0) return unsigned{kNoCode};
+      if (f.failure != 0) return Code{kNoCode};
     }
     if ((f.bitPos >> 3) >= kTopUpIndex && !s.dataEnded) {
       StoreLoop(f);
@@ -442,17 +505,17 @@ struct StringLoop {
       if (flushed) f.out = span;
       f.bitPos = s.bitPos;
       f.lastPlain = LastPlainStart(s.windowBits, f.codeSize);
-      if (f.failure < 0) return unsigned{kNoCode};
+      if (f.failure < 0) return Code{kNoCode};
     }
     // Codes past the fetched data end the image (see the table above).
     if (f.bitPos > s.windowBits - f.codeSize) {
       f.failure = StatusEndOfFile;
-      return unsigned{kNoCode};
+      return Code{kNoCode};
     }
   }
   std::uint32_t bits;
   std::memcpy(&bits, s.codeWindow + (static_cast<unsigned>(f.bitPos) >> 3), sizeof bits);
-  const unsigned code = (bits >> (f.bitPos & 7)) & f.mask;
+  const Code code = (bits >> (f.bitPos & 7)) & f.mask;
   f.bitPos += f.codeSize;
   return code;
 }
@@ -462,6 +525,8 @@ struct StringLoop {
 // HandOver answers; after a clear code the loop's table is fresh, as the described one is.
 [[gnu::always_inline]] inline DecodeStatus HandOverLoop(StringLoop& f, int code, int firstChar) {
   f.fastLast = false;
+  SyncTable(f.table, f.clearCode + 2u, f.written > f.nextFree ? f.written : f.nextFree);
+  f.written = 0;
   StoreLoop(f);
   LzwState.firstChar = static_cast<std::int16_t>(firstChar);
   const DecodeStatus r = HandOver(f.table, code, f.out);
@@ -475,7 +540,7 @@ struct StringLoop {
 // end code (0), a status, or what the described decoder answers once the table is unsound.
 [[gnu::always_inline]] inline DecodeStatus DecodeSoundTable(StringLoop& f) {
   for (;;) {
-    const unsigned code = NextCode(f);
+    const Code code = NextCode(f);
     const std::size_t index = code;
     std::uint32_t lengthHead = chunks.lengthHead[index];
     if (code >= f.nextFree) [[unlikely]] {
@@ -486,7 +551,7 @@ struct StringLoop {
       // The code being defined: the previous string plus its own first character. Its entry
       // is made first, so that it is put like any other; making it again below writes the
       // same.
-      AddEntry(f.table, index, f.oldCode, FirstCharacter(f.oldCode));
+      AddEntry(index, f.oldCode, FirstCharacter(f.oldCode));
       lengthHead = chunks.lengthHead[index];
     }
     std::uint64_t word = chunks.tail[index];
@@ -503,7 +568,7 @@ struct StringLoop {
     f.out += length1 + 1;
     QW_GIF_ASSERT(f.out <= span + sizeof span - 8);
     // A full table takes no entry (see the table above): it goes to the spare entry.
-    AddEntry(f.table, f.nextFree, f.oldCode, static_cast<BYTE>(word));
+    AddEntry(f.nextFree, f.oldCode, static_cast<BYTE>(word));
     ++f.nextFree;
     if (f.nextFree > f.mask) [[unlikely]] {
       if (f.codeSize < kMaxCodeSize) {
@@ -524,18 +589,18 @@ DecodeStatus DecodeStrings(CodeTableEntry* table) {
   f.minCodeSize = LzwState.minCodeSize;
   f.clearCode = 1u << f.minCodeSize;
   // The roots are fixed for the image; entries are made as they are added.
-  for (unsigned root = 0; root < f.clearCode; ++root) {
+  for (Code root = 0; root < f.clearCode; ++root) {
     chunks.tail[root] = static_cast<BYTE>(root);
     chunks.lengthHead[root] = 0;
   }
-  for (unsigned code : {f.clearCode, f.clearCode + 1, unsigned{kNoCode}})
+  for (Code code : {f.clearCode, f.clearCode + 1, Code{kNoCode}})
     chunks.lengthHead[code] = kUndefined;
   LoadLoop(f);
   f.out = span;
   DecodeStatus r = 1;
   while (r == 1) {
     // The first code of a fresh table is put directly, root or not.
-    const unsigned code = NextCode(f);
+    const Code code = NextCode(f);
     if (code == kNoCode || code == f.clearCode + 1) {
       r = code == kNoCode ? f.failure : 0;
     } else if (code == f.clearCode) {

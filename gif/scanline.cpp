@@ -100,27 +100,48 @@ void StoreInLine(BYTE v, std::uint16_t column) {
 // Eight pixels as the bytes of a little-endian word, packed into one byte at 1 bit (the
 // first pixel in the high bit) or into four at 4 bits (the first pixel in the high nibble).
 static_assert(std::endian::native == std::endian::little);
-BYTE* PackEight1(std::uint64_t x, BYTE* out) {
+std::uint64_t PackEight1(std::uint64_t x) {
   // Bit 0 of byte i lands in bit 63 - i of the product, with no carries between them.
   x &= 0x0101010101010101u;
-  *out = static_cast<BYTE>((x * 0x8040201008040201u) >> 56);
-  return out + 1;
+  return (x * 0x8040201008040201u) >> 56;
 }
-BYTE* PackEight4(std::uint64_t x, BYTE* out) {
+std::uint32_t PackEight4(std::uint64_t x) {
   x &= 0x0F0F0F0F0F0F0F0Fu;
-  // Byte 2k becomes pixel 2k in its high nibble and pixel 2k + 1 in its low one; then the
-  // even bytes are gathered into the low four.
-  std::uint64_t y = ((x << 4) | (x >> 8)) & 0x00FF00FF00FF00FFu;
+  // Each pair of bytes (pixel 2k, pixel 2k + 1) times 0x1001 holds, in bits 8 to 15, the
+  // first in the high nibble and the second in the low one; what spills past the pair lands
+  // in the next pair's bits 4 to 7, which the mask drops. Then the pairs' bytes gathered.
+  std::uint64_t y = ((x * 0x1001u) >> 8) & 0x00FF00FF00FF00FFu;
   y = (y | (y >> 8)) & 0x0000FFFF0000FFFFu;
-  y = (y | (y >> 16)) & 0xFFFFFFFFu;
-  const auto packed = static_cast<std::uint32_t>(y);
+  return static_cast<std::uint32_t>(y | (y >> 16));
+}
+
+// Sixty-four pixels packed at 1 bit into eight bytes, one store.
+constexpr int kPackBlock1 = 64;
+BYTE* PackBlock1(const BYTE* pixels, BYTE* out) {
+  std::uint64_t packed = 0;
+  for (int k = 0; k < kPackBlock1 / 8; ++k) {
+    std::uint64_t x;
+    std::memcpy(&x, pixels + 8 * k, sizeof x);
+    packed |= PackEight1(x) << (8 * k);
+  }
   std::memcpy(out, &packed, sizeof packed);
-  return out + 4;
+  return out + sizeof packed;
+}
+
+// Thirty-two pixels packed at 4 bits into sixteen bytes. The loop of a fixed count over
+// plain bytes is one the compiler turns into vector operations.
+constexpr int kPackBlock4 = 32;
+BYTE* PackBlock4(const BYTE* pixels, BYTE* out) {
+  BYTE packed[kPackBlock4 / 2];
+  for (int k = 0; k < kPackBlock4 / 2; ++k)
+    packed[k] = static_cast<BYTE>((pixels[2 * k] << 4) | (pixels[2 * k + 1] & 0x0F));
+  std::memcpy(out, packed, sizeof packed);
+  return out + sizeof packed;
 }
 
 // Stores `count` pixels that fit the line, without transparency at 4 bits: a byte left
-// half or partly filled is finished one pixel at a time, then whole bytes eight pixels a
-// step, then the rest one at a time.
+// half or partly filled is finished one pixel at a time, then whole bytes in blocks of 32
+// (4 bits) or 64 pixels (1 bit) and eight pixels a step, then the rest one at a time.
 void StoreSpanInLine(const BYTE* pixels, int count) {
   ImagePlacementRecord& ip = ImagePlacement;
   if (ip.depth == 8) {
@@ -131,10 +152,21 @@ void StoreSpanInLine(const BYTE* pixels, int count) {
   int i = 0;
   for (; i < count && ip.packCount != 0; ++i) StoreInLine(pixels[i], 0);
   BYTE* out = ip.writePos;
+  if (ip.depth == 4) {
+    for (; i + kPackBlock4 <= count; i += kPackBlock4) out = PackBlock4(pixels + i, out);
+  } else {
+    for (; i + kPackBlock1 <= count; i += kPackBlock1) out = PackBlock1(pixels + i, out);
+  }
   for (; i + 8 <= count; i += 8) {
     std::uint64_t x;
     std::memcpy(&x, pixels + i, sizeof x);
-    out = ip.depth == 4 ? PackEight4(x, out) : PackEight1(x, out);
+    if (ip.depth == 4) {
+      const std::uint32_t packed = PackEight4(x);
+      std::memcpy(out, &packed, sizeof packed);
+      out += sizeof packed;
+    } else {
+      *out++ = static_cast<BYTE>(PackEight1(x));
+    }
   }
   ip.writePos = out;
   for (; i < count; ++i) StoreInLine(pixels[i], 0);

@@ -268,12 +268,14 @@ TEST_F(SpanSinkTest, SpansStoreAndDrawAsPixelByPixel) {
   Lcg next{99};
   for (int round = 0; round < 90; ++round) {
     const int colours = std::array{256, 16, 2}[round % 3];
-    const qwtest::ScreenDesc screen = Screen(static_cast<std::uint16_t>(1 + next(40)),
+    // Some rows wide enough for the blocks the line is packed in at 4 and 1 bits.
+    const std::uint32_t wide = round % 4 == 0 ? 200 : 0;
+    const qwtest::ScreenDesc screen = Screen(static_cast<std::uint16_t>(1 + next(40 + wide)),
                                              static_cast<std::uint16_t>(1 + next(10)), colours);
     qwtest::ImageDesc img =
         Image(static_cast<std::uint16_t>(next(5)), static_cast<std::uint16_t>(next(3)),
-              static_cast<std::uint16_t>(1 + next(45)), static_cast<std::uint16_t>(1 + next(10)),
-              next(3) == 0);
+              static_cast<std::uint16_t>(1 + next(45 + wide)),
+              static_cast<std::uint16_t>(1 + next(10)), next(3) == 0);
     img.pixels.assign(std::size_t{img.width} * img.height, 0);
     const int key = next(3) == 0 ? -1 : static_cast<int>(next(static_cast<std::uint32_t>(colours)));
     // Runs of one index and noise, past the image's end too; indices beyond the depth's.
@@ -287,7 +289,7 @@ TEST_F(SpanSinkTest, SpansStoreAndDrawAsPixelByPixel) {
     }
     std::vector<int> spans;
     for (std::size_t left = pixels.size(); left > 0;) {
-      const auto n = std::min<std::size_t>(left, 1 + next(next(2) == 0 ? 9 : 100));
+      const auto n = std::min<std::size_t>(left, 1 + next(next(2) == 0 ? 9 : 100 + wide));
       spans.push_back(static_cast<int>(n));
       left -= n;
     }
