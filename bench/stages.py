@@ -7,7 +7,7 @@ Runs callgrind_annotate for inclusive costs and takes the stages from the routin
 bound them, each net of the stages nested inside it:
   reading      the 1024-byte reader's refills: the file reads (_lread) and the message
                drain (PeekMessage and what it dispatches)
-  LZW          DecodeImageStrings (the fast decoder) or DecodeImageData (the described
+  LZW          DecodeImageStrings (the fast decoder) or DecodeImageData (the reference
                one), net of the reading, scan-line and line-output work it calls
   scan lines   placing the pixels into the line: PutPixels (spans, with their row ends and
                runs) and PutPixel (one at a time); and, in builds before those, the row ends

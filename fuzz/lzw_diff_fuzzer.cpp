@@ -1,5 +1,5 @@
 // Differential libFuzzer target over the two LZW decoders: each input is viewed as a GIF file
-// twice, once with the described decoder (DecodeImageData, ReadCode, PutPixel: one code and
+// twice, once with the reference decoder (DecodeImageData, ReadCode, PutPixel: one code and
 // one pixel at a time) and once with the fast one the program runs (DecodeImageStrings,
 // PutPixels), and every pixel of the two pictures, their headers and palettes, and the two
 // results must be the same. Anything else the fast path does differently, however odd the
@@ -19,24 +19,24 @@ extern "C" int LLVMFuzzerInitialize(int* /*argc*/, char*** /*argv*/) {
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  std::vector<BYTE> described;
+  std::vector<BYTE> reference;
   std::vector<BYTE> fast;
   imageDecoder = DecodeImageData;
-  const DecodeStatus describedStatus = ViewInput(data, size, &described);
+  const DecodeStatus referenceStatus = ViewInput(data, size, &reference);
   imageDecoder = DecodeImageStrings;
   const DecodeStatus fastStatus = ViewInput(data, size, &fast);
-  if (describedStatus != fastStatus) {
-    std::fprintf(stderr, "lzw_diff_fuzzer: the described decoder gave %d, the fast one %d\n",
-                 describedStatus, fastStatus);
+  if (referenceStatus != fastStatus) {
+    std::fprintf(stderr, "lzw_diff_fuzzer: the reference decoder gave %d, the fast one %d\n",
+                 referenceStatus, fastStatus);
     std::abort();
   }
-  if (described != fast) {
+  if (reference != fast) {
     std::size_t at = 0;
-    while (at < described.size() && at < fast.size() && described[at] == fast[at]) ++at;
+    while (at < reference.size() && at < fast.size() && reference[at] == fast[at]) ++at;
     std::fprintf(stderr,
                  "lzw_diff_fuzzer: the pictures differ (DIBs of %zu and %zu bytes, first at "
                  "byte %zu)\n",
-                 described.size(), fast.size(), at);
+                 reference.size(), fast.size(), at);
     std::abort();
   }
   return 0;

@@ -81,7 +81,7 @@ HPALETTE CreateTablePalette(int count);
 
 // Prepares ImagePlacement for the image just described, before its data is decoded.
 void SetUpImagePlacement();
-// The described pixel sink: packs one pixel index (its low 8 bits) into the line buffer at
+// The reference pixel sink: packs one pixel index (its low 8 bits) into the line buffer at
 // the LineDib's depth and moves to the next column; at the row's end draws what the row owes
 // and moves to the next row. 0 to go on, StatusAborted when decoding was cleared, StatusNext
 // when Next was given; both are seen before the pixel is stored. The reference decoder's
@@ -129,7 +129,7 @@ struct LzwStateRecord {
 };
 extern LzwStateRecord LzwState;
 
-// The described decoder, the reference for the fast one: decodes one image's data, from its
+// The reference decoder, which the fast one must match: decodes one image's data, from its
 // minimum code size byte, one code at a time with ReadCode and one pixel at a time into
 // PutPixel. 0 at the end code, else a negative status.
 DecodeStatus DecodeImageData();

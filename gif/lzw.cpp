@@ -4,8 +4,8 @@
 // per entry doubles as the output stack.
 //
 // Two decoders read the same window; the fast one keeps its entries in chunks of its own and
-// writes them into the described one's table only when that one takes over:
-// - DecodeImageData, ReadCode and ResetCodeSize are the described decoder, one code and one
+// writes them into the reference one's table only when that one takes over:
+// - DecodeImageData, ReadCode and ResetCodeSize are the reference decoder, one code and one
 //   pixel (PutPixel) at a time. They are the reference the fast decoder is checked against
 //   (the LZW tests run both; fuzz/lzw_diff_fuzzer.cpp compares every pixel of both), and the
 //   fast decoder hands them the rare stretch of data whose table is unsound (below).
@@ -19,10 +19,10 @@
 //   code (or the start) on, while each code names a root, an entry, or the entry being
 //   defined.
 //
-// Where this decoder departs from the format's rules as the described decoder keeps them,
-// and why (both decoders here follow these rules):
+// Where this decoder departs from a plain reading of the format's rules, and why (both
+// decoders here follow these departures):
 // clang-format off
-// | case                          | the described decoder          | here, and why                |
+// | case                          | a plain reading                | here, and why                |
 // |-------------------------------|--------------------------------|------------------------------|
 // | a full table and no clear     | ends the image with -3 after   | goes on at 12 bits adding no |
 // | code (a deferred clear code)  | the first further code         | entry until a clear comes:   |
@@ -37,10 +37,10 @@
 // | codes past the fetched data   | left open                      | end the image with -1, as a  |
 // | (no end code before the       |                                | file cut short; nothing past |
 // | terminator)                   |                                | the window is read           |
-// | codes past the table (above   | previous string plus its first | as described; the fast       |
+// | codes past the table (above   | previous string plus its first | as read plainly; the fast    |
 // | nextFree), and a first code   | character / put as a pixel and | decoder hands the data up to |
 // | after a clear that is no root | made oldCode: later strings    | the next clear code to the   |
-// |                               | follow chains as they stand, a | described one                |
+// |                               | follow chains as they stand, a | reference one                |
 // |                               | cycle overflows with -3        |                              |
 // clang-format on
 #include <algorithm>
@@ -232,7 +232,7 @@ DecodeStatus DecodeWithTable(DecodeStatus (*decode)(CodeTableEntry* table)) {
   return r;
 }
 
-// ---- The described decoder -------------------------------------------------------------------
+// ---- The reference decoder -------------------------------------------------------------------
 
 // The first code of a fresh table (at the start of the data and after each clear code) is
 // put straight out, without a lookup and without checking that it is a root; clear codes
@@ -293,7 +293,7 @@ DecodeStatus ExpandCode(CodeTableEntry* table, int code) {
   return StatusDone;
 }
 
-// The described loop from the current state, up to the end code (0) or a status; with
+// The reference loop from the current state, up to the end code (0) or a status; with
 // `untilClear`, it stops right after a clear code has reset the table (1).
 DecodeStatus RunCodes(CodeTableEntry* table, bool untilClear) {
   LzwStateRecord& s = LzwState;
@@ -334,8 +334,8 @@ constexpr int kNoCode = kCodeTableSize + 1;  // "no code: a status ends the deco
 struct StringChunks {
   std::uint32_t lengthHead[kNoCode + 1];   // length less one | head << 16
   std::uint64_t tail[kCodeTableSize + 1];  // and the spare entry of a full table
-  // The entry's prefix, for the described decoder's table: that table is brought up to
-  // date from here only when the described decoder takes over (SyncTable), not at every
+  // The entry's prefix, for the reference decoder's table: that table is brought up to
+  // date from here only when the reference decoder takes over (SyncTable), not at every
   // code. Its suffix is the last character of the tail.
   std::uint16_t prefix[kCodeTableSize + 1];
 };
@@ -376,7 +376,7 @@ DecodeStatus TopUpForStrings(const BYTE* out, bool* flushed) {
 }
 
 // The data from the current code on, with the table unsound, up to the next clear code, in
-// the described decoder, after the span up to `out` was flushed; `code` is the code that
+// the reference decoder, after the span up to `out` was flushed; `code` is the code that
 // made the table unsound when it is yet to be expanded (or -1). 1 when a clear code gave a
 // fresh table, else 0 at the end code or a status.
 DecodeStatus HandOver(CodeTableEntry* table, int code, const BYTE* out) {
@@ -419,9 +419,9 @@ DecodeStatus HandOver(CodeTableEntry* table, int code, const BYTE* out) {
   chunks.prefix[slot] = static_cast<std::uint16_t>(prev);
 }
 
-// Writes the entries from `firstFree` up to `written` into the described decoder's table,
+// Writes the entries from `firstFree` up to `written` into the reference decoder's table,
 // as the chunks hold them: the fast decoder's entries since the table was last brought up
-// to date. Entries above were last written by the described decoder or brought up to date
+// to date. Entries above were last written by the reference decoder or brought up to date
 // before, and stand as they are: it reads them as they stand for codes past the table.
 void SyncTable(CodeTableEntry* table, std::size_t firstFree, std::size_t written) {
   if (written > std::size_t{kCodeTableSize}) written = kCodeTableSize;
@@ -456,7 +456,7 @@ struct StringLoop {
   Code written = 0;       // the entries below were made here since SyncTable last ran
   BYTE* out;              // the end of the span's pixels
   DecodeStatus failure;   // what ended the decode when NextCode gives kNoCode
-  bool fastLast = false;  // the last string was put here, not by the described decoder
+  bool fastLast = false;  // the last string was put here, not by the reference decoder
 };
 
 [[gnu::always_inline]] inline void LoadLoop(StringLoop& f) {
@@ -520,9 +520,9 @@ struct StringLoop {
   return code;
 }
 
-// The described decoder takes the data over up to the next clear code, with `code` yet to
+// The reference decoder takes the data over up to the next clear code, with `code` yet to
 // expand (or -1), once the table is unsound; `firstChar` is that of oldCode's string. As
-// HandOver answers; after a clear code the loop's table is fresh, as the described one is.
+// HandOver answers; after a clear code the loop's table is fresh, as the reference one is.
 [[gnu::always_inline]] inline DecodeStatus HandOverLoop(StringLoop& f, int code, int firstChar) {
   f.fastLast = false;
   SyncTable(f.table, f.clearCode + 2u, f.written > f.nextFree ? f.written : f.nextFree);
@@ -537,7 +537,7 @@ struct StringLoop {
 }
 
 // The codes of a sound table after its first, up to a clear code (1, the table reset), the
-// end code (0), a status, or what the described decoder answers once the table is unsound.
+// end code (0), a status, or what the reference decoder answers once the table is unsound.
 [[gnu::always_inline]] inline DecodeStatus DecodeSoundTable(StringLoop& f) {
   for (;;) {
     const Code code = NextCode(f);
@@ -613,8 +613,8 @@ DecodeStatus DecodeStrings(CodeTableEntry* table) {
     }
   }
   StoreLoop(f);
-  // The records as the described decoder leaves them: firstChar is that of oldCode's
-  // string, unless the described decoder put the last string (and set it).
+  // The records as the reference decoder leaves them: firstChar is that of oldCode's
+  // string, unless the reference decoder put the last string (and set it).
   if (f.fastLast) LzwState.firstChar = FirstCharacter(f.oldCode);
   // The pixels decoded before the end are put before it is told; a stop they meet comes
   // first, as it would have in PutPixel.

@@ -3,12 +3,12 @@
 // LineDib's depth, and the drawing of a finished row, or of an opaque run, through the
 // one-line bitmap into the main window and into the picture.
 //
-// Two sinks share the line: PutPixel takes one pixel at a time, exactly as the described
-// sink does (the reference decoder uses it); PutPixels takes a span of them, the fast
+// Two sinks share the line: PutPixel takes one pixel at a time, the reference sink
+// (the reference decoder uses it); PutPixels takes a span of them, the fast
 // decoder's output, and leaves the line, ImagePlacement and what is drawn, in the same order,
 // as that many PutPixel calls would.
 //
-// Choices of this sink where the described one leaves the case open or faults:
+// Choices of this sink where a plain reading of the format leaves the case open or faults:
 // | case                                   | what is done                                     |
 // |----------------------------------------|--------------------------------------------------|
 // | 1 bit with a transparent colour        | drawn as at 8 bits: only the opaque runs         |

@@ -3,7 +3,7 @@
 #
 #   scripts/fuzz.sh ci          build, then fuzz the viewing path for about 90 seconds on up to
 #                               4 cores (two thirds of it the viewer, one third the fast LZW
-#                               decoder against the described one, every pixel compared), and
+#                               decoder against the reference one, every pixel compared), and
 #                               the file dialogs' name box for 30 more on 2; exit 1 on any
 #                               finding (crash, leak, timeout, out of memory, differing picture)
 #   scripts/fuzz.sh long [JOBS] build, then fuzz in the background until stopped, with a corpus
@@ -78,7 +78,7 @@ case "$mode" in
       | awk '{s += $1} END {print s + 0}')
     echo "fuzz.sh: $runs executions"
     # The differential target starts from the viewer's corpus of this run.
-    echo "fuzz.sh: the fast LZW decoder against the described one for ${diff_seconds}s with $ci_jobs jobs"
+    echo "fuzz.sh: the fast LZW decoder against the reference one for ${diff_seconds}s with $ci_jobs jobs"
     mkdir -p "$work/lzw/corpus"
     (cd "$work/lzw" && "$root/$dir/fuzz/lzw_diff_fuzzer" "${fuzz_flags[@]}" \
         -max_total_time="$diff_seconds" -jobs="$ci_jobs" -workers="$ci_jobs" \

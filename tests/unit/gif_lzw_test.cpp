@@ -2,7 +2,7 @@
 // the growth of the code width, sub-block splits, truncation, the string stack, and the odd
 // streams real encoders write (a table left full, data after the end code, no clear code
 // at the start). Pixels are checked against giflib's decode where its semantics apply.
-// Every case runs with both decoders: the described one (DecodeImageData) and the fast one
+// Every case runs with both decoders: the reference one (DecodeImageData) and the fast one
 // the interpreter runs (DecodeImageStrings).
 #include <algorithm>
 #include <array>
@@ -31,7 +31,7 @@ struct Decoder {
   const char* name;
   ImageDecoder decode;
 };
-constexpr Decoder kDecoders[] = {{"Described", DecodeImageData}, {"Fast", DecodeImageStrings}};
+constexpr Decoder kDecoders[] = {{"Reference", DecodeImageData}, {"Fast", DecodeImageStrings}};
 std::string DecoderName(const ::testing::TestParamInfo<Decoder>& info) {
   return info.param.name;
 }
@@ -494,7 +494,7 @@ TEST_P(LzwStreamTest, EncoderWithoutAnyClearCodeMatchesGiflib) {
   ExpectMatchesGiflib(qwtest::GifWriter().Screen(Screen(30, 30, 16)).Image(img).Trailer());
 }
 
-// The fast decoder against the described one on data no encoder writes: random codes below,
+// The fast decoder against the reference one on data no encoder writes: random codes below,
 // at and above nextFree, clear codes at random points, first codes that are no roots, tables
 // left full, an encoder's long strings with a few bytes spoilt, and plain random bytes, at 8,
 // 4 and 1 bit, with transparency and interlace, in
@@ -602,15 +602,15 @@ TEST_P(LzwDifferentialTest, OddStreamsDecodeAlikeInBothDecoders) {
       bytes.resize(dataStart + 1 + next(static_cast<std::uint32_t>(bytes.size() - dataStart - 1)));
     const int key = next(2) == 0 ? static_cast<int>(next(static_cast<std::uint32_t>(colours))) : -1;
     SCOPED_TRACE("round " + std::to_string(round));
-    const Outcome described = Run(DecodeImageData, bytes, key);
+    const Outcome reference = Run(DecodeImageData, bytes, key);
     Outcome fast = Run(DecodeImageStrings, bytes, key);
-    EXPECT_EQ(fast.status, described.status);
-    EXPECT_TRUE(fast.sink.picture == described.sink.picture) << "pictures differ";
+    EXPECT_EQ(fast.status, reference.status);
+    EXPECT_TRUE(fast.sink.picture == reference.sink.picture) << "pictures differ";
     // After a failure the stream ends, and how far the window had read ahead by then (the
     // fast decoder tops it up a few bytes earlier) changes nothing; after the end code both
     // have read the image data up to its terminator.
-    if (described.status != StatusDone) fast.consumed = described.consumed;
-    EXPECT_TRUE(fast == described);
+    if (reference.status != StatusDone) fast.consumed = reference.consumed;
+    EXPECT_TRUE(fast == reference);
   }
 }
 
