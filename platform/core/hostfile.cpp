@@ -104,6 +104,11 @@ constexpr int kSignalCount = sizeof kCleanedSignals / sizeof kCleanedSignals[0];
 
 struct TemporarySlot {
   std::atomic<bool> live{false};
+  // A file made with O_TMPFILE has no name in its folder until it is moved to its final one:
+  // `held` keeps it open (the caller closes its own descriptor before the move), and a signal
+  // has nothing to remove for it, as the kernel frees it with the last descriptor.
+  std::atomic<bool> named{true};
+  int held = -1;
   char path[PATH_MAX] = {};
 };
 
@@ -115,7 +120,8 @@ static_assert(std::atomic<bool>::is_always_lock_free, "the handler reads the slo
 
 extern "C" void RemoveTemporariesAndEnd(int signal) {
   for (TemporarySlot& slot : g_temporaries)
-    if (slot.live.load(std::memory_order_acquire)) ::unlink(slot.path);
+    if (slot.live.load(std::memory_order_acquire) && slot.named.load(std::memory_order_relaxed))
+      ::unlink(slot.path);
   // The default action again, for the signal raised once this handler returns (it is blocked
   // until then): the program ends by the signal it was sent, as it would have without us.
   struct sigaction defaults {};
@@ -194,11 +200,27 @@ void Publish(TemporarySlot& slot) {
   slot.live.store(true, std::memory_order_release);
 }
 
+// The live temporary file of that name, or null.
+TemporarySlot* FindLive(const std::string& path) {
+  for (TemporarySlot& slot : g_temporaries)
+    if (slot.live.load(std::memory_order_relaxed) && path == slot.path) return &slot;
+  return nullptr;
+}
+
+// The live temporary file of that name when it has no name in its folder yet, or null.
+TemporarySlot* FindUnnamed(const std::string& path) {
+  TemporarySlot* slot = FindLive(path);
+  return slot != nullptr && !slot->named.load(std::memory_order_relaxed) ? slot : nullptr;
+}
+
 // Forgets `path` when it is a live temporary file. Called with the signals held.
 void Forget(const std::string& path) {
   for (TemporarySlot& slot : g_temporaries) {
     if (!slot.live.load(std::memory_order_relaxed) || path != slot.path) continue;
     slot.live.store(false, std::memory_order_release);
+    if (slot.held >= 0) ::close(slot.held);
+    slot.held = -1;
+    slot.named.store(true, std::memory_order_relaxed);
     if (--g_liveTemporaries == 0) RestoreHandlers();
     return;
   }
@@ -218,12 +240,90 @@ int CreateTemporaryFromTemplate(std::string& name) {
 
 constexpr int kMaxLinkHops = 40;  // the kernel's own limit for one path's links
 
+// An unnamed file is given a name through its descriptor's entry in /proc (linkat with
+// AT_EMPTY_PATH needs a privilege an ordinary user lacks); without /proc, files are named
+// from the start.
+bool CanNameUnnamedFiles() {
+  static const bool can = ::access("/proc/self/fd", X_OK) == 0;
+  return can;
+}
+
+std::string ProcPath(int fd) {
+  return "/proc/self/fd/" + std::to_string(fd);
+}
+
+// Makes the file of a save as O_TMPFILE in the folder of `path`, so that a new file gets its
+// name in one step at the end (linkat) instead of two (a create and a rename): each takes the
+// folder's lock, which the workers of a batch writing into one folder would otherwise queue
+// for. Refused with EEXIST when `path` exists, as O_EXCL would; -1 with another errno when
+// the folder's file system has no such files, and the caller makes a named one.
+int CreateUnnamed(const std::string& path, int flags, mode_t mode, int& held) {
+  struct stat info {};
+  if ((flags & O_ACCMODE) == O_RDONLY || !CanNameUnnamedFiles()) return errno = ENOTSUP, -1;
+  if (::lstat(path.c_str(), &info) == 0) return errno = EEXIST, -1;
+  if (errno != ENOENT) return -1;
+  const std::size_t slash = path.rfind('/');
+  const std::string dir = slash == std::string::npos ? "."
+                          : slash == 0               ? "/"
+                                                     : path.substr(0, slash);
+  const int fd =
+      ::open(dir.c_str(), (flags & ~(O_CREAT | O_EXCL | O_TRUNC)) | O_TMPFILE | O_CLOEXEC, mode);
+  if (fd < 0) return errno == EEXIST ? (errno = ENOTSUP, -1) : -1;
+  held = ::fcntl(fd, F_DUPFD_CLOEXEC, 0);
+  if (held < 0) {
+    ::close(fd);
+    return errno = ENOTSUP, -1;
+  }
+  return fd;
+}
+
+// Gives the unnamed file of `slot` the name `target`: linked there when the name is free,
+// else linked under a fresh name beside it and renamed over it. Called with the signals held,
+// so no name made here is left behind.
+bool NameUnnamed(TemporarySlot& slot, const std::string& target) {
+  const std::string proc = ProcPath(slot.held);
+  if (::linkat(AT_FDCWD, proc.c_str(), AT_FDCWD, target.c_str(), AT_SYMLINK_FOLLOW) == 0)
+    return true;
+  if (errno != EEXIST) return false;
+  const std::size_t slash = target.rfind('/');
+  const std::string dir = slash == std::string::npos ? "" : target.substr(0, slash + 1);
+  const std::string base = slash == std::string::npos ? target : target.substr(slash + 1);
+  // Left to us: a name from the process id and a counter, tried until one is free.
+  static unsigned counter = 0;
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    const std::string temp =
+        dir + "." + base + "." + std::to_string(::getpid()) + "." + std::to_string(++counter);
+    if (::linkat(AT_FDCWD, proc.c_str(), AT_FDCWD, temp.c_str(), AT_SYMLINK_FOLLOW) != 0) {
+      if (errno == EEXIST) continue;
+      return false;
+    }
+    if (::rename(temp.c_str(), target.c_str()) == 0) return true;
+    const int error = errno;
+    ::unlink(temp.c_str());
+    errno = error;
+    return false;
+  }
+  return false;
+}
+
 }  // namespace
 
 int CreateTemporaryHostFile(const std::string& path, int flags, mode_t mode) {
   SignalsHeld held;
   TemporarySlot* slot = ReserveSlot(path);
   if (slot == nullptr) return -1;
+  if (FindLive(path) != nullptr) {
+    errno = EEXIST;
+    return -1;
+  }
+  const int unnamed = CreateUnnamed(path, flags, mode, slot->held);
+  if (unnamed >= 0 || errno == EEXIST) {
+    if (unnamed >= 0) {
+      slot->named.store(false, std::memory_order_relaxed);
+      Publish(*slot);
+    }
+    return unnamed;
+  }
   const int fd = ::open(path.c_str(), flags | O_CREAT | O_EXCL | O_CLOEXEC, mode);
   if (fd >= 0) Publish(*slot);
   return fd;
@@ -231,15 +331,22 @@ int CreateTemporaryHostFile(const std::string& path, int flags, mode_t mode) {
 
 bool RemoveHostFile(const std::string& path) {
   SignalsHeld held;
+  if (FindUnnamed(path) != nullptr) {
+    Forget(path);  // nothing in the folder: the file goes with its descriptor
+    return true;
+  }
   const bool removed = ::unlink(path.c_str()) == 0;
   if (removed) Forget(path);
   return removed;
 }
 
 bool IsTemporaryHostFile(const std::string& path) {
-  for (const TemporarySlot& slot : g_temporaries)
-    if (slot.live.load(std::memory_order_relaxed) && path == slot.path) return true;
-  return false;
+  return FindLive(path) != nullptr;
+}
+
+int StatHostFile(const std::string& path, struct stat& info) {
+  if (const TemporarySlot* slot = FindUnnamed(path)) return ::fstat(slot->held, &info);
+  return ::stat(path.c_str(), &info);
 }
 
 std::optional<std::string> FinalLinkTarget(const std::string& path) {
@@ -266,7 +373,13 @@ std::optional<std::string> FinalLinkTarget(const std::string& path) {
 bool MoveHostFileOver(const std::string& from, const std::string& to, Durability durability) {
   const auto target = FinalLinkTarget(to);
   if (!target) return false;
-  {
+  TemporarySlot* unnamed = FindUnnamed(from);
+  if (unnamed != nullptr) {
+    struct stat info {};
+    if (::fstat(unnamed->held, &info) != 0 || !S_ISREG(info.st_mode) ||
+        (durability == Durability::Flushed && ::fsync(unnamed->held) != 0))
+      return false;
+  } else {
     Fd file(::open(from.c_str(), O_RDONLY | O_CLOEXEC));
     struct stat info {};
     if (file.get() < 0 || ::fstat(file.get(), &info) != 0 || !S_ISREG(info.st_mode) ||
@@ -281,12 +394,16 @@ bool MoveHostFileOver(const std::string& from, const std::string& to, Durability
     // nothing can wait here, no O_TRUNC so that the file stays as it is.
     Fd writable(::open(target->c_str(), O_WRONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
     if (writable.get() < 0 || !writable.Close()) return false;
-    if (::chmod(from.c_str(), old.st_mode & 07777) != 0) return false;
+    if ((unnamed != nullptr ? ::fchmod(unnamed->held, old.st_mode & 07777)
+                            : ::chmod(from.c_str(), old.st_mode & 07777)) != 0)
+      return false;
   } else if (errno != ENOENT) {
     return false;
   }
   SignalsHeld held;
-  if (::rename(from.c_str(), target->c_str()) != 0) return false;
+  if (unnamed != nullptr ? !NameUnnamed(*unnamed, *target)
+                         : ::rename(from.c_str(), target->c_str()) != 0)
+    return false;
   Forget(from);
   return true;
 }

@@ -2,6 +2,7 @@
 // streams: they would bring the whole locale machinery into every run.
 #pragma once
 
+#include <sys/stat.h>
 #include <sys/types.h>
 
 #include <cstddef>
@@ -47,8 +48,11 @@ std::optional<std::string> FinalLinkTarget(const std::string& path);
 // Temporary files of a save under way. SIGINT, SIGTERM or SIGHUP arriving while one exists
 // removes it before the signal ends the program (for each of them whose action is the default
 // one when the file is made: one ignored, or handled by someone else, is left so). The file
-// is made with open(path, flags | O_CREAT | O_EXCL | O_CLOEXEC, mode) and known from the
-// moment it exists: the descriptor, or -1 with errno set (ENOSPC when too many are under way).
+// is made as open(path, flags | O_CREAT | O_EXCL | O_CLOEXEC, mode) would make it and known
+// from the moment it exists: the descriptor, or -1 with errno set (ENOSPC when too many are
+// under way). Where the file system allows, a writable one has no name in the folder until
+// MoveHostFileOver gives it its final one (RemoveHostFile, StatHostFile and
+// IsTemporaryHostFile know it by `path` meanwhile), so a signal or a crash leaves nothing.
 int CreateTemporaryHostFile(const std::string& path, int flags, mode_t mode);
 // Removes a file (unlink), forgetting it when it is a temporary one; false when the unlink
 // failed.
@@ -56,6 +60,8 @@ bool RemoveHostFile(const std::string& path);
 // Whether `path` is a temporary file made by CreateTemporaryHostFile and not yet given its
 // name or removed.
 bool IsTemporaryHostFile(const std::string& path);
+// stat(2) of `path`, which also knows a temporary file that has no name in its folder yet.
+int StatHostFile(const std::string& path, struct stat& info);
 // Whether the file can be opened for reading.
 bool HostFileReadable(const std::string& path);
 

@@ -351,7 +351,7 @@ HFILE OpenFileUntraced(std::string_view path, OFSTRUCT* info, UINT style) {
   if (style & OF_DELETE) {
     auto host = plat::dosfs::HostPathFromDos(path);
     struct stat status {};
-    if (!host || ::stat(host->c_str(), &status) != 0) {
+    if (!host || plat::StatHostFile(*host, status) != 0) {
       info->nErrCode = host ? kErrorFileNotFound : kErrorPathNotFound;
       return -1;
     }
@@ -545,7 +545,7 @@ int DosRenameFile(LPCSTR from, LPCSTR to) {
   int error = 0;
   if (!source || !target) {
     error = kErrorPathNotFound;
-  } else if (::stat(source->c_str(), &info) != 0) {
+  } else if (plat::StatHostFile(*source, info) != 0) {
     error = kErrorFileNotFound;
   } else if (!S_ISREG(info.st_mode) ||
              // DOS's rename moves a name and forces nothing to disk, and neither does this

@@ -277,7 +277,8 @@ TEST(HostFile, ASignalRemovesTheTemporaryFileOfASaveUnderWay) {
     });
     if (c.ignored) {
       EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
-      EXPECT_EQ(Names(dir.path()), std::vector<std::string>{"~qw00001.tmp"});
+      // The program went on and ended without moving the file: it never had a name.
+      EXPECT_EQ(Names(dir.path()), std::vector<std::string>{});
       continue;
     }
     ASSERT_TRUE(WIFSIGNALED(status)) << status;
@@ -298,6 +299,58 @@ TEST(HostFile, ASignalRemovesTheTemporaryFileOfASaveUnderWay) {
     ASSERT_EQ(::sigaction(signal, nullptr, &current), 0);
     EXPECT_EQ(current.sa_handler, SIG_DFL) << signal;
   }
+}
+
+// A save's temporary file has no name in the folder until it gets its final one, so the
+// workers of a batch writing into one folder take the folder's lock once a file, not twice;
+// by its own name it can still be looked at, moved or removed, and its name is taken.
+TEST(HostFile, ATemporaryFileIsNamedOnlyWhenMovedToItsPlace) {
+  qwtest::TempDir dir;
+  const std::string out = dir.File("out.bmp");
+  auto save = [&](const std::string& temporary, const std::string& text) {
+    const int fd = plat::CreateTemporaryHostFile(temporary, O_RDWR, 0666);
+    EXPECT_GE(fd, 0) << temporary;
+    EXPECT_EQ(::write(fd, text.data(), text.size()), static_cast<ssize_t>(text.size()));
+    ::close(fd);
+  };
+  const std::string first = dir.File("~qw00001.tmp");
+  save(first, "new");
+  EXPECT_EQ(Names(dir.path()), std::vector<std::string>{});
+  struct stat info {};
+  ASSERT_EQ(plat::StatHostFile(first, info), 0);
+  EXPECT_TRUE(S_ISREG(info.st_mode));
+  EXPECT_EQ(info.st_size, 3);
+  // Its name is taken, as is that of a file that exists.
+  EXPECT_EQ(plat::CreateTemporaryHostFile(first, O_RDWR, 0666), -1);
+  EXPECT_EQ(errno, EEXIST);
+  ASSERT_TRUE(plat::MoveHostFileOver(first, out, plat::Durability::Flushed));
+  EXPECT_FALSE(plat::IsTemporaryHostFile(first));
+  EXPECT_EQ(plat::CreateTemporaryHostFile(out, O_RDWR, 0666), -1);
+  EXPECT_EQ(errno, EEXIST);
+  EXPECT_EQ(Names(dir.path()), std::vector<std::string>{"out.bmp"});
+  EXPECT_EQ(Content(out), "new");
+
+  // Over an existing file: replaced in one step, its permissions kept, no other name left.
+  ASSERT_EQ(::chmod(out.c_str(), 0600), 0);
+  const std::string second = dir.File("~qw00002.tmp");
+  save(second, "newer");
+  ASSERT_TRUE(plat::MoveHostFileOver(second, out, plat::Durability::AsWritten));
+  EXPECT_EQ(Names(dir.path()), std::vector<std::string>{"out.bmp"});
+  EXPECT_EQ(Content(out), "newer");
+  ASSERT_EQ(::stat(out.c_str(), &info), 0);
+  EXPECT_EQ(info.st_mode & 07777, 0600u);
+
+  // Removed before it was moved: nothing was ever in the folder, and the name is free again.
+  const std::string third = dir.File("~qw00003.tmp");
+  save(third, "dropped");
+  ASSERT_TRUE(plat::RemoveHostFile(third));
+  EXPECT_FALSE(plat::IsTemporaryHostFile(third));
+  EXPECT_NE(plat::StatHostFile(third, info), 0);
+  EXPECT_EQ(Names(dir.path()), std::vector<std::string>{"out.bmp"});
+  const int again = plat::CreateTemporaryHostFile(third, O_RDWR, 0666);
+  EXPECT_GE(again, 0);
+  ::close(again);
+  EXPECT_TRUE(plat::RemoveHostFile(third));
 }
 
 }  // namespace
