@@ -175,6 +175,51 @@ TEST_F(AppExportTest, BmpFileOfATrueColourDisplay) {
   EXPECT_TRUE(MessageTexts().empty());
 }
 
+// A BMP of several bands of rows is the file header and then the packed DIB's block byte for
+// byte, at true colour and on a palette display, with rows that differ from band to band.
+TEST_F(AppExportTest, ABmpOfManyBandsIsTheFileHeaderAndThePackedDib) {
+  for (int depth : {24, 8}) {
+    SCOPED_TRACE(depth);
+    BootOptions options;
+    options.depth = depth;
+    Boot(options);
+    constexpr int kW = 1500, kH = 700;  // at 24 bits 4500 bytes a row, 3 MB in all
+    MakePicture(1, 1);
+    DeleteObject(DisplaySurfaces.hbmImage);
+    const HDC screen = GetDC(0);
+    DisplaySurfaces.hbmImage = CreateCompatibleBitmap(screen, kW, kH);
+    ReleaseDC(0, screen);
+    ASSERT_NE(DisplaySurfaces.hbmImage, 0);
+    const HDC dc = CreateCompatibleDC(0);
+    const HGDIOBJ old = SelectObject(dc, DisplaySurfaces.hbmImage);
+    const HPALETTE oldPalette = SelectPalette(dc, DisplaySurfaces.hpalGlobal, FALSE);
+    RealizePalette(dc);
+    for (int y = 0; y < kH; ++y) {
+      const HBRUSH brush = CreateSolidBrush(y % 7 == 0 || y == kH - 1 ? kBottom : kOther);
+      const RECT r = {0, y, kW - y % 5, y + 1};
+      FillRect(dc, &r, brush);
+      DeleteObject(brush);
+    }
+    SelectPalette(dc, oldPalette, FALSE);
+    SelectObject(dc, old);
+    DeleteDC(dc);
+
+    int result = 0;
+    const auto bytes = SaveTo("C:\\bands.bmp", &result);
+    ASSERT_EQ(result, 1);
+    const HGLOBAL dib = MakePackedDib();
+    ASSERT_NE(dib, 0);
+    const auto* block = static_cast<const BYTE*>(GlobalLock(dib));
+    const std::vector<std::uint8_t> want(block, block + GlobalSize(dib));
+    GlobalUnlock(dib);
+    GlobalFree(dib);
+    ASSERT_EQ(bytes.size(), 14 + want.size());
+    EXPECT_TRUE(std::equal(want.begin(), want.end(), bytes.begin() + 14));
+    EXPECT_EQ(Dword(bytes, 2), bytes.size());
+    EXPECT_TRUE(MessageTexts().empty());
+  }
+}
+
 TEST_F(AppExportTest, ShortWriteShowsTheDiskMessageWithThePath) {
   MakePicture(13, 10);
   for (int failingWrite : {1, 2}) {  // the file header, then the DIB
