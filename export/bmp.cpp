@@ -1,6 +1,6 @@
 // The picture's files: the BMP (a 14-byte file header and the packed DIB block, whose rows
-// are made and written a band at a time) and, for a batch conversion, the PNG the platform encodes from that block; both
-// replace the file at their path only once they are whole.
+// are made and written a band at a time) and, for a batch conversion, the PNG the platform
+// encodes from the whole block; both replace the file at their path only once they are whole.
 #include <algorithm>
 #include <cstring>
 
