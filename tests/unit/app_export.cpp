@@ -66,6 +66,15 @@ class AppExportTest : public AppTest {
   // A picture of the given size drawn in colour stripes, as a decode leaves it: hbmImage
   // selected nowhere, and the global palette.
   void MakePicture(int width, int height) {
+    MakePictureBy(width, height, [&](HDC dc) {
+      for (int y = 0; y < height; ++y) {
+        for (int x = 0; x < width; ++x) SetPixel(dc, x, y, y == height - 1 ? kBottom : kOther);
+      }
+    });
+  }
+  // The same, drawn by paint(dc) into the bitmap selected there.
+  template <typename Paint>
+  void MakePictureBy(int width, int height, Paint paint) {
     DisplaySurfaces.screenWidth = static_cast<std::uint16_t>(width);
     DisplaySurfaces.screenHeight = static_cast<std::uint16_t>(height);
     const HDC screen = GetDC(0);
@@ -74,9 +83,7 @@ class AppExportTest : public AppTest {
     ASSERT_NE(DisplaySurfaces.hbmImage, 0);
     const HDC dc = CreateCompatibleDC(0);
     const HGDIOBJ old = SelectObject(dc, DisplaySurfaces.hbmImage);
-    for (int y = 0; y < height; ++y) {
-      for (int x = 0; x < width; ++x) SetPixel(dc, x, y, y == height - 1 ? kBottom : kOther);
-    }
+    paint(dc);
     SelectObject(dc, old);
     DeleteDC(dc);
 
@@ -184,25 +191,14 @@ TEST_F(AppExportTest, ABmpOfManyBandsIsTheFileHeaderAndThePackedDib) {
     options.depth = depth;
     Boot(options);
     constexpr int kW = 1500, kH = 700;  // at 24 bits 4500 bytes a row, 3 MB in all
-    MakePicture(1, 1);
-    DeleteObject(DisplaySurfaces.hbmImage);
-    const HDC screen = GetDC(0);
-    DisplaySurfaces.hbmImage = CreateCompatibleBitmap(screen, kW, kH);
-    ReleaseDC(0, screen);
-    ASSERT_NE(DisplaySurfaces.hbmImage, 0);
-    const HDC dc = CreateCompatibleDC(0);
-    const HGDIOBJ old = SelectObject(dc, DisplaySurfaces.hbmImage);
-    const HPALETTE oldPalette = SelectPalette(dc, DisplaySurfaces.hpalGlobal, FALSE);
-    RealizePalette(dc);
-    for (int y = 0; y < kH; ++y) {
-      const HBRUSH brush = CreateSolidBrush(y % 7 == 0 || y == kH - 1 ? kBottom : kOther);
-      const RECT r = {0, y, kW - y % 5, y + 1};
-      FillRect(dc, &r, brush);
-      DeleteObject(brush);
-    }
-    SelectPalette(dc, oldPalette, FALSE);
-    SelectObject(dc, old);
-    DeleteDC(dc);
+    MakePictureBy(kW, kH, [&](HDC dc) {
+      for (int y = 0; y < kH; ++y) {
+        const HBRUSH brush = CreateSolidBrush(y % 7 == 0 || y == kH - 1 ? kBottom : kOther);
+        const RECT r = {0, y, kW - y % 5, y + 1};
+        FillRect(dc, &r, brush);
+        DeleteObject(brush);
+      }
+    });
 
     int result = 0;
     const auto bytes = SaveTo("C:\\bands.bmp", &result);
