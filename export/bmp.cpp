@@ -1,6 +1,9 @@
-// The picture's files: the BMP (a 14-byte file header and the packed DIB block, written
-// whole) and, for a batch conversion, the PNG the platform encodes from that block; both
-// replace the file at their path only once they are whole.
+// The picture's files: the BMP (a 14-byte file header and the packed DIB block, whose rows
+// are made and written a band at a time) and, for a batch conversion, the PNG the platform
+// encodes from the whole block; both replace the file at their path only once they are whole.
+#include <algorithm>
+#include <cstring>
+
 #include "app/globals.h"
 #include "app/strings.h"
 #include "display/display.h"
@@ -19,6 +22,9 @@ constexpr DWORD kInfoHeaderSize = sizeof(BITMAPINFOHEADER);
 constexpr DWORD kTableEntrySize = sizeof(RGBQUAD);
 constexpr int kMaxTableDepth = 8;  // DIBs of more bits a pixel have no colour table
 constexpr int kNoDibDepth = 16;    // MakePackedDib refuses a 16-bit bitmap with its own message
+constexpr DWORD kGlobalUnit = 32;  // GlobalSize counts a block in the global heap's 32-byte units
+constexpr DWORD kBandBytes = 0x80000;  // the rows of the BMP go out about 512 KB at a time
+constexpr DWORD kMaxBandRows = 0x4000;
 
 // The length of the BMP file of a picture of that size and depth as its 32-bit fields count
 // it (file header, DIB header, colour table, rows); 0 when they cannot count it.
@@ -68,23 +74,56 @@ DWORD WriteHuge(HFILE file, const void* data, DWORD count) {
   return count;
 }
 
+namespace {
+
+// Writes count bytes that go at `at` in the packed DIB's block (moved on past them) in pieces
+// of at most kWritePiece that end where WriteHuge's pieces of the whole block would: band
+// after band then reaches the file layer as the same writes as one block. True when all were
+// written.
+bool WriteBlockPieces(HFILE file, const BYTE* bytes, DWORD count, DWORD& at) {
+  while (count > 0) {
+    const DWORD piece = std::min(count, kWritePiece - at % kWritePiece);
+    if (_lwrite(file, bytes, static_cast<UINT>(piece)) != piece) return false;
+    bytes += piece;
+    at += piece;
+    count -= piece;
+  }
+  return true;
+}
+
+}  // namespace
+
 int SaveAsBmp(HFILE file) {
-  const HGLOBAL dib = MakePackedDib();
-  if (dib == 0) {
+  const HGLOBAL head = MakeDibHeader();
+  if (head == 0) {
     _lclose(file);
     return 0;
   }
-  const auto* block = static_cast<const BYTE*>(GlobalLock(dib));
-  const auto* info = reinterpret_cast<const BITMAPINFOHEADER*>(block);
-  // The whole block is written, also the bytes the memory manager rounded its size up by,
-  // so bfSize is the file's length.
-  const DWORD blockSize = GlobalSize(dib);
-  // A block whose file length bfSize cannot hold is not written: such a file would lie about
-  // its own size.
-  const DWORD fileSize = AddByteCounts(blockSize, kFileHeaderSize);
-  if (fileSize == 0) {
-    GlobalUnlock(dib);
-    GlobalFree(dib);
+  auto* info = static_cast<BITMAPINFOHEADER*>(GlobalLock(head));
+  const DWORD headSize = info->biSize + DibColorTableSize(info);
+  const DWORD dibSize = PackedDibSize(info);
+  // The file holds the whole block a packed DIB of the picture would be, also the zero bytes
+  // the global heap rounds its size up by, so bfSize is the file's length. A block whose
+  // file length bfSize cannot hold is not written: such a file would lie about its own size.
+  const DWORD blockSize =
+      dibSize == 0 ? 0 : AddByteCounts(dibSize, kGlobalUnit - 1) & ~(kGlobalUnit - 1);
+  const DWORD fileSize = blockSize == 0 ? 0 : AddByteCounts(blockSize, kFileHeaderSize);
+  // The rows go out a band at a time through one buffer, which stays in the cache and is
+  // faulted in once, instead of through a block of the whole picture that the host must
+  // clear first (a 3000x2000 picture's 18 MB at 24 bits). The band's size is left to us:
+  // large enough that a call of GetDIBits costs little beside its rows. The buffer holds the
+  // header and colour table before the rows, and room for the block's last zero bytes after
+  // them, so that the first and the last band go out with them in the same pieces.
+  const DWORD stride = DibImageSize(info->biBitCount, static_cast<DWORD>(info->biWidth), 1);
+  const auto height = static_cast<DWORD>(info->biHeight);
+  // At most kMaxBandRows rows, so a band's row count fits GetDIBits' 16-bit one.
+  const DWORD bandRows = stride == 0 ? 0 : std::clamp<DWORD>(kBandBytes / stride, 1, kMaxBandRows);
+  const HGLOBAL band = fileSize == 0 || bandRows == 0
+                           ? 0
+                           : GlobalAlloc(GMEM_MOVEABLE, headSize + bandRows * stride + kGlobalUnit);
+  if (band == 0) {
+    GlobalUnlock(head);
+    GlobalFree(head);
     _lclose(file);
     return 0;
   }
@@ -93,15 +132,37 @@ int SaveAsBmp(HFILE file) {
   header.bfSize = fileSize;
   header.bfReserved1 = 0;
   header.bfReserved2 = 0;
-  header.bfOffBits = DibColorTableSize(info) + info->biSize + kFileHeaderSize;
+  header.bfOffBits = headSize + kFileHeaderSize;
 
-  bool written = _lwrite(file, &header, kFileHeaderSize) == kFileHeaderSize &&
-                 WriteHuge(file, block, blockSize) == blockSize;
-  GlobalUnlock(dib);
-  GlobalFree(dib);
+  auto* buffer = static_cast<BYTE*>(GlobalLock(band));
+  BYTE* rows = buffer + headSize;
+  std::memcpy(buffer, info, headSize);
+  bool made = true;
+  bool written = _lwrite(file, &header, kFileHeaderSize) == kFileHeaderSize;
+  DWORD at = 0;  // bytes of the block written
+  for (DWORD first = 0; written && first < height; first += bandRows) {
+    const DWORD lines = std::min(bandRows, height - first);
+    if (GetDibRows(reinterpret_cast<BITMAPINFO*>(info), static_cast<UINT>(first),
+                   static_cast<UINT>(lines), rows) != lines) {
+      made = false;
+      break;
+    }
+    const BYTE* from = first == 0 ? buffer : rows;
+    DWORD count = (first == 0 ? headSize : 0) + lines * stride;
+    if (first + lines == height) {
+      std::memset(rows + lines * stride, 0, blockSize - dibSize);
+      count += blockSize - dibSize;
+    }
+    written = WriteBlockPieces(file, from, count, at);
+  }
+  GlobalUnlock(band);
+  GlobalFree(band);
+  GlobalUnlock(head);
+  GlobalFree(head);
   // The file layer may still hold the last bytes written, and a disk that fills as they go
   // out fails the close: that save has failed as much as one whose write fell short.
   if (_lclose(file) != 0) written = false;
+  if (!made) return 0;
   if (!written) ShowMessage(hwndMain, kMessageOk, kStrDiskFull, workBuffer);
   return written ? 1 : 0;
 }

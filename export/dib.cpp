@@ -109,12 +109,40 @@ void CopyToClipboard() {
   CloseClipboard();
 }
 
-HGLOBAL MakePackedDib() {
+namespace {
+
+// The screen with the picture's palette selected and realized, as GetDIBits reads the picture
+// through it; put back as it was when done.
+class PictureScreen {
+ public:
+  PictureScreen()
+      : screen_(GetDC(0)),
+        old_(SelectPalette(screen_,
+                           DisplaySurfaces.hpalGlobal != 0
+                               ? DisplaySurfaces.hpalGlobal
+                               : static_cast<HPALETTE>(GetStockObject(DEFAULT_PALETTE)),
+                           FALSE)) {
+    RealizePalette(screen_);
+  }
+  ~PictureScreen() {
+    SelectPalette(screen_, old_, FALSE);
+    ReleaseDC(0, screen_);
+  }
+  PictureScreen(const PictureScreen&) = delete;
+  PictureScreen& operator=(const PictureScreen&) = delete;
+  HDC get() const { return screen_; }
+
+ private:
+  HDC screen_;
+  HPALETTE old_;
+};
+
+// A moveable block with the header of hbmImage's packed DIB, completed by the driver (its
+// biSizeImage worked out where the driver left it 0), and its colour table; 0 as for
+// MakePackedDib.
+HGLOBAL MakeDibHeaderOn(HDC screen) {
   const HBITMAP image = DisplaySurfaces.hbmImage;
   if (image == 0) return 0;
-  const HPALETTE palette = DisplaySurfaces.hpalGlobal != 0
-                               ? DisplaySurfaces.hpalGlobal
-                               : static_cast<HPALETTE>(GetStockObject(DEFAULT_PALETTE));
   BITMAP bm{};
   GetObject(image, sizeof bm, &bm);
   if (bm.bmBitsPixel == kUnsupportedDepth) {
@@ -131,49 +159,63 @@ HGLOBAL MakePackedDib() {
   header.biCompression = BI_RGB;
   const DWORD firstSize = header.biSize + DibColorTableSize(&header);
 
-  const HDC screen = GetDC(0);
-  const HPALETTE oldPalette = SelectPalette(screen, palette, FALSE);
-  RealizePalette(screen);
-
-  HGLOBAL result = GlobalAlloc(GMEM_MOVEABLE | GMEM_ZEROINIT, firstSize);
-  if (result != 0) {
-    // First pass: the driver completes the header and writes the colour table.
-    auto* block = static_cast<BYTE*>(GlobalLock(result));
-    *reinterpret_cast<BITMAPINFOHEADER*>(block) = header;
-    GetDIBits(screen, image, 0, bm.bmHeight, nullptr, reinterpret_cast<BITMAPINFO*>(block),
-              DIB_RGB_COLORS);
-    header = *reinterpret_cast<BITMAPINFOHEADER*>(block);
-    GlobalUnlock(result);
-
-    if (header.biSizeImage == 0) {
-      header.biSizeImage = DibImageSize(static_cast<DWORD>(bm.bmPlanes) * bm.bmBitsPixel,
-                                        bm.bmWidth, bm.bmHeight);
-    }
-    // 0 when the rows or the whole block are more than 32 bits can count: no block is grown
-    // for such a picture, and the export fails as when memory runs out.
-    const DWORD fullSize = PackedDibSize(&header);
-    const HGLOBAL grown = fullSize == 0 ? 0 : GlobalReAlloc(result, fullSize, 0);
-    if (grown == 0) {
-      GlobalFree(result);
-      result = 0;
-    } else {
-      result = grown;
-      block = static_cast<BYTE*>(GlobalLock(result));
-      auto* info = reinterpret_cast<BITMAPINFOHEADER*>(block);
-      // The size computed for a driver that left it 0 goes into the DIB as well, so the
-      // block describes its own bits.
-      info->biSizeImage = header.biSizeImage;
-      BYTE* bitsArea = block + info->biSize + DibColorTableSize(info);
-      const int lines = GetDIBits(screen, image, 0, bm.bmHeight, bitsArea,
-                                  reinterpret_cast<BITMAPINFO*>(block), DIB_RGB_COLORS);
-      GlobalUnlock(result);
-      if (lines == 0) {
-        GlobalFree(result);
-        result = 0;
-      }
-    }
+  const HGLOBAL result = GlobalAlloc(GMEM_MOVEABLE | GMEM_ZEROINIT, firstSize);
+  if (result == 0) return 0;
+  // First pass: the driver completes the header and writes the colour table.
+  auto* info = static_cast<BITMAPINFOHEADER*>(GlobalLock(result));
+  *info = header;
+  GetDIBits(screen, image, 0, bm.bmHeight, nullptr, reinterpret_cast<BITMAPINFO*>(info),
+            DIB_RGB_COLORS);
+  // The size computed for a driver that left it 0 goes into the DIB as well, so the block
+  // describes its own bits.
+  if (info->biSizeImage == 0) {
+    info->biSizeImage =
+        DibImageSize(static_cast<DWORD>(bm.bmPlanes) * bm.bmBitsPixel, bm.bmWidth, bm.bmHeight);
   }
-  SelectPalette(screen, oldPalette, FALSE);
-  ReleaseDC(0, screen);
+  GlobalUnlock(result);
+  return result;
+}
+
+}  // namespace
+
+HGLOBAL MakeDibHeader() {
+  const PictureScreen screen;
+  return MakeDibHeaderOn(screen.get());
+}
+
+UINT GetDibRows(BITMAPINFO* info, UINT first, UINT lines, void* bits) {
+  const HBITMAP image = DisplaySurfaces.hbmImage;
+  if (image == 0) return 0;
+  const PictureScreen screen;
+  const int got = GetDIBits(screen.get(), image, first, lines, bits, info, DIB_RGB_COLORS);
+  return got > 0 ? static_cast<UINT>(got) : 0;
+}
+
+HGLOBAL MakePackedDib() {
+  const PictureScreen screen;
+  HGLOBAL result = MakeDibHeaderOn(screen.get());
+  if (result == 0) return 0;
+  auto* header = static_cast<BITMAPINFOHEADER*>(GlobalLock(result));
+  // 0 when the rows or the whole block are more than 32 bits can count: no block is grown
+  // for such a picture, and the export fails as when memory runs out.
+  const DWORD fullSize = PackedDibSize(header);
+  GlobalUnlock(result);
+  const HGLOBAL grown = fullSize == 0 ? 0 : GlobalReAlloc(result, fullSize, 0);
+  if (grown == 0) {
+    GlobalFree(result);
+    return 0;
+  }
+  result = grown;
+  auto* block = static_cast<BYTE*>(GlobalLock(result));
+  auto* info = reinterpret_cast<BITMAPINFOHEADER*>(block);
+  BYTE* bitsArea = block + info->biSize + DibColorTableSize(info);
+  const int lines =
+      GetDIBits(screen.get(), DisplaySurfaces.hbmImage, 0, static_cast<UINT>(info->biHeight),
+                bitsArea, reinterpret_cast<BITMAPINFO*>(block), DIB_RGB_COLORS);
+  GlobalUnlock(result);
+  if (lines == 0) {
+    GlobalFree(result);
+    return 0;
+  }
   return result;
 }

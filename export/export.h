@@ -13,6 +13,12 @@ HPALETTE CopyPalette(HPALETTE palette);
 // An unlocked moveable block with the packed DIB of hbmImage (header, colour table, bottom-up
 // rows), owned by the caller; 0 when there is no picture, no memory or a 16-bit display.
 HGLOBAL MakePackedDib();
+// An unlocked moveable block with that DIB's header and colour table only, for GetDibRows; 0
+// as for MakePackedDib.
+HGLOBAL MakeDibHeader();
+// Rows first to first + lines - 1 (counted from the bottom) of that DIB, as `info` (a block
+// from MakeDibHeader, locked) describes them, into bits: how many were written, 0 for none.
+UINT GetDibRows(BITMAPINFO* info, UINT first, UINT lines, void* bits);
 // Colour table entries of a BITMAPINFOHEADER or BITMAPCOREHEADER.
 int DibColorCount(const void* header);
 // Colour table size in bytes: RGBTRIPLEs for a core header, RGBQUADs otherwise.

@@ -456,6 +456,37 @@ void TableDibWriter::Write(std::uint8_t* out, std::size_t stride, const std::uin
   WriteTableDibRow(out + done, stride - done, bpp_, values + x, n - x, table_);
 }
 
+namespace {
+
+// The last word-a-step writer made, kept for the next call with the same table and depth, so
+// that a bitmap read a band of rows at a time pays for its tables (half a megabyte of pairs
+// at 24 bits) once rather than every band. One per thread, as GetDIBits may run on several.
+struct WriterCache {
+  int bpp = 0;
+  std::size_t colors = 0;
+  bool pairs = false;
+  std::array<std::uint32_t, 256> table{};
+  std::optional<TableDibWriter> writer;
+};
+
+const TableDibWriter& CachedWriter(int bpp, const std::array<std::uint32_t, 256>& table,
+                                   std::size_t colors, bool pairs) {
+  thread_local WriterCache cache;
+  if (!cache.writer || cache.bpp != bpp || cache.colors != colors || cache.pairs != pairs ||
+      cache.table != table) {
+    cache.writer.reset();
+    cache.bpp = bpp;
+    cache.colors = colors;
+    cache.pairs = pairs;
+    cache.table = table;
+    // The writer reads the cache's copy of the table, which lives as long as it does.
+    cache.writer.emplace(bpp, cache.table.data(), colors, pairs);
+  }
+  return *cache.writer;
+}
+
+}  // namespace
+
 bool PackedDibToRgb(const std::uint8_t* dib, std::size_t size, int& width, int& height,
                     std::vector<std::uint32_t>& rgb) {
   DWORD headerSize = 0;
@@ -657,10 +688,14 @@ int GetDIBitsUnguarded(HDC hdc, HBITMAP hbitmap, UINT startLine, UINT lines, voi
   // much as it saves on a quarter of a million pixels: it is made from a million on.
   constexpr std::size_t kWriterPixels = 4096;
   constexpr std::size_t kPairPixels = 1u << 20;
+  // Whether pairs pay is judged by the whole bitmap: a caller that reads a large one a band
+  // of rows at a time (a BMP written in pieces) gets the same writer for every band, made
+  // once.
   const std::size_t pixels = std::size_t(copyWidth) * count;
-  std::optional<TableDibWriter> writer;
+  const std::size_t all = std::size_t(copyWidth) * std::size_t(std::max(s.height, 0));
+  const TableDibWriter* writer = nullptr;
   if (indexed && bpp >= 8 && pixels >= kWriterPixels)
-    writer.emplace(bpp, lut.data(), byteValues, pixels >= kPairPixels);
+    writer = &CachedWriter(bpp, lut, byteValues, all >= kPairPixels);
   // Palette indices of 4 and 1 bits, packed from the high bits of each byte down.
   auto pack = [bpp](std::uint8_t* out, int x, std::uint8_t index) {
     if (bpp == 4)

@@ -19,11 +19,12 @@ constexpr char kNoMemory[] = "qwviewer: Not Enough Free Global Memory to Display
 
 // The conversion of in.gif to out.bmp in dir, under an address-space limit (KiB) when given.
 RunResult Convert(const TempDir& dir, const std::vector<uint8_t>& gif,
-                  const std::vector<std::string>& options = {}, long addressSpaceKiB = 0) {
+                  const std::vector<std::string>& options = {}, long addressSpaceKiB = 0,
+                  const std::string& format = "bmp") {
   EXPECT_TRUE(WriteBytes(dir.File("in.gif"), gif));
   std::vector<std::string> args = {"--drive=C=" + dir.path()};
   args.insert(args.end(), options.begin(), options.end());
-  args.insert(args.end(), {"--to-bmp", dir.File("out.bmp"), dir.File("in.gif")});
+  args.insert(args.end(), {"--to-" + format, dir.File("out." + format), dir.File("in.gif")});
   if (addressSpaceKiB == 0) return RunViewer(args, {.workDir = dir.path()});
   std::vector<std::string> shell = {
       "-c", "ulimit -v " + std::to_string(addressSpaceKiB) + " && exec \"$0\" \"$@\"", QW_BINARY};
@@ -57,12 +58,13 @@ TEST(BatchFailures, UnderAnAddressSpaceLimitTheBudgetRefusesFirst) {
 }
 
 // A budget set above what the address space allows: the host refuses the packed DIB's block,
-// for which the viewer has no message of its own.
+// for which the viewer has no message of its own. (The PNG is encoded from the whole block;
+// the BMP's rows go out a band at a time and need no such block.)
 TEST(BatchFailures, MemoryTheHostRefusesWithinTheBudgetIsNamed) {
   if (kSanitized) GTEST_SKIP() << "AddressSanitizer cannot start under an address-space limit";
   TempDir dir;
   const RunResult run =
-      Convert(dir, OnePixelOnAScreenOf(8000, 8000), {"--memory-budget=1000"}, 200000);
+      Convert(dir, OnePixelOnAScreenOf(8000, 8000), {"--memory-budget=1000"}, 200000, "png");
   ASSERT_TRUE(run.Exited()) << run.Describe();
   EXPECT_EQ(run.exitCode, 1);
   const auto lines = run.ErrLines();
@@ -70,7 +72,7 @@ TEST(BatchFailures, MemoryTheHostRefusesWithinTheBudgetIsNamed) {
   EXPECT_EQ(lines[0].rfind("qwviewer: the system has no memory for the picture: ", 0), 0u)
       << lines[0];
   EXPECT_NE(lines[0].find("refused within the budget of 1000 MiB"), std::string::npos) << lines[0];
-  EXPECT_FALSE(fs::exists(dir.File("out.bmp")));
+  EXPECT_FALSE(fs::exists(dir.File("out.png")));
 }
 
 // A file that ends between blocks, or holds a byte there that starts no block, ends its

@@ -1006,8 +1006,9 @@ TEST(BatchOutput, AFileThisUserMayNotWriteIsKept) {
 // says which budget it ran out of, and writes no file.
 TEST(BatchMessages, EveryLineIsPrefixedAndALackOfMemoryIsExplained) {
   TempDir dir;
-  // A picture takes a byte a pixel, its 24-bit BMP three: 800x800 fits 2 MiB, its BMP does
-  // not; 1500x1500 does not fit 2 MiB.
+  // A picture takes a byte a pixel, its 24-bit packed DIB three: 800x800 fits 2 MiB, the
+  // DIB the PNG is encoded from does not (the BMP's rows go out a band at a time); 1500x1500
+  // does not fit 2 MiB.
   ASSERT_TRUE(OneImage(16, NoiseImage(800, 800, 16)).WriteFile(dir.File("in.gif")));
   GifWriter big;
   big.Screen({.width = 1500, .height = 1500, .globalTable = TestPalette(16)});
@@ -1017,20 +1018,22 @@ TEST(BatchMessages, EveryLineIsPrefixedAndALackOfMemoryIsExplained) {
   const struct {
     std::string option;
     const char* gif;
+    const char* format;
     std::vector<std::string> lines;
   } cases[] = {
-      {"--depth=16", "in.gif",
+      {"--depth=16", "in.gif", "bmp",
        {"qwviewer: Video Driver uses more than 256 colors -", "qwviewer: cannot create bitmap"}},
-      {"--memory-budget=2", "in.gif", {budgetLine}},
-      {"--memory-budget=2", "big.gif",
+      {"--memory-budget=2", "in.gif", "png", {budgetLine}},
+      {"--memory-budget=2", "big.gif", "bmp",
        {"qwviewer: Not Enough Free Global Memory to Display! ", budgetLine}},
   };
   for (const auto& c : cases) {
-    const RunResult run =
-        RunViewer({c.option, "--to-bmp", "out.bmp", c.gif}, {.workDir = dir.path()});
+    const std::string out = std::string("out.") + c.format;
+    const RunResult run = RunViewer({c.option, std::string("--to-") + c.format, out, c.gif},
+                                    {.workDir = dir.path()});
     EXPECT_EQ(run.exitCode, 1) << c.option << ": " << run.Describe();
     EXPECT_EQ(run.ErrLines(), c.lines) << c.option;
-    EXPECT_FALSE(fs::exists(dir.File("out.bmp"))) << c.option;
+    EXPECT_FALSE(fs::exists(dir.File(out))) << c.option;
   }
 }
 

@@ -223,16 +223,16 @@ std::vector<HostileCase> HostileCases() {
        0,
        {},
        true},
-      {"BudgetHoldsThePictureButNotItsDib",
+      {"BudgetHoldsThePictureAndTheBandsOfItsBmp",
        [] {
-         // The picture takes a byte a pixel, its 24-bit DIB three.
+         // The picture takes a byte a pixel, its 24-bit DIB three (1.08 MB, which is never
+         // made whole: the BMP's rows go out a band at a time).
          ImageDesc image = Tiny(100, 100);
          return SmallScreen(600, 600).Image(image).Trailer().Bytes();
        },
-       1,
-       {"qwviewer: the picture needs more memory than the budget of 1 MiB; "
-        "--memory-budget=MIB sets it"},
-       false,
+       0,
+       {},
+       true,
        {"--memory-budget=1"}},
   };
 }

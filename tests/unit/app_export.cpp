@@ -66,6 +66,15 @@ class AppExportTest : public AppTest {
   // A picture of the given size drawn in colour stripes, as a decode leaves it: hbmImage
   // selected nowhere, and the global palette.
   void MakePicture(int width, int height) {
+    MakePictureBy(width, height, [&](HDC dc) {
+      for (int y = 0; y < height; ++y) {
+        for (int x = 0; x < width; ++x) SetPixel(dc, x, y, y == height - 1 ? kBottom : kOther);
+      }
+    });
+  }
+  // The same, drawn by paint(dc) into the bitmap selected there.
+  template <typename Paint>
+  void MakePictureBy(int width, int height, Paint paint) {
     DisplaySurfaces.screenWidth = static_cast<std::uint16_t>(width);
     DisplaySurfaces.screenHeight = static_cast<std::uint16_t>(height);
     const HDC screen = GetDC(0);
@@ -74,9 +83,7 @@ class AppExportTest : public AppTest {
     ASSERT_NE(DisplaySurfaces.hbmImage, 0);
     const HDC dc = CreateCompatibleDC(0);
     const HGDIOBJ old = SelectObject(dc, DisplaySurfaces.hbmImage);
-    for (int y = 0; y < height; ++y) {
-      for (int x = 0; x < width; ++x) SetPixel(dc, x, y, y == height - 1 ? kBottom : kOther);
-    }
+    paint(dc);
     SelectObject(dc, old);
     DeleteDC(dc);
 
@@ -173,6 +180,40 @@ TEST_F(AppExportTest, BmpFileOfATrueColourDisplay) {
   EXPECT_EQ((bytes.size() - 14) % 32, 0u);
   EXPECT_EQ(Dword(bytes, 6), 0u);  // both reserved words
   EXPECT_TRUE(MessageTexts().empty());
+}
+
+// A BMP of several bands of rows is the file header and then the packed DIB's block byte for
+// byte, at true colour and on a palette display, with rows that differ from band to band.
+TEST_F(AppExportTest, ABmpOfManyBandsIsTheFileHeaderAndThePackedDib) {
+  for (int depth : {24, 8}) {
+    SCOPED_TRACE(depth);
+    BootOptions options;
+    options.depth = depth;
+    Boot(options);
+    constexpr int kW = 1500, kH = 700;  // at 24 bits 4500 bytes a row, 3 MB in all
+    MakePictureBy(kW, kH, [&](HDC dc) {
+      for (int y = 0; y < kH; ++y) {
+        const HBRUSH brush = CreateSolidBrush(y % 7 == 0 || y == kH - 1 ? kBottom : kOther);
+        const RECT r = {0, y, kW - y % 5, y + 1};
+        FillRect(dc, &r, brush);
+        DeleteObject(brush);
+      }
+    });
+
+    int result = 0;
+    const auto bytes = SaveTo("C:\\bands.bmp", &result);
+    ASSERT_EQ(result, 1);
+    const HGLOBAL dib = MakePackedDib();
+    ASSERT_NE(dib, 0);
+    const auto* block = static_cast<const BYTE*>(GlobalLock(dib));
+    const std::vector<std::uint8_t> want(block, block + GlobalSize(dib));
+    GlobalUnlock(dib);
+    GlobalFree(dib);
+    ASSERT_EQ(bytes.size(), 14 + want.size());
+    EXPECT_TRUE(std::equal(want.begin(), want.end(), bytes.begin() + 14));
+    EXPECT_EQ(Dword(bytes, 2), bytes.size());
+    EXPECT_TRUE(MessageTexts().empty());
+  }
 }
 
 TEST_F(AppExportTest, ShortWriteShowsTheDiskMessageWithThePath) {

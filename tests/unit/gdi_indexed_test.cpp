@@ -192,5 +192,50 @@ TEST_F(GdiTest, RowsOfFewColoursFromFullTablesTakeOnlyTheColoursDrawn) {
   }
 }
 
+// Bitmaps read a band of rows at a time, as a BMP is written: each band has the colours of
+// its own bitmap, whatever was read before with the same depth (the word-a-step writer is
+// kept from call to call only for the same table), also where the bitmap is large enough
+// for the two-pixel table at 24 bits.
+TEST_F(GdiTest, BandsOfTwoBitmapsReadBackEachTheirOwnColours) {
+  constexpr int kW = 1200, kH = 900;  // 1.08 million pixels
+  constexpr int kBand = 100;
+  const COLORREF colours[2][2] = {{RGB(200, 10, 30), RGB(5, 90, 250)},
+                                  {RGB(1, 2, 3), RGB(250, 240, 230)}};
+  MemDC a = MakeMemDC(kW, kH, colours[0][0]);
+  MemDC b = MakeMemDC(kW, kH, colours[1][0]);
+  // Every third row in the second colour, with a last pixel of the first: the rows of each
+  // band differ, and its word-a-step part and its tail both count.
+  for (MemDC* m : {&a, &b}) {
+    const COLORREF second = colours[m == &a ? 0 : 1][1];
+    for (int y = 0; y < kH; y += 3) {
+      const HBRUSH brush = CreateSolidBrush(second);
+      const RECT r = {0, y, kW - 1, y + 1};
+      FillRect(m->dc, &r, brush);
+      DeleteObject(brush);
+    }
+  }
+  const std::size_t stride = Stride(kW, 24);
+  std::vector<std::uint8_t> bits(stride * kBand);
+  HDC screen = plat::gdi::CreateScreenDC();
+  for (int first = 0; first < kH; first += kBand) {
+    for (int which : {0, 1}) {
+      const MemDC& m = which == 0 ? a : b;
+      DibHeader dib(kW, kH, 24);
+      ASSERT_EQ(GetDIBits(screen, m.bitmap, first, kBand, bits.data(), dib.info(), DIB_RGB_COLORS),
+                kBand);
+      for (int i = 0; i < kBand; ++i) {
+        const int y = kH - 1 - (first + i);  // bottom-up
+        const std::uint8_t* row = bits.data() + stride * i;
+        for (int x : {0, 1, 2, 601, kW - 2, kW - 1}) {
+          const COLORREF want = colours[which][y % 3 == 0 && x < kW - 1 ? 1 : 0];
+          ASSERT_EQ(RGB(row[3 * x + 2], row[3 * x + 1], row[3 * x]), want)
+              << "bitmap " << which << " x " << x << " y " << y;
+        }
+      }
+    }
+  }
+  DeleteDC(screen);
+}
+
 }  // namespace
 }  // namespace gdi_test
