@@ -12,7 +12,7 @@
 #     the time a TARGETS request then takes;
 #   - 40 keys pressed one after another (one every 20 ms or so) from just before Copy: the
 #     slowest to show, about as long as Copy holds the event loop;
-#   - for an 8000x8000 picture (the natural one tiled, bench/tile_gif.py): the viewer's
+#   - for an 8000x8000 picture (the natural one tiled, bench/make_images.sh): the viewer's
 #     memory before Copy, Copy's peak, and what stays held after a paste of each format,
 #     beside the bytes of the formats offered.
 #   bench/clipboard_cost.sh VIEWER [IMAGE-DIR] [PAIRS] [TRANSFERS]
@@ -23,7 +23,6 @@ pairs=${3:-300000}
 transfers=${4:-2000}
 here=$(dirname "${BASH_SOURCE[0]}")
 im=${QW_IMAGEMAGICK:-/usr/bin/convert-im6.q16}
-bash "$here/make_images.sh" "$images"
 work=$(mktemp -d)
 xvfb=
 pid=
@@ -34,13 +33,10 @@ cleanup() {
 }
 trap cleanup EXIT
 cc -O2 -o "$work/clip_peer" "$here/clip_peer.c" -lX11
+cc -O2 -o "$work/tile_gif" "$here/tile_gif.c" -lgif
+QW_TILE_GIF="$work/tile_gif" bash "$here/make_images.sh" "$images"
 
-Xvfb -displayfd 4 -screen 0 1280x1024x24 -nolisten tcp 4> "$work/display" 2>/dev/null &
-xvfb=$!
-for _ in $(seq 100); do [ -s "$work/display" ] && break; sleep 0.05; done
-export DISPLAY=":$(head -1 "$work/display")"
-export HOME="$work" XDG_CONFIG_HOME="$work"
-unset WAYLAND_DISPLAY
+. "$here"/xvfb.sh
 peer="$work/clip_peer"
 
 # start GIF: the viewer shows it, copies it (Edit > Copy) and waits; returns once the
@@ -112,9 +108,6 @@ echo "keys around Copy:      the slowest of 40 showed in $slowest s"
 stop
 
 # What Copy holds for a big picture, beside what the formats it offers need.
-[ -f "$images/natural-8000x8000.gif" ] ||
-  python3 "$here/tile_gif.py" "$images/natural-4000x3000.gif" "$images/natural-8000x8000.gif" \
-    8000 8000
 start "$images/natural-8000x8000.gif"
 echo "8000x8000, before Copy: $before"
 echo "after Copy:            $(memory)"

@@ -16,12 +16,7 @@ cleanup() {
 }
 trap cleanup EXIT
 
-Xvfb -displayfd 4 -screen 0 1280x1024x24 -nolisten tcp 4> "$work/display" 2>/dev/null &
-xvfb=$!
-for _ in $(seq 100); do [ -s "$work/display" ] && break; sleep 0.05; done
-export DISPLAY=":$(head -1 "$work/display")"
-export HOME="$work" XDG_CONFIG_HOME="$work"
-unset WAYLAND_DISPLAY
+. "$(dirname "${BASH_SOURCE[0]}")"/xvfb.sh
 
 "$im" -size 400x300 gradient:red-blue "$work/a.gif"
 cp "$work/a.gif" "$work/b.gif"
